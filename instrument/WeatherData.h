@@ -1,0 +1,80 @@
+#pragma once
+#include "instrument/Observable.h"
+
+#include <QList>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+// The receiver for the interface board's serial port: frames the bytes into CR LF lines,
+// accepts a line when its field count and checksum are right, keeps its fields and notifies
+// the observers. Also remembers the firmware version, counts bad checksums, keeps the last raw
+// batch and sends the one-character commands "A" and "F".
+class WeatherData : public QSerialPort, public Observable {
+    Q_OBJECT
+public:
+    // Bytes kept waiting for a line end; beyond this the oldest are dropped, so a device that
+    // never ends its lines cannot grow memory without bound. Far above any real line (~20 B).
+    static constexpr qint64 MaxWaitingBytes = 64 * 1024;
+
+    // Selects port `portIndex` of platform::serialPorts() and sets 57600 8N1, no flow
+    // control. Does not open the port; an index that names no port makes Open() fail.
+    WeatherData(qint32 portIndex, const QString& delimiter, qint32 numMessages,
+                QObject* parent = nullptr);
+    // The same on a port given by name (used when a board comes back after an unplug).
+    WeatherData(const QString& portName, const QString& delimiter, qint32 numMessages,
+                QObject* parent = nullptr);
+    // Releasing a receiver closes its port and ends its notifications.
+    ~WeatherData() override;
+
+    // Opens the port for reading and writing with the line settings and DTR asserted (a device
+    // without DTR, such as a pseudo-terminal, is not refused). Returns whether it opened.
+    bool Open();
+    // Closes the port; a closed receiver delivers nothing.
+    void Close();
+    // Writes a command ("A" or "F") without a line ending. Returns false when the port is not
+    // open or the bytes could not be written.
+    bool WriteCommand(const QString& command);
+
+    // The text of field `index` of the current line. On an empty field list or an index outside
+    // it: shows the wrong-board message, emits quitRequested(), returns "-2" or "-1".
+    QString getMessage(qint32 index);
+    QString RawMessage() const { return pRawMessage; }
+    QString GetFirmwareVersion() const { return FirmwareVersion; }
+    qint32 GetBadMessageCount() const { return badMessageCount; }
+
+    void addObserver(Observer* observer) override;
+    void removeObserver(Observer* observer) override;
+
+    // Handles one complete batch taken from the port (ends with CR LF): stores it as the raw
+    // message, splits it at CR LF and validates each line. Public so benchmarks and fuzzers can
+    // drive the framing without a device.
+    void ProcessBatch(const QByteArray& batch);
+
+Q_SIGNALS:
+    // The device went away (unplugged); the port has already been closed.
+    void deviceLost();
+    // getMessage() found a board of the wrong kind and asks the application to quit.
+    void quitRequested();
+
+protected:
+    void Event_DataAvailable();
+    void receiveData(const QString& line);
+    void notifyObservers() override;
+
+    QList<Observer*> observers;
+    QStringList messages;
+    QString pRawMessage;
+    QString pDelimiter;
+    qint32 pNumMessages = 0;
+    QString FirmwareVersion;
+    qint32 badMessageCount = 0;
+
+private:
+    void SetUp(const QString& portName);
+    void OnError(QSerialPort::SerialPortError error);
+    void HandleDeviceLost();
+
+    bool pHasPort = false;
+    bool pLossPending = false;
+};

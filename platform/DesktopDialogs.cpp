@@ -1,0 +1,57 @@
+#include "platform/DesktopDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace platform {
+namespace {
+
+QWidget* ParentWindow(QObject* parent) {
+    if (auto* widget = qobject_cast<QWidget*>(parent))
+        return widget->window();
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+void DesktopDialogs::Message(const QString& text, QObject* parent) {
+    QWidget* window = ParentWindow(parent);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ventaro"), text, QMessageBox::Ok, window);
+    if (window)
+        box.setWindowModality(Qt::WindowModal);
+    box.exec();
+}
+
+bool DesktopDialogs::AskAction(const QString& message, const QString& explanation,
+                               const QString& actionCaption, const QString& cancelCaption,
+                               QObject* parent) {
+    QWidget* window = ParentWindow(parent);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ventaro"), message,
+                    QMessageBox::NoButton, window);
+    box.setInformativeText(explanation);
+    QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(cancelCaption, QMessageBox::RejectRole);
+    box.setDefaultButton(action);
+    box.setEscapeButton(cancel);
+    if (window)
+        box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    return box.clickedButton() == action;
+}
+
+QString DesktopDialogs::SaveFile(const QString& folder, const QString& prompt,
+                                 const QString& suggestedName, QObject* parent) {
+    QFileDialog dialog(ParentWindow(parent), prompt, folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
+}
+
+} // namespace platform

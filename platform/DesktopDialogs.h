@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/Dialogs.h"
+
+namespace platform {
+
+// Message boxes and file dialogs of the desktop, window-modal on the given parent window
+// (a sheet on desktops that have them), application-modal without one.
+class DesktopDialogs : public Dialogs {
+public:
+    void Message(const QString& text, QObject* parent) override;
+    bool AskAction(const QString& message, const QString& explanation,
+                   const QString& actionCaption, const QString& cancelCaption,
+                   QObject* parent) override;
+    QString SaveFile(const QString& folder, const QString& prompt, const QString& suggestedName,
+                     QObject* parent) override;
+};
+
+} // namespace platform

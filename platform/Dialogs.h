@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+class QObject;
+
+namespace platform {
+
+// Modal dialogs. Logic code reports through this interface so it never links widgets;
+// the desktop build installs message boxes, tests install a recording double.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A modal message box with one OK button.
+    virtual void Message(const QString& text, QObject* parent = nullptr) = 0;
+    // A dialog with a stop icon, a message, an explanation and action/cancel buttons.
+    // Returns true when the action button was pressed.
+    virtual bool AskAction(const QString& message, const QString& explanation,
+                           const QString& actionCaption, const QString& cancelCaption,
+                           QObject* parent = nullptr) = 0;
+    // A save-file dialog; returns the chosen absolute path, or an empty text when cancelled.
+    virtual QString SaveFile(const QString& folder, const QString& prompt,
+                             const QString& suggestedName, QObject* parent = nullptr) = 0;
+};
+
+} // namespace platform

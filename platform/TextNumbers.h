@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QtGlobal>
+
+// The program's number conventions: text to number, double to whole number, and the "0.0"
+// pattern. Independent of the user's locale: a point is the decimal mark, no group separators.
+namespace platform {
+
+// Reads the leading decimal number of a text (after leading blanks): "12.5abc" gives 12.5,
+// "abc" and "" give 0. Only plain decimals with an optional sign and exponent are read.
+double Val(const QString& text);
+
+// Drops the fraction (toward zero); values beyond the Int32 range saturate, NaN gives 0.
+qint32 ToInt32(double value);
+
+// Rounds to the nearest whole number, a half away from zero, as ToInt32 saturates.
+qint32 RoundToInt32(double value);
+
+// Rounds to the nearest whole number, a half away from zero, as a double.
+double RoundHalfAway(double value);
+
+// The pattern "0.0": at least one digit before the point, exactly one after, rounded to the
+// nearest tenth with a half away from zero, a minus sign when negative.
+QString FormatTenths(double value);
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+// The application's one settings store: a map from key text to a value (text, Int32 or
+// Boolean), kept in memory and persisted as "key<TAB>encoded value" lines in a UTF-8 file in the
+// user's preferences folder (platform::folders().Preferences()).
+namespace PrefsModule {
+
+// Starts a new, empty map for `fileName` ("MyPrefs.txt" when empty) holding only "PrefFileVer".
+void Init(const QString& fileName, qint32 version);
+// Reads the file, when there is one, line by line through ParseLine. Silent when absent.
+void LoadPrefs();
+// Splits "key<TAB>value[<TAB>ignored]", decodes the value, stores it as text.
+void ParseLine(const QString& line);
+// Writes the whole map, replacing the file atomically. Returns false (and leaves the old file
+// and the map untouched) when the folder or file cannot be written.
+bool SavePrefs();
+// The value under `key`; a missing key shows "Prefs Item not found!" and gives empty text.
+QVariant GetPrefsItem(const QVariant& key);
+// Stores `value` (a QString, qint32 or bool) under `key`, in memory only.
+void SetPrefsItem(const QVariant& key, const QVariant& value);
+// Whether `key` is in the map (no message).
+bool HasPrefsItem(const QString& key);
+
+QString EncodeString(const QString& text);
+QString DecodeString(const QString& text);
+void RunUnitTests();
+void AssertEqual(const QString& expected, const QString& actual);
+// Shows the file selected in the desktop file manager; nothing when empty or missing.
+void Reveal(const QString& path);
+
+// The absolute path of the preferences file.
+QString FilePath();
+// The file name given to Init.
+QString FileName();
+// Every key in the map, in the order SavePrefs writes them.
+QStringList Keys();
+
+// Conversions of a stored value to the kind a reader needs.
+QString ToText(const QVariant& value);   // Int32 as decimal, Boolean as True/False
+double ToDouble(const QVariant& value);  // text read as a decimal number, 0 when none
+qint32 ToInt32(const QVariant& value);   // as ToDouble, fraction dropped
+bool ToBoolean(const QVariant& value);   // Boolean unchanged; text "True" true, other false
+
+// Readers in one call: GetPrefsItem(key) converted.
+QString GetText(const QString& key);
+double GetDouble(const QString& key);
+qint32 GetInt32(const QString& key);
+bool GetBoolean(const QString& key);
+
+} // namespace PrefsModule

@@ -1,0 +1,34 @@
+#pragma once
+#include "sensors/Sensor.h"
+
+#include <QList>
+
+// Turns vane readings into a direction in whole degrees (0-359, clockwise from north) through
+// a two-point calibration, optional inversion, an adjustment and a circular moving mean, and
+// names it as one of sixteen compass points.
+class WindDirectionSensor : public Sensor {
+public:
+    WindDirectionSensor(const QString& name, qint32 index, qint32 adjust, qint32 smoothing,
+                        qint32 maxVoltCal, qint32 minVoltCal, bool invert);
+
+    virtual qint32 GetDirectionAsDegrees() const { return pSmoothedDirection; }
+    virtual void ProcessMeasurement(const QString& text);
+    virtual QString GetDirectionAsText() const;
+    // The compass point ("N" ... "N/NW") of any whole number of degrees.
+    static QString CompassPoint(qint32 degrees);
+
+    qint32 pMaxVoltCal = 972;
+    qint32 pMinVoltCal = 50;
+    bool pDirInvert = false;
+
+protected:
+    qint32 pRawWindDirVal = 0;
+    QList<qint32> DirectionDataList;
+    qint32 pDirAdjustVal = 0;
+    qint32 pDirSmoothVal = 15;
+    qint32 pSmoothedDirection = 0;
+
+private:
+    static qint32 AutoScale(qint32 inLow, qint32 inHigh, qint32 outLow, qint32 outHigh,
+                            qint32 value);
+};

@@ -1,0 +1,74 @@
+#pragma once
+#include "sensors/Sensor.h"
+
+#include <QDateTime>
+#include <QList>
+
+// Turns rotor periods (ms between pulses) into wind speeds in the chosen unit and keeps the
+// statistics since creation or the last Reset: current, maximum and minimum with their times,
+// the average by one of six methods, and a latched speed alarm.
+class WindSpeedSensor : public Sensor {
+public:
+    WindSpeedSensor(const QString& name, bool active, qint32 index, double rotorVal,
+                    const QString& units, qint32 alarmValue, qint32 averageMethod);
+
+    virtual double GetCurrentSpeed() const { return pCurrentSpeed; }
+    virtual bool IsActive() const { return pActive; }
+    virtual void Active(bool active) { pActive = active; }
+    virtual void ProcessMeasurement(const QString& text);
+    virtual double GetMinSpeed() const { return pMin; }
+    virtual double GetMaxSpeed() const { return pMax; }
+    virtual double GetAverageSpeed() { return Average(); }
+    virtual QDateTime GetMinDT() const { return pMinDT; }
+    virtual QDateTime GetMaxDT() const { return pMaxDT; }
+    virtual QDateTime GetResetDT() const { return pResetDT; }
+    virtual void Reset();
+    // "current,average,max,min", each as "0.0". Truncated means trim pSpeedData (see Average).
+    virtual QString GetLogString();
+    virtual QString GetHeaderString() const;
+    virtual double RotorVal() const { return pRotorVal; }
+    virtual void RotorVal(double value) { pRotorVal = value; }
+    // Stores "MPH", "KPH", "M/S" or "Knots" (letter case ignored); anything else stores "MPH".
+    virtual void Units(const QString& units);
+    virtual QString Units() const { return pUnits; }
+    virtual void AlarmValue(double value) { pAlarmValue = value; }
+    virtual double AlarmValue() const { return pAlarmValue; }
+    virtual bool AlarmStatus() const { return pAlarmStatus; }
+
+    // Averaging: 0 arithmetic mean, 1-3 truncated means (3, 5, 10 %), 4 RMS, 5 RMC.
+    virtual void AverageMethod(qint32 method) { pAverageMethod = method; }
+    virtual qint32 AverageMethod() const { return pAverageMethod; }
+    virtual QString GetAveMethStr() const;
+    // The average by the current method. The truncated means sort pSpeedData in place and
+    // keep only the trimmed middle until the next Reset.
+    virtual double Average();
+
+    // Number of readings since the last reset.
+    qint32 MeasurementCount() const { return pMeasurementCount; }
+
+    QList<double> pSpeedData; // every speed since the last reset (methods 1 to 5 only)
+
+protected:
+    virtual QString FormatedSpeed(double value) const;
+    virtual double ConvertToWindSpeed() const;
+    virtual double GetRMC() const;
+    virtual double GetRMS() const;
+    virtual double GetTruncatedMean(double fraction);
+    virtual double GetArithmeticMean() const;
+
+    double pMSBP = 0;
+    double pSpeedSum = 0;
+    qint32 pMeasurementCount = 0;
+    double pMin = 0;
+    double pMax = 0;
+    QDateTime pMinDT;
+    QDateTime pMaxDT;
+    QDateTime pResetDT;
+    double pCurrentSpeed = 0;
+    bool pActive = true;
+    double pRotorVal = 0;
+    QString pUnits;
+    qint32 pAverageMethod = 0;
+    bool pAlarmStatus = false;
+    double pAlarmValue = 0;
+};

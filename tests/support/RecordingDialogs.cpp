@@ -1,0 +1,21 @@
+#include "RecordingDialogs.h"
+
+void RecordingDialogs::Message(const QString& text, QObject*) {
+    messages << text;
+    if (onMessage)
+        onMessage(text);
+}
+
+bool RecordingDialogs::AskAction(const QString& message, const QString& explanation,
+                                 const QString& actionCaption, const QString& cancelCaption,
+                                 QObject*) {
+    asked << message + QLatin1Char('\n') + explanation;
+    askedButtons << actionCaption + QLatin1Char('|') + cancelCaption;
+    return actionAnswers.isEmpty() ? false : actionAnswers.takeFirst();
+}
+
+QString RecordingDialogs::SaveFile(const QString& folder, const QString& prompt,
+                                   const QString& suggestedName, QObject*) {
+    saveRequests << folder + QLatin1Char('|') + prompt + QLatin1Char('|') + suggestedName;
+    return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+}

@@ -1,0 +1,9 @@
+#include "TempFolders.h"
+
+#include <QDir>
+
+TempFolders::TempFolders() {
+    QDir root(dir.path());
+    for (const char* sub : {"config", "Documents", "Desktop", "app/resources"})
+        root.mkpath(QString::fromLatin1(sub));
+}
