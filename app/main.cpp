@@ -1,18 +1,16 @@
+#include "app/App.h"
 #include "platform/DesktopServices.h"
-#include "platform/Platform.h"
-#include "prefs/PrefsModule.h"
-#include "prefs/SettingsCatalogue.h"
 
 #include <QApplication>
 #include <QMainWindow>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     platform::InstallDesktopFacilities();
-    PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
-    SettingsCatalogue::InstallDefaults(platform::folders().Documents());
-    PrefsModule::LoadPrefs();
+    TheApp().Event_Open();
     QMainWindow window;
     window.show();
-    return app.exec();
+    const int code = application.exec();
+    TheApp().Event_Close();
+    return code;
 }
