@@ -35,3 +35,6 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
+
+fuzz: deps
+	scripts/run-fuzzers.sh $(FUZZ_SECONDS)

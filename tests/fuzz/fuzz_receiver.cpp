@@ -1,0 +1,56 @@
+// Feeds arbitrary byte batches through the receiver's framing and validation.
+#include "instrument/Observer.h"
+#include "instrument/WeatherData.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+class SilentDialogs : public platform::Dialogs {
+public:
+    void Message(const QString&, QObject*) override {}
+    bool AskAction(const QString&, const QString&, const QString&, const QString&,
+                   QObject*) override {
+        return false;
+    }
+    QString SaveFile(const QString&, const QString&, const QString&, QObject*) override {
+        return {};
+    }
+};
+
+// Reads fields the way the main window does, including out-of-range indexes.
+class ReadingObserver : public Observer {
+public:
+    explicit ReadingObserver(WeatherData& data) : data(data) {}
+    void update() override {
+        for (qint32 i = -1; i <= 4; ++i)
+            sink += data.getMessage(i).size();
+    }
+    WeatherData& data;
+    qsizetype sink = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    static int argc = 1;
+    static char name[] = "fuzz_receiver";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    static SilentDialogs dialogs;
+    platform::SetDialogs(&dialogs);
+
+    WeatherData data(-1, QStringLiteral(","), 4);
+    ReadingObserver observer(data);
+    data.addObserver(&observer);
+    // Split the input into batches at a marker byte so multi-batch sequences are explored.
+    const QByteArray input(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+    for (const QByteArray& batch : input.split('\x01')) {
+        QByteArray framed = batch;
+        if (!framed.endsWith("\r\n"))
+            framed += "\r\n";
+        data.ProcessBatch(framed);
+    }
+    return 0;
+}
