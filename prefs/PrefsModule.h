@@ -7,9 +7,14 @@
 // user's preferences folder (platform::folders().Preferences()).
 namespace PrefsModule {
 
+// The most bytes LoadPrefs reads from the file (a real one is about a kilobyte).
+inline constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+
 // Starts a new, empty map for `fileName` ("MyPrefs.txt" when empty) holding only "PrefFileVer".
 void Init(const QString& fileName, qint32 version);
-// Reads the file, when there is one, line by line through ParseLine. Silent when absent.
+// Reads the file, when there is one, line by line through ParseLine; CR, LF and CR LF all end a
+// line. Silent when absent. Only the first MaxFileBytes are read (the line cut there is dropped),
+// so a wrong or damaged file cannot take unbounded memory.
 void LoadPrefs();
 // Splits "key<TAB>value[<TAB>ignored]", decodes the value, stores it as text.
 void ParseLine(const QString& line);
@@ -38,10 +43,12 @@ QString FileName();
 QStringList Keys();
 
 // Conversions of a stored value to the kind a reader needs.
-QString ToText(const QVariant& value);   // Int32 as decimal, Boolean as True/False
-double ToDouble(const QVariant& value);  // text read as a decimal number, 0 when none
-qint32 ToInt32(const QVariant& value);   // as ToDouble, fraction dropped
-bool ToBoolean(const QVariant& value);   // Boolean unchanged; text "True" true, other false
+QString ToText(const QVariant& value);  // Int32 as decimal, Boolean as True/False
+double ToDouble(const QVariant& value); // text read as a decimal number, 0 when none;
+                                        // Boolean true 1, false 0
+qint32 ToInt32(const QVariant& value);  // as ToDouble, fraction dropped
+bool ToBoolean(const QVariant& value);  // Boolean unchanged; Int32 non-zero; text "True" in
+                                        // any letter case true, other text false
 
 // Readers in one call: GetPrefsItem(key) converted.
 QString GetText(const QString& key);
