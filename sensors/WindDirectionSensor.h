@@ -8,6 +8,10 @@
 // names it as one of sixteen compass points.
 class WindDirectionSensor : public Sensor {
 public:
+    // Longest smoothing window kept. The settings offer 5 to 15; a hand-edited preferences file
+    // could ask for billions of entries, which would exhaust memory when the window is filled.
+    static constexpr qint32 MaxSmoothing = 3600;
+
     WindDirectionSensor(const QString& name, qint32 index, qint32 adjust, qint32 smoothing,
                         qint32 maxVoltCal, qint32 minVoltCal, bool invert);
 
@@ -29,6 +33,8 @@ protected:
     qint32 pSmoothedDirection = 0;
 
 private:
+    // The window length actually used: pDirSmoothVal brought into 1 to MaxSmoothing.
+    qint32 WindowLength() const;
     static qint32 AutoScale(qint32 inLow, qint32 inHigh, qint32 outLow, qint32 outHigh,
                             qint32 value);
 };

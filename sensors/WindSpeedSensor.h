@@ -43,8 +43,8 @@ public:
     // keep only the trimmed middle until the next Reset.
     virtual double Average();
 
-    // Number of readings since the last reset.
-    qint32 MeasurementCount() const { return pMeasurementCount; }
+    // Number of readings since the last reset (saturates at the Int32 maximum).
+    qint32 MeasurementCount() const;
 
     QList<double> pSpeedData; // every speed since the last reset (methods 1 to 5 only)
 
@@ -58,7 +58,9 @@ protected:
 
     double pMSBP = 0;
     double pSpeedSum = 0;
-    qint32 pMeasurementCount = 0;
+    // 64-bit so that a display sensor left running for months at the board's full rate never
+    // overflows (an Int32 would wrap after about 80 days at 300 lines a second).
+    qint64 pMeasurementCount = 0;
     double pMin = 0;
     double pMax = 0;
     QDateTime pMinDT;
@@ -71,4 +73,8 @@ protected:
     qint32 pAverageMethod = 0;
     bool pAlarmStatus = false;
     double pAlarmValue = 0;
+
+private:
+    // The factor of pUnits, looked up once when the unit is assigned.
+    double pUnitFactor = 1.0;
 };
