@@ -1,1 +1,56 @@
 #include "logging/WebPoster.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+WebPoster::WebPoster(QObject* parent, int timeoutMs)
+    : QObject(parent), pManager(new QNetworkAccessManager(this)),
+      pTimeoutMs(timeoutMs > 0 ? timeoutMs : 15000) {}
+
+WebPoster::~WebPoster() {
+    // The manager deletes the replies still under way; cut them off first so that none of
+    // them reports back into a poster that is being destroyed.
+    const auto replies = pManager->findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : replies) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+}
+
+void WebPoster::Get(const QString& url) {
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        // Only web addresses are posted to (a "file:" address would read a local file).
+        // The failure is reported from the event loop, like that of any request, so Get()
+        // never calls back into its caller.
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT errorOccurred(QNetworkReply::ProtocolUnknownError); },
+            Qt::QueuedConnection);
+        return;
+    }
+
+    QNetworkReply* reply = pManager->get(QNetworkRequest(address));
+    ++pPending;
+
+    // A total limit, not only an idle limit: a server that trickles bytes or never answers
+    // must not hold a connection for ever.
+    auto* limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    limit->start(pTimeoutMs);
+
+    // The reply is of no interest; dropping its bytes as they come keeps memory flat even
+    // when a page answers with a large body.
+    connect(reply, &QIODevice::readyRead, reply, [reply] { reply->skip(reply->bytesAvailable()); });
+    connect(reply, &QNetworkReply::errorOccurred, this,
+            [this](QNetworkReply::NetworkError code) { Q_EMIT errorOccurred(int(code)); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        --pPending;
+        reply->deleteLater();
+    });
+}

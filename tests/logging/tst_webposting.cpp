@@ -1,0 +1,209 @@
+// The web postings: the query strings, and sending them without waiting or caring for replies.
+#include "LocalHttpServer.h"
+#include "logging/PostUrls.h"
+#include "logging/WebPoster.h"
+
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestWebPosting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exampleQueries();
+    void summaryValues_data();
+    void summaryValues();
+    void liveDisplayValues_data();
+    void liveDisplayValues();
+
+    void requestReachesServer_data();
+    void requestReachesServer();
+    void failuresAreOnlyReported_data();
+    void failuresAreOnlyReported();
+    void hangingServerCannotPileUpConnections();
+    void destroyedWithRequestsUnderWay();
+};
+
+void TestWebPosting::exampleQueries() {
+    const QString summary =
+        PostUrls::Summary(QString(), 12.3, 10.1, 15.8, 6.2, QStringLiteral("N/NE"), 23);
+    const QString live =
+        PostUrls::LiveDisplay(QString(), 12.3, QStringLiteral("N/NE"), 23, QStringLiteral("M/S"));
+    QCOMPARE(summary, QStringLiteral("?currentspeed=12.3&averagespeed=10.1&maxspeed=15.8&minspeed="
+                                     "6.2&directiontext=NNE&directiondegrees=23"));
+    QCOMPARE(live,
+             QStringLiteral(
+                 "?currentspeed=12.3&directiontext=NNE&directiondegrees=23&units=MS&status=1"));
+}
+
+void TestWebPosting::summaryValues_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<int>("degrees");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("zero speed as 0.0, N/NW as NNW")
+        << "http://h/log.php" << 0.0 << "N/NW" << 338
+        << "http://h/log.php?currentspeed=0.0&averagespeed=0.0&maxspeed=0.0&minspeed=0.0"
+           "&directiontext=NNW&directiondegrees=338";
+    QTest::newRow("12.345 as 12.3, N unchanged")
+        << "http://h/log.php" << 12.345 << "N" << 0
+        << "http://h/log.php?currentspeed=12.3&averagespeed=12.3&maxspeed=12.3&minspeed=12.3"
+           "&directiontext=N&directiondegrees=0";
+    QTest::newRow("address with a query gets a second ? as it is")
+        << "http://h/p?id=7" << 1.0 << "E/SE" << 113
+        << "http://h/p?id=7?currentspeed=1.0&averagespeed=1.0&maxspeed=1.0&minspeed=1.0"
+           "&directiontext=ESE&directiondegrees=113";
+    QTest::newRow("empty address") << "" << 2.25 << "S" << 180
+                                   << "?currentspeed=2.3&averagespeed=2.3&maxspeed=2.3&minspeed=2.3"
+                                      "&directiontext=S&directiondegrees=180";
+}
+
+void TestWebPosting::summaryValues() {
+    QFETCH(QString, base);
+    QFETCH(double, speed);
+    QFETCH(QString, direction);
+    QFETCH(int, degrees);
+    QFETCH(QString, url);
+    QCOMPARE(PostUrls::Summary(base, speed, speed, speed, speed, direction, degrees), url);
+}
+
+void TestWebPosting::liveDisplayValues_data() {
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<QString>("direction");
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("Knots unchanged, N/NW as NNW")
+        << 0.0 << "N/NW"
+        << "Knots"
+        << "?currentspeed=0.0&directiontext=NNW&directiondegrees=5&units=Knots&status=1";
+    QTest::newRow("M/S as MS, 12.345 as 12.3")
+        << 12.345 << "N"
+        << "M/S"
+        << "?currentspeed=12.3&directiontext=N&directiondegrees=5&units=MS&status=1";
+    QTest::newRow("MPH unchanged") << 99.96 << "W/SW"
+                                   << "MPH"
+                                   << "?currentspeed=100.0&directiontext=WSW&directiondegrees=5"
+                                      "&units=MPH&status=1";
+}
+
+void TestWebPosting::liveDisplayValues() {
+    QFETCH(double, speed);
+    QFETCH(QString, direction);
+    QFETCH(QString, units);
+    QFETCH(QString, query);
+    QCOMPARE(PostUrls::LiveDisplay(QStringLiteral("http://h/live.php"), speed, direction, 5, units),
+             QStringLiteral("http://h/live.php") + query);
+}
+
+void TestWebPosting::requestReachesServer_data() {
+    QTest::addColumn<QString>("query");
+    QTest::newRow("interval summary")
+        << PostUrls::Summary(QString(), 12.3, 10.1, 15.8, 6.2, QStringLiteral("N/NE"), 23);
+    QTest::newRow("live display") << PostUrls::LiveDisplay(QString(), 12.3, QStringLiteral("N/NE"),
+                                                           23, QStringLiteral("M/S"));
+}
+
+void TestWebPosting::requestReachesServer() {
+    QFETCH(QString, query);
+    LocalHttpServer server;
+    WebPoster poster;
+    QSignalSpy errors(&poster, &WebPoster::errorOccurred);
+    QVERIFY(errors.isValid());
+
+    poster.Get(server.Url(QStringLiteral("/ventaro/log.php")) + query);
+    // Get() only starts the request: nothing has been sent before the event loop runs.
+    QCOMPARE(poster.Pending(), 1);
+    QCOMPARE(server.Requests().size(), 0);
+
+    QTRY_COMPARE(server.Requests().size(), 1);
+    QCOMPARE(server.Requests()[0].method, QByteArray("GET"));
+    QCOMPARE(server.Requests()[0].target, QByteArray("/ventaro/log.php") + query.toLatin1());
+    QTRY_COMPARE(poster.Pending(), 0);
+    QCOMPARE(errors.size(), 0);
+}
+
+void TestWebPosting::failuresAreOnlyReported_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expectedCode"); // -1: any error
+    QTest::newRow("connection refused") << "refuse" << int(QNetworkReply::ConnectionRefusedError);
+    QTest::newRow("server never answers") << "hang" << int(QNetworkReply::OperationCanceledError);
+    QTest::newRow("server error 500") << "500" << int(QNetworkReply::InternalServerError);
+    QTest::newRow("connection lost mid-body") << "cut" << int(QNetworkReply::RemoteHostClosedError);
+    QTest::newRow("empty address") << "" << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("no host") << "http://" << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("not an address")
+        << "not a url at all" << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("local file is never read")
+        << "file:///etc/passwd" << int(QNetworkReply::ProtocolUnknownError);
+}
+
+void TestWebPosting::failuresAreOnlyReported() {
+    QFETCH(QString, kind);
+    QFETCH(int, expectedCode);
+    LocalHttpServer server;
+    LocalHttpServer::Reply reply;
+    QString url = server.Url(QStringLiteral("/log.php?currentspeed=1.0"));
+    if (kind == QLatin1String("refuse")) {
+        server.Refuse();
+    } else if (kind == QLatin1String("hang")) {
+        reply.answer = false;
+    } else if (kind == QLatin1String("500")) {
+        reply.status = 500;
+        reply.body = "oops";
+    } else if (kind == QLatin1String("cut")) {
+        reply.bodySize = 100000;
+        reply.stopAfter = 1000;
+    } else {
+        url = kind;
+    }
+    server.SetDefaultReply(reply);
+
+    WebPoster poster(nullptr, 300); // a short time-out keeps the hanging case quick
+    QSignalSpy errors(&poster, &WebPoster::errorOccurred);
+    QVERIFY(errors.isValid());
+    poster.Get(url);
+    QTRY_COMPARE(errors.size(), 1);
+    QCOMPARE(errors[0][0].toInt(), expectedCode);
+    QTRY_COMPARE(poster.Pending(), 0);
+    // An abandoned request does not hold the server's connection either.
+    QTRY_COMPARE(server.OpenConnections(), 0);
+    QCOMPARE(errors.size(), 1);
+}
+
+void TestWebPosting::hangingServerCannotPileUpConnections() {
+    LocalHttpServer server;
+    LocalHttpServer::Reply silent;
+    silent.answer = false;
+    server.SetDefaultReply(silent);
+    WebPoster poster(nullptr, 500);
+    QSignalSpy errors(&poster, &WebPoster::errorOccurred);
+    const int posts = 12;
+    for (int i = 0; i < posts; ++i)
+        poster.Get(server.Url(QStringLiteral("/live.php?n=%1").arg(i)));
+    QCOMPARE(poster.Pending(), posts);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), posts, 20000);
+    QCOMPARE(poster.Pending(), 0);
+    QTRY_COMPARE(server.OpenConnections(), 0);
+    // The client keeps at most a few connections per host; the rest waited their turn and
+    // were abandoned with them.
+    QVERIFY(server.Requests().size() <= posts);
+}
+
+void TestWebPosting::destroyedWithRequestsUnderWay() {
+    LocalHttpServer server;
+    LocalHttpServer::Reply silent;
+    silent.answer = false;
+    server.SetDefaultReply(silent);
+    {
+        WebPoster poster;
+        for (int i = 0; i < 3; ++i)
+            poster.Get(server.Url(QStringLiteral("/log.php")));
+        QTRY_VERIFY(server.Requests().size() >= 1);
+    }
+    // Nothing reports back into the destroyed poster; its connections are closed.
+    QTRY_COMPARE(server.OpenConnections(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestWebPosting)
+#include "tst_webposting.moc"
