@@ -8,7 +8,7 @@
 namespace PrefsModule {
 
 // The most bytes LoadPrefs reads from the file (a real one is about a kilobyte).
-inline constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+inline constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 // Starts a new, empty map for `fileName` ("MyPrefs.txt" when empty) holding only "PrefFileVer".
 void Init(const QString& fileName, qint32 version);
