@@ -40,6 +40,20 @@ double Val(const QString& text) {
         negative = view[i] == u'-';
         ++i;
     }
+    // Fast path for the common field, a plain whole number of up to 15 digits: it is exact in
+    // a double, so accumulating it directly gives what the full conversion would.
+    {
+        qsizetype j = i;
+        qint64 whole = 0;
+        while (j < view.size() && j - i < 16 && IsDigit(view[j].unicode()))
+            whole = whole * 10 + (view[j++].unicode() - u'0');
+        const bool ends = j == view.size() || (view[j] != u'.' && view[j] != u'e' &&
+                                               view[j] != u'E' && !IsDigit(view[j].unicode()));
+        if (j > i && j - i <= 15 && ends) {
+            const double value = static_cast<double>(whole);
+            return negative ? -value : value;
+        }
+    }
     QVarLengthArray<char, 64> number;
     const qsizetype intStart = i;
     i = CopyDigits(view, i, number);
