@@ -74,6 +74,12 @@ void TstTextNumbers::val_data() {
         << QStringLiteral("1") + QString(299, QLatin1Char('0')) << 1e299;
     QTest::newRow("full-width digits are not read") << QStringLiteral("\uFF11\uFF12") << 0.0;
     QTest::newRow("largest Int32 plus one") << "2147483648" << 2147483648.0;
+    QTest::newRow("fifteen digits") << "123456789012345" << 123456789012345.0;
+    QTest::newRow("sixteen digits") << "1234567890123456" << 1234567890123456.0;
+    QTest::newRow("twenty digits") << "12345678901234567890" << 12345678901234567890.0;
+    QTest::newRow("whole number then letters") << "12abc" << 12.0;
+    QTest::newRow("whole number then bare exponent") << "12e" << 12.0;
+    QTest::newRow("whole number with exponent") << "12e2" << 1200.0;
 }
 
 void TstTextNumbers::val() {
