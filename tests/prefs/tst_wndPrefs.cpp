@@ -163,7 +163,7 @@ void tst_wndPrefs::windowAndControls_data() {
         {"popUnits", "QComboBox", "", {155, 53, 150, 20}, 0},
         {"StaticText3", "QLabel", "Alarm Speed:", {10, 86, 137, 20}, 12},
         {"edtAlarmSpeed", "QLineEdit", "", {155, 85, 60, 22}, 12},
-        {"StaticText5", "QLabel", "Label:", {227, 86, 100, 20}, 12},
+        {"StaticText5", "QLabel", "MPH", {227, 86, 100, 20}, 12}, // the unit init selected
         {"StaticText8", "QLabel", "Rotor Value:", {10, 116, 137, 20}, 12},
         {"edtRotorVal", "QLineEdit", "", {155, 115, 60, 22}, 12},
         {"StaticText9", "QLabel", "Direction Smoothing:", {10, 147, 137, 20}, 12},
