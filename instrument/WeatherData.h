@@ -46,6 +46,10 @@ public:
     void addObserver(Observer* observer) override;
     void removeObserver(Observer* observer) override;
 
+    // Closing, however it is asked for, ends delivery: lines still waiting in a batch that is
+    // being processed are dropped.
+    void close() override;
+
     // Handles one complete batch taken from the port (ends with CR LF): stores it as the raw
     // message, splits it at CR LF and validates each line. Public so benchmarks and fuzzers can
     // drive the framing without a device.
@@ -72,9 +76,15 @@ protected:
 
 private:
     void SetUp(const QString& portName);
+    void OnReadyRead();
+    void DropExcessWaiting();
+    void ReportWrongBoard(const QString& text);
     void OnError(QSerialPort::SerialPortError error);
     void HandleDeviceLost();
 
     bool pHasPort = false;
     bool pLossPending = false;
+    bool pDataPending = false; // an Event_DataAvailable call is queued
+    bool pInBatch = false;     // a batch is being delivered (observers may run event loops)
+    quint64 pClosings = 0;     // raised by every close(), so delivery can tell it was closed
 };

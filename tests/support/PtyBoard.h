@@ -1,0 +1,45 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+// A simulated interface board on a pseudo-terminal: the host opens slavePath() as its serial
+// port; the test writes the board's bytes to the master side and reads back what the host
+// sent. The terminal is raw (no echo, no CR/LF translation) and the master never blocks, so
+// the test and the receiver can share one thread. closeMaster() is the cable being pulled.
+class PtyBoard : public QObject {
+    Q_OBJECT
+public:
+    explicit PtyBoard(QObject* parent = nullptr);
+    ~PtyBoard() override;
+
+    bool isOpen() const { return master >= 0; }
+    // The device path the host opens, e.g. "/dev/pts/5".
+    QString slavePath() const { return path; }
+
+    // Queues bytes for the host. They go out as the terminal accepts them (at once for short
+    // writes, as the host reads for long ones), so write() never blocks the event loop.
+    void write(const QByteArray& bytes);
+    // Waits, running the event loop, until every queued byte has gone to the terminal.
+    bool waitForWritten(int timeoutMs = 5000);
+
+    // Everything the host has written so far (reads what is waiting first).
+    QByteArray received();
+    // Waits, running the event loop, until received() contains `expected`.
+    bool waitForReceived(const QByteArray& expected, int timeoutMs = 5000);
+
+    // Closes the master: the host side sees the device vanish.
+    void closeMaster();
+
+private:
+    void Flush();
+
+    int master = -1;
+    int slave = -1;
+    QString path;
+    QByteArray pending;
+    QByteArray fromHost;
+    QSocketNotifier* writable = nullptr;
+};
