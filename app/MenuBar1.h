@@ -1,0 +1,31 @@
+#pragma once
+#include <QMenuBar>
+
+class QAction;
+class QMenu;
+
+// The application's one menu bar with the menus File, Edit and Help. Every item keeps the menu
+// it was added to; the main window binds its handlers to the items by name. The edit items act
+// on whichever text control has the focus when they are chosen.
+class MenuBar1 : public QMenuBar {
+    Q_OBJECT
+public:
+    // The shared instance, created on first use. The main window takes it with setMenuBar() and
+    // then owns it; should it be deleted, the next call makes a new one.
+    static MenuBar1* Shared();
+
+    // The item (separators included) or the menu of that name, or nullptr.
+    QAction* Item(const QString& name) const;
+    QMenu* Menu(const QString& name) const;
+
+    explicit MenuBar1(QWidget* parent = nullptr);
+
+private:
+    void Untitled0(); // File
+    void Untitled1(); // Edit
+    void Untitled2(); // Help
+
+    void AddMenu(const QString& name, const QString& caption);
+    QAction* AddItem(const QString& menuName, const QString& name, const QString& caption,
+                     const QKeySequence& shortcut = {});
+};

@@ -1,0 +1,81 @@
+#pragma once
+#include <QDialog>
+
+class PrefsHost;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+// The Preferences window: edits the settings of the store, checks a few of them on Save, writes
+// the preferences file and makes the main window set itself up again. Made anew for every
+// opening (it deletes itself when closed) and shown with open(), as a sheet on the main window.
+class wndPrefs : public QDialog {
+    Q_OBJECT
+public:
+    wndPrefs(PrefsHost* host, QWidget* parent);
+
+    // Opened because no known port was found at start-up: Save then shows the main window and
+    // Cancel quits the application.
+    bool firstlaunch = false;
+
+    // Fills the controls from the store.
+    void init();
+
+    // Handlers of the controls, public so that the main window's tests and ours can drive them.
+    void popPort_Open();
+    void popUnits_Change();
+    void edtRotorVal_Open();
+    void pshSet_Action();
+    void pshCancel_Action();
+    void pshSave_Action();
+    void LittleArrows1_Up();
+    void LittleArrows1_Down();
+    // Checks, stores, writes the file, applies to the main window and closes. Returns false
+    // when a check failed and the window stays open.
+    bool SavePrefs();
+
+    // The input mask of the rotor value: one digit, a point, one digit, all required.
+    static QString RotorMask() { return QStringLiteral("9.9"); }
+
+protected:
+    // Escape and the window's close box cancel like the Cancel button.
+    void reject() override;
+
+private:
+    void BuildControls();
+    bool CheckFields();
+    bool PrepareLogFile();
+    void StoreSettings();
+    void StepSmoothing(int delta);
+
+    PrefsHost* host_ = nullptr;
+    bool closing_ = false;
+
+    QComboBox* popPort = nullptr;
+    QComboBox* popUnits = nullptr;
+    QLabel* StaticText5 = nullptr;
+    QLineEdit* edtAlarmSpeed = nullptr;
+    QLineEdit* edtRotorVal = nullptr;
+    QLineEdit* edtDirSmoothVal = nullptr;
+    QToolButton* arrowUp = nullptr;
+    QToolButton* arrowDown = nullptr;
+    QCheckBox* chkDirInvert = nullptr;
+    QLineEdit* edtDirAdjust = nullptr;
+    QLineEdit* edtDirMinVolt = nullptr;
+    QLineEdit* edtDirMaxVolt = nullptr;
+    QPlainTextEdit* edtlogfile = nullptr;
+    QPushButton* pshSet = nullptr;
+    QComboBox* popAveMeth = nullptr;
+    QLineEdit* edtLogInterval = nullptr;
+    QCheckBox* chkAutoLogStart = nullptr;
+    QCheckBox* chkPostInternet = nullptr;
+    QLineEdit* edtUrl = nullptr;
+    QComboBox* popLiveDisplayInterval = nullptr;
+    QLineEdit* edtLiveDisplayURL = nullptr;
+    QPushButton* pshCancel = nullptr;
+    QPushButton* pshSave = nullptr;
+};
