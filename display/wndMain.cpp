@@ -1,0 +1,191 @@
+#include "display/wndMain.h"
+
+#include "display/Compass.h"
+#include "instrument/WeatherData.h"
+#include "logging/WebPoster.h"
+#include "sensors/WindDirectionSensor.h"
+#include "sensors/WindSpeedSensor.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+
+// Sets the text size in points, and the weight, of a control.
+void SetTextSize(QWidget* control, int points, bool bold = false) {
+    QFont font = control->font();
+    font.setPointSize(points);
+    font.setBold(bold);
+    control->setFont(font);
+}
+
+// Control positions are given in window coordinates; a control inside a group box is placed
+// relative to the box.
+QRect Inside(const QWidget* box, int left, int top, int width, int height) {
+    return QRect(left - box->x(), top - box->y(), width, height);
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place,
+                  Qt::Alignment alignment, int points, bool bold = false) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);
+    SetTextSize(label, points, bold);
+    return label;
+}
+
+} // namespace
+
+wndMain::wndMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("wndMain"));
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+}
+
+wndMain::~wndMain() {
+    // The receiver must not call back into a window that is going away.
+    ReleaseReceiver();
+}
+
+void wndMain::CreateControls() {
+    pContent = new QWidget(this);
+    pContent->setObjectName(QStringLiteral("content"));
+    setCentralWidget(pContent);
+    QWidget* w = pContent;
+
+    myCompass = new Compass(w);
+    myCompass->setObjectName(QStringLiteral("myCompass"));
+    myCompass->move(1, 1);
+
+    edtDebugLog = new QPlainTextEdit(w);
+    edtDebugLog->setObjectName(QStringLiteral("edtDebugLog"));
+    edtDebugLog->setReadOnly(true);
+    edtDebugLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edtDebugLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edtDebugLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edtDebugLog->setFrameShape(QFrame::StyledPanel);
+    SetTextSize(edtDebugLog, 10);
+    edtDebugLog->setVisible(false);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Data Logging:"), w);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(283, 189, 119, 58);
+    SetTextSize(GroupBox1, 12);
+
+    radOn = new QRadioButton(QStringLiteral("On"), GroupBox1);
+    radOn->setObjectName(QStringLiteral("radOn"));
+    radOn->setGeometry(Inside(GroupBox1, 292, 216, 45, 20));
+    SetTextSize(radOn, 12);
+
+    radOff = new QRadioButton(QStringLiteral("Off"), GroupBox1);
+    radOff->setObjectName(QStringLiteral("radOff"));
+    radOff->setGeometry(Inside(GroupBox1, 343, 216, 45, 20));
+    SetTextSize(radOff, 12);
+    radOff->setChecked(true);
+    // Connected after the initial selection: an action runs whenever its button becomes
+    // selected, by a click or from code, and not when it is selected again.
+    connect(radOn, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            radOn_Action();
+    });
+    connect(radOff, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            radOff_Action();
+    });
+
+    staWindSpeed = MakeLabel(w, QStringLiteral("staWindSpeed"), QStringLiteral("N/NW 100.7 Knots"),
+                             QRect(283, 1, 300, 42), Qt::AlignLeft, 30, true);
+    staWindSpeed->installEventFilter(this);
+
+    GroupBox2 = new QGroupBox(w);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(283, 47, 282, 135);
+    SetTextSize(GroupBox2, 12);
+
+    const char* captions[] = {"Maximum:", "Average:", "Minimum:"};
+    for (int i = 0; i < 3; ++i) {
+        pStaLabel[i] =
+            MakeLabel(GroupBox2, QStringLiteral("staLabel"), QString::fromLatin1(captions[i]),
+                      Inside(GroupBox2, 291, 62 + 28 * i, 70, 20), Qt::AlignRight, 12);
+        pStaLabel[i]->setProperty("index", i);
+    }
+    const QString zero = QStringLiteral("0.0");
+    staMax = MakeLabel(GroupBox2, QStringLiteral("staMax"), zero,
+                       Inside(GroupBox2, 372, 62, 45, 20), Qt::AlignHCenter, 14, true);
+    staAverage = MakeLabel(GroupBox2, QStringLiteral("staAverage"), zero,
+                           Inside(GroupBox2, 372, 90, 45, 20), Qt::AlignHCenter, 14, true);
+    staMin = MakeLabel(GroupBox2, QStringLiteral("staMin"), zero,
+                       Inside(GroupBox2, 372, 118, 45, 20), Qt::AlignHCenter, 14, true);
+
+    pshResetDisplays = new QPushButton(QStringLiteral("Reset Displays"), GroupBox2);
+    pshResetDisplays->setObjectName(QStringLiteral("pshResetDisplays"));
+    pshResetDisplays->setGeometry(Inside(GroupBox2, 429, 147, 124, 21));
+    SetTextSize(pshResetDisplays, 12);
+    connect(pshResetDisplays, &QPushButton::clicked, this, &wndMain::pshResetDisplays_Action);
+
+    staMaxDT = MakeLabel(GroupBox2, QStringLiteral("staMaxDT"), QString(),
+                         Inside(GroupBox2, 429, 62, 124, 20), Qt::AlignHCenter, 11);
+    staSinceDT = MakeLabel(GroupBox2, QStringLiteral("staSinceDT"), QString(),
+                           Inside(GroupBox2, 429, 90, 124, 20), Qt::AlignHCenter, 11);
+    staMinDT = MakeLabel(GroupBox2, QStringLiteral("staMinDT"), QString(),
+                         Inside(GroupBox2, 429, 118, 124, 20), Qt::AlignHCenter, 11);
+
+    staAlarmMessage =
+        MakeLabel(GroupBox2, QStringLiteral("staAlarmMessage"), QStringLiteral("Alarm On!"),
+                  Inside(GroupBox2, 291, 147, 100, 20), Qt::AlignHCenter, 14, true);
+    QPalette alarm = staAlarmMessage->palette();
+    alarm.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    staAlarmMessage->setPalette(alarm);
+    staAlarmMessage->setVisible(false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &wndMain::Timer1_Action);
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(3000);
+    connect(Timer2, &QTimer::timeout, this, &wndMain::Timer2_Action);
+
+    chkLog = new QCheckBox(QStringLiteral("Log"), w);
+    chkLog->setObjectName(QStringLiteral("chkLog"));
+    chkLog->setGeometry(20, 265, 100, 20);
+    chkLog->setVisible(false);
+
+    pshClear = new QPushButton(QStringLiteral("Clear"), w);
+    pshClear->setObjectName(QStringLiteral("pshClear"));
+    pshClear->setGeometry(485, 265, 80, 20);
+    pshClear->setVisible(false);
+    connect(pshClear, &QPushButton::clicked, this, &wndMain::pshClear_Action);
+
+    TCPSocket1 = new WebPoster(this);
+    TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
+    connect(TCPSocket1, &WebPoster::errorOccurred, this, &wndMain::TCPSocket1_Error);
+
+    pReconnectTimer = new QTimer(this);
+    pReconnectTimer->setObjectName(QStringLiteral("ReconnectTimer"));
+    pReconnectTimer->setInterval(ReconnectPollMs);
+    connect(pReconnectTimer, &QTimer::timeout, this, &wndMain::Reconnect_Action);
+
+    // Keyboard focus order; hidden controls are skipped by Qt, and the dial takes no focus.
+    setTabOrder(edtDebugLog, radOn);
+    setTabOrder(radOn, radOff);
+    setTabOrder(radOff, pshResetDisplays);
+    setTabOrder(pshResetDisplays, chkLog);
+    setTabOrder(chkLog, pshClear);
+
+    PlaceDebugControls();
+}
+
+QLabel* wndMain::staLabel(int index) const {
+    return index >= 0 && index < int(pStaLabel.size()) ? pStaLabel[size_t(index)] : nullptr;
+}

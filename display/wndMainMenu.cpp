@@ -1,0 +1,167 @@
+// The main window's menu commands: handlers bound to the menu bar's items by name, and the
+// enabling of the program's own items whenever a menu opens.
+#include "display/wndMain.h"
+
+#include "app/MenuBar1.h"
+#include "app/Vendor.h"
+#include "app/wndAbout.h"
+#include "instrument/WeatherData.h"
+#include "platform/Platform.h"
+#include "prefs/wndPrefs.h"
+#include "update/cAutoUpdate.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+
+void wndMain::AddMenuHandlers() {
+    using Handler = bool (wndMain::*)();
+    const struct {
+        const char* item;
+        Handler handler;
+    } bindings[] = {
+        {"AppleAboutVentaro", &wndMain::AppleAboutVentaro_Action},
+        {"EditAlarmTest", &wndMain::EditAlarmTest_Action},
+        {"EditPreferences", &wndMain::EditPreferences_Action},
+        {"AppleCheckforUpdates", &wndMain::AppleCheckforUpdates_Action},
+        {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
+        {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
+    };
+    // Bound with this window as the context, so the shared menu bar forgets a window that
+    // has gone.
+    for (const auto& binding : bindings) {
+        if (QAction* item = MenuItem(QString::fromLatin1(binding.item))) {
+            const Handler handler = binding.handler;
+            connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        }
+    }
+    if (const QWidget* bar = menuWidget()) {
+        const auto menus = bar->findChildren<QMenu*>();
+        for (QMenu* menu : menus)
+            connect(menu, &QMenu::aboutToShow, this, &wndMain::Event_EnableMenuItems);
+    }
+}
+
+void wndMain::Event_EnableMenuItems() {
+    for (QAction* item :
+         {EditPreferences(), EditAlarmTest(), HelpVentaroontheWeb(), HelpDocumentation()}) {
+        if (item)
+            item->setEnabled(true);
+    }
+}
+
+bool wndMain::AppleAboutVentaro_Action() {
+    wndAbout::Open(this, myWeatherData ? myWeatherData->GetFirmwareVersion() : QString());
+    return false;
+}
+
+bool wndMain::EditAlarmTest_Action() {
+    staAlarmMessage->setVisible(true);
+    if (myWeatherData)
+        myWeatherData->WriteCommand(QStringLiteral("A"));
+    return false;
+}
+
+bool wndMain::EditPreferences_Action() {
+    auto* prefs = new wndPrefs(this, this);
+    prefs->init();
+    prefs->open();
+    return false;
+}
+
+bool wndMain::AppleCheckforUpdates_Action() {
+    // The checker owns itself: it goes when its check ends, or with its progress window.
+    auto* checker = new cAutoUpdate();
+    checker->CheckVersion(this);
+    return false;
+}
+
+bool wndMain::HelpVentaroontheWeb_Action() {
+    platform::desktop().OpenUrl(Vendor::HomePage());
+    return false;
+}
+
+bool wndMain::HelpDocumentation_Action() {
+    const QString path = QDir(platform::folders().Application())
+                             .filePath(QStringLiteral("Ventaro Instructions.pdf"));
+    if (QFileInfo::exists(path))
+        platform::desktop().OpenPath(path);
+    return false;
+}
+
+QAction* wndMain::MenuItem(const QString& name) const {
+    const auto* bar = qobject_cast<const MenuBar1*>(menuWidget());
+    if (!bar)
+        return nullptr;
+    if (QAction* item = bar->Item(name))
+        return item;
+    if (QMenu* menu = bar->Menu(name))
+        return menu->menuAction();
+    return nullptr;
+}
+
+QAction* wndMain::FileMenu() const {
+    return MenuItem(QStringLiteral("FileMenu"));
+}
+QAction* wndMain::FileQuit() const {
+    return MenuItem(QStringLiteral("FileQuit"));
+}
+QAction* wndMain::EditMenu() const {
+    return MenuItem(QStringLiteral("EditMenu"));
+}
+QAction* wndMain::EditUndo() const {
+    return MenuItem(QStringLiteral("EditUndo"));
+}
+QAction* wndMain::UntitledMenu1() const {
+    return MenuItem(QStringLiteral("UntitledMenu1"));
+}
+QAction* wndMain::EditCut() const {
+    return MenuItem(QStringLiteral("EditCut"));
+}
+QAction* wndMain::EditCopy() const {
+    return MenuItem(QStringLiteral("EditCopy"));
+}
+QAction* wndMain::EditPaste() const {
+    return MenuItem(QStringLiteral("EditPaste"));
+}
+QAction* wndMain::EditClear() const {
+    return MenuItem(QStringLiteral("EditClear"));
+}
+QAction* wndMain::UntitledMenu0() const {
+    return MenuItem(QStringLiteral("UntitledMenu0"));
+}
+QAction* wndMain::EditSelectAll() const {
+    return MenuItem(QStringLiteral("EditSelectAll"));
+}
+QAction* wndMain::UntitledSeparator0() const {
+    return MenuItem(QStringLiteral("UntitledSeparator0"));
+}
+QAction* wndMain::EditAlarmTest() const {
+    return MenuItem(QStringLiteral("EditAlarmTest"));
+}
+QAction* wndMain::UntitledSeparator1() const {
+    return MenuItem(QStringLiteral("UntitledSeparator1"));
+}
+QAction* wndMain::EditPreferences() const {
+    return MenuItem(QStringLiteral("EditPreferences"));
+}
+QAction* wndMain::HelpMenu() const {
+    return MenuItem(QStringLiteral("HelpMenu"));
+}
+QAction* wndMain::AppleAboutVentaro() const {
+    return MenuItem(QStringLiteral("AppleAboutVentaro"));
+}
+QAction* wndMain::AppleCheckforUpdates() const {
+    return MenuItem(QStringLiteral("AppleCheckforUpdates"));
+}
+QAction* wndMain::UntitledSeparator2() const {
+    return MenuItem(QStringLiteral("UntitledSeparator2"));
+}
+QAction* wndMain::HelpVentaroontheWeb() const {
+    return MenuItem(QStringLiteral("HelpVentaroontheWeb"));
+}
+QAction* wndMain::HelpDocumentation() const {
+    return MenuItem(QStringLiteral("HelpDocumentation"));
+}
