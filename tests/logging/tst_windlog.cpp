@@ -172,7 +172,8 @@ void TestWindLog::appendKeepsEarlierBytes() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("WindData.csv"));
     // Earlier content of any kind, without a final line ending, must stay byte for byte.
-    const QByteArray earlier("old run\r\n\xff\xfe binary\x00tail", 26);
+    static const char raw[] = "old run\r\n\xff\xfe binary\x00tail";
+    const QByteArray earlier(raw, sizeof raw - 1);
     QVERIFY(WriteBytes(path, earlier));
     QVERIFY(WindLogFile::EnsureExists(path)); // does not truncate
     QVERIFY(WindLogFile::Append(path, QStringLiteral("\n")));

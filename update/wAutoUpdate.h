@@ -1,0 +1,41 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class cAutoUpdate;
+
+// The download progress window: the update's name, a progress bar, the megabytes received
+// and Cancel. One shared instance: Instance() finds the open window or creates and shows one.
+// While open it owns the downloading checker (as its Qt child), so the checker lives exactly
+// as long as the window; the window deletes itself when closed.
+class wAutoUpdate : public QWidget {
+    Q_OBJECT
+public:
+    static wAutoUpdate* Instance();
+    // The open window, or nullptr; never creates one.
+    static wAutoUpdate* Existing();
+
+    // Makes `updater` the downloading checker this window keeps alive. A different checker
+    // held before is stopped and released.
+    void Associate(cAutoUpdate* updater);
+    cAutoUpdate* Updater() const { return pUpdater; }
+
+    QLabel* stTitle;
+    QProgressBar* pbDownload;
+    QLabel* stProgress;
+    QPushButton* btnCancel;
+
+public Q_SLOTS:
+    // Stops the download, if any, and closes the window.
+    void btnCancel_Action();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    wAutoUpdate();
+    QPointer<cAutoUpdate> pUpdater;
+};
