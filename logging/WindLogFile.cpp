@@ -28,17 +28,16 @@ bool Append(const QString& path, const QString& text) {
                    QIODevice::Unbuffered))
         return false;
     const QByteArray bytes = text.toUtf8();
-    const qint64 sizeBefore = file.size();
     const qint64 written = file.write(bytes);
     if (written == bytes.size() && file.error() == QFileDevice::NoError) {
         file.close();
         return true;
     }
-    // A short write (disk full, file size limit) leaves part of a line behind; cut it off
-    // again so the log keeps only whole lines. Devices and special files may refuse: then
-    // the failure is still reported.
+    // A short write (disk full, file size limit) leaves part of a line at the end of the
+    // file; cut exactly those bytes off again so the log keeps only whole lines. Devices and
+    // special files may refuse: the failure is reported all the same.
     if (written > 0 && QFileInfo(path).isFile())
-        file.resize(sizeBefore);
+        file.resize(file.size() - written);
     file.close();
     return false;
 }
