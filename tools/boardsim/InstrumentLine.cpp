@@ -1,0 +1,18 @@
+#include "InstrumentLine.h"
+
+qint64 InstrumentLine::Checksum() const {
+    qint64 sum = 0;
+    for (qint64 field : fields)
+        sum += field + ',';
+    return sum;
+}
+
+QByteArray InstrumentLine::Text(qint64 checksumError, bool withLineEnd) const {
+    QByteArray text;
+    for (qint64 field : fields)
+        text += QByteArray::number(field) + ',';
+    text += QByteArray::number(Checksum() + checksumError);
+    if (withLineEnd)
+        text += LineEnd();
+    return text;
+}

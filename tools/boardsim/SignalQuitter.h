@@ -1,0 +1,23 @@
+#pragma once
+#include <QObject>
+
+class QSocketNotifier;
+
+// Turns SIGTERM and SIGINT into a clean QCoreApplication::quit(), so the simulator can tidy
+// up (remove its link) before it exits. The handler only writes a byte to a pipe; the quit
+// happens in the event loop.
+class SignalQuitter : public QObject {
+    Q_OBJECT
+public:
+    explicit SignalQuitter(QObject* parent = nullptr);
+    ~SignalQuitter() override;
+    bool IsValid() const { return notifier != nullptr; }
+    // The signal that ended the run, 0 while none has arrived.
+    int Received() const { return received; }
+
+private:
+    void OnSignal();
+
+    QSocketNotifier* notifier = nullptr;
+    int received = 0;
+};
