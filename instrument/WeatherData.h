@@ -13,8 +13,10 @@
 class WeatherData : public QSerialPort, public Observable {
     Q_OBJECT
 public:
-    // Bytes kept waiting for a line end; beyond this the oldest are dropped, so a device that
-    // never ends its lines cannot grow memory without bound. Far above any real line (~20 B).
+    // Bytes kept waiting for a line end. Beyond this the complete lines among them are
+    // delivered and the oldest of the unfinished rest are dropped, so a device that never ends
+    // its lines cannot grow memory without bound. Far above any real line (~20 B) and above
+    // ten seconds of lines at 57600 baud.
     static constexpr qint64 MaxWaitingBytes = 64 * 1024;
 
     // Selects port `portIndex` of platform::serialPorts() and sets 57600 8N1, no flow
@@ -51,8 +53,9 @@ public:
     void close() override;
 
     // Handles one complete batch taken from the port (ends with CR LF): stores it as the raw
-    // message, splits it at CR LF and validates each line. Public so benchmarks and fuzzers can
-    // drive the framing without a device.
+    // message, splits it at CR LF and validates each line; a piece after the last CR LF is not
+    // a line and is dropped. Public so benchmarks and fuzzers can drive the framing without a
+    // device.
     void ProcessBatch(const QByteArray& batch);
 
 Q_SIGNALS:
