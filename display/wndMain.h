@@ -197,4 +197,6 @@ private:
     // The name of the port opened by the last Init, looked for after an unplug.
     QString pPortName;
     bool pClosed = false;
+    // The log sensor's values as the current tick logged them, for that tick's summary post.
+    QString pTickLogString;
 };

@@ -77,13 +77,16 @@ void wndMain::Timer1_Action() {
     const std::shared_ptr<WindDirectionSensor> direction = myWindDirectionSensor;
     if (!log || !direction)
         return;
-    const QString line =
-        WindLogText::DataLine(now, log->GetLogString(), direction->GetDirectionAsText(),
-                              direction->GetDirectionAsDegrees());
+    const QString logString = log->GetLogString();
+    const QString line = WindLogText::DataLine(now, logString, direction->GetDirectionAsText(),
+                                               direction->GetDirectionAsDegrees());
     if (!LogToFile(line + WindLogText::LineEnding()))
         return; // logging is off now: no post, no reset
-    if (PrefsModule::GetBoolean(QStringLiteral("PostInternet:")))
+    if (PrefsModule::GetBoolean(QStringLiteral("PostInternet:"))) {
+        pTickLogString = logString;
         LogToInternet();
+        pTickLogString.clear();
+    }
     log->Reset();
 }
 

@@ -4,6 +4,7 @@
 
 #include "logging/PostUrls.h"
 #include "logging/WebPoster.h"
+#include "platform/TextNumbers.h"
 #include "prefs/PrefsModule.h"
 #include "sensors/WindDirectionSensor.h"
 #include "sensors/WindSpeedSensor.h"
@@ -11,11 +12,22 @@
 void wndMain::LogToInternet() {
     if (!myDisplaySpeedSensor || !myLogSpeedSensor || !myWindDirectionSensor)
         return;
-    TCPSocket1->Get(PostUrls::Summary(
-        PrefsModule::GetText(QStringLiteral("Url:")), myDisplaySpeedSensor->GetCurrentSpeed(),
-        myLogSpeedSensor->GetAverageSpeed(), myLogSpeedSensor->GetMaxSpeed(),
-        myLogSpeedSensor->GetMinSpeed(), myWindDirectionSensor->GetDirectionAsText(),
-        myWindDirectionSensor->GetDirectionAsDegrees()));
+    // The summary carries the interval's values exactly as the log line of this tick wrote
+    // them. Asking the sensor again would not do: a truncated mean trims its readings each
+    // time it is computed, so a second average could differ from the logged one.
+    double average = myLogSpeedSensor->GetAverageSpeed();
+    double maximum = myLogSpeedSensor->GetMaxSpeed();
+    double minimum = myLogSpeedSensor->GetMinSpeed();
+    const QStringList logged = pTickLogString.split(QLatin1Char(','));
+    if (logged.size() == 4) {
+        average = platform::Val(logged.at(1));
+        maximum = platform::Val(logged.at(2));
+        minimum = platform::Val(logged.at(3));
+    }
+    TCPSocket1->Get(PostUrls::Summary(PrefsModule::GetText(QStringLiteral("Url:")),
+                                      myDisplaySpeedSensor->GetCurrentSpeed(), average, maximum,
+                                      minimum, myWindDirectionSensor->GetDirectionAsText(),
+                                      myWindDirectionSensor->GetDirectionAsDegrees()));
 }
 
 void wndMain::PostLiveDisplay() {

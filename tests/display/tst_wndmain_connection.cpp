@@ -1,0 +1,247 @@
+// The main window's start: first launch, connecting to the saved board, the one-second
+// watchdog (firmware banner, time-out) and setting up again.
+#include "MainWindowRig.h"
+
+#include "app/Vendor.h"
+#include "platform/Version.h"
+#include "prefs/wndPrefs.h"
+
+#include <QRadioButton>
+#include <QTimer>
+
+using Settings = QList<std::pair<QString, QString>>;
+
+class TestWndMainConnection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstLaunch_data();
+    void firstLaunch();
+    void savedPortConnects_data();
+    void savedPortConnects();
+    void portThatCannotOpen();
+    void initWithoutPort();
+    void watchdog_data();
+    void watchdog();
+    void readingsAfterTimeOut();
+    void autoLogStart_data();
+    void autoLogStart();
+    void initAgainReopensThePort();
+};
+
+void TestWndMainConnection::firstLaunch_data() {
+    QTest::addColumn<bool>("writePrefs");
+    QTest::addColumn<QString>("savedPort");
+    QTest::newRow("no preferences file") << false << QString();
+    QTest::newRow("saved board not plugged in") << true << QStringLiteral("/dev/ttyGone0");
+}
+
+void TestWndMainConnection::firstLaunch() {
+    QFETCH(bool, writePrefs);
+    QFETCH(QString, savedPort);
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("SerialPortStr:"), savedPort}}, writePrefs);
+
+    QCOMPARE(rig.window->windowTitle(),
+             QStringLiteral("Ventaro ") + platform::version::ShortVersion());
+    QCOMPARE(rig.Reading(), QStringLiteral("First Launch"));
+    QCOMPARE(rig.dialogs.messages, QStringList{QStringLiteral("Please set up your preferences.")});
+    auto* prefs = rig.window->findChild<wndPrefs*>();
+    QVERIFY(prefs);
+    QVERIFY(prefs->isVisible());
+    QVERIFY(prefs->firstlaunch);
+    QCOMPARE(prefs->windowModality(), Qt::WindowModal);
+    // No port is opened until the user saves.
+    QVERIFY(!rig.window->myWeatherData);
+    QVERIFY(!rig.window->Timer2->isActive());
+}
+
+void TestWndMainConnection::savedPortConnects_data() {
+    QTest::addColumn<bool>("sameCase");
+    QTest::newRow("saved name as listed") << true;
+    QTest::newRow("saved name differs in letter case") << false;
+}
+
+void TestWndMainConnection::savedPortConnects() {
+    QFETCH(bool, sameCase);
+    MainWindowRig rig;
+    const QString saved = sameCase ? rig.board.slavePath() : rig.board.slavePath().toUpper();
+    rig.Start({{QStringLiteral("SerialPortStr:"), saved}});
+
+    QCOMPARE(TheApp().SerialPortIndex, 0);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
+    QVERIFY(rig.window->Timer2->isActive());
+    QCOMPARE(rig.window->Timer2->interval(), 1000);
+    QVERIFY(rig.window->myWeatherData && rig.window->myWeatherData->isOpen());
+    QCOMPARE(rig.window->pos(), QPoint(30, 40));
+    QCOMPARE(rig.window->ContentWidth(), 585);
+    QCOMPARE(rig.window->ContentHeight(), 265);
+
+    // A still rotor and a vane at the calibration minimum: calm from the north.
+    QVERIFY(rig.Feed(MainWindowRig::Line(0, 50), QStringLiteral("0.0  MPH  N")));
+    QVERIFY(!rig.window->Timer2->isActive());
+    QVERIFY(rig.window->ConnectCounter < 6);
+}
+
+void TestWndMainConnection::portThatCannotOpen() {
+    MainWindowRig rig;
+    const QString missing = rig.folders.Path(QStringLiteral("no-such-device"));
+    rig.ports.names = {missing};
+    rig.Start({{QStringLiteral("SerialPortStr:"), missing}});
+
+    QCOMPARE(rig.dialogs.messages,
+             QStringList{QStringLiteral("Connection Failed: Serial Port could not be opened.")});
+    QCOMPARE(rig.Reading(), QStringLiteral("Connection Failed"));
+    QVERIFY(!rig.window->Timer2->isActive());
+}
+
+void TestWndMainConnection::initWithoutPort() {
+    // The preferences were saved while no port was chosen: the receiver and sensors exist,
+    // but nothing is opened and no watchdog runs.
+    MainWindowRig rig;
+    rig.Start();
+    QVERIFY(rig.Feed(MainWindowRig::Line(0, 50), QStringLiteral("0.0  MPH  N")));
+    TheApp().SerialPortIndex = -1;
+    rig.window->Init();
+
+    QCOMPARE(rig.dialogs.messages,
+             QStringList{QStringLiteral("Previous USB Ventaro Interface Board not found, please "
+                                        "make sure it is plugged in and then set up in your "
+                                        "preferences.")});
+    QVERIFY(rig.window->myWeatherData);
+    QVERIFY(!rig.window->myWeatherData->isOpen());
+    QVERIFY(rig.window->myDisplaySpeedSensor);
+    QVERIFY(!rig.window->Timer2->isActive());
+}
+
+void TestWndMainConnection::watchdog_data() {
+    QTest::addColumn<QByteArray>("boardSends");
+    QTest::addColumn<int>("counterBefore");
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("portOpen");
+
+    const QString firmware =
+        QStringLiteral("Firmware Error: Firmware version 105 found.\nVentaro ") +
+        platform::version::ShortVersion() +
+        QStringLiteral(" requires firmware version 109 or higher.\nPlease visit ") +
+        Vendor::FirmwarePage() + QStringLiteral(" and download the latest firmware and software.");
+    const QString timedOut =
+        QStringLiteral("Connection timed out.\nPlease check your Preferences.");
+    const QByteArray banner = "Ventaro Interface Firmware 105\r\n";
+
+    QTest::newRow("one dot per tick")
+        << QByteArray() << 0 << 3 << QStringLiteral("Connecting...") << QStringList() << true;
+    QTest::newRow("seven dots, then starts over")
+        << QByteArray() << 0 << 8 << QStringLiteral("Connecting") << QStringList() << true;
+    QTest::newRow("silent board still waits at the 10th tick")
+        << QByteArray() << 0 << 10 << QStringLiteral("Connecting..") << QStringList() << true;
+    QTest::newRow("silent board times out at the 11th tick")
+        << QByteArray() << 0 << 11 << QStringLiteral("Failed to Connect!") << QStringList{timedOut}
+        << true;
+    QTest::newRow("banner not judged before the 6th tick")
+        << banner << 0 << 5 << QStringLiteral("Connecting.....") << QStringList() << true;
+    QTest::newRow("banner names its version at the 6th tick")
+        << banner << 0 << 6 << QStringLiteral("Error: Firmware incompatibility")
+        << QStringList{firmware} << false;
+    QTest::newRow("banner at the 11th tick: firmware, then time-out")
+        << banner << 10 << 1 << QStringLiteral("Failed to Connect!")
+        << QStringList{firmware, timedOut} << false;
+}
+
+void TestWndMainConnection::watchdog() {
+    QFETCH(QByteArray, boardSends);
+    QFETCH(int, counterBefore);
+    QFETCH(int, ticks);
+    QFETCH(QString, label);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, portOpen);
+
+    MainWindowRig rig;
+    // The firmware error stops logging, which writes a stop banner even when no run was on; a
+    // log file from an earlier run takes it.
+    QFile log(rig.LogPath());
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.close();
+    rig.Start();
+    // The ticks are driven here, one by one, rather than by the clock.
+    rig.window->Timer2->stop();
+    if (!boardSends.isEmpty()) {
+        rig.board.write(boardSends);
+        QTRY_COMPARE(rig.window->myWeatherData->RawMessage(), QString::fromLatin1(boardSends));
+    }
+    rig.window->ConnectCounter = counterBefore;
+    for (int i = 0; i < ticks; ++i)
+        rig.window->Timer2_Action();
+
+    QCOMPARE(rig.Reading(), label);
+    QCOMPARE(rig.dialogs.messages, messages);
+    QCOMPARE(rig.window->myWeatherData->isOpen(), portOpen);
+    QCOMPARE(rig.window->ConnectCounter, counterBefore + ticks);
+    if (!portOpen) {
+        // The firmware error shrinks the status text for the rest of the run.
+        QCOMPARE(rig.window->staWindSpeed->font().pointSize(), 12);
+    }
+}
+
+void TestWndMainConnection::readingsAfterTimeOut() {
+    MainWindowRig rig;
+    rig.Start();
+    rig.window->Timer2->stop();
+    for (int i = 0; i < 11; ++i)
+        rig.window->Timer2_Action();
+    QCOMPARE(rig.Reading(), QStringLiteral("Failed to Connect!"));
+    // The port stayed open: a board that starts sending late is still shown.
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+}
+
+void TestWndMainConnection::autoLogStart_data() {
+    QTest::addColumn<QString>("autoLogStart");
+    QTest::addColumn<QString>("liveInterval");
+    QTest::addColumn<bool>("logging");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("auto start with interval 5") << "True"
+                                                << "5" << true << 5;
+    QTest::newRow("auto start with Off") << "True"
+                                         << "Off" << true << 0;
+    QTest::newRow("auto start with off in lower case") << "True"
+                                                       << "off" << true << 0;
+    QTest::newRow("no auto start keeps a new window's 0") << "False"
+                                                          << "5" << false << 0;
+}
+
+void TestWndMainConnection::autoLogStart() {
+    QFETCH(QString, autoLogStart);
+    QFETCH(QString, liveInterval);
+    QFETCH(bool, logging);
+    QFETCH(int, interval);
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("AutoLogStart:"), autoLogStart},
+               {QStringLiteral("LiveDisplayInterval:"), liveInterval}});
+    QCOMPARE(rig.window->radOn->isChecked(), logging);
+    QCOMPARE(rig.window->Timer1->isActive(), logging);
+    QCOMPARE(rig.window->LiveDisplayInterval, interval);
+    QCOMPARE(rig.window->LiveDisplayCounter, 0);
+}
+
+void TestWndMainConnection::initAgainReopensThePort() {
+    // Saving the preferences runs Init again: the old receiver must let go of the port so the
+    // new one can open it, and the statistics start afresh.
+    MainWindowRig rig;
+    rig.Start();
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    const QPointer<WeatherData> first = rig.window->myWeatherData;
+    rig.window->Init();
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    QVERIFY(rig.window->myWeatherData != first);
+    QVERIFY(rig.window->myWeatherData->isOpen());
+    QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
+    QVERIFY(rig.Feed(MainWindowRig::Line(500, 50), QStringLiteral("5.0  MPH  N")));
+    QCOMPARE(rig.window->staMax->text(), QStringLiteral("5.0"));
+    QTRY_VERIFY(!first); // released once its calls had returned
+}
+
+QTEST_MAIN(TestWndMainConnection)
+#include "tst_wndmain_connection.moc"

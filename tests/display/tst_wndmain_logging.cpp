@@ -1,0 +1,240 @@
+// The wind log through the main window: the logging buttons, the start block, one line per
+// tick, the stop banner, the log period, a file that vanishes, and revealing the file.
+#include "MainWindowRig.h"
+
+#include <QRadioButton>
+#include <QTimer>
+
+using Settings = QList<std::pair<QString, QString>>;
+
+namespace {
+
+const QString Failed = QStringLiteral("Can't find/write log file, please fix this in Preferences");
+
+QString StartBlock(const QString& at, const QString& interval = QStringLiteral("3")) {
+    return QStringLiteral("\n***** Logging Started ") + at +
+           QStringLiteral(" Units = MPH  Log Interval = ") + interval +
+           QStringLiteral(" min.  Averaging Method = Arithmetic Mean *****\n"
+                          "CurrentDateTime,CurrentSpeed,AverageSpeed,MaxSpeed,MinSpeed,"
+                          "DirectionText,DirectionDegrees\n");
+}
+
+QString StopBlock(const QString& at) {
+    return QStringLiteral("***** Logging Stopped ") + at + QStringLiteral(" *****\n\n");
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void SetClock(MainWindowRig& rig, const char* time) {
+    rig.clock.now = QDateTime(QDate(2008, 6, 1), QTime::fromString(QString::fromLatin1(time)));
+}
+
+} // namespace
+
+class TestWndMainLogging : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startBlock_data();
+    void startBlock();
+    void period_data();
+    void period();
+    void oneLinePerTick();
+    void offBeforeFirstTick();
+    void onAgainDoesNothing();
+    void fileVanishes();
+    void folderMissingAtStart();
+    void firmwareErrorStopsLogging();
+    void closingStopsLogging();
+    void revealOnClick_data();
+    void revealOnClick();
+};
+
+void TestWndMainLogging::startBlock_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("new file is created") << QByteArray() << false;
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("existing content stays byte for byte")
+        << QByteArray("old,run\r\nno line end at the end \xc3\xa9") << true;
+}
+
+void TestWndMainLogging::startBlock() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, exists);
+    MainWindowRig rig;
+    if (exists) {
+        QFile file(rig.LogPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    rig.Start();
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+
+    QVERIFY(rig.window->radOn->isChecked());
+    QCOMPARE(ReadAll(rig.LogPath()), before + StartBlock("2008-06-01 14:05:00").toUtf8());
+    QVERIFY(rig.window->Timer1->isActive());
+    QVERIFY(rig.window->myLogSpeedSensor);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestWndMainLogging::period_data() {
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("3 minutes") << "3" << 180000;
+    QTest::newRow("half a minute") << "0.5" << 30000;
+    QTest::newRow("a day") << "1440" << 86400000;
+    QTest::newRow("0: once a second") << "0" << 1000;
+    QTest::newRow("negative: once a second") << "-2" << 1000;
+    QTest::newRow("not a number: once a second") << "often" << 1000;
+    QTest::newRow("600 ms: at least a second") << "0.01" << 1000;
+}
+
+void TestWndMainLogging::period() {
+    QFETCH(QString, interval);
+    QFETCH(int, ms);
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("LogInterval:"), interval}});
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    QCOMPARE(rig.window->Timer1->interval(), ms);
+    // The banner shows the setting exactly as stored.
+    QVERIFY(QString::fromUtf8(ReadAll(rig.LogPath()))
+                .contains(QStringLiteral("Log Interval = ") + interval + QStringLiteral(" min.")));
+}
+
+void TestWndMainLogging::oneLinePerTick() {
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("DirAdjustVal:"), QStringLiteral("23")}});
+    rig.window->Timer2->stop();
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+
+    // 10 then 20 MPH from 23 degrees.
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50) + MainWindowRig::Line(125, 50),
+                     QStringLiteral("20.0  MPH  N/NE")));
+    SetClock(rig, "14:08:00");
+    rig.window->Timer1_Action();
+    // An interval without readings logs a fresh sensor's values.
+    SetClock(rig, "14:11:00");
+    rig.window->Timer1_Action();
+    SetClock(rig, "14:12:30");
+    QTest::mouseClick(rig.window->radOff, Qt::LeftButton);
+
+    QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
+             StartBlock("2008-06-01 14:05:00") +
+                 QStringLiteral("2008-06-01 14:08:00,20.0,15.0,20.0,10.0,N/NE,23\n"
+                                "2008-06-01 14:11:00,0.0,0.0,0.0,0.0,N/NE,23\n") +
+                 StopBlock("2008-06-01 14:12:30"));
+    QVERIFY(!rig.window->Timer1->isActive());
+    QVERIFY(!rig.window->myLogSpeedSensor);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestWndMainLogging::offBeforeFirstTick() {
+    MainWindowRig rig;
+    rig.Start();
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    SetClock(rig, "14:06:00");
+    QTest::mouseClick(rig.window->radOff, Qt::LeftButton);
+    QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
+             StartBlock("2008-06-01 14:05:00") + StopBlock("2008-06-01 14:06:00"));
+}
+
+void TestWndMainLogging::onAgainDoesNothing() {
+    MainWindowRig rig;
+    rig.Start();
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    rig.window->radOn->setChecked(true);
+    QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())), StartBlock("2008-06-01 14:05:00"));
+    // Off twice writes one stop banner.
+    QTest::mouseClick(rig.window->radOff, Qt::LeftButton);
+    rig.window->SelectLoggingOff();
+    QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
+             StartBlock("2008-06-01 14:05:00") + StopBlock("2008-06-01 14:05:00"));
+}
+
+void TestWndMainLogging::fileVanishes() {
+    MainWindowRig rig;
+    rig.Start();
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    QVERIFY(QFile::remove(rig.LogPath()));
+    rig.window->Timer1_Action();
+
+    // The line, then the stop banner and its empty line: each write tells the user.
+    QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
+    QVERIFY(rig.window->radOff->isChecked());
+    QVERIFY(!rig.window->Timer1->isActive());
+    QVERIFY(!rig.window->myLogSpeedSensor);
+    QVERIFY(!QFile::exists(rig.LogPath())); // writes never create the file
+}
+
+void TestWndMainLogging::folderMissingAtStart() {
+    MainWindowRig rig;
+    const QString unreachable = rig.folders.Path(QStringLiteral("gone/WindData.csv"));
+    rig.Start({{QStringLiteral("WindDataFilePath:"), unreachable}});
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    // The first write fails and switches logging off: no banner, no header, no timer.
+    QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
+    QVERIFY(rig.window->radOff->isChecked());
+    QVERIFY(!rig.window->Timer1->isActive());
+    QVERIFY(!QFile::exists(unreachable));
+}
+
+void TestWndMainLogging::firmwareErrorStopsLogging() {
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}});
+    rig.window->Timer2->stop();
+    rig.board.write("Ventaro Interface Firmware 105\r\n");
+    QTRY_VERIFY(rig.window->myWeatherData->RawMessage().contains(QStringLiteral("105")));
+    SetClock(rig, "14:05:06");
+    for (int i = 0; i < 6; ++i)
+        rig.window->Timer2_Action();
+    QCOMPARE(rig.Reading(), QStringLiteral("Error: Firmware incompatibility"));
+
+    // Logging is off, but the "On" button stays selected, so closing writes a second banner.
+    QVERIFY(!rig.window->Timer1->isActive());
+    QVERIFY(rig.window->radOn->isChecked());
+    SetClock(rig, "14:07:00");
+    rig.CloseAndSave();
+    QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())), StartBlock("2008-06-01 14:05:00") +
+                                                            StopBlock("2008-06-01 14:05:06") +
+                                                            StopBlock("2008-06-01 14:07:00"));
+}
+
+void TestWndMainLogging::closingStopsLogging() {
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}});
+    QVERIFY(rig.window->radOn->isChecked());
+    SetClock(rig, "14:09:00");
+    rig.CloseAndSave();
+    QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
+             StartBlock("2008-06-01 14:05:00") + StopBlock("2008-06-01 14:09:00"));
+    QVERIFY(!rig.window->Timer1->isActive());
+}
+
+void TestWndMainLogging::revealOnClick_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("existing log file is revealed") << true;
+    QTest::newRow("no log file: nothing") << false;
+}
+
+void TestWndMainLogging::revealOnClick() {
+    QFETCH(bool, exists);
+    MainWindowRig rig;
+    if (exists) {
+        QFile file(rig.LogPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    rig.Start();
+    QTest::mouseClick(rig.window->staWindSpeed, Qt::LeftButton);
+    QCOMPARE(rig.desktop.calls,
+             exists ? QStringList{QStringLiteral("reveal:") + rig.LogPath()} : QStringList());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+QTEST_MAIN(TestWndMainLogging)
+#include "tst_wndmain_logging.moc"

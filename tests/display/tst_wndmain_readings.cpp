@@ -1,0 +1,193 @@
+// Every accepted line through the main window: the read-outs, the latched speed alarm with its
+// commands to the board, "Reset Displays", Alarm Test, and the debug line.
+#include "MainWindowRig.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using Settings = QList<std::pair<QString, QString>>;
+
+class TestWndMainReadings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readOuts_data();
+    void readOuts();
+    void alarmLatchesUntilReset();
+    void alarmTest_data();
+    void alarmTest();
+    void debugLine_data();
+    void debugLine();
+};
+
+void TestWndMainReadings::readOuts_data() {
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<QString>("adjust");
+    QTest::addColumn<QList<int>>("periods");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<QString>("maximum");
+    QTest::addColumn<QString>("average");
+    QTest::addColumn<QString>("minimum");
+
+    // With the default rotor value 2.5, a period of p ms is 2500 / p MPH.
+    QTest::newRow("calm from the north") << "MPH"
+                                         << "0" << QList<int>{0} << "0.0  MPH  N"
+                                         << "0.0"
+                                         << "0.0"
+                                         << "0.0";
+    QTest::newRow("MPH from the east") << "MPH"
+                                       << "90" << QList<int>{250} << "10.0  MPH  E"
+                                       << "10.0"
+                                       << "10.0"
+                                       << "10.0";
+    QTest::newRow("knots carry the unit only in the reading")
+        << "Knots"
+        << "0" << QList<int>{250} << "8.7  Knots  N"
+        << "8.7"
+        << "8.7"
+        << "8.7";
+    QTest::newRow("metres per second") << "M/S"
+                                       << "22" << QList<int>{250} << "4.5  M/S  N/NE"
+                                       << "4.5"
+                                       << "4.5"
+                                       << "4.5";
+    QTest::newRow("kilometres per hour") << "KPH"
+                                         << "270" << QList<int>{250} << "16.1  KPH  W"
+                                         << "16.1"
+                                         << "16.1"
+                                         << "16.1";
+    QTest::newRow("statistics over three lines")
+        << "MPH"
+        << "0" << QList<int>{250, 500, 125} << "20.0  MPH  N"
+        << "20.0"
+        << "11.7"
+        << "5.0";
+}
+
+void TestWndMainReadings::readOuts() {
+    QFETCH(QString, units);
+    QFETCH(QString, adjust);
+    QFETCH(QList<int>, periods);
+    QFETCH(QString, reading);
+    QFETCH(QString, maximum);
+    QFETCH(QString, average);
+    QFETCH(QString, minimum);
+
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}});
+    QByteArray lines;
+    for (int period : periods)
+        lines += MainWindowRig::Line(period, 50);
+    QVERIFY(rig.Feed(lines, reading));
+
+    QCOMPARE(rig.window->staMax->text(), maximum);
+    QCOMPARE(rig.window->staAverage->text(), average);
+    QCOMPARE(rig.window->staMin->text(), minimum);
+    QCOMPARE(rig.window->staMaxDT->text(), rig.Now());
+    QCOMPARE(rig.window->staSinceDT->text(), rig.Now());
+    QCOMPARE(rig.window->staMinDT->text(), rig.Now());
+    QVERIFY(!rig.window->staAlarmMessage->isVisible());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestWndMainReadings::alarmLatchesUntilReset() {
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}});
+
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    QVERIFY(!rig.window->staAlarmMessage->isVisible());
+
+    // 20 MPH reaches the alarm speed: the label shows and the board hears "A" ...
+    QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    QVERIFY(rig.board.waitForReceived("A"));
+    // ... and again with every line while the alarm stays latched, even below the speed.
+    QVERIFY(rig.Feed(MainWindowRig::Line(500, 50), QStringLiteral("5.0  MPH  N")));
+    QVERIFY(rig.board.waitForReceived("AA"));
+
+    QTest::mouseClick(rig.window->pshResetDisplays, Qt::LeftButton);
+    for (QLabel* label :
+         {rig.window->staWindSpeed, rig.window->staMax, rig.window->staMaxDT,
+          rig.window->staAverage, rig.window->staSinceDT, rig.window->staMin, rig.window->staMinDT})
+        QVERIFY2(label->text().isEmpty(), qPrintable(label->objectName()));
+    QVERIFY(!rig.window->staAlarmMessage->isVisible());
+    QVERIFY(rig.board.waitForReceived("AAF"));
+
+    // The statistics start afresh: a slow line refills the labels without an alarm ...
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    QCOMPARE(rig.window->staMax->text(), QStringLiteral("10.0"));
+    QVERIFY(!rig.window->staAlarmMessage->isVisible());
+    // ... and only a new maximum at the alarm speed raises it again.
+    QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    QVERIFY(rig.board.waitForReceived("AAFA"));
+    QCOMPARE(rig.board.received(), QByteArray("AAFA"));
+}
+
+void TestWndMainReadings::alarmTest_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("connected board hears A each time") << true;
+    QTest::newRow("no receiver yet: label only") << false;
+}
+
+void TestWndMainReadings::alarmTest() {
+    QFETCH(bool, connected);
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("SerialPortStr:"),
+                connected ? rig.board.slavePath() : QStringLiteral("/dev/ttyGone0")}});
+    QAction* item = rig.window->EditAlarmTest();
+    QVERIFY(item);
+    item->trigger();
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    item->trigger();
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    if (connected) {
+        QVERIFY(rig.board.waitForReceived("AA"));
+        QCOMPARE(rig.board.received(), QByteArray("AA"));
+    } else {
+        QVERIFY(!rig.window->myWeatherData);
+    }
+}
+
+void TestWndMainReadings::debugLine_data() {
+    QTest::addColumn<bool>("debugMode");
+    QTest::addColumn<QByteArray>("batch");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray good = MainWindowRig::Line(250, 50);
+    const QByteArray bad = "250,50,110,9\r\n";
+    QTest::newRow("debug mode: one line per reading")
+        << true << good << QStringLiteral("bmc=0  RawMessage=250,50,110,542");
+    QTest::newRow("debug mode: bad lines counted, raw batch without line ends")
+        << true << bad + good << QStringLiteral("bmc=1  RawMessage=250,50,110,9250,50,110,542");
+    QTest::newRow("normal mode: nothing") << false << good << QString();
+}
+
+void TestWndMainReadings::debugLine() {
+    QFETCH(bool, debugMode);
+    QFETCH(QByteArray, batch);
+    QFETCH(QString, expected);
+
+    MainWindowRig rig;
+    if (debugMode) {
+        QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+    rig.window->Timer2->stop(); // no watchdog lines in between
+    QVERIFY(rig.Feed(batch, QStringLiteral("10.0  MPH  N")));
+
+    const QString log = rig.window->edtDebugLog->toPlainText();
+    if (expected.isEmpty()) {
+        QCOMPARE(log, QString());
+    } else {
+        QCOMPARE(log, rig.Now() + QStringLiteral("--> ") + expected + QLatin1Char('\n'));
+    }
+}
+
+QTEST_MAIN(TestWndMainReadings)
+#include "tst_wndmain_readings.moc"

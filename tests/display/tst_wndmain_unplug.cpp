@@ -1,0 +1,88 @@
+// A board unplugged while the window runs, and plugged in again: the port is known by a
+// symbolic link that the test points at a new pseudo-terminal, as a device node comes back.
+#include "MainWindowRig.h"
+
+#include <QRadioButton>
+#include <QTimer>
+
+class TestWndMainUnplug : public QObject {
+    Q_OBJECT
+
+private slots:
+    void unplugAndReturn();
+    void closeWhileLost();
+};
+
+namespace {
+
+// The rig with its port named by a link to the board.
+struct LinkedRig : MainWindowRig {
+    QString link = folders.Path(QStringLiteral("ttyVentaro"));
+    LinkedRig() {
+        QFile::link(board.slavePath(), link);
+        ports.names = {link};
+    }
+    void Start(const QList<std::pair<QString, QString>>& settings = {}) {
+        MainWindowRig::Start(QList<std::pair<QString, QString>>{{"SerialPortStr:", link}} +
+                             settings);
+    }
+};
+
+} // namespace
+
+void TestWndMainUnplug::unplugAndReturn() {
+    LinkedRig rig;
+    rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}});
+    QVERIFY(rig.Feed(MainWindowRig::Line(125, 50) + MainWindowRig::Line(250, 50),
+                     QStringLiteral("10.0  MPH  N")));
+    QCOMPARE(rig.window->staMax->text(), QStringLiteral("20.0"));
+
+    // Pulled: shown at once, no message, no watchdog.
+    rig.board.closeMaster();
+    QFile::remove(rig.link);
+    QTRY_COMPARE(rig.Reading(), QStringLiteral("Connection Lost"));
+    QVERIFY(!rig.window->Timer2->isActive());
+
+    // Logging goes on as through a quiet spell.
+    rig.window->Timer1_Action();
+    QVERIFY(rig.window->radOn->isChecked());
+
+    // Plugged in again, as a new device behind the same name.
+    PtyBoard again;
+    QVERIFY(QFile::link(again.slavePath(), rig.link));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Reading(), QStringLiteral("Connecting"),
+                              3 * wndMain::ReconnectPollMs);
+    QVERIFY(rig.window->Timer2->isActive());
+    again.write(MainWindowRig::Line(500, 50));
+    QTRY_COMPARE(rig.Reading(), QStringLiteral("5.0  MPH  N"));
+    // The statistics survived: the day's maximum is still there.
+    QCOMPARE(rig.window->staMax->text(), QStringLiteral("20.0"));
+    QCOMPARE(rig.window->staMin->text(), QStringLiteral("5.0"));
+    // Commands reach the new device.
+    rig.window->EditAlarmTest()->trigger();
+    QVERIFY(again.waitForReceived("A"));
+
+    QVERIFY(rig.dialogs.messages.isEmpty());
+    const QString log = [&] {
+        QFile file(rig.LogPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    QVERIFY2(log.contains(QStringLiteral("2008-06-01 14:05:00,0.0,0.0,0.0,0.0,N,0\n")) ||
+                 log.contains(QStringLiteral("2008-06-01 14:05:00,10.0,15.0,20.0,10.0,N,0\n")),
+             qPrintable(log));
+}
+
+void TestWndMainUnplug::closeWhileLost() {
+    LinkedRig rig;
+    rig.Start();
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    rig.board.closeMaster();
+    QTRY_COMPARE(rig.Reading(), QStringLiteral("Connection Lost"));
+    rig.CloseAndSave();
+    QVERIFY(!rig.window->isVisible());
+    QVERIFY(!rig.window->myWeatherData);
+    QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+QTEST_MAIN(TestWndMainUnplug)
+#include "tst_wndmain_unplug.moc"
