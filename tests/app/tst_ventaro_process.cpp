@@ -1,0 +1,114 @@
+// The real program in a child process with its own profile and a pseudo-terminal board, asked
+// to stop with a signal: it must go through the whole close sequence, as when the user quits.
+#include "PtyBoard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether `pid` has installed a handler for `signalNumber` (the caught-signals mask of /proc).
+bool Catches(qint64 pid, int signalNumber) {
+    const QByteArray status = ReadAll(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask & (quint64(1) << (signalNumber - 1)));
+        }
+    }
+    return false;
+}
+
+QByteArray Line(int period, int vane) {
+    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ",110," +
+           QByteArray::number(period + vane + 110 + 132) + "\r\n";
+}
+
+} // namespace
+
+class TestVentaroProcess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stopsInOrder_data();
+    void stopsInOrder();
+};
+
+void TestVentaroProcess::stopsInOrder_data() {
+    QTest::addColumn<bool>("knownBoard");
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM while reading and logging") << true << int(SIGTERM);
+    QTest::newRow("SIGINT at the first-launch message box") << false << int(SIGINT);
+    QTest::newRow("SIGHUP while reading and logging") << true << int(SIGHUP);
+}
+
+void TestVentaroProcess::stopsInOrder() {
+    QFETCH(bool, knownBoard);
+    QFETCH(int, signalNumber);
+
+    QTemporaryDir profile;
+    const QDir root(profile.path());
+    for (const char* folder : {"config", "home/Documents", "runtime"})
+        QVERIFY(root.mkpath(QString::fromLatin1(folder)));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString prefsPath = root.filePath(QStringLiteral("config/ventaroprefs.txt"));
+    const QString logPath = root.filePath(QStringLiteral("home/Documents/WindData.csv"));
+
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    if (knownBoard) {
+        QFile prefs(prefsPath);
+        QVERIFY(prefs.open(QIODevice::WriteOnly));
+        prefs.write("SerialPortStr:\t" + board.slavePath().toUtf8() +
+                    "\nAutoLogStart:\tTrue\nWindowTop:\t10\nWindowLeft:\t10\n");
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("VENTARO_EXTRA_PORTS"), board.slavePath());
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VENTARO_EXECUTABLE), {});
+    QVERIFY(app.waitForStarted());
+
+    if (knownBoard) {
+        // Connected and logging: the start block is in the log, and readings flow.
+        QTRY_VERIFY_WITH_TIMEOUT(ReadAll(logPath).contains("CurrentDateTime,"), 15000);
+        board.write(Line(250, 50) + Line(125, 50));
+        QVERIFY(board.waitForWritten());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Catches(app.processId(), signalNumber), 15000);
+    QCOMPARE(::kill(pid_t(app.processId()), signalNumber), 0);
+    QVERIFY(app.waitForFinished(15000));
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+
+    // The preferences were written at the end, with the geometry the window stored.
+    const QByteArray prefs = ReadAll(prefsPath);
+    QVERIFY2(prefs.contains("WindowWidth:\t585\n"), prefs.constData());
+    QVERIFY(prefs.contains("WindowHeight:\t265\n"));
+    if (knownBoard) {
+        const QByteArray log = ReadAll(logPath);
+        QVERIFY2(log.contains("***** Logging Stopped ") && log.endsWith(" *****\n\n"),
+                 log.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestVentaroProcess)
+#include "tst_ventaro_process.moc"
