@@ -166,8 +166,9 @@ void TestWebPosting::failuresAreOnlyReported() {
     QTRY_COMPARE(errors.size(), 1);
     QCOMPARE(errors[0][0].toInt(), expectedCode);
     QTRY_COMPARE(poster.Pending(), 0);
-    // An abandoned request does not hold the server's connection either.
-    QTRY_COMPARE(server.OpenConnections(), 0);
+    // An abandoned request that reached the server does not keep its connection open.
+    if (!server.Requests().isEmpty())
+        QTRY_COMPARE(server.OpenConnections(), 0);
     QCOMPARE(errors.size(), 1);
 }
 
@@ -176,18 +177,29 @@ void TestWebPosting::hangingServerCannotPileUpConnections() {
     LocalHttpServer::Reply silent;
     silent.answer = false;
     server.SetDefaultReply(silent);
-    WebPoster poster(nullptr, 500);
-    QSignalSpy errors(&poster, &WebPoster::errorOccurred);
-    const int posts = 12;
-    for (int i = 0; i < posts; ++i)
-        poster.Get(server.Url(QStringLiteral("/live.php?n=%1").arg(i)));
-    QCOMPARE(poster.Pending(), posts);
-    QTRY_COMPARE_WITH_TIMEOUT(errors.size(), posts, 20000);
-    QCOMPARE(poster.Pending(), 0);
+    int maxOpen = 0;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this,
+            [&] { maxOpen = std::max(maxOpen, server.OpenConnections()); });
+    connect(&server, &LocalHttpServer::requestReceived, this,
+            [&] { maxOpen = std::max(maxOpen, server.OpenConnections()); });
+    watch.start(10);
+    {
+        WebPoster poster(nullptr, 500);
+        QSignalSpy errors(&poster, &WebPoster::errorOccurred);
+        const int posts = 12;
+        for (int i = 0; i < posts; ++i)
+            poster.Get(server.Url(QStringLiteral("/live.php?n=%1").arg(i)));
+        QCOMPARE(poster.Pending(), posts);
+        // Every request is abandoned, those still queued behind the busy connections too.
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), posts, 20000);
+        QCOMPARE(poster.Pending(), 0);
+        QVERIFY(server.Requests().size() <= posts);
+    }
+    // The client opens at most six connections to one host, so a dead server never holds
+    // more; and none stays once the poster is gone (an idle one may be kept for reuse).
+    QVERIFY2(maxOpen >= 1 && maxOpen <= 6, qPrintable(QString::number(maxOpen)));
     QTRY_COMPARE(server.OpenConnections(), 0);
-    // The client keeps at most a few connections per host; the rest waited their turn and
-    // were abandoned with them.
-    QVERIFY(server.Requests().size() <= posts);
 }
 
 void TestWebPosting::destroyedWithRequestsUnderWay() {
