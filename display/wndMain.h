@@ -181,6 +181,8 @@ private:
     // Replaces the receiver: the old one stops notifying and frees its port at once.
     void SetReceiver(WeatherData* receiver);
     void ReleaseReceiver();
+    // Shows a date-time in one of the three date-time labels, fitted to its width.
+    void ShowDateTime(QLabel* label, const QDateTime& when);
     // Places the debug controls for the current content size.
     void PlaceDebugControls();
     // Keeps a restored position on a screen, so a window stored on a monitor that has since

@@ -40,11 +40,11 @@ void wndMain::update() {
     staWindSpeed->setText(platform::FormatTenths(display->GetCurrentSpeed()) + gap +
                           display->Units() + gap + direction->GetDirectionAsText());
     staMax->setText(platform::FormatTenths(display->GetMaxSpeed()));
-    staMaxDT->setText(DisplayDateTime(display->GetMaxDT()));
+    ShowDateTime(staMaxDT, display->GetMaxDT());
     staAverage->setText(platform::FormatTenths(display->GetAverageSpeed()));
-    staSinceDT->setText(DisplayDateTime(display->GetResetDT()));
+    ShowDateTime(staSinceDT, display->GetResetDT());
     staMin->setText(platform::FormatTenths(display->GetMinSpeed()));
-    staMinDT->setText(DisplayDateTime(display->GetMinDT()));
+    ShowDateTime(staMinDT, display->GetMinDT());
 
     // The alarm is latched in the sensor: the board hears "A" with every line until a reset.
     if (display->AlarmStatus()) {
@@ -63,6 +63,28 @@ void wndMain::update() {
     }
 
     CountLiveDisplay();
+}
+
+void wndMain::ShowDateTime(QLabel* label, const QDateTime& when) {
+    const QString text = DisplayDateTime(when);
+    if (text == label->text())
+        return;
+    // The date-time labels were laid out for a short time form; where the system's long time
+    // form (with its time zone) is wider, the same 11-point font is drawn condensed rather
+    // than cut off at both ends.
+    QFont font = label->font();
+    int fitting = QFont::Condensed;
+    for (int stretch : {int(QFont::Unstretched), int(QFont::SemiCondensed)}) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(text) <= label->width()) {
+            fitting = stretch;
+            break;
+        }
+    }
+    font.setStretch(fitting);
+    if (label->font().stretch() != fitting)
+        label->setFont(font);
+    label->setText(text);
 }
 
 void wndMain::pshResetDisplays_Action() {
