@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -21,6 +22,7 @@ QWidget* ParentWindow(QObject* parent) {
 void DesktopDialogs::Message(const QString& text, QObject* parent) {
     QWidget* window = ParentWindow(parent);
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ventaro"), text, QMessageBox::Ok, window);
+    box.setTextFormat(Qt::PlainText); // texts may carry outside input (board, web page)
     if (window)
         box.setWindowModality(Qt::WindowModal);
     box.exec();
@@ -32,7 +34,11 @@ bool DesktopDialogs::AskAction(const QString& message, const QString& explanatio
     QWidget* window = ParentWindow(parent);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Ventaro"), message,
                     QMessageBox::NoButton, window);
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(explanation);
+    // The explanation may come from a web page: never let it render as rich text.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
     QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(cancelCaption, QMessageBox::RejectRole);
     box.setDefaultButton(action);
