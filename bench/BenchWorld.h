@@ -1,0 +1,82 @@
+#pragma once
+// What the main window benchmarks share: an offscreen application, a temporary profile with
+// the compass artwork, silent dialogs and the store with its defaults.
+#include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/SettingsCatalogue.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace bench {
+
+class TempProfile : public platform::Folders {
+public:
+    QString Preferences() const override { return dir.filePath(QStringLiteral("config")); }
+    QString Documents() const override { return dir.filePath(QStringLiteral("Documents")); }
+    QString Desktop() const override { return dir.filePath(QStringLiteral("Desktop")); }
+    QString Application() const override { return dir.filePath(QStringLiteral("app")); }
+    QString Resources() const override { return QStringLiteral(VENTARO_SOURCE_DIR "/resources"); }
+    QTemporaryDir dir;
+};
+
+class SilentDialogs : public platform::Dialogs {
+public:
+    void Message(const QString&, QObject*) override { ++messages; }
+    bool AskAction(const QString&, const QString&, const QString&, const QString&,
+                   QObject*) override {
+        return false;
+    }
+    QString SaveFile(const QString&, const QString&, const QString&, QObject*) override {
+        return {};
+    }
+    int messages = 0;
+};
+
+class FixedPorts : public platform::SerialPorts {
+public:
+    QStringList Names() const override { return names; }
+    QStringList names;
+};
+
+// The application and the platform facilities for one benchmark run.
+struct World {
+    World(int& argc, char** argv) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+        platform::SetFolders(&folders);
+        platform::SetDialogs(&dialogs);
+        platform::SetSerialPorts(&ports);
+        QDir(folders.dir.path()).mkpath(QStringLiteral("config"));
+        QDir(folders.dir.path()).mkpath(QStringLiteral("Documents"));
+        PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
+        SettingsCatalogue::InstallDefaults(folders.Documents());
+    }
+    ~World() {
+        platform::SetFolders(nullptr);
+        platform::SetDialogs(nullptr);
+        platform::SetSerialPorts(nullptr);
+    }
+
+    std::unique_ptr<QApplication> app;
+    TempProfile folders;
+    SilentDialogs dialogs;
+    FixedPorts ports;
+};
+
+// A valid instrument line for reading `i` of a gusty rotor and a turning vane.
+inline QByteArray Line(int i) {
+    const int period = 200 + (i * 7919) % 1800;
+    const int vane = 50 + (i * 37) % 923;
+    const int firmware = 110;
+    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ',' +
+           QByteArray::number(firmware) + ',' + QByteArray::number(period + vane + firmware + 132) +
+           "\r\n";
+}
+
+} // namespace bench

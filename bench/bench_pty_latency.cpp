@@ -1,0 +1,155 @@
+// End to end: instrument lines written to a pseudo-terminal at the board's top rate (about
+// 300 lines a second at 57600 baud), read by the real main window through its receiver, until
+// the reading label shows each of them. Reports the latency from the write to the end of the
+// window's update (label text set, compass frame drawn) and counts lines that never arrived.
+#include "BenchWorld.h"
+
+#include "app/App.h"
+#include "display/wndMain.h"
+#include "instrument/WeatherData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int gArgc = 1;
+char gArg0[] = "bench_pty_latency";
+char* gArgv[] = {gArg0, nullptr};
+
+// The main window, noting when each of its updates has finished.
+class TimedMain : public wndMain {
+public:
+    void update() override {
+        wndMain::update();
+        shown.push_back(Clock::now());
+    }
+    std::vector<Clock::time_point> shown;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+    return values[index];
+}
+
+void BM_LineToLabel(benchmark::State& state) {
+    const int rate = int(state.range(0));
+    const int count = int(state.range(1));
+    static bench::World world(gArgc, gArgv);
+
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+        state.SkipWithError("no pseudo-terminal");
+        return;
+    }
+    termios tio{};
+    ::tcgetattr(slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+    world.ports.names = {QString::fromLocal8Bit(name)};
+
+    for (auto _ : state) {
+        TheApp().SerialPortIndex = 0;
+        TimedMain window;
+        window.show();
+        window.Init();
+        if (!window.myWeatherData || !window.myWeatherData->isOpen()) {
+            state.SkipWithError("the window could not open the board");
+            break;
+        }
+        std::vector<QByteArray> lines;
+        for (int i = 0; i < count; ++i)
+            lines.push_back(bench::Line(i));
+        std::vector<Clock::time_point> written(static_cast<size_t>(count));
+        std::atomic<bool> done{false};
+
+        // The board: one line every 1/rate s on its own thread, as a real board would.
+        std::thread board([&] {
+            const auto period = std::chrono::nanoseconds(1000000000LL / rate);
+            auto next = Clock::now();
+            for (int i = 0; i < count; ++i) {
+                std::this_thread::sleep_until(next);
+                written[size_t(i)] = Clock::now();
+                const QByteArray& line = lines[size_t(i)];
+                ssize_t sent = 0;
+                while (sent < line.size()) {
+                    const ssize_t n =
+                        ::write(master, line.constData() + sent, size_t(line.size() - sent));
+                    if (n <= 0)
+                        break;
+                    sent += n;
+                }
+                next += period;
+            }
+            done = true;
+        });
+
+        // The window's event loop runs, as in the program, until every line was shown or a
+        // quiet second passes after the last write.
+        QEventLoop loop;
+        QTimer check;
+        QElapsedTimer quiet;
+        quiet.start();
+        size_t seen = 0;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (window.shown.size() != seen) {
+                seen = window.shown.size();
+                quiet.restart();
+            }
+            if (seen >= size_t(count) || (done && quiet.elapsed() > 1000))
+                loop.quit();
+        });
+        check.start(50);
+        loop.exec();
+        board.join();
+
+        std::vector<double> latencies;
+        const size_t shown = std::min(window.shown.size(), written.size());
+        for (size_t i = 0; i < shown; ++i)
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(window.shown[i] - written[i]).count());
+        state.counters["lines"] = double(count);
+        state.counters["lost"] = double(count) - double(window.shown.size());
+        state.counters["p50_ms"] = Percentile(latencies, 0.50);
+        state.counters["p99_ms"] = Percentile(latencies, 0.99);
+        state.counters["max_ms"] = Percentile(latencies, 1.0);
+        const QByteArray last = lines.back().trimmed();
+        state.counters["last_shown"] =
+            window.myWeatherData && window.myWeatherData->RawMessage().trimmed().endsWith(last) ? 1
+                                                                                                : 0;
+        state.SetIterationTime(
+            std::chrono::duration<double>(Clock::now() - written.front()).count());
+    }
+    ::close(master);
+    ::close(slave);
+}
+// 300 lines a second for 10 seconds.
+BENCHMARK(BM_LineToLabel)
+    ->Args({300, 3000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
