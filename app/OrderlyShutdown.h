@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-
 // Ends the application the way closing its main window does, also when asked from outside (a
 // signal) while a modal dialog is up. Installed as the program's dialogs, it passes every
 // dialog on to the desktop's until the shutdown begins; from then on it shows none (message
