@@ -4,7 +4,10 @@
 
 namespace platform {
 
-QStringList SystemSerialPorts::Names() const {
+namespace {
+
+// The ports present now, in the system's order.
+QStringList PresentPorts() {
     QStringList names;
     const auto ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : ports)
@@ -13,6 +16,23 @@ QStringList SystemSerialPorts::Names() const {
     for (const QString& path : extra.split(QLatin1Char(':'), Qt::SkipEmptyParts))
         names << path;
     return names;
+}
+
+} // namespace
+
+QStringList SystemSerialPorts::Names() const {
+    const QStringList present = PresentPorts();
+    if (!pEnumerated) {
+        // The first list is kept as the system gives it, so start-up sees exactly that.
+        pEnumerated = true;
+        pSeen = present;
+        return pSeen;
+    }
+    for (const QString& name : present) {
+        if (!pSeen.contains(name))
+            pSeen << name;
+    }
+    return pSeen;
 }
 
 } // namespace platform
