@@ -23,12 +23,12 @@ const QString kLineEnding = QStringLiteral("\n");
 // The map keeps the order in which keys first arrived, so a saved file reads in catalogue order
 // and a later value for a key replaces the earlier one in place.
 struct Store {
-    QString fileName = kDefaultFileName;
-    std::vector<std::pair<QString, QVariant>> entries;
+    QString pFileName = kDefaultFileName; // the file's name inside the preferences folder
+    std::vector<std::pair<QString, QVariant>> Prefs;
     QHash<QString, std::size_t> index;
 
     void clear() {
-        entries.clear();
+        Prefs.clear();
         index.clear();
     }
 };
@@ -100,7 +100,7 @@ bool ReplaceableTarget(const QString& path) {
 void Init(const QString& fileName, qint32 version) {
     Store& s = store();
     s.clear();
-    s.fileName = fileName.isEmpty() ? kDefaultFileName : fileName;
+    s.pFileName = fileName.isEmpty() ? kDefaultFileName : fileName;
     SetPrefsItem(kVersionKey, version);
 }
 
@@ -135,7 +135,7 @@ bool SavePrefs() {
         return false;
 
     QString text;
-    for (const auto& [key, value] : store().entries)
+    for (const auto& [key, value] : store().Prefs)
         text += key + QLatin1Char('\t') + EncodeString(ToText(value)) + kLineEnding;
     const QByteArray bytes = text.toUtf8();
 
@@ -159,7 +159,7 @@ QVariant GetPrefsItem(const QVariant& key) {
         platform::dialogs().Message(kNotFound);
         return QString();
     }
-    return s.entries[*found].second;
+    return s.Prefs[*found].second;
 }
 
 void SetPrefsItem(const QVariant& key, const QVariant& value) {
@@ -167,11 +167,11 @@ void SetPrefsItem(const QVariant& key, const QVariant& value) {
     const QString text = ToText(key);
     const auto found = s.index.constFind(text);
     if (found != s.index.constEnd()) {
-        s.entries[*found].second = Normalised(value);
+        s.Prefs[*found].second = Normalised(value);
         return;
     }
-    s.index.insert(text, s.entries.size());
-    s.entries.emplace_back(text, Normalised(value));
+    s.index.insert(text, s.Prefs.size());
+    s.Prefs.emplace_back(text, Normalised(value));
 }
 
 bool HasPrefsItem(const QString& key) {
@@ -246,17 +246,17 @@ QString FilePath() {
     const QString folder = platform::folders().Preferences();
     if (folder.isEmpty())
         return QString();
-    return QDir(folder).filePath(store().fileName);
+    return QDir(folder).filePath(store().pFileName);
 }
 
 QString FileName() {
-    return store().fileName;
+    return store().pFileName;
 }
 
 QStringList Keys() {
     QStringList keys;
-    keys.reserve(static_cast<qsizetype>(store().entries.size()));
-    for (const auto& entry : store().entries)
+    keys.reserve(static_cast<qsizetype>(store().Prefs.size()));
+    for (const auto& entry : store().Prefs)
         keys << entry.first;
     return keys;
 }
