@@ -65,6 +65,8 @@ bool wndMain::LogToFile(const QString& text) {
         logText(text);
     if (WindLogFile::Append(LogPath(), text))
         return true;
+    // No further tick may run into the same failure while the message is up.
+    Timer1->stop();
     platform::dialogs().Message(
         QStringLiteral("Can't find/write log file, please fix this in Preferences"), this);
     radOff->setChecked(true);

@@ -162,7 +162,13 @@ void TestWndMainLogging::fileVanishes() {
     rig.Start();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QVERIFY(QFile::remove(rig.LogPath()));
+    // No tick may stack another message while one is up.
+    QList<bool> tickingDuringMessage;
+    rig.dialogs.onMessage = [&](const QString&) {
+        tickingDuringMessage << rig.window->Timer1->isActive();
+    };
     rig.window->Timer1_Action();
+    QCOMPARE(tickingDuringMessage, (QList<bool>{false, false, false}));
 
     // The line, then the stop banner and its empty line: each write tells the user.
     QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
