@@ -38,8 +38,11 @@ template <class T> bool EditText(T* edit, EditCommand command) {
         break;
     case EditCommand::Delete:
         if (editable) {
+            // The selection only, as the standard Clear command does; without a selection
+            // nothing is deleted.
             if constexpr (std::is_same_v<T, QLineEdit>) {
-                edit->del();
+                if (edit->hasSelectedText())
+                    edit->del();
             } else {
                 QTextCursor cursor = edit->textCursor();
                 cursor.removeSelectedText();
@@ -94,7 +97,7 @@ void MenuBar1::AddMenu(const QString& name, const QString& caption) {
 }
 
 QAction* MenuBar1::AddItem(const QString& menuName, const QString& name, const QString& caption,
-                           const QKeySequence& shortcut) {
+                           const QKeySequence& shortcut, QAction::MenuRole kind) {
     QMenu* menu = Menu(menuName);
     auto* item = new QAction(menu);
     item->setObjectName(name);
@@ -104,8 +107,11 @@ QAction* MenuBar1::AddItem(const QString& menuName, const QString& name, const Q
         item->setText(caption);
         item->setShortcut(shortcut);
     }
-    // Keep every item in its own menu, whatever its caption looks like to the platform.
-    item->setMenuRole(QAction::NoRole);
+    // The item's kind: the quit, preferences and application-menu items carry their role, which
+    // only a desktop with an application menu acts on; every other item has none, so no
+    // desktop moves it because of what its caption looks like. Here every item stays in the
+    // menu it was added to.
+    item->setMenuRole(kind);
     menu->addAction(item);
     return item;
 }
@@ -114,7 +120,7 @@ void MenuBar1::Untitled0() {
     const QString file = QStringLiteral("FileMenu");
     AddMenu(file, QStringLiteral("&File"));
     QAction* quit = AddItem(file, QStringLiteral("FileQuit"), QStringLiteral("&Quit"),
-                            QKeySequence(Qt::CTRL | Qt::Key_Q));
+                            QKeySequence(Qt::CTRL | Qt::Key_Q), QAction::QuitRole);
     // Quitting closes the windows, so the main window's close handlers run the shutdown; a
     // window that refuses to close stops the quit.
     connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
@@ -146,8 +152,10 @@ void MenuBar1::Untitled1() {
     for (const Entry& entry : entries) {
         const QKeySequence shortcut =
             entry.key ? QKeySequence(Qt::CTRL | Qt::Key(entry.key)) : QKeySequence();
-        QAction* item = AddItem(edit, QString::fromLatin1(entry.name),
-                                QString::fromLatin1(entry.caption), shortcut);
+        const QString name = QString::fromLatin1(entry.name);
+        QAction* item = AddItem(edit, name, QString::fromLatin1(entry.caption), shortcut,
+                                name == QLatin1String("EditPreferences") ? QAction::PreferencesRole
+                                                                         : QAction::NoRole);
         if (entry.command >= 0) {
             const auto command = EditCommand(entry.command);
             connect(item, &QAction::triggered, this, [command] { EditFocused(command); });
@@ -158,9 +166,13 @@ void MenuBar1::Untitled1() {
 void MenuBar1::Untitled2() {
     const QString help = QStringLiteral("HelpMenu");
     AddMenu(help, QStringLiteral("Help"));
-    AddItem(help, QStringLiteral("AppleAboutVentaro"), QStringLiteral("About Ventaro"));
-    AddItem(help, QStringLiteral("AppleCheckforUpdates"), QStringLiteral("Check for Updates..."));
-    AddItem(help, QStringLiteral("UntitledSeparator2"), QStringLiteral("-"));
+    // Application-menu items, in their order.
+    const auto appMenu = QAction::ApplicationSpecificRole;
+    AddItem(help, QStringLiteral("AppleAboutVentaro"), QStringLiteral("About Ventaro"), {},
+            appMenu);
+    AddItem(help, QStringLiteral("AppleCheckforUpdates"), QStringLiteral("Check for Updates..."),
+            {}, appMenu);
+    AddItem(help, QStringLiteral("UntitledSeparator2"), QStringLiteral("-"), {}, appMenu);
     AddItem(help, QStringLiteral("HelpVentaroontheWeb"), QStringLiteral("Ventaro on the Web"));
     AddItem(help, QStringLiteral("HelpDocumentation"), QStringLiteral("Documentation"));
 }

@@ -1,7 +1,7 @@
 #pragma once
+#include <QAction>
 #include <QMenuBar>
 
-class QAction;
 class QMenu;
 
 // The application's one menu bar with the menus File, Edit and Help. Every item keeps the menu
@@ -26,6 +26,8 @@ private:
     void Untitled2(); // Help
 
     void AddMenu(const QString& name, const QString& caption);
+    // Appends an item; `kind` is the role of a quit, preferences or application-menu item,
+    // NoRole for a plain one.
     QAction* AddItem(const QString& menuName, const QString& name, const QString& caption,
-                     const QKeySequence& shortcut = {});
+                     const QKeySequence& shortcut = {}, QAction::MenuRole kind = QAction::NoRole);
 };

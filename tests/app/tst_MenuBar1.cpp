@@ -50,6 +50,8 @@ private slots:
     void sharedInstanceOutlivesNoOwner();
     void editCommandsActOnFocusedControl_data();
     void editCommandsActOnFocusedControl();
+    void deleteWithoutSelectionDeletesNothing_data();
+    void deleteWithoutSelectionDeletesNothing();
     void editCommandsWithoutTextControlDoNothing();
     void quitClosesTheWindows_data();
     void quitClosesTheWindows();
@@ -85,16 +87,20 @@ void tst_MenuBar1::items_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption"); // "-": separator
     QTest::addColumn<QKeySequence>("shortcut");
+    // The kind: quit, preferences and application-menu items carry their role; plain items none.
+    QTest::addColumn<int>("kind");
 
     struct Row {
         const char* menu;
         const char* name;
         const char* caption;
         QKeySequence shortcut;
+        QAction::MenuRole kind = QAction::NoRole;
     };
     const QKeySequence none;
+    const auto appMenu = QAction::ApplicationSpecificRole;
     const Row rows[] = {
-        {"FileMenu", "FileQuit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"FileMenu", "FileQuit", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), QAction::QuitRole},
         {"EditMenu", "EditUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {"EditMenu", "UntitledMenu1", "-", none},
         {"EditMenu", "EditCut", "Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
@@ -106,10 +112,10 @@ void tst_MenuBar1::items_data() {
         {"EditMenu", "UntitledSeparator0", "-", none},
         {"EditMenu", "EditAlarmTest", "Alarm Test", none},
         {"EditMenu", "UntitledSeparator1", "-", none},
-        {"EditMenu", "EditPreferences", "Preferences...", none},
-        {"HelpMenu", "AppleAboutVentaro", "About Ventaro", none},
-        {"HelpMenu", "AppleCheckforUpdates", "Check for Updates...", none},
-        {"HelpMenu", "UntitledSeparator2", "-", none},
+        {"EditMenu", "EditPreferences", "Preferences...", none, QAction::PreferencesRole},
+        {"HelpMenu", "AppleAboutVentaro", "About Ventaro", none, appMenu},
+        {"HelpMenu", "AppleCheckforUpdates", "Check for Updates...", none, appMenu},
+        {"HelpMenu", "UntitledSeparator2", "-", none, appMenu},
         {"HelpMenu", "HelpVentaroontheWeb", "Ventaro on the Web", none},
         {"HelpMenu", "HelpDocumentation", "Documentation", none},
     };
@@ -120,7 +126,8 @@ void tst_MenuBar1::items_data() {
             position = 0;
         previousMenu = QLatin1String(row.menu);
         QTest::newRow(row.name) << previousMenu << position++ << QString::fromLatin1(row.name)
-                                << QString::fromLatin1(row.caption) << row.shortcut;
+                                << QString::fromLatin1(row.caption) << row.shortcut
+                                << int(row.kind);
     }
 }
 
@@ -130,6 +137,7 @@ void tst_MenuBar1::items() {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QKeySequence, shortcut);
+    QFETCH(int, kind);
 
     MenuBar1* bar = MenuBar1::Shared();
     QMenu* owner = bar->Menu(menu);
@@ -150,8 +158,12 @@ void tst_MenuBar1::items() {
         QCOMPARE(item->text(), caption);
     }
     QCOMPARE(item->shortcut(), shortcut);
-    QCOMPARE(item->menuRole(), QAction::NoRole); // stays in the menu it was added to
+    QCOMPARE(item->menuRole(), QAction::MenuRole(kind));
     QVERIFY(item->isEnabled());
+    // On this desktop every item stays where it was added, whatever its kind: shown in its
+    // menu, and nowhere else in the bar.
+    QCOMPARE(bar->findChildren<QAction*>(name).size(), 1);
+    QVERIFY(item->isVisible());
 }
 
 void tst_MenuBar1::sharedInstanceOutlivesNoOwner() {
@@ -262,6 +274,54 @@ void tst_MenuBar1::editCommandsActOnFocusedControl() {
     }
     QCOMPARE(textOf(), text);
     QCOMPARE(QApplication::clipboard()->text(), clipboard);
+}
+
+void tst_MenuBar1::deleteWithoutSelectionDeletesNothing_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* control : {"QLineEdit", "QTextEdit", "QPlainTextEdit"})
+        QTest::newRow(control) << QString::fromLatin1(control);
+}
+
+void tst_MenuBar1::deleteWithoutSelectionDeletesNothing() {
+    // Delete removes the selection only: with the cursor inside the text and nothing selected,
+    // every kind of text control keeps its text.
+    QFETCH(QString, control);
+
+    window = std::make_unique<ClosingWindow>();
+    window->setMenuBar(MenuBar1::Shared());
+    auto* bar = qobject_cast<MenuBar1*>(window->menuBar());
+    const QString initial = QStringLiteral("Hello world");
+    QWidget* edit = nullptr;
+    std::function<QString()> textOf;
+    if (control == QLatin1String("QLineEdit")) {
+        auto* line = new QLineEdit(initial);
+        line->setCursorPosition(6);
+        textOf = [line] { return line->text(); };
+        edit = line;
+    } else if (control == QLatin1String("QTextEdit")) {
+        auto* area = new QTextEdit;
+        area->setPlainText(initial);
+        QTextCursor cursor = area->textCursor();
+        cursor.setPosition(6);
+        area->setTextCursor(cursor);
+        textOf = [area] { return area->toPlainText(); };
+        edit = area;
+    } else {
+        auto* area = new QPlainTextEdit(initial);
+        QTextCursor cursor = area->textCursor();
+        cursor.setPosition(6);
+        area->setTextCursor(cursor);
+        textOf = [area] { return area->toPlainText(); };
+        edit = area;
+    }
+    window->setCentralWidget(edit);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    edit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+
+    bar->Item(QStringLiteral("EditClear"))->trigger();
+    QCOMPARE(textOf(), initial);
 }
 
 void tst_MenuBar1::editCommandsWithoutTextControlDoNothing() {
