@@ -129,11 +129,15 @@ QString cAutoUpdate::FetchPage() {
     const bool complete = reply->isFinished() && reply->error() == QNetworkReply::NoError;
     if (complete)
         body += reply->read(std::max<qint64>(0, UpdatePage::MaxPageBytes - body.size()));
+    // A page cut at the cap has not finished, so its error is not known yet: its status, which
+    // came before the body, must say success.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool cappedPage = capped && status >= 200 && status <= 299;
     reply->disconnect();
     reply->abort();
     delete reply;
     // A time-out, a failure or an error status all leave the page empty.
-    return complete || capped ? QString::fromUtf8(body) : QString();
+    return complete || cappedPage ? QString::fromUtf8(body) : QString();
 }
 
 void cAutoUpdate::FinishCheck() {

@@ -186,7 +186,7 @@ void TestAutoUpdate::cancelWithoutCheckerOnlyCloses() {
 void TestAutoUpdate::checkOutcome_data() {
     QTest::addColumn<QString>("running");
     QTest::addColumn<QByteArray>("page");
-    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("status");      // 0: no server listens at the address
     QTest::addColumn<QString>("message"); // empty: the offer is expected instead
     const QString current = UpdatePage::CurrentVersionMessage();
     const QString notFound = UpdatePage::PageNotFoundMessage(kWebSite);
@@ -209,6 +209,9 @@ void TestAutoUpdate::checkOutcome_data() {
         << "1.2.0" << Page("1.2.1", url) + QByteArray(1024 * 1024, ' ') << 200 << "";
     QTest::newRow("version beyond what is read: not found")
         << "1.2.0" << QByteArray(300 * 1024, ' ') + Page("1.2.1", url) << 200 << notFound;
+    QTest::newRow("big error page, even with a version: not found")
+        << "1.2.0" << Page("1.2.1", url) + QByteArray(1024 * 1024, ' ') << 404 << notFound;
+    QTest::newRow("no server: not found") << "1.2.0" << QByteArray() << 0 << notFound;
 }
 
 void TestAutoUpdate::checkOutcome() {
@@ -218,14 +221,18 @@ void TestAutoUpdate::checkOutcome() {
     QFETCH(QString, message);
     server->SetReply("/autoupdate.html", Body(page, status));
     dialogs->actionAnswers = {false}; // "Cancel" on an offer
+    LocalHttpServer refusing;
+    refusing.Refuse();
 
-    auto* checker = new cAutoUpdate(server->BaseUrl(), running);
+    auto* checker = new cAutoUpdate(status ? server->BaseUrl() : refusing.BaseUrl(), running);
     QPointer<cAutoUpdate> guard(checker);
     checker->CheckVersion(nullptr);
 
-    QCOMPARE(server->Requests().size(), 1);
-    QCOMPARE(server->Requests()[0].method, QByteArray("GET"));
-    QCOMPARE(server->Requests()[0].target, QByteArray("/autoupdate.html"));
+    if (status) {
+        QCOMPARE(server->Requests().size(), 1);
+        QCOMPARE(server->Requests()[0].method, QByteArray("GET"));
+        QCOMPARE(server->Requests()[0].target, QByteArray("/autoupdate.html"));
+    }
     if (message.isEmpty()) {
         QCOMPARE(dialogs->messages, QStringList());
         QCOMPARE(dialogs->asked.size(), 1);
