@@ -5,7 +5,7 @@ set(VENTARO_APP_DIR "${CMAKE_INSTALL_LIBDIR}/ventaro")
 
 install(TARGETS ventaro RUNTIME DESTINATION ${VENTARO_APP_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${VENTARO_APP_DIR}/resources
-        FILES_MATCHING PATTERN "*.png")
+        FILES_MATCHING PATTERN "*.png" PATTERN "ventaro-icon.png" EXCLUDE)
 install(FILES "${CMAKE_BINARY_DIR}/bin/Ventaro Instructions.pdf" DESTINATION ${VENTARO_APP_DIR}
         OPTIONAL)
 install(CODE "
@@ -16,7 +16,7 @@ install(CODE "
 ")
 install(FILES ${CMAKE_SOURCE_DIR}/resources/ventaro.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/circle.png
+install(FILES ${CMAKE_SOURCE_DIR}/resources/ventaro-icon.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME ventaro.png)
 
 set(CPACK_GENERATOR "DEB")
