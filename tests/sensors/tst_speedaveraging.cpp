@@ -98,7 +98,10 @@ void TstSpeedAveraging::average() {
     } else {
         QVERIFY(sensor.pSpeedData.isEmpty());
     }
-    QCOMPARE(sensor.Average(), expected);
+    // Exactly, not within QCOMPARE's tolerance for doubles: the root means are given to the
+    // last bit, and the others are exact in binary.
+    const double average = sensor.Average();
+    QVERIFY2(average == expected, qPrintable(QString::number(average, 'g', 17)));
     QCOMPARE(sensor.pSpeedData, listAfter);
 }
 
