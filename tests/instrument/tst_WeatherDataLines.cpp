@@ -134,6 +134,8 @@ void tst_WeatherDataLines::validation_data() {
     row("NUL bytes alone ignored", QByteArray("\0\0\0", 3), false, 0);
     row("lone CR stays inside its line", "1200,512\r,110,1954", true, 0);
     row("lone LF stays inside its line and reads as 0", "\n1200,512,110,1954", false, 1);
+    // The number before the LF is read; the field keeps its LF for the observer.
+    row("lone LF inside a field stays in it", "1200,512\n,110,1954", true, 0);
     row("bytes above ASCII read as 0", "\xff\xfe,512,110,754", true, 0);
 }
 

@@ -115,6 +115,9 @@ void tst_WeatherDataPort::waitingBytesStayBounded_data() {
     QTest::addColumn<QByteArray>("then");
     QTest::addColumn<QStringList>("delivered"); // field 0 of each accepted line
     QTest::addColumn<int>("bad");
+    QTest::newRow("100 KB without a line end, then a line end and a line")
+        << QByteArray(100 * 1000, 'x') << QByteArray("\r\n1200,512,110,1954\r\n")
+        << QStringList{"1200"} << 0;
     QTest::newRow("4 times the cap without a line end, then a line end and a line")
         << endless << QByteArray("\r\n1200,512,110,1954\r\n") << QStringList{"1200"} << 0;
     // The kept bytes and the line after them form one line; its first field reads as 0.
