@@ -76,6 +76,7 @@ private slots:
     void linesAndFaults_data();
     void linesAndFaults();
     void oldFirmwareBanner();
+    void silentBoardSendsNothing();
     void replayAndMissingLineEnds_data();
     void replayAndMissingLineEnds();
     void commandsEchoed();
@@ -139,6 +140,24 @@ void tst_BoardSimulator::oldFirmwareBanner() {
     QVERIFY(receiver.Open());
     QTRY_COMPARE(receiver.RawMessage(), QStringLiteral("Ventaro Multi firmware 105\r\n"));
     QCOMPARE(check.firstFields.size(), 0);
+    QCOMPARE(receiver.GetBadMessageCount(), 0);
+}
+
+void tst_BoardSimulator::silentBoardSendsNothing() {
+    Simulator simulator({"--silent", "--rate", "100"});
+    WeatherData receiver(simulator.path, QStringLiteral(","), 4);
+    LineCheck check(receiver);
+    QVERIFY(receiver.Open());
+    // The board still hears the host. Two round trips give a talking board ample turns to send
+    // its first line, which goes out as soon as a host is seen.
+    QVERIFY(receiver.WriteCommand(QStringLiteral("A")));
+    QTRY_VERIFY(simulator.Output().contains("received command: A\n"));
+    QVERIFY(receiver.WriteCommand(QStringLiteral("F")));
+    QTRY_VERIFY(simulator.Output().contains("received command: F\n"));
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.bytesAvailable(), qint64(0));
+    QCOMPARE(receiver.RawMessage(), QString());
+    QCOMPARE(check.firstFields, QStringList());
     QCOMPARE(receiver.GetBadMessageCount(), 0);
 }
 
