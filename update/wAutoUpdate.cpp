@@ -48,8 +48,10 @@ wAutoUpdate::wAutoUpdate()
     stProgress->setObjectName(QStringLiteral("stProgress"));
     stProgress->setGeometry(20, 70, 253, 20);
     stProgress->setTextFormat(Qt::PlainText);
+    // Size 10 in the window's unit, the points of a 72-dpi screen (one point, one pixel), as the
+    // Preferences and About windows size their texts: smaller than the system's standard.
     QFont small = stProgress->font();
-    small.setPointSize(10);
+    small.setPixelSize(10);
     stProgress->setFont(small);
 
     btnCancel->setObjectName(QStringLiteral("btnCancel"));

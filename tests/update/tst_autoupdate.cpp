@@ -164,7 +164,8 @@ void TestAutoUpdate::windowLayout() {
     QVERIFY(title->font().bold());
     QCOMPARE(title->text(), QString());
     QCOMPARE(title->textFormat(), Qt::PlainText); // the name comes from outside
-    QCOMPARE(progress->font().pointSize(), 10);
+    QCOMPARE(progress->font().pixelSize(), 10);   // points of a 72-dpi screen, as in the window
+    QCOMPARE(title->font().pixelSize(), window->font().pixelSize()); // the system's size
     QCOMPARE(progress->text(), QString());
     QCOMPARE(bar->maximum(), 100);
     QCOMPARE(bar->value(), 0);
