@@ -14,15 +14,20 @@ void wndMain::LogToInternet() {
         return;
     // The summary carries the interval's values exactly as the log line of this tick wrote
     // them. Asking the sensor again would not do: a truncated mean trims its readings each
-    // time it is computed, so a second average could differ from the logged one.
-    double average = myLogSpeedSensor->GetAverageSpeed();
-    double maximum = myLogSpeedSensor->GetMaxSpeed();
-    double minimum = myLogSpeedSensor->GetMinSpeed();
+    // time it is computed, so a second average would be the mean of an already trimmed list
+    // and differ from the logged one. The sensor is asked only when no line was logged.
+    double average = 0;
+    double maximum = 0;
+    double minimum = 0;
     const QStringList logged = pTickLogString.split(QLatin1Char(','));
     if (logged.size() == 4) {
         average = platform::Val(logged.at(1));
         maximum = platform::Val(logged.at(2));
         minimum = platform::Val(logged.at(3));
+    } else {
+        average = myLogSpeedSensor->GetAverageSpeed();
+        maximum = myLogSpeedSensor->GetMaxSpeed();
+        minimum = myLogSpeedSensor->GetMinSpeed();
     }
     TCPSocket1->Get(PostUrls::Summary(PrefsModule::GetText(QStringLiteral("Url:")),
                                       myDisplaySpeedSensor->GetCurrentSpeed(), average, maximum,
