@@ -2,6 +2,8 @@
 // tick, the stop banner, the log period, a file that vanishes, and revealing the file.
 #include "MainWindowRig.h"
 
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -43,6 +45,9 @@ private slots:
     void period_data();
     void period();
     void oneLinePerTick();
+    void dayOfReadingsKeepsOneInterval();
+    void debugLogShowsEveryWrite_data();
+    void debugLogShowsEveryWrite();
     void offBeforeFirstTick();
     void onAgainDoesNothing();
     void fileVanishes();
@@ -77,6 +82,7 @@ void TestWndMainLogging::startBlock() {
     QVERIFY(rig.window->radOn->isChecked());
     QCOMPARE(ReadAll(rig.LogPath()), before + StartBlock("2008-06-01 14:05:00").toUtf8());
     QVERIFY(rig.window->Timer1->isActive());
+    QVERIFY(!rig.window->Timer1->isSingleShot());
     QVERIFY(rig.window->myLogSpeedSensor);
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
@@ -130,6 +136,96 @@ void TestWndMainLogging::oneLinePerTick() {
     QVERIFY(!rig.window->Timer1->isActive());
     QVERIFY(!rig.window->myLogSpeedSensor);
     QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestWndMainLogging::dayOfReadingsKeepsOneInterval() {
+    // A day of one reading a second with a one-minute log interval and the 10 % truncated
+    // mean, which keeps every reading of the interval: the ticks and the readings are driven
+    // directly, so the day passes in moments.
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("LogInterval:"), QStringLiteral("1")},
+               {QStringLiteral("AveMethod:"), QStringLiteral("3")}});
+    rig.window->Timer2->stop();
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    QCOMPARE(rig.window->Timer1->interval(), 60000);
+    const std::shared_ptr<WindSpeedSensor> log = rig.window->myLogSpeedSensor;
+    QVERIFY(log);
+
+    const QDateTime start = rig.clock.now;
+    constexpr int minutes = 24 * 60;
+    qsizetype mostHeld = 0;
+    qsizetype mostReserved = 0;
+    qsizetype reservedAfterHour = 0;
+    for (int minute = 1; minute <= minutes; ++minute) {
+        for (int second = 0; second < 60; ++second) {
+            // Rotor periods from 250 to 2499 ms: 1 to 10 MPH in a repeating pattern.
+            log->ProcessMeasurement(QString::number(250 + (minute * 60 + second) * 37 % 2250));
+            mostHeld = std::max(mostHeld, log->pSpeedData.size());
+            mostReserved = std::max(mostReserved, log->pSpeedData.capacity());
+        }
+        rig.clock.now = start.addSecs(60 * minute);
+        rig.window->Timer1_Action();
+        if (minute == 60)
+            reservedAfterHour = mostReserved;
+        // Each tick empties the interval's list, and the window keeps the same sensor.
+        QCOMPARE(log->pSpeedData.size(), 0);
+        QCOMPARE(log->MeasurementCount(), 0);
+        QCOMPARE(rig.window->myLogSpeedSensor, log);
+    }
+    // The list never held more than one interval of readings, and its storage did not grow
+    // after the first hour.
+    QCOMPARE(mostHeld, 60);
+    QCOMPARE(mostReserved, reservedAfterHour);
+    QVERIFY(rig.window->Timer1->isActive());
+    QVERIFY(rig.dialogs.messages.isEmpty());
+
+    const QList<QByteArray> lines = ReadAll(rig.LogPath()).split('\n');
+    // Empty line, banner, header, one line a minute, and the split's empty tail.
+    QCOMPARE(lines.size(), 3 + minutes + 1);
+    QVERIFY(lines.at(3).startsWith("2008-06-01 14:06:00,"));
+    QVERIFY(lines.at(2 + minutes).startsWith("2008-06-02 14:05:00,"));
+}
+
+void TestWndMainLogging::debugLogShowsEveryWrite_data() {
+    QTest::addColumn<bool>("debugMode");
+    QTest::newRow("debug mode: every text, empty lines too") << true;
+    QTest::newRow("normal mode: nothing") << false;
+}
+
+void TestWndMainLogging::debugLogShowsEveryWrite() {
+    QFETCH(bool, debugMode);
+    MainWindowRig rig;
+    if (debugMode) {
+        QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+    rig.window->Timer2->stop(); // no watchdog lines in between
+    rig.window->edtDebugLog->clear();
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    rig.window->Timer1_Action();
+    QTest::mouseClick(rig.window->radOff, Qt::LeftButton);
+
+    const QString written = QString::fromUtf8(ReadAll(rig.LogPath()));
+    QCOMPARE(written, StartBlock("2008-06-01 14:05:00") +
+                          QStringLiteral("2008-06-01 14:05:00,0.0,0.0,0.0,0.0,N,0\n") +
+                          StopBlock("2008-06-01 14:05:00"));
+    if (!debugMode) {
+        QCOMPARE(rig.window->edtDebugLog->toPlainText(), QString());
+        return;
+    }
+    // One debug entry per write: the time stamp, "--> " and the text with its line ending.
+    QString expected;
+    const QStringList texts{QStringLiteral("\n"),
+                            written.section(QLatin1Char('\n'), 1, 1) + QLatin1Char('\n'),
+                            written.section(QLatin1Char('\n'), 2, 2) + QLatin1Char('\n'),
+                            written.section(QLatin1Char('\n'), 3, 3) + QLatin1Char('\n'),
+                            written.section(QLatin1Char('\n'), 4, 4) + QLatin1Char('\n'),
+                            QStringLiteral("\n")};
+    for (const QString& text : texts)
+        expected += rig.Now() + QStringLiteral("--> ") + text + QLatin1Char('\n');
+    QCOMPARE(rig.window->edtDebugLog->toPlainText(), expected);
 }
 
 void TestWndMainLogging::offBeforeFirstTick() {
