@@ -40,7 +40,9 @@ private slots:
     void liveDisplay();
     void summaryAtTick_data();
     void summaryAtTick();
+    void failingServerIsIgnored_data();
     void failingServerIsIgnored();
+    void failedWriteEndsTick();
 };
 
 void TestWndMainPosting::liveDisplay_data() {
@@ -50,22 +52,26 @@ void TestWndMainPosting::liveDisplay_data() {
     QTest::addColumn<int>("readings");
     QTest::addColumn<int>("posts");
     QTest::addColumn<int>("counter");
+    QTest::addColumn<bool>("loggingOff"); // "Off" selected after the start
 
     QTest::newRow("every reading") << "True"
                                    << "True"
-                                   << "1" << 3 << 3 << 0;
+                                   << "1" << 3 << 3 << 0 << false;
     QTest::newRow("every 3rd: after the 3rd and 6th") << "True"
                                                       << "True"
-                                                      << "3" << 7 << 2 << 1;
+                                                      << "3" << 7 << 2 << 1 << false;
     QTest::newRow("PostInternet off: none, nothing counted") << "False"
                                                              << "True"
-                                                             << "3" << 7 << 0 << 0;
+                                                             << "3" << 7 << 0 << 0 << false;
     QTest::newRow("interval Off: none") << "True"
                                         << "True"
-                                        << "Off" << 4 << 0 << 0;
+                                        << "Off" << 4 << 0 << 0 << false;
     QTest::newRow("no automatic start: a new window's interval 0") << "True"
                                                                    << "False"
-                                                                   << "1" << 4 << 0 << 0;
+                                                                   << "1" << 4 << 0 << 0 << false;
+    QTest::newRow("logging switched off: live posts go on") << "True"
+                                                            << "True"
+                                                            << "3" << 6 << 2 << 0 << true;
 }
 
 void TestWndMainPosting::liveDisplay() {
@@ -75,6 +81,7 @@ void TestWndMainPosting::liveDisplay() {
     QFETCH(int, readings);
     QFETCH(int, posts);
     QFETCH(int, counter);
+    QFETCH(bool, loggingOff);
 
     LocalHttpServer server;
     MainWindowRig rig;
@@ -87,6 +94,10 @@ void TestWndMainPosting::liveDisplay() {
                {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}});
     // Posting does not depend on logging: the log ticks stay out of this test.
     rig.window->Timer1->stop();
+    if (loggingOff) {
+        QTest::mouseClick(rig.window->radOff, Qt::LeftButton);
+        QVERIFY(!rig.window->Timer1->isActive()); // no interval summaries from here on
+    }
     for (int i = 0; i < readings; ++i)
         rig.board.write(MainWindowRig::Line(250, 50));
     QTRY_COMPARE(rig.window->myDisplaySpeedSensor->MeasurementCount(), readings);
@@ -103,26 +114,39 @@ void TestWndMainPosting::liveDisplay() {
 
 void TestWndMainPosting::summaryAtTick_data() {
     QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("rotorVal");
+    QTest::addColumn<QList<int>>("periods");
     QTest::addColumn<QString>("average");
-    // Speeds 1, 1, 1, 1, 1, 1, 1, 1, 2 and 50 MPH. The truncated mean trims its readings when
-    // it is computed: the summary must carry the value the log line wrote, not a second trim.
+    // The truncated mean trims its readings when it is computed, so a second computation at
+    // the same tick trims the trimmed list again: the summary must carry the value the log
+    // line wrote, not that of a second trim.
+    const QList<int> gust{2500, 2500, 2500, 2500, 2500, 2500, 2500, 2500, 1250, 50};
+    // Speeds 1, 1, 1, 1, 1, 1, 1, 1, 2 and 50 MPH; a second trim would give 1.0.
     QTest::newRow("arithmetic mean") << "0"
-                                     << "6.0";
+                                     << "2.5" << gust << "6.0";
     QTest::newRow("10% truncated mean as logged") << "3"
-                                                  << "1.1";
+                                                  << "2.5" << gust << "1.1";
+    // Speeds 1 to 8, 20 and 50 MPH (rotor factor 4.2): the first trim drops 50 and 1 and gives
+    // 6.875; a second would drop 20 and 2 and give 5.5.
+    QTest::newRow("1 to 8, 20, 50: logged 6.9, not the second trim's 5.5")
+        << "3"
+        << "4.2" << QList<int>{4200, 2100, 1400, 1050, 840, 700, 600, 525, 210, 84} << "6.9";
 }
 
 void TestWndMainPosting::summaryAtTick() {
     QFETCH(QString, method);
+    QFETCH(QString, rotorVal);
+    QFETCH(QList<int>, periods);
     QFETCH(QString, average);
     LocalHttpServer server;
     MainWindowRig rig;
     rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
                {QStringLiteral("AveMethod:"), method},
+               {QStringLiteral("RotorVal:"), rotorVal},
                {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}});
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QByteArray lines;
-    for (int period : {2500, 2500, 2500, 2500, 2500, 2500, 2500, 2500, 1250, 50})
+    for (int period : periods)
         lines += MainWindowRig::Line(period, 50);
     QVERIFY(rig.Feed(lines, QStringLiteral("50.0  MPH  N")));
     rig.window->Timer1_Action();
@@ -132,7 +156,7 @@ void TestWndMainPosting::summaryAtTick() {
         QFile file(rig.LogPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }());
-    QVERIFY2(logged.contains(QStringLiteral("2008-06-01 14:05:00,50.0,") + average +
+    QVERIFY2(logged.endsWith(QStringLiteral("\n2008-06-01 14:05:00,50.0,") + average +
                              QStringLiteral(",50.0,1.0,N,0\n")),
              qPrintable(logged));
     QCOMPARE(Targets(server),
@@ -140,24 +164,86 @@ void TestWndMainPosting::summaryAtTick() {
                               QStringLiteral("&maxspeed=50.0&minspeed=1.0&directiontext=N"
                                              "&directiondegrees=0"),
                           QStringLiteral("/settled")}));
+    // After the line and the post the next interval starts empty.
+    QCOMPARE(rig.window->myLogSpeedSensor->MeasurementCount(), 0);
+    QVERIFY(rig.window->myLogSpeedSensor->pSpeedData.isEmpty());
+}
+
+void TestWndMainPosting::failingServerIsIgnored_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("server refuses") << "refuse";
+    QTest::newRow("server never answers") << "hang";
+    QTest::newRow("server answers 500") << "500";
+    QTest::newRow("malformed addresses") << "malformed";
 }
 
 void TestWndMainPosting::failingServerIsIgnored() {
+    QFETCH(QString, kind);
     LocalHttpServer server;
-    const QString refused = server.Url(QStringLiteral("/live"));
-    server.Refuse();
+    LocalHttpServer::Reply reply;
+    QString live = server.Url(QStringLiteral("/live"));
+    QString summary = server.Url(QStringLiteral("/log"));
+    if (kind == QLatin1String("refuse")) {
+        server.Refuse();
+    } else if (kind == QLatin1String("hang")) {
+        reply.answer = false;
+    } else if (kind == QLatin1String("500")) {
+        reply.status = 500;
+        reply.body = "oops";
+    } else {
+        live = QStringLiteral("http://");
+        summary = QStringLiteral("not a web address");
+    }
+    server.SetDefaultReply(reply);
+
     MainWindowRig rig;
     rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
                {QStringLiteral("AutoLogStart:"), QStringLiteral("True")},
                {QStringLiteral("LiveDisplayInterval:"), QStringLiteral("1")},
-               {QStringLiteral("LiveDisplayURL:"), refused},
-               {QStringLiteral("Url:"), QStringLiteral("not a web address")}});
+               {QStringLiteral("LiveDisplayURL:"), live},
+               {QStringLiteral("Url:"), summary}});
+    rig.window->Timer2->stop();
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    rig.clock.now = rig.clock.now.addSecs(180);
     rig.window->Timer1_Action();
-    QTRY_COMPARE(rig.window->TCPSocket1->Pending(), 0);
+    if (kind == QLatin1String("hang") || kind == QLatin1String("500"))
+        QTRY_COMPARE(server.Requests().size(), 2);
+
+    // The window goes on as if nothing happened, whatever became of the requests: the next
+    // reading is shown and posted, the next tick is logged, no message, logging stays on.
+    QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
+    rig.clock.now = rig.clock.now.addSecs(180);
+    rig.window->Timer1_Action();
+    if (kind != QLatin1String("hang"))
+        QTRY_COMPARE(rig.window->TCPSocket1->Pending(), 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.window->radOn->isChecked());
-    QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
+    QVERIFY(rig.window->Timer1->isActive());
+    QCOMPARE(rig.window->LiveDisplayCounter, 0);
+    const QByteArray logged = [&] {
+        QFile file(rig.LogPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY2(logged.endsWith("Speed,DirectionText,DirectionDegrees\n"
+                             "2008-06-01 14:08:00,10.0,10.0,10.0,10.0,N,0\n"
+                             "2008-06-01 14:11:00,20.0,20.0,20.0,20.0,N,0\n"),
+             logged.constData());
+}
+
+void TestWndMainPosting::failedWriteEndsTick() {
+    // A tick whose log line cannot be written switches logging off and ends there: no
+    // interval summary is posted.
+    LocalHttpServer server;
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
+               {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}});
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    QVERIFY(QFile::remove(rig.LogPath()));
+    rig.window->Timer1_Action();
+    QCOMPARE(rig.dialogs.messages.size(), 3);
+    QVERIFY(rig.window->radOff->isChecked());
+    QVERIFY(Settle(rig, server));
+    QCOMPARE(Targets(server), QStringList{QStringLiteral("/settled")});
 }
 
 QTEST_MAIN(TestWndMainPosting)
