@@ -140,6 +140,7 @@ public:
     // The receiver of the board's lines; owned by this window, released with deleteLater so a
     // receiver is never deleted while one of its own calls is still running.
     QPointer<WeatherData> myWeatherData;
+    // Watchdog ticks since the port was last opened (by Init, or on finding a lost board).
     qint32 ConnectCounter = 0;
     qint32 LiveDisplayCounter = 0;
     qint32 LiveDisplayInterval = 0;

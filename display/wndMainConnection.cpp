@@ -70,9 +70,13 @@ void wndMain::Event_Open() {
 }
 
 void wndMain::Init() {
-    // A watchdog or a reconnection from an earlier set-up must not act on the new one.
+    // A watchdog or a reconnection from an earlier set-up must not act on the new one, and
+    // the new watchdog counts its own ticks: with the ticks of an earlier attempt still
+    // counted, a board set up after a time-out would be judged (firmware, time-out) at its
+    // first tick instead of after six and ten seconds.
     Timer2->stop();
     pReconnectTimer->stop();
+    ConnectCounter = 0;
 
     myWindDirectionSensor = std::make_shared<WindDirectionSensor>(
         QStringLiteral("WindDir"), 1, Int32("DirAdjustVal:"), Int32("DirSmoothVal:"),
@@ -149,7 +153,11 @@ void wndMain::Timer2_Action() {
         font.setPointSize(12);
         staWindSpeed->setFont(font);
         staWindSpeed->setText(QStringLiteral("Error: Firmware incompatibility"));
-        StopLogging();
+        // A logging run ends here. With none running there is nothing to stop: a stop banner
+        // would go into a log the user never started (or, with no log file yet, bring up
+        // log-file errors on top of the firmware message).
+        if (Timer1->isActive())
+            StopLogging();
         if (myWeatherData)
             myWeatherData->Close();
         platform::dialogs().Message(message, this);
@@ -219,6 +227,8 @@ void wndMain::Reconnect_Action() {
     }
     pReconnectTimer->stop();
     SetReceiver(receiver);
+    // Watched as after Init, with a watchdog that counts this connection's ticks only.
+    ConnectCounter = 0;
     staWindSpeed->setText(QStringLiteral("Connecting"));
     Timer2->setInterval(1000);
     Timer2->start();

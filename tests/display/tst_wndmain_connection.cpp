@@ -6,6 +6,7 @@
 #include "platform/Version.h"
 #include "prefs/wndPrefs.h"
 
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -24,6 +25,8 @@ private slots:
     void watchdog_data();
     void watchdog();
     void readingsAfterTimeOut();
+    void initAfterTimeOutWaitsAgain();
+    void debugLogOfTheWatchdog();
     void autoLogStart_data();
     void autoLogStart();
     void initAgainReopensThePort();
@@ -160,11 +163,6 @@ void TestWndMainConnection::watchdog() {
     QFETCH(bool, portOpen);
 
     MainWindowRig rig;
-    // The firmware error stops logging, which writes a stop banner even when no run was on; a
-    // log file from an earlier run takes it.
-    QFile log(rig.LogPath());
-    QVERIFY(log.open(QIODevice::WriteOnly));
-    log.close();
     rig.Start();
     // The ticks are driven here, one by one, rather than by the clock.
     rig.window->Timer2->stop();
@@ -184,6 +182,8 @@ void TestWndMainConnection::watchdog() {
         // The firmware error shrinks the status text for the rest of the run.
         QCOMPARE(rig.window->staWindSpeed->font().pointSize(), 12);
     }
+    // Logging was never on: nothing is written to (or created as) the wind log.
+    QVERIFY(!QFile::exists(rig.LogPath()));
 }
 
 void TestWndMainConnection::readingsAfterTimeOut() {
@@ -195,6 +195,61 @@ void TestWndMainConnection::readingsAfterTimeOut() {
     QCOMPARE(rig.Reading(), QStringLiteral("Failed to Connect!"));
     // The port stayed open: a board that starts sending late is still shown.
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+}
+
+void TestWndMainConnection::initAfterTimeOutWaitsAgain() {
+    // The user corrects the preferences after a time-out: the new connection gets the full
+    // ten seconds again, and no firmware judgement before its own 6th tick.
+    MainWindowRig rig;
+    rig.Start();
+    rig.window->Timer2->stop();
+    for (int i = 0; i < 11; ++i)
+        rig.window->Timer2_Action();
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+
+    rig.window->Init();
+    QVERIFY(rig.window->Timer2->isActive());
+    rig.window->Timer2->stop();
+    rig.board.write("Ventaro Interface Firmware 105\r\n");
+    QTRY_VERIFY(rig.window->myWeatherData->RawMessage().contains(QLatin1Char(' ')));
+    for (int i = 0; i < 5; ++i)
+        rig.window->Timer2_Action();
+    QCOMPARE(rig.Reading(), QStringLiteral("Connecting....."));
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY(rig.window->myWeatherData->isOpen());
+    rig.window->Timer2_Action();
+    QCOMPARE(rig.Reading(), QStringLiteral("Error: Firmware incompatibility"));
+    QCOMPARE(rig.dialogs.messages.size(), 2);
+}
+
+void TestWndMainConnection::debugLogOfTheWatchdog() {
+    // In debug mode every tick writes the raw text to the debug log, and the firmware message
+    // follows with its own two line breaks: three lines.
+    MainWindowRig rig;
+    QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+    rig.window->Timer2->stop();
+    QVERIFY(rig.window->windowTitle().endsWith(QStringLiteral("  DebugMode")));
+    rig.window->Timer2_Action();
+    const QString stamp = rig.Now() + QStringLiteral("--> ");
+    QCOMPARE(rig.window->edtDebugLog->toPlainText(), stamp + QLatin1Char('\n'));
+
+    const QByteArray banner = "Firmware 105\r\n";
+    rig.board.write(banner);
+    QTRY_COMPARE(rig.window->myWeatherData->RawMessage(), QString::fromLatin1(banner));
+    for (int i = 0; i < 5; ++i)
+        rig.window->Timer2_Action();
+    const QStringList lines = rig.window->edtDebugLog->toPlainText().split(QLatin1Char('\n'));
+    // One empty raw text, five banners (each with its own line end), then the message.
+    QCOMPARE(lines.size(), 1 + 5 * 2 + 3 + 1);
+    QCOMPARE(lines.at(1), stamp + QStringLiteral("Firmware 105"));
+    QCOMPARE(lines.at(11), stamp + QStringLiteral("Firmware Error: Firmware version 105 found."));
+    QCOMPARE(lines.at(12), QStringLiteral("Ventaro ") + platform::version::ShortVersion() +
+                               QStringLiteral(" requires firmware version 109 or higher."));
+    QVERIFY(lines.at(13).startsWith(QStringLiteral("Please visit ")));
+    QCOMPARE(lines.at(14), QString());
 }
 
 void TestWndMainConnection::autoLogStart_data() {

@@ -42,6 +42,16 @@ void TestWndMainUnplug::unplugAndReturn() {
     QFile::remove(rig.link);
     QTRY_COMPARE(rig.Reading(), QStringLiteral("Connection Lost"));
     QVERIFY(!rig.window->Timer2->isActive());
+    // The port is closed at once (an open port on a vanished device reports errors without
+    // end), and the board is looked for every two seconds.
+    QVERIFY(rig.window->myWeatherData && !rig.window->myWeatherData->isOpen());
+    auto* poll = rig.window->findChild<QTimer*>(QStringLiteral("ReconnectTimer"));
+    QVERIFY(poll);
+    QVERIFY(poll->isActive());
+    QCOMPARE(poll->interval(), wndMain::ReconnectPollMs);
+    QCOMPARE(wndMain::ReconnectPollMs, 2000);
+    // Ticks spent on earlier connections do not count against the next one.
+    rig.window->ConnectCounter = 10;
 
     // Logging goes on as through a quiet spell.
     rig.window->Timer1_Action();
@@ -53,6 +63,14 @@ void TestWndMainUnplug::unplugAndReturn() {
     QTRY_COMPARE_WITH_TIMEOUT(rig.Reading(), QStringLiteral("Connecting"),
                               3 * wndMain::ReconnectPollMs);
     QVERIFY(rig.window->Timer2->isActive());
+    QCOMPARE(rig.window->Timer2->interval(), 1000);
+    QVERIFY(!poll->isActive());
+    // A board that takes its time to speak gets the watchdog's full wait, as after Init (the
+    // tick is driven here rather than by the clock).
+    rig.window->Timer2->stop();
+    rig.window->Timer2_Action();
+    QCOMPARE(rig.Reading(), QStringLiteral("Connecting."));
+    QVERIFY(rig.dialogs.messages.isEmpty());
     again.write(MainWindowRig::Line(500, 50));
     QTRY_COMPARE(rig.Reading(), QStringLiteral("5.0  MPH  N"));
     // The statistics survived: the day's maximum is still there.
