@@ -8,6 +8,7 @@
 #include "prefs/wndPrefs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QMenu>
@@ -28,6 +29,9 @@ private slots:
     void windowAtCreation();
     void captionsByIndex();
     void focusOrder();
+    void tabWalk_data();
+    void tabWalk();
+    void placeStoredAndRestored_data();
     void placeStoredAndRestored();
     void debugLayout_data();
     void debugLayout();
@@ -171,30 +175,118 @@ void TestWndMainLayout::focusOrder() {
     QCOMPARE(window.myCompass->focusPolicy(), Qt::NoFocus);
 }
 
-void TestWndMainLayout::placeStoredAndRestored() {
+void TestWndMainLayout::tabWalk_data() {
+    QTest::addColumn<bool>("debugMode");
+    QTest::addColumn<QStringList>("order");
+    // The two logging buttons form one group: Tab stops at it once (on "On", the first), and
+    // the arrow keys move between its buttons, as the desktop does with every radio group.
+    QTest::newRow("debug layout: every control in turn")
+        << true << QStringList{"edtDebugLog", "radOn", "pshResetDisplays", "chkLog", "pshClear"};
+    QTest::newRow("normal mode: hidden debug controls skipped")
+        << false << QStringList{"radOn", "pshResetDisplays"};
+}
+
+void TestWndMainLayout::tabWalk() {
+    QFETCH(bool, debugMode);
+    QFETCH(QStringList, order);
     MainWindowRig rig;
+    if (debugMode) {
+        QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+    rig.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    rig.window->findChild<QWidget*>(order.first())->setFocus(Qt::TabFocusReason);
+
+    // Tab goes once round the visible controls in their order, and back to the first.
+    QStringList walked;
+    for (int i = 0; i <= order.size(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        walked << focused->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QCOMPARE(walked, order + QStringList{order.first()});
+    // Shift+Tab goes round the other way.
+    rig.window->findChild<QWidget*>(order.first())->setFocus(Qt::BacktabFocusReason);
+    QStringList back;
+    for (int i = 0; i <= order.size(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        back.prepend(focused->objectName());
+        QTest::keyClick(focused, Qt::Key_Backtab);
+    }
+    QCOMPARE(back, order + QStringList{order.first()});
+
+    // Within the logging group an arrow key goes on from "On" to "Off" (already selected, so
+    // logging stays as it was).
+    rig.window->radOn->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rig.window->radOn, Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), rig.window->radOff);
+    QVERIFY(rig.window->radOff->isChecked());
+    QVERIFY(!rig.window->Timer1->isActive());
+}
+
+void TestWndMainLayout::placeStoredAndRestored_data() {
+    QTest::addColumn<bool>("debugMode");
+    QTest::addColumn<bool>("quitCommand"); // Quit from the menu rather than the close box
+    QTest::addColumn<QSize>("resizedTo");  // in debug mode; the normal window cannot resize
+    QTest::addColumn<QSize>("stored");
+    QTest::newRow("normal mode, close box") << false << false << QSize() << QSize(585, 265);
+    QTest::newRow("normal mode, Quit") << false << true << QSize() << QSize(585, 265);
+    QTest::newRow("debug mode resized to 900 x 700, Quit")
+        << true << true << QSize(900, 700) << QSize(900, 700);
+    QTest::newRow("debug mode as opened, close box") << true << false << QSize() << QSize(585, 600);
+}
+
+void TestWndMainLayout::placeStoredAndRestored() {
+    QFETCH(bool, debugMode);
+    QFETCH(bool, quitCommand);
+    QFETCH(QSize, resizedTo);
+    QFETCH(QSize, stored);
+
+    MainWindowRig rig;
+    if (debugMode) {
+        QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+    // Sizes from an earlier normal run.
     rig.Start({{QStringLiteral("WindowTop:"), QStringLiteral("120")},
-               {QStringLiteral("WindowLeft:"), QStringLiteral("80")}});
+               {QStringLiteral("WindowLeft:"), QStringLiteral("80")},
+               {QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+               {QStringLiteral("WindowHeight:"), QStringLiteral("265")}});
     QCOMPARE(rig.window->pos(), QPoint(80, 120));
     rig.window->move(210, 150);
-    rig.CloseAndSave();
+    if (resizedTo.isValid())
+        rig.window->SetContentSize(resizedTo.width(), resizedTo.height());
+
+    // The window's close sequence stores its geometry; the application then writes the file.
+    if (quitCommand)
+        rig.window->FileQuit()->trigger();
+    else
+        rig.window->close();
+    QVERIFY(!rig.window->isVisible());
+    TheApp().Event_Close();
 
     PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
     PrefsModule::LoadPrefs();
     QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowLeft:")), 210);
     QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowTop:")), 150);
-    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowWidth:")), 585);
-    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowHeight:")), 265);
+    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowWidth:")), stored.width());
+    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowHeight:")), stored.height());
 
-    // The next run opens at the same place, with the normal size.
+    // The next run opens at the same place: normal mode at the normal size, debug mode at
+    // the stored size.
+    rig.window.reset();
     TheApp() = App();
     TheApp().Event_Open();
     rig.window = std::make_unique<ProbeMain>();
     rig.window->show();
     rig.window->Event_Open();
     QCOMPARE(rig.window->pos(), QPoint(210, 150));
-    QCOMPARE(rig.window->ContentWidth(), 585);
-    QCOMPARE(rig.window->ContentHeight(), 265);
+    QCOMPARE(QSize(rig.window->ContentWidth(), rig.window->ContentHeight()),
+             debugMode ? stored : QSize(585, 265));
 }
 
 void TestWndMainLayout::debugLayout_data() {
