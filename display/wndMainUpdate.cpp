@@ -30,7 +30,11 @@ void wndMain::update() {
     display->ProcessMeasurement(receiver->getMessage(display->Index()));
     if (!receiver)
         return;
-    if (const std::shared_ptr<WindSpeedSensor> log = myLogSpeedSensor) {
+    // The log sensor collects only while the log tick runs. The one Init makes is replaced
+    // unread when logging starts; fed while logging is off, its list of readings (averaging
+    // methods 1 to 5) would grow without end.
+    const std::shared_ptr<WindSpeedSensor> log = myLogSpeedSensor;
+    if (log && Timer1->isActive()) {
         log->ProcessMeasurement(receiver->getMessage(log->Index()));
         if (!receiver)
             return;
