@@ -46,6 +46,7 @@ private slots:
     void period();
     void oneLinePerTick();
     void dayOfReadingsKeepsOneInterval();
+    void readingsWhileOffAreNotKept();
     void debugLogShowsEveryWrite_data();
     void debugLogShowsEveryWrite();
     void offBeforeFirstTick();
@@ -184,6 +185,27 @@ void TestWndMainLogging::dayOfReadingsKeepsOneInterval() {
     QCOMPARE(lines.size(), 3 + minutes + 1);
     QVERIFY(lines.at(3).startsWith("2008-06-01 14:06:00,"));
     QVERIFY(lines.at(2 + minutes).startsWith("2008-06-02 14:05:00,"));
+}
+
+void TestWndMainLogging::readingsWhileOffAreNotKept() {
+    // With a method that keeps every reading, a window that never logs must not pile the
+    // readings up in the log sensor its set-up made; the first run then starts empty.
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("AveMethod:"), QStringLiteral("3")}});
+    rig.window->Timer2->stop();
+    QVERIFY(rig.window->myLogSpeedSensor);
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50) + MainWindowRig::Line(125, 50),
+                     QStringLiteral("20.0  MPH  N")));
+    QCOMPARE(rig.window->myLogSpeedSensor->MeasurementCount(), 0);
+    QVERIFY(rig.window->myLogSpeedSensor->pSpeedData.isEmpty());
+
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    QCOMPARE(rig.window->myLogSpeedSensor->MeasurementCount(), 1);
+    SetClock(rig, "14:08:00");
+    rig.window->Timer1_Action();
+    QVERIFY(QString::fromUtf8(ReadAll(rig.LogPath()))
+                .endsWith(QStringLiteral("\n2008-06-01 14:08:00,10.0,10.0,10.0,10.0,N,0\n")));
 }
 
 void TestWndMainLogging::debugLogShowsEveryWrite_data() {
