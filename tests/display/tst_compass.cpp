@@ -77,6 +77,8 @@ private slots:
     void shadowBelowRight();
     void numberPlacement_data();
     void numberPlacement();
+    void layersInOrder_data();
+    void layersInOrder();
     void frameReplacesTheLast();
     void emptyUntilFirstDirection();
     void missingFaceLeavesFaceOut();
@@ -206,6 +208,47 @@ void TestCompass::numberPlacement() {
                             .arg(ink.right())
                             .arg(bounds.left())
                             .arg(bounds.right())));
+}
+
+void TestCompass::layersInOrder_data() {
+    QTest::addColumn<double>("degrees");
+    QTest::newRow("0") << 0.0;
+    QTest::newRow("90") << 90.0;
+    QTest::newRow("180: the arrow passes under the number") << 180.0;
+    QTest::newRow("359") << 359.0;
+}
+
+void TestCompass::layersInOrder() {
+    QFETCH(double, degrees);
+    // Each part drawn alone, then the whole dial: face, shadow, arrow and number, in that
+    // order from the bottom.
+    auto frameOf = [degrees](const QStringList& files) {
+        ArtworkFolder art(files);
+        Compass compass;
+        compass.rotatearrow(degrees);
+        return compass.pBuffer.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage numberOnly = frameOf({});
+    const QImage arrowOnly = frameOf(ArrowFiles);
+    const QImage shadowOnly = frameOf(ShadowFiles);
+    const QImage whole = frameOf(FaceFiles + ArrowFiles + ShadowFiles);
+
+    // (Every frame has the number; at 180 degrees the arrow's shaft runs under it.)
+    int arrowOverShadow = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            if (qAlpha(numberOnly.pixel(x, y)) == 255) {
+                // Solid number: nothing beneath shows through.
+                QCOMPARE(QColor(whole.pixel(x, y)), QColor(225, 225, 225));
+            } else if (qAlpha(numberOnly.pixel(x, y)) == 0 &&
+                       qAlpha(arrowOnly.pixel(x, y)) == 255) {
+                // Solid arrow: neither the face nor the shadow shows through.
+                QCOMPARE(whole.pixel(x, y), arrowOnly.pixel(x, y));
+                arrowOverShadow += qAlpha(shadowOnly.pixel(x, y)) > 0;
+            }
+        }
+    }
+    QVERIFY(arrowOverShadow > 0);
 }
 
 void TestCompass::frameReplacesTheLast() {
