@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 
 #include <memory>
@@ -115,6 +116,11 @@ struct MainWindowRig {
 
     QString Reading() const { return window->staWindSpeed->text(); }
 
-    // The date-time display form for the fixed clock.
-    QString Now() const { return wndMain::DisplayDateTime(clock.now); }
+    // The date-time display form for the fixed clock: the system's short date, ", " and its
+    // long time.
+    QString Now() const {
+        const QLocale locale = QLocale::system();
+        return locale.toString(clock.now.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
+               locale.toString(clock.now.time(), QLocale::LongFormat);
+    }
 };
