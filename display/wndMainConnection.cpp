@@ -165,10 +165,14 @@ void wndMain::Timer2_Action() {
 
     if (ConnectCounter > 10) {
         Timer2->stop();
+        // The port stays open, so a reading may arrive while the message is up; it is not
+        // then covered by the failure text.
+        const QString before = staWindSpeed->text();
         platform::dialogs().Message(QStringLiteral("Connection timed out.") + NewLine +
                                         QStringLiteral("Please check your Preferences."),
                                     this);
-        staWindSpeed->setText(QStringLiteral("Failed to Connect!"));
+        if (staWindSpeed->text() == before)
+            staWindSpeed->setText(QStringLiteral("Failed to Connect!"));
     }
 }
 

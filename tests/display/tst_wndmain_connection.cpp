@@ -25,6 +25,7 @@ private slots:
     void watchdog_data();
     void watchdog();
     void readingsAfterTimeOut();
+    void readingWhileTimeOutMessageIsUp();
     void initAfterTimeOutWaitsAgain();
     void debugLogOfTheWatchdog();
     void autoLogStart_data();
@@ -195,6 +196,23 @@ void TestWndMainConnection::readingsAfterTimeOut() {
     QCOMPARE(rig.Reading(), QStringLiteral("Failed to Connect!"));
     // The port stayed open: a board that starts sending late is still shown.
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+}
+
+void TestWndMainConnection::readingWhileTimeOutMessageIsUp() {
+    // The board starts sending while the time-out message waits for OK: the reading stays.
+    MainWindowRig rig;
+    rig.Start();
+    rig.window->Timer2->stop();
+    bool shown = false;
+    rig.dialogs.onMessage = [&](const QString&) {
+        shown = rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N"));
+    };
+    for (int i = 0; i < 11; ++i)
+        rig.window->Timer2_Action();
+    QVERIFY(shown);
+    QCOMPARE(rig.dialogs.messages,
+             QStringList{QStringLiteral("Connection timed out.\nPlease check your Preferences.")});
+    QCOMPARE(rig.Reading(), QStringLiteral("10.0  MPH  N"));
 }
 
 void TestWndMainConnection::initAfterTimeOutWaitsAgain() {
