@@ -3,6 +3,8 @@
 #include "MainWindowRig.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
@@ -51,6 +53,7 @@ private slots:
     void debugLogShowsEveryWrite();
     void offBeforeFirstTick();
     void onAgainDoesNothing();
+    void fileVanishes_data();
     void fileVanishes();
     void folderMissingAtStart();
     void firmwareErrorStopsLogging();
@@ -275,11 +278,24 @@ void TestWndMainLogging::onAgainDoesNothing() {
              StartBlock("2008-06-01 14:05:00") + StopBlock("2008-06-01 14:05:00"));
 }
 
+void TestWndMainLogging::fileVanishes_data() {
+    QTest::addColumn<bool>("wholeFolder");
+    QTest::newRow("file deleted") << false;
+    QTest::newRow("its folder removed") << true;
+}
+
 void TestWndMainLogging::fileVanishes() {
+    QFETCH(bool, wholeFolder);
     MainWindowRig rig;
-    rig.Start();
+    const QString logPath = rig.folders.Path(QStringLiteral("wind/WindData.csv"));
+    QVERIFY(QDir().mkpath(QFileInfo(logPath).path()));
+    rig.Start({{QStringLiteral("WindDataFilePath:"), logPath}});
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
-    QVERIFY(QFile::remove(rig.LogPath()));
+    QVERIFY(QFile::exists(logPath));
+    if (wholeFolder)
+        QVERIFY(QDir(QFileInfo(logPath).path()).removeRecursively());
+    else
+        QVERIFY(QFile::remove(logPath));
     // No tick may stack another message while one is up.
     QList<bool> tickingDuringMessage;
     rig.dialogs.onMessage = [&](const QString&) {
@@ -293,7 +309,8 @@ void TestWndMainLogging::fileVanishes() {
     QVERIFY(rig.window->radOff->isChecked());
     QVERIFY(!rig.window->Timer1->isActive());
     QVERIFY(!rig.window->myLogSpeedSensor);
-    QVERIFY(!QFile::exists(rig.LogPath())); // writes never create the file
+    QVERIFY(!QFile::exists(logPath)); // writes never create the file
+    QCOMPARE(QFileInfo::exists(QFileInfo(logPath).path()), !wholeFolder);
 }
 
 void TestWndMainLogging::folderMissingAtStart() {
