@@ -7,6 +7,17 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <malloc.h>
+
+namespace {
+
+// Bytes the C heap has handed out and not yet taken back (0 where a sanitizer replaces it).
+size_t HeapInUse() {
+    return mallinfo2().uordblks;
+}
+
+} // namespace
+
 class TestWebPosting : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -22,6 +33,7 @@ private Q_SLOTS:
     void failuresAreOnlyReported();
     void hangingServerCannotPileUpConnections();
     void destroyedWithRequestsUnderWay();
+    void silentServerForADayOfTicks();
 };
 
 void TestWebPosting::exampleQueries() {
@@ -215,6 +227,53 @@ void TestWebPosting::destroyedWithRequestsUnderWay() {
     }
     // Nothing reports back into the destroyed poster; its connections are closed.
     QTRY_COMPARE(server.OpenConnections(), 0);
+}
+
+void TestWebPosting::silentServerForADayOfTicks() {
+    // A day of one-minute ticks (1,440 summaries) posted to a server that accepts and never
+    // answers. The poster's time-out is shortened to keep the test short, and the posts go in
+    // waves of six (a worse case than one a minute): after every wave nothing is left pending,
+    // the server never holds more than the client's six connections, and the heap stops
+    // growing once the first waves have warmed the network stack up.
+    LocalHttpServer server;
+    LocalHttpServer::Reply silent;
+    silent.answer = false;
+    server.SetDefaultReply(silent);
+    WebPoster poster(nullptr, 20);
+    int abandoned = 0; // counted, not recorded: a spy's list would grow with every post
+    connect(&poster, &WebPoster::errorOccurred, this, [&] { ++abandoned; });
+    int maxOpen = 0;
+    connect(&server, &LocalHttpServer::requestReceived, this,
+            [&] { maxOpen = std::max(maxOpen, server.OpenConnections()); });
+
+    const int ticks = 24 * 60;
+    const int wave = 6;
+    size_t heapAfterWarmUp = SIZE_MAX;
+    size_t heapAtEnd = SIZE_MAX;
+    qsizetype requestsSeen = 0;
+    for (int tick = 0; tick < ticks; tick += wave) {
+        for (int i = 0; i < wave; ++i)
+            poster.Get(server.Url(QStringLiteral("/log.php?tick=%1").arg(tick + i)));
+        QElapsedTimer waited;
+        waited.start();
+        while (poster.Pending() > 0 && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QCOMPARE(poster.Pending(), 0);
+        requestsSeen += server.Requests().size();
+        server.ClearRequests();
+        // Transient buffers come and go; the lowest reading of a stretch of waves is the level.
+        const int waveIndex = tick / wave;
+        if (waveIndex >= 30 && waveIndex < 40)
+            heapAfterWarmUp = std::min(heapAfterWarmUp, HeapInUse());
+        if (waveIndex >= ticks / wave - 10)
+            heapAtEnd = std::min(heapAtEnd, HeapInUse());
+    }
+    QCOMPARE(abandoned, ticks);
+    QVERIFY2(maxOpen <= 6, qPrintable(QString::number(maxOpen)));
+    QVERIFY(requestsSeen > 0);
+    QVERIFY(poster.findChildren<QNetworkReply*>().isEmpty());
+    QVERIFY2(heapAtEnd <= heapAfterWarmUp + 128 * 1024,
+             qPrintable(QStringLiteral("%1 -> %2").arg(heapAfterWarmUp).arg(heapAtEnd)));
 }
 
 QTEST_GUILESS_MAIN(TestWebPosting)

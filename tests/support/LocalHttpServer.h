@@ -61,6 +61,8 @@ public:
     void Refuse();
 
     const QList<Request>& Requests() const { return pRequests; }
+    // Forgets the requests recorded so far (a long test keeps its own memory flat).
+    void ClearRequests() { pRequests.clear(); }
     // Connections accepted and not yet closed by either side.
     int OpenConnections() const { return int(pConnections.size()); }
 
