@@ -1,6 +1,7 @@
 // The real program in a child process with its own profile and a pseudo-terminal board, asked
 // to stop with a signal: it must go through the whole close sequence, as when the user quits.
 #include "PtyBoard.h"
+#include "UnwritableFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,7 @@ class TestVentaroProcess : public QObject {
 private slots:
     void stopsInOrder_data();
     void stopsInOrder();
+    void unwritablePreferencesFolderAtQuit();
 };
 
 void TestVentaroProcess::stopsInOrder_data() {
@@ -108,6 +110,58 @@ void TestVentaroProcess::stopsInOrder() {
         QVERIFY2(log.contains("***** Logging Stopped ") && log.endsWith(" *****\n\n"),
                  log.constData());
     }
+}
+
+void TestVentaroProcess::unwritablePreferencesFolderAtQuit() {
+    // The preferences folder turns read-only while the program runs: quitting still goes
+    // through the whole close sequence and exits cleanly, and the old file stays as it was.
+    QTemporaryDir profile;
+    const QDir root(profile.path());
+    for (const char* folder : {"config", "home/Documents", "runtime"})
+        QVERIFY(root.mkpath(QString::fromLatin1(folder)));
+    const QString prefsPath = root.filePath(QStringLiteral("config/ventaroprefs.txt"));
+    const QString logPath = root.filePath(QStringLiteral("home/Documents/WindData.csv"));
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    const QByteArray old = "SerialPortStr:\t" + board.slavePath().toUtf8() +
+                           "\nAutoLogStart:\tTrue\nWindowTop:\t10\nWindowLeft:\t10\n";
+    {
+        QFile prefs(prefsPath);
+        QVERIFY(prefs.open(QIODevice::WriteOnly));
+        QCOMPARE(prefs.write(old), old.size());
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("VENTARO_EXTRA_PORTS"), board.slavePath());
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VENTARO_EXECUTABLE), {});
+    QVERIFY(app.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(logPath).contains("CurrentDateTime,"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(Catches(app.processId(), SIGTERM), 15000);
+
+    {
+        UnwritableFolder readOnly(root.filePath(QStringLiteral("config")));
+        if (!readOnly.ok) {
+            app.kill();
+            app.waitForFinished();
+            QSKIP("cannot make a folder unwritable here");
+        }
+        QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+        QVERIFY(app.waitForFinished(15000));
+    }
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QCOMPARE(ReadAll(prefsPath), old);
+    QCOMPARE(QDir(root.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("ventaroprefs.txt")});
+    // The rest of the close sequence still ran.
+    QVERIFY(ReadAll(logPath).contains("***** Logging Stopped "));
 }
 
 QTEST_GUILESS_MAIN(TestVentaroProcess)

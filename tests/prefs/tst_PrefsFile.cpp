@@ -1,15 +1,13 @@
 // The preferences file on disk: what a load makes of a file, what a save writes, saves that
 // cannot be made, and files that are not preferences at all.
 #include "PrefsFixture.h"
+#include "UnwritableFolder.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <optional>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,52 +44,6 @@ private:
     void (*previousHandler)(int) = nullptr;
 };
 
-// Makes a folder unwritable for this process: no new file can be made in it, and none renamed
-// over its entries. Mode 0555 binds ordinary users; root ignores modes, so the folder is also
-// marked immutable where the file system and the process's capabilities allow. Undone when it
-// goes out of scope. `ok` says whether writing into the folder really fails.
-class UnwritableFolder {
-public:
-    explicit UnwritableFolder(const QString& folder) : path(QFile::encodeName(folder)) {
-        ::chmod(path.constData(), 0555);
-        if (!Binding())
-            immutable = SetImmutable(true);
-        ok = Binding();
-    }
-    ~UnwritableFolder() {
-        if (immutable)
-            SetImmutable(false);
-        ::chmod(path.constData(), 0755);
-    }
-    bool ok = false;
-
-private:
-    bool Binding() const {
-        const QByteArray probe = path + "/.probe";
-        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0)
-            return true;
-        ::close(fd);
-        ::unlink(probe.constData());
-        return false;
-    }
-    bool SetImmutable(bool on) const {
-        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    QByteArray path;
-    bool immutable = false;
-};
 
 QByteArray Lines(std::initializer_list<const char*> lines) {
     QByteArray bytes;
