@@ -36,6 +36,37 @@ QByteArray Line(int period, int vane) {
            QByteArray::number(period + vane + 110 + 132) + "\r\n";
 }
 
+// A profile of its own for one run of the program: preferences, home and Documents, and a
+// runtime folder, all in a temporary folder, with the board listed as a port.
+struct Profile {
+    QTemporaryDir temporary;
+    QDir root{temporary.path()};
+    QString prefsPath = root.filePath(QStringLiteral("config/ventaroprefs.txt"));
+    QString logPath = root.filePath(QStringLiteral("home/Documents/WindData.csv"));
+
+    bool Make() const {
+        for (const char* folder : {"config", "home/Documents", "runtime"})
+            if (!root.mkpath(QString::fromLatin1(folder)))
+                return false;
+        return QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner);
+    }
+
+    // The program started in this profile on the offscreen platform.
+    void Start(QProcess& app, const PtyBoard& board) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("VENTARO_EXTRA_PORTS"), board.slavePath());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(VENTARO_EXECUTABLE), {});
+    }
+};
+
 } // namespace
 
 class TestVentaroProcess : public QObject {
@@ -59,14 +90,10 @@ void TestVentaroProcess::stopsInOrder() {
     QFETCH(bool, knownBoard);
     QFETCH(int, signalNumber);
 
-    QTemporaryDir profile;
-    const QDir root(profile.path());
-    for (const char* folder : {"config", "home/Documents", "runtime"})
-        QVERIFY(root.mkpath(QString::fromLatin1(folder)));
-    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString prefsPath = root.filePath(QStringLiteral("config/ventaroprefs.txt"));
-    const QString logPath = root.filePath(QStringLiteral("home/Documents/WindData.csv"));
+    const Profile profile;
+    QVERIFY(profile.Make());
+    const QString& prefsPath = profile.prefsPath;
+    const QString& logPath = profile.logPath;
 
     PtyBoard board;
     QVERIFY(board.isOpen());
@@ -77,16 +104,8 @@ void TestVentaroProcess::stopsInOrder() {
                     "\nAutoLogStart:\tTrue\nWindowTop:\t10\nWindowLeft:\t10\n");
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("VENTARO_EXTRA_PORTS"), board.slavePath());
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(VENTARO_EXECUTABLE), {});
+    profile.Start(app, board);
     QVERIFY(app.waitForStarted());
 
     if (knownBoard) {
@@ -115,12 +134,10 @@ void TestVentaroProcess::stopsInOrder() {
 void TestVentaroProcess::unwritablePreferencesFolderAtQuit() {
     // The preferences folder turns read-only while the program runs: quitting still goes
     // through the whole close sequence and exits cleanly, and the old file stays as it was.
-    QTemporaryDir profile;
-    const QDir root(profile.path());
-    for (const char* folder : {"config", "home/Documents", "runtime"})
-        QVERIFY(root.mkpath(QString::fromLatin1(folder)));
-    const QString prefsPath = root.filePath(QStringLiteral("config/ventaroprefs.txt"));
-    const QString logPath = root.filePath(QStringLiteral("home/Documents/WindData.csv"));
+    const Profile profile;
+    QVERIFY(profile.Make());
+    const QString& prefsPath = profile.prefsPath;
+    const QString& logPath = profile.logPath;
     PtyBoard board;
     QVERIFY(board.isOpen());
     const QByteArray old = "SerialPortStr:\t" + board.slavePath().toUtf8() +
@@ -131,22 +148,14 @@ void TestVentaroProcess::unwritablePreferencesFolderAtQuit() {
         QCOMPARE(prefs.write(old), old.size());
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("VENTARO_EXTRA_PORTS"), board.slavePath());
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(VENTARO_EXECUTABLE), {});
+    profile.Start(app, board);
     QVERIFY(app.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(ReadAll(logPath).contains("CurrentDateTime,"), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(Catches(app.processId(), SIGTERM), 15000);
 
     {
-        UnwritableFolder readOnly(root.filePath(QStringLiteral("config")));
+        UnwritableFolder readOnly(profile.root.filePath(QStringLiteral("config")));
         if (!readOnly.ok) {
             app.kill();
             app.waitForFinished();
@@ -158,7 +167,7 @@ void TestVentaroProcess::unwritablePreferencesFolderAtQuit() {
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
     QCOMPARE(ReadAll(prefsPath), old);
-    QCOMPARE(QDir(root.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(profile.root.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("ventaroprefs.txt")});
     // The rest of the close sequence still ran.
     QVERIFY(ReadAll(logPath).contains("***** Logging Stopped "));

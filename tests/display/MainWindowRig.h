@@ -67,6 +67,12 @@ struct MainWindowRig {
                 {QStringLiteral("WindDataFilePath:"), LogPath()}};
     }
 
+    // Puts "Debug.txt" beside the application, so the next Start runs in debug mode.
+    void MakeDebugMarker() const {
+        QFile marker(QDir(folders.Application()).filePath(QStringLiteral("Debug.txt")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+    }
+
     QString PrefsPath() const {
         return QDir(folders.Preferences()).filePath(QStringLiteral("ventaroprefs.txt"));
     }

@@ -244,8 +244,7 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
     // In debug mode every tick writes the raw text to the debug log, and the firmware message
     // follows with its own two line breaks: three lines.
     MainWindowRig rig;
-    QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
-    QVERIFY(marker.open(QIODevice::WriteOnly));
+    rig.MakeDebugMarker();
     rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
     rig.window->Timer2->stop();

@@ -190,10 +190,8 @@ void TestWndMainLayout::tabWalk() {
     QFETCH(bool, debugMode);
     QFETCH(QStringList, order);
     MainWindowRig rig;
-    if (debugMode) {
-        QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
-        QVERIFY(marker.open(QIODevice::WriteOnly));
-    }
+    if (debugMode)
+        rig.MakeDebugMarker();
     rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
     rig.window->activateWindow();
@@ -247,10 +245,8 @@ void TestWndMainLayout::placeStoredAndRestored() {
     QFETCH(QSize, stored);
 
     MainWindowRig rig;
-    if (debugMode) {
-        QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
-        QVERIFY(marker.open(QIODevice::WriteOnly));
-    }
+    if (debugMode)
+        rig.MakeDebugMarker();
     // Sizes from an earlier normal run.
     rig.Start({{QStringLiteral("WindowTop:"), QStringLiteral("120")},
                {QStringLiteral("WindowLeft:"), QStringLiteral("80")},
@@ -309,9 +305,7 @@ void TestWndMainLayout::debugLayout() {
     QFETCH(int, missingItemMessages);
 
     MainWindowRig rig;
-    QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
-    QVERIFY(marker.open(QIODevice::WriteOnly)); // empty: only its existence counts
-    marker.close();
+    rig.MakeDebugMarker(); // empty: only its existence counts
     rig.Start(stored);
 
     QVERIFY(rig.window->windowTitle().endsWith(QStringLiteral("  DebugMode")));

@@ -172,10 +172,8 @@ void TestWndMainReadings::debugLine() {
     QFETCH(QString, expected);
 
     MainWindowRig rig;
-    if (debugMode) {
-        QFile marker(QDir(rig.folders.Application()).filePath(QStringLiteral("Debug.txt")));
-        QVERIFY(marker.open(QIODevice::WriteOnly));
-    }
+    if (debugMode)
+        rig.MakeDebugMarker();
     rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
     rig.window->Timer2->stop(); // no watchdog lines in between
