@@ -2,6 +2,7 @@
 #include "instrument/Observer.h"
 #include "instrument/WeatherData.h"
 #include "platform/Platform.h"
+#include "platform/SerialPorts.h"
 
 #include <QCoreApplication>
 
@@ -31,6 +32,13 @@ public:
     qsizetype sink = 0;
 };
 
+// No ports: the receiver under test never opens a device, and enumerating the machine's ports
+// for every input would slow the fuzzer down a hundredfold.
+class NoSerialPorts : public platform::SerialPorts {
+public:
+    QStringList Names() const override { return {}; }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -39,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     static SilentDialogs dialogs;
+    static NoSerialPorts ports;
     platform::SetDialogs(&dialogs);
+    platform::SetSerialPorts(&ports);
 
     WeatherData data(-1, QStringLiteral(","), 4);
     ReadingObserver observer(data);
