@@ -5,6 +5,8 @@
 #include "prefs/PrefsModule.h"
 #include "prefs/SettingsCatalogue.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -68,6 +70,30 @@ struct World {
     SilentDialogs dialogs;
     FixedPorts ports;
 };
+
+// The world of the running benchmark program (see Main).
+inline World*& CurrentWorld() {
+    static World* world = nullptr;
+    return world;
+}
+inline World& TheWorld() {
+    return *CurrentWorld();
+}
+
+// The main of a benchmark program that needs the world: it lives for the whole run and is gone
+// before the program's static objects are, since a QApplication destroyed at exit crashes
+// inside Qt.
+inline int Main(int argc, char** argv) {
+    World world(argc, argv);
+    CurrentWorld() = &world;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CurrentWorld() = nullptr;
+    return 0;
+}
 
 // A valid instrument line for reading `i` of a gusty rotor and a turning vane.
 inline QByteArray Line(int i) {

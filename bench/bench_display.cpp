@@ -1,7 +1,8 @@
 // CPU cost of one accepted line in the main window: the receiver's validation and
 // notification, the three sensors, the seven read-outs, the compass frame and the live-display
 // count; then the same with the repaint that follows on the offscreen platform. And one
-// compass frame alone.
+// compass frame alone. CPU times are the whole process's: Qt may spread image work over
+// worker threads.
 #include "BenchWorld.h"
 
 #include "app/App.h"
@@ -15,14 +16,7 @@
 
 namespace {
 
-int gArgc = 1;
-char gArg0[] = "bench_display";
-char* gArgv[] = {gArg0, nullptr};
-
-bench::World& TheWorld() {
-    static bench::World world(gArgc, gArgv);
-    return world;
-}
+using bench::TheWorld;
 
 // A shown main window whose receiver is never opened: lines are handed to it directly.
 struct Window {
@@ -48,7 +42,7 @@ void BM_AcceptedLine(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AcceptedLine)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_AcceptedLine)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_AcceptedLineWithRepaint(benchmark::State& state) {
     Window w;
@@ -61,12 +55,12 @@ void BM_AcceptedLineWithRepaint(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AcceptedLineWithRepaint)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 void BM_CompassFrame(benchmark::State& state) {
-    TheWorld();
     Compass compass;
     compass.show();
     int degrees = 0;
@@ -76,8 +70,10 @@ void BM_CompassFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(compass.pBuffer.constBits());
     }
 }
-BENCHMARK(BM_CompassFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_CompassFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::Main(argc, argv);
+}

@@ -29,10 +29,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int gArgc = 1;
-char gArg0[] = "bench_pty_latency";
-char* gArgv[] = {gArg0, nullptr};
-
 // The main window, noting when each of its updates has finished.
 class TimedMain : public wndMain {
 public:
@@ -54,7 +50,7 @@ double Percentile(std::vector<double> values, double fraction) {
 void BM_LineToLabel(benchmark::State& state) {
     const int rate = int(state.range(0));
     const int count = int(state.range(1));
-    static bench::World world(gArgc, gArgv);
+    bench::World& world = bench::TheWorld();
 
     int master = -1, slave = -1;
     char name[256] = {};
@@ -152,4 +148,6 @@ BENCHMARK(BM_LineToLabel)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::Main(argc, argv);
+}
