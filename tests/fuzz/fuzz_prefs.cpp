@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes to the preferences file reader, then saves and reloads the result.
+#include "SilentDialogs.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 
@@ -8,18 +9,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-class SilentDialogs : public platform::Dialogs {
-public:
-    void Message(const QString&, QObject*) override {}
-    bool AskAction(const QString&, const QString&, const QString&, const QString&,
-                   QObject*) override {
-        return false;
-    }
-    QString SaveFile(const QString&, const QString&, const QString&, QObject*) override {
-        return {};
-    }
-};
 
 class FuzzFolders : public platform::StandardFolders {
 public:

@@ -1,24 +1,13 @@
 // Feeds arbitrary byte batches through the receiver's framing and validation.
 #include "instrument/Observer.h"
 #include "instrument/WeatherData.h"
+#include "SilentDialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPorts.h"
 
 #include <QCoreApplication>
 
 namespace {
-
-class SilentDialogs : public platform::Dialogs {
-public:
-    void Message(const QString&, QObject*) override {}
-    bool AskAction(const QString&, const QString&, const QString&, const QString&,
-                   QObject*) override {
-        return false;
-    }
-    QString SaveFile(const QString&, const QString&, const QString&, QObject*) override {
-        return {};
-    }
-};
 
 // Reads fields the way the main window does, including out-of-range indexes.
 class ReadingObserver : public Observer {
