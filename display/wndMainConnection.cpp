@@ -153,11 +153,9 @@ void wndMain::Timer2_Action() {
         font.setPointSize(12);
         staWindSpeed->setFont(font);
         staWindSpeed->setText(QStringLiteral("Error: Firmware incompatibility"));
-        // A logging run ends here. With none running there is nothing to stop: a stop banner
-        // would go into a log the user never started (or, with no log file yet, bring up
-        // log-file errors on top of the firmware message).
-        if (Timer1->isActive())
-            StopLogging();
+        // Stops logging whether or not it runs: the stop banner marks in the log where the
+        // incompatible board was found. The radio buttons keep their state.
+        StopLogging();
         if (myWeatherData)
             myWeatherData->Close();
         platform::dialogs().Message(message, this);

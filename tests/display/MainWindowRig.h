@@ -73,6 +73,12 @@ struct MainWindowRig {
         QVERIFY(marker.open(QIODevice::WriteOnly));
     }
 
+    // Creates the wind log file, empty, as an earlier logging run would have left it.
+    void MakeLogFile() const {
+        QFile log(LogPath());
+        QVERIFY(log.open(QIODevice::WriteOnly));
+    }
+
     QString PrefsPath() const {
         return QDir(folders.Preferences()).filePath(QStringLiteral("ventaroprefs.txt"));
     }

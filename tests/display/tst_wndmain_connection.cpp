@@ -24,6 +24,7 @@ private slots:
     void initWithoutPort();
     void watchdog_data();
     void watchdog();
+    void firmwareErrorWithoutLogFile();
     void readingsAfterTimeOut();
     void readingWhileTimeOutMessageIsUp();
     void initAfterTimeOutWaitsAgain();
@@ -164,6 +165,7 @@ void TestWndMainConnection::watchdog() {
     QFETCH(bool, portOpen);
 
     MainWindowRig rig;
+    rig.MakeLogFile();
     rig.Start();
     // The ticks are driven here, one by one, rather than by the clock.
     rig.window->Timer2->stop();
@@ -183,8 +185,31 @@ void TestWndMainConnection::watchdog() {
         // The firmware error shrinks the status text for the rest of the run.
         QCOMPARE(rig.window->staWindSpeed->font().pointSize(), 12);
     }
-    // Logging was never on: nothing is written to (or created as) the wind log.
+    // Logging was never on; the firmware error still stops it, which writes the stop banner.
+    QFile log(rig.LogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(),
+             portOpen ? QByteArray() : QByteArray("***** Logging Stopped 2008-06-01 14:05:00 *****\n\n"));
+    QVERIFY(rig.window->radOff->isChecked());
+}
+
+void TestWndMainConnection::firmwareErrorWithoutLogFile() {
+    // With no log file yet, both writes of the stop banner fail and say so, before the
+    // firmware message; the file is not created.
+    MainWindowRig rig;
+    rig.Start();
+    rig.window->Timer2->stop();
+    rig.board.write("Ventaro Interface Firmware 105\r\n");
+    QTRY_VERIFY(rig.window->myWeatherData->RawMessage().contains(QLatin1Char(' ')));
+    for (int i = 0; i < 6; ++i)
+        rig.window->Timer2_Action();
+    const QString missing =
+        QStringLiteral("Can't find/write log file, please fix this in Preferences");
+    QCOMPARE(rig.dialogs.messages.size(), 3);
+    QCOMPARE(rig.dialogs.messages.mid(0, 2), (QStringList{missing, missing}));
+    QVERIFY(rig.dialogs.messages.at(2).startsWith(QStringLiteral("Firmware Error: ")));
     QVERIFY(!QFile::exists(rig.LogPath()));
+    QVERIFY(!rig.window->myWeatherData->isOpen());
 }
 
 void TestWndMainConnection::readingsAfterTimeOut() {
@@ -219,6 +244,7 @@ void TestWndMainConnection::initAfterTimeOutWaitsAgain() {
     // The user corrects the preferences after a time-out: the new connection gets the full
     // ten seconds again, and no firmware judgement before its own 6th tick.
     MainWindowRig rig;
+    rig.MakeLogFile(); // the firmware error's stop banner goes there without a message
     rig.Start();
     rig.window->Timer2->stop();
     for (int i = 0; i < 11; ++i)
@@ -245,6 +271,7 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
     // follows with its own two line breaks: three lines.
     MainWindowRig rig;
     rig.MakeDebugMarker();
+    rig.MakeLogFile();
     rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
     rig.window->Timer2->stop();
@@ -259,14 +286,16 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
     for (int i = 0; i < 5; ++i)
         rig.window->Timer2_Action();
     const QStringList lines = rig.window->edtDebugLog->toPlainText().split(QLatin1Char('\n'));
-    // One empty raw text, five banners (each with its own line end), then the message.
-    QCOMPARE(lines.size(), 1 + 5 * 2 + 3 + 1);
+    // One empty raw text, five banners (each with its own line end), the message, then the
+    // two texts of the stop banner written to the wind log (each with its own line end).
+    QCOMPARE(lines.size(), 1 + 5 * 2 + 3 + 2 * 2 + 1);
     QCOMPARE(lines.at(1), stamp + QStringLiteral("Firmware 105"));
     QCOMPARE(lines.at(11), stamp + QStringLiteral("Firmware Error: Firmware version 105 found."));
     QCOMPARE(lines.at(12), QStringLiteral("Ventaro ") + platform::version::ShortVersion() +
                                QStringLiteral(" requires firmware version 109 or higher."));
     QVERIFY(lines.at(13).startsWith(QStringLiteral("Please visit ")));
-    QCOMPARE(lines.at(14), QString());
+    QCOMPARE(lines.at(14), stamp + QStringLiteral("***** Logging Stopped 2008-06-01 14:05:00 *****"));
+    QCOMPARE(lines.at(16), stamp);
 }
 
 void TestWndMainConnection::autoLogStart_data() {
