@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QPainter>
 
@@ -90,12 +89,11 @@ void Compass::Constructor() {
 }
 
 const QImage& Compass::Face() {
-    const QImage face = circle();
-    const QImage mask = circlemask();
-    const qint64 key = face.cacheKey() ^ (mask.cacheKey() << 1);
-    if (pFace.isNull() || key != pFaceKey) {
+    if (!pFaceComplete) {
+        const QImage face = circle();
+        const QImage mask = circlemask();
         pFace = Masked(face, mask, QSize(Size, Size));
-        pFaceKey = key;
+        pFaceComplete = !face.isNull() && !mask.isNull();
     }
     return pFace;
 }
@@ -113,15 +111,22 @@ void Compass::rotatearrow(double degrees) {
     // Text is measured and drawn at the screen's resolution, as in the rest of the window.
     const int dpmX = qRound(logicalDpiX() / 0.0254);
     const int dpmY = qRound(logicalDpiY() / 0.0254);
-    if (pBuffer.dotsPerMeterX() != dpmX || pBuffer.dotsPerMeterY() != dpmY) {
+    const bool sameResolution = pBuffer.dotsPerMeterX() == dpmX && pBuffer.dotsPerMeterY() == dpmY;
+    if (!sameResolution) {
         pBuffer.setDotsPerMeterX(dpmX);
         pBuffer.setDotsPerMeterY(dpmY);
     }
 
+    const QImage& face = Face();
+    const bool complete = pFaceComplete && !pArrow.isNull() && !pShadow.isNull();
+    if (complete && pDrawnComplete && sameResolution && degrees == pDrawnDegrees)
+        return; // pBuffer already holds this frame
+    pDrawnDegrees = degrees;
+    pDrawnComplete = complete;
+
     QPainter painter(&pBuffer);
     // The face covers the whole previous frame; without a face the frame starts empty.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QImage& face = Face();
     if (face.isNull())
         pBuffer.fill(Qt::transparent);
     else

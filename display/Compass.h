@@ -20,6 +20,7 @@ public:
     explicit Compass(QWidget* parent = nullptr);
 
     // Redraws the whole dial for `degrees` (clockwise from the arrow as drawn in its picture).
+    // A complete frame for the same degrees is kept as it is: readings often repeat them.
     void rotatearrow(double degrees);
 
     // Pictures with their masks applied as alpha: white in a mask shows the picture, black
@@ -43,9 +44,13 @@ protected:
 
 private:
     void Constructor();
-    // The dial face with its mask applied, rebuilt only when the artwork changes.
+    // The dial face with its mask applied: made once, and tried again at every frame while
+    // the face or its mask is missing.
     const QImage& Face();
 
     QImage pFace;
-    qint64 pFaceKey = 0;
+    bool pFaceComplete = false;
+    // The degrees of the last frame, and whether it had all its artwork.
+    double pDrawnDegrees = 0;
+    bool pDrawnComplete = false;
 };

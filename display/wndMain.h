@@ -2,6 +2,8 @@
 #include "instrument/Observer.h"
 #include "prefs/PrefsHost.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -202,4 +204,7 @@ private:
     bool pClosed = false;
     // The log sensor's values as the current tick logged them, for that tick's summary post.
     QString pTickLogString;
+    // The date-time each date-time label shows, so a reading that leaves it unchanged costs no
+    // formatting.
+    QHash<const QLabel*, QDateTime> pShownDateTimes;
 };

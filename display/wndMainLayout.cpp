@@ -151,9 +151,10 @@ void wndMain::pshClear_Action() {
 QString wndMain::DisplayDateTime(const QDateTime& when) {
     if (!when.isValid())
         return {};
+    // One format for the whole stamp, so the long time's zone is that of the stamp itself.
     const QLocale locale = QLocale::system();
-    return locale.toString(when.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
-           locale.toString(when.time(), QLocale::LongFormat);
+    return locale.toString(when, locale.dateFormat(QLocale::ShortFormat) + QStringLiteral(", ") +
+                                     locale.timeFormat(QLocale::LongFormat));
 }
 
 QPoint wndMain::OnScreen(const QPoint& position) const {

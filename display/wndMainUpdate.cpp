@@ -70,6 +70,11 @@ void wndMain::update() {
 }
 
 void wndMain::ShowDateTime(QLabel* label, const QDateTime& when) {
+    const auto shown = pShownDateTimes.constFind(label);
+    if (shown != pShownDateTimes.constEnd() && *shown == when &&
+        shown->timeSpec() == when.timeSpec() && !label->text().isEmpty())
+        return;
+    pShownDateTimes.insert(label, when);
     const QString text = DisplayDateTime(when);
     if (text == label->text())
         return;
