@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
         window.Event_Open();
     });
     const int code = QApplication::exec();
+    // Windows still open close now, so a download's progress window ends its transfer and
+    // removes the partial file, whichever way the program was stopped.
+    QApplication::closeAllWindows();
 
     // Closing the window (or Quit, or a signal) has run its close sequence; last, the
     // preferences file is written.
