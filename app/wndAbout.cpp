@@ -111,10 +111,7 @@ wndAbout::wndAbout(QWidget* parent, const QString& firmwareVersion) : QDialog(pa
 
 void wndAbout::StaticText2_Open(const QString& firmwareVersion) {
     // Set once: the window shows the versions of the moment it was opened.
-    StaticText2->setText(QStringLiteral("Version: %1.%2.%3")
-                             .arg(platform::version::Major)
-                             .arg(platform::version::Minor)
-                             .arg(platform::version::Patch) +
+    StaticText2->setText(QStringLiteral("Version: ") + platform::version::ShortVersion() +
                          QStringLiteral("\nFWversion: ") + firmwareVersion);
 }
 

@@ -37,10 +37,7 @@ qint32 Int32(const char* key) {
 } // namespace
 
 void wndMain::Event_Open() {
-    QString title = QStringLiteral("Ventaro %1.%2.%3")
-                        .arg(platform::version::Major)
-                        .arg(platform::version::Minor)
-                        .arg(platform::version::Patch);
+    QString title = QStringLiteral("Ventaro ") + platform::version::ShortVersion();
     if (TheApp().DebugMode)
         title += QStringLiteral("  DebugMode");
     setWindowTitle(title);
