@@ -193,6 +193,8 @@ private:
     QPoint OnScreen(const QPoint& position) const;
     // Whether the lost board's port is back.
     bool PortPresent() const;
+    // "Connecting", and the once-a-second watchdog from its first tick.
+    void StartWatchdog();
     // The height of the menu bar when it lies inside the window.
     int MenuBarHeight() const;
 

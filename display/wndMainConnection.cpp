@@ -102,9 +102,7 @@ void wndMain::Init() {
     }
 
     if (myWeatherData->Open()) {
-        staWindSpeed->setText(QStringLiteral("Connecting"));
-        Timer2->setInterval(1000);
-        Timer2->start();
+        StartWatchdog();
         if (PrefsModule::GetBoolean(QStringLiteral("AutoLogStart:"))) {
             radOn->setChecked(true);
             LiveDisplayCounter = 0;
@@ -226,7 +224,12 @@ void wndMain::Reconnect_Action() {
     }
     pReconnectTimer->stop();
     SetReceiver(receiver);
-    // Watched as after Init, with a watchdog that counts this connection's ticks only.
+    // Watched as after Init.
+    StartWatchdog();
+}
+
+void wndMain::StartWatchdog() {
+    // Each connection's watchdog counts its own ticks.
     ConnectCounter = 0;
     staWindSpeed->setText(QStringLiteral("Connecting"));
     Timer2->setInterval(1000);
