@@ -210,7 +210,7 @@ bool wndMain::PortPresent() const {
     // resolves; a system port is there when the system lists it.
     if (QDir::isAbsolutePath(pPortName))
         return QFileInfo::exists(pPortName);
-    return platform::serialPorts().Names().contains(pPortName, Qt::CaseInsensitive);
+    return platform::serialPorts().Present(pPortName);
 }
 
 void wndMain::Reconnect_Action() {

@@ -35,4 +35,8 @@ QStringList SystemSerialPorts::Names() const {
     return pSeen;
 }
 
+bool SystemSerialPorts::Present(const QString& name) const {
+    return PresentPorts().contains(name, Qt::CaseInsensitive);
+}
+
 } // namespace platform

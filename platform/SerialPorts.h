@@ -8,6 +8,10 @@ class SerialPorts {
 public:
     virtual ~SerialPorts() = default;
     virtual QStringList Names() const = 0;
+    // Whether a port of this name (compared ignoring case) is there now.
+    virtual bool Present(const QString& name) const {
+        return Names().contains(name, Qt::CaseInsensitive);
+    }
 };
 
 // The system's ports (QSerialPortInfo), then every device path listed in the environment
@@ -23,6 +27,8 @@ public:
 class SystemSerialPorts : public SerialPorts {
 public:
     QStringList Names() const override;
+    // Asks the system afresh: a port that went away is still in Names() but not present.
+    bool Present(const QString& name) const override;
 
 private:
     // Every port seen in this run, in the order of first sighting. User-interface thread only.

@@ -47,6 +47,19 @@ private slots:
         QVERIFY(names.size() >= listed.size());
         QCOMPARE(names.mid(names.size() - listed.size()), listed);
     }
+
+    void presentMeansThereNow() {
+        // A port that has gone keeps its place in the list but is no longer present.
+        platform::SystemSerialPorts ports;
+        qputenv("VENTARO_EXTRA_PORTS", "/dev/ventaro-a:/dev/ventaro-b");
+        QVERIFY(ports.Names().contains(QStringLiteral("/dev/ventaro-b")));
+        QVERIFY(ports.Present(QStringLiteral("/dev/ventaro-b")));
+        QVERIFY(ports.Present(QStringLiteral("/DEV/VENTARO-B")));
+        qputenv("VENTARO_EXTRA_PORTS", "/dev/ventaro-a");
+        QVERIFY(ports.Names().contains(QStringLiteral("/dev/ventaro-b")));
+        QVERIFY(!ports.Present(QStringLiteral("/dev/ventaro-b")));
+        QVERIFY(ports.Present(QStringLiteral("/dev/ventaro-a")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSerialPorts)
