@@ -1,5 +1,7 @@
 #include "logging/WebPoster.h"
 
+#include "platform/WebAddress.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -22,9 +24,7 @@ WebPoster::~WebPoster() {
 
 void WebPoster::Get(const QString& url) {
     const QUrl address(url);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || address.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!platform::IsWebAddress(address)) {
         // Only web addresses are posted to (a "file:" address would read a local file).
         // The failure is reported from the event loop, like that of any request, so Get()
         // never calls back into its caller.

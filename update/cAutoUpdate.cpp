@@ -1,6 +1,7 @@
 #include "update/cAutoUpdate.h"
 
 #include "platform/Platform.h"
+#include "platform/WebAddress.h"
 #include "update/UpdatePage.h"
 #include "update/wAutoUpdate.h"
 
@@ -24,12 +25,6 @@ namespace {
 constexpr qint64 kWriteChunk = 64 * 1024;
 // Bytes the download client may hold before we take them; we take them at every readyRead.
 constexpr qint64 kReplyBuffer = 1024 * 1024;
-
-bool IsWebAddress(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 } // namespace
 
@@ -159,7 +154,7 @@ void cAutoUpdate::Update(const QString& file, QWidget* /*window*/) {
 
 void cAutoUpdate::StartDownload() {
     const QUrl address(UpdateURL);
-    if (!IsWebAddress(address)) {
+    if (!platform::IsWebAddress(address)) {
         // The address comes from the page: only a web address is fetched, never a local
         // file or another scheme.
         Event_Error(QNetworkReply::ProtocolUnknownError);
