@@ -32,8 +32,10 @@ void App::Event_Open() {
     }
 
     // Only the marker's existence counts, never its content.
-    DebugMode = QFileInfo::exists(QDir(platform::folders().Application())
-                                      .filePath(QStringLiteral("Debug.txt")));
+    DebugMode = QFileInfo::exists(
+        QDir(platform::folders().Application()).filePath(QStringLiteral("Debug.txt")));
 }
 
-void App::Event_Close() { PrefsModule::SavePrefs(); }
+void App::Event_Close() {
+    PrefsModule::SavePrefs();
+}

@@ -42,7 +42,11 @@ void BM_AcceptedLine(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AcceptedLine)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_AcceptedLine)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 void BM_AcceptedLineWithRepaint(benchmark::State& state) {
     Window w;
@@ -70,7 +74,11 @@ void BM_CompassFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(compass.pBuffer.constBits());
     }
 }
-BENCHMARK(BM_CompassFrame)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_CompassFrame)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 } // namespace
 

@@ -8,9 +8,8 @@ namespace platform {
 class DesktopDialogs : public Dialogs {
 public:
     void Message(const QString& text, QObject* parent) override;
-    bool AskAction(const QString& message, const QString& explanation,
-                   const QString& actionCaption, const QString& cancelCaption,
-                   QObject* parent) override;
+    bool AskAction(const QString& message, const QString& explanation, const QString& actionCaption,
+                   const QString& cancelCaption, QObject* parent) override;
     QString SaveFile(const QString& folder, const QString& prompt, const QString& suggestedName,
                      QObject* parent) override;
 };

@@ -11,7 +11,9 @@
 
 namespace platform {
 
-bool DesktopServices::OpenUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+bool DesktopServices::OpenUrl(const QString& url) {
+    return QDesktopServices::openUrl(QUrl(url));
+}
 
 bool DesktopServices::OpenPath(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
@@ -26,7 +28,8 @@ bool DesktopServices::RevealFile(const QString& path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
         QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
         const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);

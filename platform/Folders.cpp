@@ -19,7 +19,9 @@ QString StandardFolders::Desktop() const {
     return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
-QString StandardFolders::Application() const { return QCoreApplication::applicationDirPath(); }
+QString StandardFolders::Application() const {
+    return QCoreApplication::applicationDirPath();
+}
 
 QString StandardFolders::Resources() const {
     // A build tree keeps the artwork in resources/ beside the executable; an installed

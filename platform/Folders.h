@@ -11,7 +11,7 @@ public:
     virtual QString Documents() const = 0;
     virtual QString Desktop() const = 0;
     virtual QString Application() const = 0; // the folder holding the executable
-    virtual QString Resources() const = 0;    // artwork beside the program or installed
+    virtual QString Resources() const = 0;   // artwork beside the program or installed
 };
 
 // The real folders, from QStandardPaths and the executable's location.

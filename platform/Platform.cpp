@@ -60,10 +60,20 @@ const Clock& clock() {
     return gClock ? *gClock : fallback;
 }
 
-void SetDialogs(Dialogs* d) { gDialogs = d; }
-void SetDesktop(Desktop* d) { gDesktop = d; }
-void SetFolders(Folders* f) { gFolders = f; }
-void SetSerialPorts(SerialPorts* p) { gSerialPorts = p; }
-void SetClock(const Clock* c) { gClock = c; }
+void SetDialogs(Dialogs* d) {
+    gDialogs = d;
+}
+void SetDesktop(Desktop* d) {
+    gDesktop = d;
+}
+void SetFolders(Folders* f) {
+    gFolders = f;
+}
+void SetSerialPorts(SerialPorts* p) {
+    gSerialPorts = p;
+}
+void SetClock(const Clock* c) {
+    gClock = c;
+}
 
 } // namespace platform

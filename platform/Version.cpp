@@ -1,5 +1,7 @@
 #include "platform/Version.h"
 
 namespace platform::version {
-QString ShortVersion() { return QStringLiteral("%1.%2.%3").arg(Major).arg(Minor).arg(Patch); }
+QString ShortVersion() {
+    return QStringLiteral("%1.%2.%3").arg(Major).arg(Minor).arg(Patch);
+}
 } // namespace platform::version

@@ -12,8 +12,10 @@ namespace {
 
 // `picture` with `mask`'s grey level as its alpha.
 QImage Masked(const QString& folder, const QString& picture, const QString& mask) {
-    QImage image = QImage(folder + QLatin1Char('/') + picture).convertToFormat(QImage::Format_ARGB32);
-    const QImage alpha = QImage(folder + QLatin1Char('/') + mask).convertToFormat(QImage::Format_Grayscale8);
+    QImage image =
+        QImage(folder + QLatin1Char('/') + picture).convertToFormat(QImage::Format_ARGB32);
+    const QImage alpha =
+        QImage(folder + QLatin1Char('/') + mask).convertToFormat(QImage::Format_Grayscale8);
     if (image.isNull() || alpha.size() != image.size())
         return {};
     image.setAlphaChannel(alpha);
@@ -29,9 +31,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const QImage face = Masked(folder, QStringLiteral("circle.png"), QStringLiteral("circlemask.png"));
+    const QImage face =
+        Masked(folder, QStringLiteral("circle.png"), QStringLiteral("circlemask.png"));
     const QImage arrow = Masked(folder, QStringLiteral("arrw.png"), QStringLiteral("arrwmask.png"));
-    const QImage shadow = Masked(folder, QStringLiteral("arrshad.png"), QStringLiteral("arrshadmask.png"));
+    const QImage shadow =
+        Masked(folder, QStringLiteral("arrshad.png"), QStringLiteral("arrshadmask.png"));
     if (face.isNull() || arrow.isNull() || shadow.isNull()) {
         std::fprintf(stderr, "the compass artwork in %s is missing or damaged\n", argv[1]);
         return 1;

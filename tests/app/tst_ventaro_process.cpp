@@ -167,8 +167,9 @@ void TestVentaroProcess::unwritablePreferencesFolderAtQuit() {
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
     QCOMPARE(ReadAll(prefsPath), old);
-    QCOMPARE(QDir(profile.root.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("ventaroprefs.txt")});
+    QCOMPARE(
+        QDir(profile.root.filePath(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("ventaroprefs.txt")});
     // The rest of the close sequence still ran.
     QVERIFY(ReadAll(logPath).contains("***** Logging Stopped "));
 }

@@ -189,7 +189,8 @@ void TestWndMainConnection::watchdog() {
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(),
-             portOpen ? QByteArray() : QByteArray("***** Logging Stopped 2008-06-01 14:05:00 *****\n\n"));
+             portOpen ? QByteArray()
+                      : QByteArray("***** Logging Stopped 2008-06-01 14:05:00 *****\n\n"));
     QVERIFY(rig.window->radOff->isChecked());
 }
 
@@ -294,7 +295,8 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
     QCOMPARE(lines.at(12), QStringLiteral("Ventaro ") + platform::version::ShortVersion() +
                                QStringLiteral(" requires firmware version 109 or higher."));
     QVERIFY(lines.at(13).startsWith(QStringLiteral("Please visit ")));
-    QCOMPARE(lines.at(14), stamp + QStringLiteral("***** Logging Stopped 2008-06-01 14:05:00 *****"));
+    QCOMPARE(lines.at(14),
+             stamp + QStringLiteral("***** Logging Stopped 2008-06-01 14:05:00 *****"));
     QCOMPARE(lines.at(16), stamp);
 }
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary byte batches through the receiver's framing and validation.
+#include "SilentDialogs.h"
 #include "instrument/Observer.h"
 #include "instrument/WeatherData.h"
-#include "SilentDialogs.h"
 #include "platform/Platform.h"
 #include "platform/SerialPorts.h"
 

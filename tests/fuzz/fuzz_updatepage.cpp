@@ -4,8 +4,8 @@
 #include <QString>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    const QString page = QString::fromUtf8(reinterpret_cast<const char*>(bytes),
-                                           static_cast<qsizetype>(size));
+    const QString page =
+        QString::fromUtf8(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
     for (const char* key : {"version", "urlmac", "name", "description"}) {
         const QString value = UpdatePage::ParseKey(QString::fromLatin1(key), page);
         if (value.size() > page.size())

@@ -44,7 +44,6 @@ private:
     void (*previousHandler)(int) = nullptr;
 };
 
-
 QByteArray Lines(std::initializer_list<const char*> lines) {
     QByteArray bytes;
     for (const char* line : lines)

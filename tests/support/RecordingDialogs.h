@@ -9,18 +9,17 @@
 class RecordingDialogs : public platform::Dialogs {
 public:
     void Message(const QString& text, QObject* parent = nullptr) override;
-    bool AskAction(const QString& message, const QString& explanation,
-                   const QString& actionCaption, const QString& cancelCaption,
-                   QObject* parent = nullptr) override;
+    bool AskAction(const QString& message, const QString& explanation, const QString& actionCaption,
+                   const QString& cancelCaption, QObject* parent = nullptr) override;
     QString SaveFile(const QString& folder, const QString& prompt, const QString& suggestedName,
                      QObject* parent = nullptr) override;
 
-    QStringList messages;           // texts of Message(), in order
-    QStringList asked;              // message + "\n" + explanation of each AskAction()
-    QStringList askedButtons;       // action + "|" + cancel captions of each AskAction()
-    QStringList saveRequests;       // folder + "|" + prompt + "|" + suggested name
-    QList<bool> actionAnswers;      // answers for AskAction(), taken in order; false when empty
-    QStringList saveAnswers;        // answers for SaveFile(), taken in order; "" when empty
+    QStringList messages;      // texts of Message(), in order
+    QStringList asked;         // message + "\n" + explanation of each AskAction()
+    QStringList askedButtons;  // action + "|" + cancel captions of each AskAction()
+    QStringList saveRequests;  // folder + "|" + prompt + "|" + suggested name
+    QList<bool> actionAnswers; // answers for AskAction(), taken in order; false when empty
+    QStringList saveAnswers;   // answers for SaveFile(), taken in order; "" when empty
     // Run inside Message() (e.g. to check state while a "modal" box is up).
     std::function<void(const QString&)> onMessage;
 };
