@@ -5,7 +5,7 @@ SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps configure build test run bench sanitize fuzz format clean
+.PHONY: deps configure build test run bench sanitize fuzz format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -32,6 +32,9 @@ sanitize: deps
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	@scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
