@@ -85,6 +85,7 @@ total=$((minutes * 60))
 while ((SECONDS - start < total)); do
     sleep 5
     kill -0 "$app_pid" 2>/dev/null || { echo "soak: the program stopped early" >&2; cat "$run/app.log" >&2; exit 1; }
+    kill -0 "$sim_pid" 2>/dev/null || { echo "soak: the simulator stopped early" >&2; cat "$run/board-sim.log" >&2; exit 1; }
     now=$((SECONDS - start))
     kb=$(rss)
     echo "$now,$kb" >>"$run/rss.csv"
