@@ -180,21 +180,12 @@ void TestWndMainPosting::failingServerIsIgnored_data() {
 void TestWndMainPosting::failingServerIsIgnored() {
     QFETCH(QString, kind);
     LocalHttpServer server;
-    LocalHttpServer::Reply reply;
     QString live = server.Url(QStringLiteral("/live"));
     QString summary = server.Url(QStringLiteral("/log"));
-    if (kind == QLatin1String("refuse")) {
-        server.Refuse();
-    } else if (kind == QLatin1String("hang")) {
-        reply.answer = false;
-    } else if (kind == QLatin1String("500")) {
-        reply.status = 500;
-        reply.body = "oops";
-    } else {
+    if (!server.Fail(kind)) {
         live = QStringLiteral("http://");
         summary = QStringLiteral("not a web address");
     }
-    server.SetDefaultReply(reply);
 
     MainWindowRig rig;
     rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},

@@ -154,22 +154,15 @@ void TestWebPosting::failuresAreOnlyReported() {
     QFETCH(QString, kind);
     QFETCH(int, expectedCode);
     LocalHttpServer server;
-    LocalHttpServer::Reply reply;
     QString url = server.Url(QStringLiteral("/log.php?currentspeed=1.0"));
-    if (kind == QLatin1String("refuse")) {
-        server.Refuse();
-    } else if (kind == QLatin1String("hang")) {
-        reply.answer = false;
-    } else if (kind == QLatin1String("500")) {
-        reply.status = 500;
-        reply.body = "oops";
-    } else if (kind == QLatin1String("cut")) {
+    if (kind == QLatin1String("cut")) {
+        LocalHttpServer::Reply reply;
         reply.bodySize = 100000;
         reply.stopAfter = 1000;
-    } else {
+        server.SetDefaultReply(reply);
+    } else if (!server.Fail(kind)) {
         url = kind;
     }
-    server.SetDefaultReply(reply);
 
     WebPoster poster(nullptr, 300); // a short time-out keeps the hanging case quick
     QSignalSpy errors(&poster, &WebPoster::errorOccurred);

@@ -60,6 +60,25 @@ public:
     // Stops listening, so new connections to Port() are refused; held connections stay open.
     void Refuse();
 
+    // Makes the server fail in one of the common ways, named as in test tables: "refuse"
+    // (Refuse), "hang" (every request held unanswered) or "500" (every request answered 500).
+    // Returns false, changing nothing, for any other name.
+    bool Fail(const QString& kind) {
+        Reply reply;
+        if (kind == QLatin1String("refuse")) {
+            Refuse();
+        } else if (kind == QLatin1String("hang")) {
+            reply.answer = false;
+        } else if (kind == QLatin1String("500")) {
+            reply.status = 500;
+            reply.body = "oops";
+        } else {
+            return false;
+        }
+        SetDefaultReply(reply);
+        return true;
+    }
+
     const QList<Request>& Requests() const { return pRequests; }
     // Forgets the requests recorded so far (a long test keeps its own memory flat).
     void ClearRequests() { pRequests.clear(); }
