@@ -5,6 +5,8 @@ SAN_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 # Ninja when it is there; looked up when a recipe runs, after `deps` may have installed it.
 GENERATOR = $$(command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# ccache when it is there: worktrees and rebuilds share compiled objects.
+LAUNCHER = $$(command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
 
 .PHONY: deps configure build test run bench sanitize fuzz format format-check clean
 
@@ -12,7 +14,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -27,7 +29,7 @@ bench: build
 	scripts/run-benchmarks.sh $(BUILD)
 
 sanitize: deps
-	@[ -f $(SAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(SAN_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVENTARO_SANITIZE=ON -DVENTARO_BENCH=OFF
+	@[ -f $(SAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(SAN_BUILD) $(GENERATOR) $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug -DVENTARO_SANITIZE=ON -DVENTARO_BENCH=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
