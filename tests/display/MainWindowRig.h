@@ -1,6 +1,7 @@
 #pragma once
 #include "FixedClock.h"
 #include "FixedSerialPorts.h"
+#include "InstrumentLines.h"
 #include "PtyBoard.h"
 #include "RecordingDesktop.h"
 #include "RecordingDialogs.h"
@@ -110,9 +111,7 @@ struct MainWindowRig {
 
     // A valid instrument line: rotor period, vane reading, firmware, checksum, CR LF.
     static QByteArray Line(int period, int vane, int firmware = 110) {
-        return QByteArray::number(period) + ',' + QByteArray::number(vane) + ',' +
-               QByteArray::number(firmware) + ',' +
-               QByteArray::number(period + vane + firmware + 132) + "\r\n";
+        return InstrumentLine(period, vane, firmware);
     }
 
     // Sends lines and waits until the window has shown the last of them.
