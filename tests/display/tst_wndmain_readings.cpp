@@ -59,6 +59,12 @@ void TestWndMainReadings::readOuts_data() {
                                          << "16.1"
                                          << "16.1"
                                          << "16.1";
+    QTest::newRow("unit from the file shown as written")
+        << "kph"
+        << "270" << QList<int>{250} << "16.1  kph  W"
+        << "16.1"
+        << "16.1"
+        << "16.1";
     QTest::newRow("statistics over three lines")
         << "MPH"
         << "0" << QList<int>{250, 500, 125} << "20.0  MPH  N"
@@ -77,7 +83,8 @@ void TestWndMainReadings::readOuts() {
     QFETCH(QString, minimum);
 
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}});
+    QVERIFY(
+        rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}}));
     QByteArray lines;
     for (int period : periods)
         lines += MainWindowRig::Line(period, 50);
@@ -95,7 +102,7 @@ void TestWndMainReadings::readOuts() {
 
 void TestWndMainReadings::alarmLatchesUntilReset() {
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}});
+    QVERIFY(rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}}));
 
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     QVERIFY(!rig.window->staAlarmMessage->isVisible());
@@ -136,8 +143,8 @@ void TestWndMainReadings::alarmTest_data() {
 void TestWndMainReadings::alarmTest() {
     QFETCH(bool, connected);
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("SerialPortStr:"),
-                connected ? rig.board.slavePath() : QStringLiteral("/dev/ttyGone0")}});
+    QVERIFY(rig.Start({{QStringLiteral("SerialPortStr:"),
+                        connected ? rig.board.slavePath() : QStringLiteral("/dev/ttyGone0")}}));
     QAction* item = rig.window->EditAlarmTest();
     QVERIFY(item);
     item->trigger();
@@ -173,9 +180,9 @@ void TestWndMainReadings::debugLine() {
 
     MainWindowRig rig;
     if (debugMode)
-        rig.MakeDebugMarker();
-    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
-               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+        QVERIFY(rig.MakeDebugMarker());
+    QVERIFY(rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+                       {QStringLiteral("WindowHeight:"), QStringLiteral("600")}}));
     rig.window->Station()->Timer2->stop(); // no watchdog lines in between
     QVERIFY(rig.Feed(batch, QStringLiteral("10.0  MPH  N")));
 
