@@ -35,7 +35,7 @@ void TestWndMainReadings::designTextNeverShown() {
     rig.ports.names = {gone};
     QStringList shownDuringMessage;
     rig.dialogs.onMessage = [&](const QString&) { shownDuringMessage << rig.Reading(); };
-    rig.Start({{QStringLiteral("SerialPortStr:"), gone}});
+    QVERIFY(rig.Start({{QStringLiteral("SerialPortStr:"), gone}}));
     QCOMPARE(shownDuringMessage, QStringList{QString()});
     QCOMPARE(rig.Reading(), QStringLiteral("Connection Failed"));
 }
@@ -60,7 +60,8 @@ void TestWndMainReadings::readingFitsItsLabel() {
     QFETCH(int, period);
     QFETCH(QString, reading);
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}});
+    QVERIFY(
+        rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}}));
     QVERIFY(rig.Feed(MainWindowRig::Line(period, 50), reading));
     QLabel* label = rig.window->staWindSpeed;
     // All of it inside the label, at no less than the smallest reading size, still bold.
@@ -72,7 +73,7 @@ void TestWndMainReadings::readingFitsItsLabel() {
 
 void TestWndMainReadings::readingTakesItsFontBackAfterAnError() {
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     const QFont readingFont = rig.window->staWindSpeed->font();
     rig.board.write("Ventaro Multi firmware version 105\r\n");
     QTRY_VERIFY(rig.window->Station()->RawMessage().contains(QLatin1Char(' ')));
@@ -88,7 +89,7 @@ void TestWndMainReadings::readingTakesItsFontBackAfterAnError() {
 
 void TestWndMainReadings::savingClearsAnAlarmTheNewSensorHasNot() {
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}});
+    QVERIFY(rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}}));
     QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
     QVERIFY(rig.window->staAlarmMessage->isVisible());
     // Saving the preferences builds new sensors, whose alarm is not latched.
