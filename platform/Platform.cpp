@@ -14,7 +14,8 @@ public:
         qWarning().noquote() << message;
         return false;
     }
-    QString SaveFile(const QString&, const QString&, const QString&, QObject*) override {
+    QString SaveFile(const QString&, const QString&, const QString&, QObject*,
+                     const SaveFileOptions&) override {
         return {};
     }
 };
