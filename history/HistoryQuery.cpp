@@ -152,6 +152,8 @@ ChartSeries HistoryQuery::Series(qint64 from, qint64 to, int columns) {
     ChartSeries series;
     series.fromMinutes = true;
     series.step = StepFor(to - from, columns, 60);
+    if (series.step > 3600)
+        series.step = StepFor(to - from, columns, 3600); // whole hours: the hour rows
     store.ForEachMinuteBucket(Align(from, series.step), to, series.step,
                               [&](const HistoryStore::MinuteBucket& b) {
                                   ChartSample s;

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -58,6 +59,9 @@ CREATE TABLE IF NOT EXISTS seconds(t INTEGER PRIMARY KEY, mean REAL NOT NULL, ma
 CREATE TABLE IF NOT EXISTS minutes(t INTEGER PRIMARY KEY, mean REAL NOT NULL, gust REAL,
     lull REAL, max REAL NOT NULL, min REAL NOT NULL, dir REAL, steadiness REAL,
     n INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS hours(t INTEGER PRIMARY KEY, mean REAL NOT NULL,
+    mean_low REAL NOT NULL, mean_high REAL NOT NULL, gust REAL, lull REAL, dir_x REAL NOT NULL,
+    dir_y REAL NOT NULL, dir_n INTEGER NOT NULL, minutes INTEGER NOT NULL, n INTEGER NOT NULL);
 )sql";
 
 } // namespace
@@ -205,6 +209,17 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
                 return rollback(rc);
         }
     }
+    // The hour rows the new minutes belong to.
+    QVector<qint64> hours;
+    for (const MinuteRow& m : batch.minutes) {
+        const qint64 h = m.t >= 0 ? (m.t / 3600) * 3600 : -((-m.t + 3599) / 3600) * 3600;
+        if (hours.isEmpty() || hours.last() != h)
+            hours.append(h);
+    }
+    for (qint64 h : hours) {
+        if (!RebuildHours(h, h + 3600))
+            return rollback(sqlite3_errcode(db));
+    }
     rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return rollback(rc);
@@ -257,38 +272,165 @@ bool HistoryStore::ForEachSecond(qint64 from, qint64 to,
     return rc == SQLITE_DONE;
 }
 
+namespace {
+
+// Folds rows (oldest first) into buckets aligned on multiples of `bucket` seconds, so that
+// panning keeps the columns steady. Means are weighted by the minutes each row stands for.
+class BucketFolder {
+public:
+    using Bucket = HistoryStore::MinuteBucket;
+    BucketFolder(qint64 bucket, const std::function<void(const Bucket&)>& fn)
+        : bucket(bucket), fn(fn) {}
+
+    void Add(const Bucket& row, qint64 minutes) {
+        const qint64 start =
+            row.t >= 0 ? (row.t / bucket) * bucket : -((-row.t + bucket - 1) / bucket) * bucket;
+        if (!open || open->t != start) {
+            Finish();
+            open = row;
+            open->t = start;
+            open->gust.reset();
+            open->lull.reset();
+            open->dirX = open->dirY = 0.0;
+            open->dirN = 0;
+            open->readings = 0;
+            meanSum = 0.0;
+            weight = 0;
+        }
+        meanSum += row.mean * minutes;
+        weight += minutes;
+        open->meanLow = std::min(open->meanLow, row.meanLow);
+        open->meanHigh = std::max(open->meanHigh, row.meanHigh);
+        if (row.gust)
+            open->gust = open->gust ? std::max(*open->gust, *row.gust) : *row.gust;
+        if (row.lull)
+            open->lull = open->lull ? std::min(*open->lull, *row.lull) : *row.lull;
+        open->dirX += row.dirX;
+        open->dirY += row.dirY;
+        open->dirN += row.dirN;
+        open->readings += row.readings;
+    }
+    void Finish() {
+        if (!open)
+            return;
+        open->mean = weight > 0 ? meanSum / weight : 0.0;
+        fn(*open);
+        open.reset();
+    }
+    qint64 Weight() const { return weight; }
+
+private:
+    qint64 bucket;
+    const std::function<void(const Bucket&)>& fn;
+    std::optional<Bucket> open;
+    double meanSum = 0.0;
+    qint64 weight = 0;
+};
+
+} // namespace
+
+bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
+                                    const std::function<void(const MinuteBucket&)>& fn) {
+    Statement st(db, "SELECT t, mean, gust, lull, dir, n FROM minutes WHERE t >= ? AND t < ? "
+                     "ORDER BY t");
+    if (!st.ok)
+        return false;
+    sqlite3_bind_int64(*st, 1, from);
+    sqlite3_bind_int64(*st, 2, to);
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+        MinuteBucket b;
+        b.t = sqlite3_column_int64(*st, 0);
+        b.mean = b.meanLow = b.meanHigh = sqlite3_column_double(*st, 1);
+        b.gust = ColumnOptional(*st, 2);
+        b.lull = ColumnOptional(*st, 3);
+        if (const std::optional<double> dir = ColumnOptional(*st, 4)) {
+            b.dirX = std::sin(*dir * M_PI / 180.0);
+            b.dirY = std::cos(*dir * M_PI / 180.0);
+            b.dirN = 1;
+        }
+        b.readings = sqlite3_column_int64(*st, 5);
+        fn(b);
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool HistoryStore::RebuildHours(qint64 from, qint64 to) {
+    Statement insert(db, "INSERT OR REPLACE INTO hours VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    if (!insert.ok)
+        return false;
+    bool ok = true;
+    qint64 minutes = 0;
+    const std::function<void(const MinuteBucket&)> write = [&](const MinuteBucket& h) {
+        sqlite3_bind_int64(*insert, 1, h.t);
+        sqlite3_bind_double(*insert, 2, h.mean);
+        sqlite3_bind_double(*insert, 3, h.meanLow);
+        sqlite3_bind_double(*insert, 4, h.meanHigh);
+        BindOptional(*insert, 5, h.gust);
+        BindOptional(*insert, 6, h.lull);
+        sqlite3_bind_double(*insert, 7, h.dirX);
+        sqlite3_bind_double(*insert, 8, h.dirY);
+        sqlite3_bind_int(*insert, 9, h.dirN);
+        sqlite3_bind_int64(*insert, 10, minutes);
+        sqlite3_bind_int64(*insert, 11, h.readings);
+        ok = ok && sqlite3_step(*insert) == SQLITE_DONE;
+        sqlite3_reset(*insert);
+    };
+    // The hour's minute count is known only when it closes: count per hour as rows pass.
+    qint64 hourOf = std::numeric_limits<qint64>::min();
+    qint64 counted = 0;
+    BucketFolder folder(3600, write);
+    const bool read = ForEachMinuteRow(from, to, [&](const MinuteBucket& m) {
+        const qint64 hour = (m.t / 3600) * 3600;
+        if (hour != hourOf) {
+            minutes = counted;
+            hourOf = hour;
+            counted = 0;
+        }
+        ++counted;
+        folder.Add(m, 1);
+    });
+    minutes = counted;
+    folder.Finish();
+    return read && ok;
+}
+
 bool HistoryStore::ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
                                        const std::function<void(const MinuteBucket&)>& fn) {
     if (!db)
         return false;
     if (bucket < 60)
         bucket = 60;
-    // Bucket starts are aligned on multiples of the bucket length, so panning keeps the
-    // columns steady.
-    Statement st(db, "SELECT (t / ?1) * ?1 AS b, avg(mean), min(mean), max(mean), max(gust), "
-                     "min(lull), sum(CASE WHEN dir IS NULL THEN 0 ELSE sin(radians(dir)) END), "
-                     "sum(CASE WHEN dir IS NULL THEN 0 ELSE cos(radians(dir)) END), count(dir), "
-                     "sum(n) FROM minutes WHERE t >= ?2 AND t < ?3 GROUP BY b ORDER BY b");
+    BucketFolder folder(bucket, fn);
+    if (bucket % 3600 != 0) {
+        const bool ok =
+            ForEachMinuteRow(from, to, [&](const MinuteBucket& m) { folder.Add(m, 1); });
+        folder.Finish();
+        return ok;
+    }
+    // Whole hours: the hour rows, a sixtieth of the rows to read.
+    Statement st(db, "SELECT t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, "
+                     "minutes, n FROM hours WHERE t >= ? AND t < ? ORDER BY t");
     if (!st.ok)
         return false;
-    sqlite3_bind_int64(*st, 1, bucket);
-    sqlite3_bind_int64(*st, 2, from);
-    sqlite3_bind_int64(*st, 3, to);
+    sqlite3_bind_int64(*st, 1, from);
+    sqlite3_bind_int64(*st, 2, to);
     int rc;
     while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
-        MinuteBucket b;
-        b.t = sqlite3_column_int64(*st, 0);
-        b.mean = sqlite3_column_double(*st, 1);
-        b.meanLow = sqlite3_column_double(*st, 2);
-        b.meanHigh = sqlite3_column_double(*st, 3);
-        b.gust = ColumnOptional(*st, 4);
-        b.lull = ColumnOptional(*st, 5);
-        b.dirX = sqlite3_column_double(*st, 6);
-        b.dirY = sqlite3_column_double(*st, 7);
-        b.dirN = sqlite3_column_int(*st, 8);
-        b.readings = sqlite3_column_int64(*st, 9);
-        fn(b);
+        MinuteBucket h;
+        h.t = sqlite3_column_int64(*st, 0);
+        h.mean = sqlite3_column_double(*st, 1);
+        h.meanLow = sqlite3_column_double(*st, 2);
+        h.meanHigh = sqlite3_column_double(*st, 3);
+        h.gust = ColumnOptional(*st, 4);
+        h.lull = ColumnOptional(*st, 5);
+        h.dirX = sqlite3_column_double(*st, 6);
+        h.dirY = sqlite3_column_double(*st, 7);
+        h.dirN = sqlite3_column_int(*st, 8);
+        h.readings = sqlite3_column_int64(*st, 10);
+        folder.Add(h, sqlite3_column_int64(*st, 9));
     }
+    folder.Finish();
     return rc == SQLITE_DONE;
 }
 

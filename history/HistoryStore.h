@@ -14,6 +14,8 @@ struct sqlite3;
 // Tables (speeds in m/s, times in UTC seconds since 1970):
 //   seconds(t PRIMARY KEY, mean, max, min, n, dir_sin, dir_cos, dir_n)  -- kept 7 days
 //   minutes(t PRIMARY KEY, mean, gust, lull, max, min, dir, steadiness, n) -- kept for good
+//   hours: the minute rows summed per hour (kept in step with them by Write), so a chart of
+//          months or a year reads a sixtieth of the rows
 // Direction per second as the sums of the unit vectors, so any span's vector mean is exact.
 class HistoryStore {
 public:
@@ -47,9 +49,8 @@ public:
 
     // Each seconds row in [from, to), oldest first.
     bool ForEachSecond(qint64 from, qint64 to, const std::function<void(const WindSecond&)>& fn);
-    // The minute rows in [from, to) grouped into buckets of `bucket` seconds (1 minute or more),
-    // oldest first: fn(bucket start, mean of means, lowest mean, highest mean, highest gust,
-    // lowest lull, direction sums x, y, count).
+    // The minute rows in [from, to) grouped into buckets of `bucket` seconds (1 minute or more;
+    // read from the hour rows when a whole number of hours), oldest first.
     struct MinuteBucket {
         qint64 t = 0;
         double mean = 0, meanLow = 0, meanHigh = 0;
@@ -69,6 +70,10 @@ public:
     QString LastError() const;
 
 private:
+    bool ForEachMinuteRow(qint64 from, qint64 to,
+                          const std::function<void(const MinuteBucket&)>& fn);
+    // Recomputes the hour rows from the minute rows in [from, to).
+    bool RebuildHours(qint64 from, qint64 to);
     Result Fail(int code, const QString& what);
     bool Exec(const char* sql);
 

@@ -100,6 +100,14 @@ void TstHistoryStore::survivesRestart() {
     QVERIFY(minutes.fromMinutes);
     QVERIFY(minutes.samples.size() >= 3 && minutes.samples.size() <= 4);
     QCOMPARE(minutes.samples.first().mean, 5.0);
+    // A year's chart reads the hour rows kept in step with the minutes.
+    const ChartSeries year = query.Series(now - 365 * 86400, now, 100);
+    QVERIFY(year.fromMinutes);
+    QCOMPARE(year.step % 3600, 0);
+    QCOMPARE(year.samples.size(), 1);
+    QCOMPARE(year.samples.first().mean, 5.0);
+    QCOMPARE(year.samples.first().gust, std::optional<double>(5.0));
+    QVERIFY(std::abs(*year.samples.first().direction - 90.0) < 1e-6);
     QCOMPARE(messages.count(), 0);
 }
 
