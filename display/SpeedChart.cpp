@@ -50,6 +50,12 @@ void SpeedChart::PaintContent(QPainter& p, const TimeAxis&) {
 
     p.setRenderHint(QPainter::Antialiasing, false);
     for (const ChartRun& run : Runs()) {
+        // Each column's lowest to highest mean, faint, under the rest.
+        p.setPen(QColor(30, 90, 200, 60));
+        for (const ChartColumn& c : run) {
+            if (c.high - c.low > 1e-9)
+                p.drawLine(QPointF(c.x + 0.5, y(c.low)), QPointF(c.x + 0.5, y(c.high)));
+        }
         // The gust band: from the mean up to the highest gust of each column.
         QPolygonF band;
         for (const ChartColumn& c : run)
@@ -57,15 +63,9 @@ void SpeedChart::PaintContent(QPainter& p, const TimeAxis&) {
         for (auto it = run.crbegin(); it != run.crend(); ++it)
             band << QPointF(it->x + 0.5, y(it->mean));
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 140, 0, 90));
+        p.setBrush(QColor(255, 140, 0, 110));
         if (run.size() > 1)
             p.drawPolygon(band);
-        // The min/max pair of each column, then the mean through them.
-        p.setPen(QColor(30, 90, 200, 110));
-        for (const ChartColumn& c : run) {
-            if (c.high - c.low > 1e-9)
-                p.drawLine(QPointF(c.x + 0.5, y(c.low)), QPointF(c.x + 0.5, y(c.high)));
-        }
         QPolygonF line;
         for (const ChartColumn& c : run)
             line << QPointF(c.x + 0.5, y(c.mean));

@@ -4,7 +4,7 @@
 #include <optional>
 
 // The wind speed over time in the user's unit: the mean as a line (with each pixel column's
-// lowest and highest mean as a short stroke), the gust band above it, and the alarm speed as a
+// lowest and highest mean as a faint stroke), the gust band above it, and the alarm speed as a
 // red line. Gaps stay empty.
 class SpeedChart : public TimeChart {
     Q_OBJECT
