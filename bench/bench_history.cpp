@@ -6,6 +6,7 @@
 #include "display/SpeedChart.h"
 #include "display/WindRoseView.h"
 #include "history/HistoryQuery.h"
+#include "history/HistoryRecorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,17 @@ namespace {
 
 QString gPath;
 qint64 gNow = 0;
+
+double StatusMb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0.0;
+}
 
 double PeakResidentMb() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -73,6 +85,32 @@ void BM_RoseOf30Days(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RoseOf30Days)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What recording costs in resident memory with the window closed: a recorder fed two hours of
+// readings at 5 a second (its writer thread writing them), against the process before it.
+void BM_RecorderResidentMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const double before = StatusMb("VmRSS:");
+        {
+            HistoryRecorder recorder(dir.filePath(QStringLiteral("history.sqlite")));
+            recorder.Start();
+            const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-7200);
+            for (int s = 0; s < 7200; ++s) {
+                for (int i = 0; i < 5; ++i)
+                    recorder.Add(start.addMSecs(s * 1000LL + i * 200), 4.0 + (s % 7), s % 360);
+                if (s % 60 == 59) {
+                    recorder.FlushNow();
+                    QCoreApplication::processEvents();
+                }
+            }
+            recorder.FlushNow();
+            QCoreApplication::processEvents();
+            state.counters["rss_growth_mb"] = StatusMb("VmRSS:") - before;
+        }
+    }
+}
+BENCHMARK(BM_RecorderResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

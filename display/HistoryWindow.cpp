@@ -144,7 +144,15 @@ qint64 HistoryWindow::Now() const {
     return platform::clock().Now().toSecsSinceEpoch();
 }
 
+void HistoryWindow::SetHealthSource(std::function<StationHealth()> source) {
+    healthSource = std::move(source);
+    if (healthSource)
+        SetHealth(healthSource());
+}
+
 void HistoryWindow::SetUnit(const QString& name, double perMps) {
+    if (name == unit && perMps == factor)
+        return; // the station says it with every reading
     unit = name;
     factor = perMps > 0.0 ? perMps : 1.0;
     speedChart->SetUnit(name, factor);
@@ -243,6 +251,8 @@ void HistoryWindow::Refresh() {
 
 void HistoryWindow::Tick() {
     RefreshFigures();
+    if (healthSource)
+        SetHealth(healthSource());
     if (!live)
         return;
     // Look again when the clock has moved by a pixel column's worth of time (at least 1 s).

@@ -1,11 +1,13 @@
 #pragma once
 #include "history/ChartSample.h"
 #include "history/HistoryQuery.h"
+#include "station/StationHealth.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,16 +19,6 @@ class QPushButton;
 class QTimer;
 class SpeedChart;
 class WindRoseView;
-
-// What the window shows of the station's health, as the station core reports it.
-struct StationHealth {
-    QString connection; // "Connected", "Connecting", "Lost", ...
-    QDateTime lastLine; // the last accepted line; invalid: none yet
-    int acceptedLastMinute = 0;
-    int rejectedLastMinute = 0;
-    QDateTime lastLogWrite; // invalid: none
-    QString lastPost;       // the last web post's result; empty: none
-};
 
 // The History window: the live wind statistics and the station's health in a header, the
 // speed chart over the direction chart on one time axis, and the wind rose, for ranges from
@@ -46,6 +38,8 @@ public:
     void SetUnit(const QString& name, double perMps);
     void SetAlarm(std::optional<double> speedInUnit);
     void SetHealth(const StationHealth& health);
+    // Asked once a second while the window is open.
+    void SetHealthSource(std::function<StationHealth()> source);
     // A sentence from the history (paused, read-only, ...), shown under the header.
     void ShowMessage(const QString& text);
 
@@ -85,6 +79,7 @@ private:
     QString Speed(std::optional<double> mps) const;
 
     QPointer<HistoryRecorder> recorder;
+    std::function<StationHealth()> healthSource;
     HistoryQuery query;
     ChartSeries series;
     QButtonGroup* rangeButtons = nullptr;

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 
 void wndMain::Event_Open() {
+    // History records from the start of the run, and can be looked at even without a board.
+    myStation->StartHistory();
     QString title = QStringLiteral("Ventaro ") + platform::version::ShortVersion();
     if (TheApp().DebugMode)
         title += QStringLiteral("  DebugMode");

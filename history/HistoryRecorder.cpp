@@ -25,11 +25,15 @@ HistoryRecorder::~HistoryRecorder() {
         aggregator.CloseBefore(clock() + 61000);
         const HistoryBatch last = aggregator.Take();
         HistoryWriter* w = writer;
-        QMetaObject::invokeMethod(w, [w, last] {
-            w->Write(last);
-            w->Stop();
-            w->deleteLater();
-        });
+        // Waits for the writer to take them, so nothing is left in its queue when it stops.
+        QMetaObject::invokeMethod(
+            w,
+            [w, last] {
+                w->Write(last);
+                w->Stop();
+                delete w;
+            },
+            Qt::BlockingQueuedConnection);
         thread.quit();
         thread.wait();
     }

@@ -100,6 +100,11 @@ void HistoryWriter::Flush() {
         Pause(r.detail);
         return;
     }
+    // Seconds are kept for a span back from the newest one written, not from the wall clock,
+    // so a clock set wrong never empties the table.
+    qint64 newest = 0;
+    for (const WindSecond& sec : backlog.seconds)
+        newest = std::max(newest, sec.t);
     backlog = HistoryBatch{};
     if (isPaused) {
         isPaused = false;
@@ -107,10 +112,9 @@ void HistoryWriter::Flush() {
         emit message(tr("History is recording again."));
         emit paused(false);
     }
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    if (keepFor > 0 && now - lastPrune >= 3600) {
-        lastPrune = now;
-        store.PruneSecondsBefore(now - keepFor);
+    if (keepFor > 0 && newest > 0 && newest - lastPrune >= 3600) {
+        lastPrune = newest;
+        store.PruneSecondsBefore(newest - keepFor);
     }
 }
 

@@ -31,6 +31,8 @@ public:
     // Stores "MPH", "KPH", "M/S" or "Knots" (letter case ignored); anything else stores "MPH".
     virtual void Units(const QString& units);
     virtual QString Units() const { return pUnits; }
+    // How many of the unit make one metre per second (the history stores m/s).
+    double UnitsPerMps() const { return pUnitFactor / 0.44704; }
     virtual void AlarmValue(double value) { pAlarmValue = value; }
     virtual double AlarmValue() const { return pAlarmValue; }
     virtual bool AlarmStatus() const { return pAlarmStatus; }

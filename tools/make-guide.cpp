@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     body.setPointSizeF(10.5);
     document.setDefaultFont(body);
     document.setDefaultStyleSheet(QStringLiteral("code { font-family: 'DejaVu Sans Mono'; }"));
+    // Pictures are named relative to the guide.
+    document.setBaseUrl(QUrl::fromLocalFile(QFileInfo(args.at(1)).absoluteFilePath()));
     document.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
     if (document.isEmpty())
         return Fail(args.at(1) + QStringLiteral(" holds no text"));

@@ -53,6 +53,7 @@ class TstHistoryStore : public QObject {
 private slots:
     void defaultPathIsInTheDataFolder();
     void survivesRestart();
+    void secondsAreKeptForTheirSpanMinutesForGood();
     void damagedFileKeptAside_data();
     void damagedFileKeptAside();
     void unwritableFolderPausesOnceAndResumes();
@@ -109,6 +110,22 @@ void TstHistoryStore::survivesRestart() {
     QCOMPARE(year.samples.first().gust, std::optional<double>(5.0));
     QVERIFY(std::abs(*year.samples.first().direction - 90.0) < 1e-6);
     QCOMPARE(messages.count(), 0);
+}
+
+void TstHistoryStore::secondsAreKeptForTheirSpanMinutesForGood() {
+    const QString path = Fresh("prune");
+    HistoryRecorder recorder(path);
+    recorder.SetKeepSecondsFor(3600);
+    recorder.Start();
+    Feed(recorder, 60, 3 * 3600); // three hours ago
+    Feed(recorder, 60, 10);       // just now
+    QVERIFY(Flush(recorder));
+    QCOMPARE(CountSeconds(path), 60);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    HistoryQuery query(path);
+    const ChartSeries minutes = query.Series(now - 5 * 86400, now, 100000);
+    QVERIFY(minutes.fromMinutes);
+    QVERIFY(minutes.samples.first().t < now - 3 * 3600 + 60); // the old minutes stay
 }
 
 void TstHistoryStore::damagedFileKeptAside_data() {
