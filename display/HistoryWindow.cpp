@@ -21,6 +21,7 @@
 namespace {
 
 const QString kGeometryKey = QStringLiteral("HistoryWindowGeometry:");
+const QString kRangeKey = QStringLiteral("HistoryRange:");
 
 QString Compass16(double degrees) {
     static const char* const names[] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
@@ -135,7 +136,12 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
             ShowMessage(tr("Another Ventaro records this history; shown read-only."));
     }
     SetHealth(StationHealth{});
-    ShowRange(3600);
+    // The range chosen last time, else the last 10 minutes.
+    qint64 range = 600;
+    if (PrefsModule::HasPrefsItem(kRangeKey) &&
+        Ranges().contains(qint64(PrefsModule::GetInt32(kRangeKey))))
+        range = PrefsModule::GetInt32(kRangeKey);
+    ShowRange(range);
 }
 
 HistoryWindow::~HistoryWindow() = default;
@@ -214,6 +220,8 @@ void HistoryWindow::ShowMessage(const QString& text) {
 
 void HistoryWindow::ShowRange(qint64 seconds) {
     span = seconds;
+    if (Ranges().contains(seconds))
+        PrefsModule::SetPrefsItem(kRangeKey, qint32(seconds));
     for (QAbstractButton* b : rangeButtons->buttons())
         b->setChecked(b->objectName() == QStringLiteral("pshRange%1").arg(seconds));
     GoLive();

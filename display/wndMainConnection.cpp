@@ -41,6 +41,9 @@ void wndMain::Event_Open() {
     const qint32 left = settings::WindowLeft.Int32();
     move(OnScreen(QPoint(left, top)));
     Init();
+    // `make run` without a display shows the History window beside this one in its picture.
+    if (qEnvironmentVariableIsSet("VENTARO_OPEN_HISTORY"))
+        ViewHistory_Action();
 }
 
 void wndMain::Init() {

@@ -124,7 +124,14 @@ bool HistoryQuery::UseSeconds(qint64 from, qint64 to) {
     if (to - from > SecondsUpTo)
         return false;
     const std::optional<qint64> oldest = store.OldestSecond();
-    return oldest && *oldest <= std::max(from, to - 60);
+    if (!oldest || *oldest >= to)
+        return false;
+    if (*oldest <= from)
+        return true;
+    // The range reaches back before the kept seconds: the minutes do better when they go
+    // back further (a young history has nothing older than its seconds).
+    const std::optional<qint64> oldestMinute = store.OldestMinute();
+    return !oldestMinute || *oldestMinute >= *oldest - 60;
 }
 
 ChartSeries HistoryQuery::FromSeconds(const QVector<WindSecond>& rows, qint64 step) {

@@ -210,6 +210,7 @@ void TstHistoryWindow::roseCountsTheRange() {
 }
 
 void TstHistoryWindow::remembersItsGeometry() {
+    QTest::mouseClick(window->findChild<QPushButton*>("pshRange21600"), Qt::LeftButton);
     window->resize(900, 560);
     window->move(40, 30);
     const QRect placed = window->geometry();
@@ -219,6 +220,7 @@ void TstHistoryWindow::remembersItsGeometry() {
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(window->geometry().size(), placed.size());
+    QCOMPARE(window->To() - window->From(), 21600); // and the range chosen last
 }
 
 QTEST_MAIN(TstHistoryWindow)

@@ -54,6 +54,7 @@ private slots:
     void defaultPathIsInTheDataFolder();
     void survivesRestart();
     void secondsAreKeptForTheirSpanMinutesForGood();
+    void youngHistoryChartsItsFirstSeconds();
     void damagedFileKeptAside_data();
     void damagedFileKeptAside();
     void unwritableFolderPausesOnceAndResumes();
@@ -126,6 +127,25 @@ void TstHistoryStore::secondsAreKeptForTheirSpanMinutesForGood() {
     const ChartSeries minutes = query.Series(now - 5 * 86400, now, 100000);
     QVERIFY(minutes.fromMinutes);
     QVERIFY(minutes.samples.first().t < now - 3 * 3600 + 60); // the old minutes stay
+}
+
+void TstHistoryStore::youngHistoryChartsItsFirstSeconds() {
+    // Five seconds old, its minute not even closed: a live chart shows them.
+    const QString path = Fresh("young");
+    HistoryRecorder recorder(path);
+    recorder.Start();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(now);
+    for (int s = 5; s > 0; --s)
+        recorder.Add(base.addSecs(-s), 3.0, 10);
+    QVERIFY(Flush(recorder));
+    HistoryQuery query(path);
+    const ChartSeries live = query.Series(now + 1 - 600, now + 1, 600);
+    QVERIFY(!live.fromMinutes);
+    QCOMPARE(live.samples.size(), 5);
+    WindRoseBins bins;
+    query.Rose(now + 1 - 600, now + 1, bins);
+    QCOMPARE(bins.Total(), 5);
 }
 
 void TstHistoryStore::damagedFileKeptAside_data() {
