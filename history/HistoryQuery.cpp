@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -113,10 +114,14 @@ qint64 StepFor(qint64 span, int columns, qint64 least) {
 HistoryQuery::HistoryQuery(const QString& path) : path(path) {}
 
 bool HistoryQuery::Ready() {
-    if (store.IsOpen())
-        return true;
-    if (!QFile::exists(path))
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        store.Close();
         return false;
+    }
+    if (store.IsOpen() && quint64(info.st_ino) == inode)
+        return true;
+    inode = quint64(info.st_ino);
     return store.Open(path, false, false).Ok();
 }
 
@@ -148,12 +153,13 @@ ChartSeries HistoryQuery::Series(qint64 from, qint64 to, int columns) {
         const qint64 step = StepFor(to - from, columns, 1);
         SecondsReducer reducer(step);
         // Two seconds before the range feed the first gust windows.
-        store.ForEachSecond(Align(from, step) - 2, to, [&](const WindSecond& s) {
-            if (s.t >= Align(from, step))
-                reducer.Add(s);
-            else
-                reducer.Prime(s);
-        });
+        if (!store.ForEachSecond(Align(from, step) - 2, to, [&](const WindSecond& s) {
+                if (s.t >= Align(from, step))
+                    reducer.Add(s);
+                else
+                    reducer.Prime(s);
+            }))
+            store.Close(); // opened afresh next time
         return reducer.Finish();
     }
     ChartSeries series;
@@ -161,19 +167,21 @@ ChartSeries HistoryQuery::Series(qint64 from, qint64 to, int columns) {
     series.step = StepFor(to - from, columns, 60);
     if (series.step > 3600)
         series.step = StepFor(to - from, columns, 3600); // whole hours: the hour rows
-    store.ForEachMinuteBucket(Align(from, series.step), to, series.step,
-                              [&](const HistoryStore::MinuteBucket& b) {
-                                  ChartSample s;
-                                  s.t = b.t;
-                                  s.span = series.step;
-                                  s.mean = b.mean;
-                                  s.meanLow = b.meanLow;
-                                  s.meanHigh = b.meanHigh;
-                                  s.gust = b.gust;
-                                  s.lull = b.lull;
-                                  s.direction = Direction(b.dirX, b.dirY, b.dirN);
-                                  series.samples.append(s);
-                              });
+    const bool read = store.ForEachMinuteBucket(Align(from, series.step), to, series.step,
+                                                [&](const HistoryStore::MinuteBucket& b) {
+                                                    ChartSample s;
+                                                    s.t = b.t;
+                                                    s.span = series.step;
+                                                    s.mean = b.mean;
+                                                    s.meanLow = b.meanLow;
+                                                    s.meanHigh = b.meanHigh;
+                                                    s.gust = b.gust;
+                                                    s.lull = b.lull;
+                                                    s.direction = Direction(b.dirX, b.dirY, b.dirN);
+                                                    series.samples.append(s);
+                                                });
+    if (!read)
+        store.Close();
     return series;
 }
 
@@ -182,11 +190,13 @@ void HistoryQuery::Rose(qint64 from, qint64 to, WindRoseBins& bins) {
     if (to <= from || !Ready())
         return;
     if (UseSeconds(from, to)) {
-        store.ForEachSecond(from, to, [&](const WindSecond& s) {
-            const std::optional<double> dir = Direction(s.dirSin, s.dirCos, s.dirN);
-            bins.Add(s.Mean(), dir ? *dir : std::nan(""));
-        });
+        if (!store.ForEachSecond(from, to, [&](const WindSecond& s) {
+                const std::optional<double> dir = Direction(s.dirSin, s.dirCos, s.dirN);
+                bins.Add(s.Mean(), dir ? *dir : std::nan(""));
+            }))
+            store.Close();
         return;
     }
-    store.ForEachMinuteWind(from, to, [&](double speed, double dir) { bins.Add(speed, dir); });
+    if (!store.ForEachMinuteWind(from, to, [&](double speed, double dir) { bins.Add(speed, dir); }))
+        store.Close();
 }

@@ -27,4 +27,7 @@ private:
 
     QString path;
     HistoryStore store;
+    // The file the connection reads: a damaged file moved aside and replaced by a new one
+    // is noticed by its inode, and the connection opened again.
+    quint64 inode = 0;
 };

@@ -187,6 +187,11 @@ void TstHistoryStore::damagedFileKeptAside() {
     const QByteArray bytes = original.readAll();
     original.close();
 
+    // A chart that looked at the damaged file before it was moved aside.
+    HistoryQuery query(path);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(query.Series(now - 600, now + 1, 601).samples.isEmpty());
+
     HistoryRecorder recorder(path);
     QSignalSpy messages(&recorder, &HistoryRecorder::message);
     recorder.Start();
@@ -205,6 +210,8 @@ void TstHistoryStore::damagedFileKeptAside() {
     QVERIFY(Flush(recorder));
     QCOMPARE(CountSeconds(path), 10);
     QCOMPARE(messages.count(), 1);
+    // The chart now reads the new file.
+    QCOMPARE(query.Series(now - 600, now + 1, 601).samples.size(), 10);
 }
 
 void TstHistoryStore::unwritableFolderPausesOnceAndResumes() {
