@@ -85,6 +85,11 @@ void TestWndMainHistory::viewHistoryOpensTheWindow() {
     QTRY_VERIFY2(history->staHealth->text().startsWith("Connected"),
                  qPrintable(history->staHealth->text()));
     QVERIFY(history->staHealth->text().contains("1 accepted, 0 rejected"));
+    // A line with a bad checksum counts as rejected.
+    QVERIFY(rig.Feed(QByteArray("250,0,110,1\r\n") + MainWindowRig::Line(125, 0),
+                     QStringLiteral("32.2  KPH  N")));
+    QTRY_VERIFY2(history->staHealth->text().contains("2 accepted, 1 rejected"),
+                 qPrintable(history->staHealth->text()));
     // A second time raises the same window.
     item->trigger();
     QCOMPARE(rig.window->History(), history);
