@@ -176,3 +176,15 @@ void MenuBar1::Untitled2() {
     AddItem(help, QStringLiteral("HelpVentaroontheWeb"), QStringLiteral("Ventaro on the Web"));
     AddItem(help, QStringLiteral("HelpDocumentation"), QStringLiteral("Documentation"));
 }
+
+void MenuBar1::AddViewMenu() {
+    const QString view = QStringLiteral("ViewMenu");
+    if (Menu(view))
+        return;
+    auto* menu = new QMenu(QStringLiteral("&View"), this);
+    menu->setObjectName(view);
+    QMenu* help = Menu(QStringLiteral("HelpMenu"));
+    insertMenu(help ? help->menuAction() : nullptr, menu);
+    AddItem(view, QStringLiteral("ViewHistory"), QStringLiteral("&History"),
+            QKeySequence(Qt::CTRL | Qt::Key_H));
+}

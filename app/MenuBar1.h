@@ -20,6 +20,10 @@ public:
 
     explicit MenuBar1(QWidget* parent = nullptr);
 
+    // Adds the View menu (before Help) with its History item, once; the main window calls it
+    // when it takes the bar, so the bar as built keeps its three menus.
+    void AddViewMenu();
+
 private:
     void Untitled0(); // File
     void Untitled1(); // Edit

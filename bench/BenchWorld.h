@@ -23,6 +23,7 @@ public:
     QString Desktop() const override { return dir.filePath(QStringLiteral("Desktop")); }
     QString Application() const override { return dir.filePath(QStringLiteral("app")); }
     QString Resources() const override { return QStringLiteral(VENTARO_SOURCE_DIR "/resources"); }
+    QString Data() const override { return dir.filePath(QStringLiteral("data")); }
     QTemporaryDir dir;
 };
 

@@ -2,6 +2,9 @@
 // 300 lines a second at 57600 baud), read by the real main window through its receiver, until
 // the reading label shows each of them. Reports the latency from the write to the end of the
 // window's update (label text set, compass frame drawn) and counts lines that never arrived.
+// The third argument switches the wind history on (1) or off (0); the process's CPU time over
+// the run (all threads, the history writer included) is reported as cpu_ms, so one run compares
+// the two.
 #include "BenchWorld.h"
 
 #include "app/App.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
@@ -51,6 +55,7 @@ double Percentile(std::vector<double> values, double fraction) {
 void BM_LineToLabel(benchmark::State& state) {
     const int rate = int(state.range(0));
     const int count = int(state.range(1));
+    const bool history = state.range(2) != 0;
     bench::World& world = bench::TheWorld();
 
     int master = -1, slave = -1;
@@ -69,6 +74,8 @@ void BM_LineToLabel(benchmark::State& state) {
         TheApp().SerialPortIndex = 0;
         TimedMain window;
         window.show();
+        if (history)
+            window.Station()->StartHistory();
         window.Init();
         if (!window.Station()->myWeatherData || !window.Station()->myWeatherData->isOpen()) {
             state.SkipWithError("the window could not open the board");
@@ -79,6 +86,8 @@ void BM_LineToLabel(benchmark::State& state) {
             lines.push_back(bench::Line(i));
         std::vector<Clock::time_point> written(static_cast<size_t>(count));
         std::atomic<bool> done{false};
+        timespec cpuStart{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
 
         // The board: one line every 1/rate s on its own thread, as a real board would.
         std::thread board([&] {
@@ -119,6 +128,10 @@ void BM_LineToLabel(benchmark::State& state) {
         check.start(50);
         loop.exec();
         board.join();
+        timespec cpuEnd{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
+        state.counters["cpu_ms"] = double(cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 +
+                                   double(cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6;
 
         std::vector<double> latencies;
         const size_t shown = std::min(window.shown.size(), written.size());
@@ -142,9 +155,10 @@ void BM_LineToLabel(benchmark::State& state) {
     ::close(master);
     ::close(slave);
 }
-// 300 lines a second for 10 seconds.
+// 300 lines a second for 10 seconds, history off, then on.
 BENCHMARK(BM_LineToLabel)
-    ->Args({300, 3000})
+    ->Args({300, 3000, 0})
+    ->Args({300, 3000, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

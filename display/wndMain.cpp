@@ -1,8 +1,10 @@
 #include "display/wndMain.h"
 
 #include "display/Compass.h"
+#include "display/HistoryWindow.h"
 #include "platform/ControlText.h"
 #include "platform/Platform.h"
+#include "station/StationHealthTracker.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -58,6 +60,16 @@ void wndMain::ShowStation() {
             staAlarmMessage->setVisible(false);
     });
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
+    myHealth = new StationHealthTracker(station, this);
+    connect(station, &WindStation::historyMessage, this, [this](const QString& text) {
+        pHistoryMessage = text;
+        logText(text);
+        if (myHistoryWindow)
+            myHistoryWindow->ShowMessage(text);
+        // Trouble is told at once; that it is over only shows in the History window.
+        if (!text.startsWith(QLatin1String("History is recording again")))
+            platform::dialogs().Message(text, this);
+    });
     // The logging buttons hold the logging state; selecting one runs its action.
     connect(station, &WindStation::loggingOnRequested, this, [this] { radOn->setChecked(true); });
     connect(station, &WindStation::loggingOffRequested, this, [this] { radOff->setChecked(true); });

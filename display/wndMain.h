@@ -14,6 +14,8 @@
 #include <memory>
 
 class Compass;
+class HistoryWindow;
+class StationHealthTracker;
 class QAction;
 class QCheckBox;
 class QDateTime;
@@ -99,6 +101,8 @@ public:
     bool AppleCheckforUpdates_Action();
     bool HelpVentaroontheWeb_Action();
     bool HelpDocumentation_Action();
+    // Opens the History window beside this one (made on first use, then raised).
+    bool ViewHistory_Action();
     // The menu or item of that name in the window's menu bar, or nullptr.
     QAction* MenuItem(const QString& name) const;
     QAction* FileMenu() const;
@@ -122,6 +126,8 @@ public:
     QAction* UntitledSeparator2() const;
     QAction* HelpVentaroontheWeb() const;
     QAction* HelpDocumentation() const;
+    QAction* ViewHistory() const;
+    HistoryWindow* History() const;
 
     // --- PrefsHost
     bool LoggingOn() const override;
@@ -174,6 +180,9 @@ private:
     int MenuBarHeight() const;
 
     QWidget* pContent = nullptr;
+    QPointer<HistoryWindow> myHistoryWindow;
+    StationHealthTracker* myHealth = nullptr;
+    QString pHistoryMessage; // the history's last word, for a window opened later
     std::array<QLabel*, 3> pStaLabel{};
     // The reading label's font for readings (errors use a smaller one), its metrics, and the
     // font the last reading was fitted to.

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 
 void wndMain::Event_Open() {
+    // History records from the start of the run, and can be looked at even without a board.
+    myStation->StartHistory();
     QString title = QStringLiteral("Ventaro ") + platform::version::ShortVersion();
     if (TheApp().DebugMode)
         title += QStringLiteral("  DebugMode");
@@ -41,6 +43,9 @@ void wndMain::Event_Open() {
     const qint32 left = settings::WindowLeft.Int32();
     move(OnScreen(QPoint(left, top)));
     Init();
+    // `make run` without a display shows the History window beside this one in its picture.
+    if (qEnvironmentVariableIsSet("VENTARO_OPEN_HISTORY"))
+        ViewHistory_Action();
 }
 
 void wndMain::Init() {

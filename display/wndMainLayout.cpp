@@ -3,6 +3,7 @@
 #include "display/wndMain.h"
 
 #include "app/MenuBar1.h"
+#include "display/HistoryWindow.h"
 #include "platform/Platform.h"
 #include "prefs/Settings.h"
 
@@ -100,6 +101,8 @@ bool wndMain::Event_CancelClose(bool appQuitting) {
     Q_UNUSED(appQuitting); // closing does the same whether or not the application quits
     // The port is freed and nothing may tick into a window that is closing.
     myStation->Close();
+    if (myHistoryWindow)
+        myHistoryWindow->close(); // stores its place before the preferences are written
     if (radOn->isChecked())
         StopLogging();
     settings::WindowWidth.Set(qint32(ContentWidth()));

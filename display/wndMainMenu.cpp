@@ -4,9 +4,12 @@
 
 #include "app/MenuBar1.h"
 #include "app/wndAbout.h"
+#include "display/HistoryWindow.h"
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
 #include "prefs/wndPrefs.h"
+#include "sensors/WindSpeedSensor.h"
+#include "station/StationHealthTracker.h"
 #include "update/wAutoUpdate.h"
 
 #include <QAction>
@@ -27,7 +30,10 @@ void wndMain::AddMenuHandlers() {
         {"AppleCheckforUpdates", &wndMain::AppleCheckforUpdates_Action},
         {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
+        {"ViewHistory", &wndMain::ViewHistory_Action},
     };
+    if (auto* bar = qobject_cast<MenuBar1*>(menuWidget()))
+        bar->AddViewMenu();
     // Bound with this window as the context, so the shared menu bar forgets a window that
     // has gone.
     for (const auto& binding : bindings) {
@@ -163,4 +169,34 @@ QAction* wndMain::HelpVentaroontheWeb() const {
 }
 QAction* wndMain::HelpDocumentation() const {
     return MenuItem(QStringLiteral("HelpDocumentation"));
+}
+
+QAction* wndMain::ViewHistory() const {
+    return MenuItem(QStringLiteral("ViewHistory"));
+}
+
+bool wndMain::ViewHistory_Action() {
+    if (!myHistoryWindow) {
+        myHistoryWindow = new HistoryWindow(myStation->History(), WindStation::HistoryPath(), this);
+        HistoryWindow* window = myHistoryWindow;
+        window->SetHealthSource([this] { return myHealth->Health(); });
+        window->ShowMessage(pHistoryMessage);
+        // Beside the main window, unless it remembers a place of its own.
+        window->move(frameGeometry().topRight() + QPoint(8, 0));
+        connect(myStation, &WindStation::readingTaken, window,
+                [window](const StationReading& r) { window->SetUnit(r.units, r.unitsPerMps); });
+    }
+    if (const auto& sensor = myStation->myDisplaySpeedSensor) {
+        myHistoryWindow->SetUnit(sensor->Units(), sensor->UnitsPerMps());
+        myHistoryWindow->SetAlarm(sensor->AlarmValue() > 0 ? std::optional(sensor->AlarmValue())
+                                                           : std::nullopt);
+    }
+    myHistoryWindow->show();
+    myHistoryWindow->raise();
+    myHistoryWindow->activateWindow();
+    return false;
+}
+
+HistoryWindow* wndMain::History() const {
+    return myHistoryWindow;
 }

@@ -29,7 +29,11 @@ void WebPoster::Get(const QString& url) {
         // The failure is reported from the event loop, like that of any request, so Get()
         // never calls back into its caller.
         QMetaObject::invokeMethod(
-            this, [this] { Q_EMIT errorOccurred(QNetworkReply::ProtocolUnknownError); },
+            this,
+            [this] {
+                Q_EMIT errorOccurred(QNetworkReply::ProtocolUnknownError);
+                Q_EMIT requestFinished(QNetworkReply::ProtocolUnknownError);
+            },
             Qt::QueuedConnection);
         return;
     }
@@ -51,6 +55,7 @@ void WebPoster::Get(const QString& url) {
             [this](QNetworkReply::NetworkError code) { Q_EMIT errorOccurred(int(code)); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         --pPending;
+        Q_EMIT requestFinished(int(reply->error()));
         reply->deleteLater();
     });
 }

@@ -18,6 +18,8 @@ public:
 
 Q_SIGNALS:
     void errorOccurred(int code);
+    // Every request that finished or was abandoned: 0 when it went through, else the error.
+    void requestFinished(int code);
 
 private:
     QNetworkAccessManager* pManager;

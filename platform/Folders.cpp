@@ -36,4 +36,8 @@ QString StandardFolders::Resources() const {
     return QStringLiteral(VENTARO_DATA_DIR);
 }
 
+QString StandardFolders::Data() const {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
 } // namespace platform

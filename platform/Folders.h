@@ -12,6 +12,7 @@ public:
     virtual QString Desktop() const = 0;
     virtual QString Application() const = 0; // the folder holding the executable
     virtual QString Resources() const = 0;   // artwork beside the program or installed
+    virtual QString Data() const = 0;        // $XDG_DATA_HOME: the wind history
 };
 
 // The real folders, from QStandardPaths and the executable's location.
@@ -22,6 +23,7 @@ public:
     QString Desktop() const override;
     QString Application() const override;
     QString Resources() const override;
+    QString Data() const override;
 };
 
 } // namespace platform

@@ -9,7 +9,8 @@
 # orderly shutdown). The simulator is stopped at the end either way.
 #
 # Environment: VENTARO_SIM_RATE (lines a second, default 5), VENTARO_SHOT_AFTER (seconds before
-# the headless screenshot, default 4).
+# the headless screenshot, default 4). The headless run also opens the History window
+# (VENTARO_OPEN_HISTORY) so the picture shows it beside the main window.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -93,7 +94,8 @@ shot=$run/screenshot.png
 rm -f "$shot"
 export VENTARO_APP=$app VENTARO_SHOT_TOOL=$shot_tool VENTARO_SHOT=$shot
 export VENTARO_SHOT_AFTER=${VENTARO_SHOT_AFTER:-4}
-xvfb-run -a -s "-screen 0 617x317x24 -wr" bash -c '
+export VENTARO_OPEN_HISTORY=1
+xvfb-run -a -s "-screen 0 1640x700x24 -wr" bash -c '
     "$VENTARO_APP" &
     app_pid=$!
     sleep "$VENTARO_SHOT_AFTER"

@@ -32,6 +32,8 @@ public:
     // written ("kph" stays "kph") with that unit's factor; anything else stores "MPH".
     virtual void Units(const QString& units);
     virtual QString Units() const { return pUnits; }
+    // How many of the unit make one metre per second (the history stores m/s).
+    double UnitsPerMps() const { return pUnitFactor / 0.44704; }
     virtual void AlarmValue(double value) { pAlarmValue = value; }
     virtual double AlarmValue() const { return pAlarmValue; }
     virtual bool AlarmStatus() const { return pAlarmStatus; }

@@ -14,6 +14,7 @@ struct StationReading {
     QDateTime minTime;
     QDateTime since; // the statistics' last reset
     QString units;
+    double unitsPerMps = 1.0; // the unit's value of 1 m/s
     qint32 directionDegrees = 0;
     QString directionText;
     bool alarm = false; // the speed alarm is latched

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class HistoryRecorder;
 class QTimer;
 class WeatherData;
 class WebPoster;
@@ -88,6 +89,15 @@ public:
     bool LogTicking() const;
     QString LogPath() const;
 
+    // --- History (WindStationHistory.cpp)
+    // Records every accepted reading (speed in m/s) into the history file in the data folder
+    // from now on, on a thread of its own; what the user must know about it leaves as
+    // historyMessage(). A second program on the same profile finds the history read-only.
+    void StartHistory();
+    void StopHistory();
+    HistoryRecorder* History() const { return myHistory.get(); }
+    static QString HistoryPath(); // <data folder>/ventaro/history.sqlite
+
     // --- Web posting (WindStationPosting.cpp)
     void LogToInternet();
     void PostLiveDisplay();
@@ -130,6 +140,10 @@ Q_SIGNALS:
     void logLineWritten(const QString& line);
     // The board is not one of ours: the application should quit.
     void quitRequested();
+    // A sentence about the history (paused, resumed, damaged file kept aside, read-only).
+    void historyMessage(const QString& text);
+    // A web post finished: 0 when it went through, else the network error's code.
+    void postFinished(int errorCode);
 
 private:
     void SetReceiver(WeatherData* receiver);
@@ -143,6 +157,7 @@ private:
     void Tell(const QString& text, Severity severity);
     void Debug(const QString& text);
 
+    std::unique_ptr<HistoryRecorder> myHistory;
     QTimer* pReconnectTimer = nullptr;
     QString pPortName;
     Connection pState = Connection::Idle;

@@ -3,6 +3,7 @@
 // unplugged.
 #include "station/WindStation.h"
 
+#include "history/HistoryRecorder.h"
 #include "instrument/WeatherData.h"
 #include "logging/WebPoster.h"
 #include "platform/Platform.h"
@@ -64,6 +65,7 @@ WindStation::WindStation(QObject* parent) : QObject(parent) {
 
     TCPSocket1 = new WebPoster(this);
     TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
+    connect(TCPSocket1, &WebPoster::requestFinished, this, &WindStation::postFinished);
 }
 
 WindStation::~WindStation() {

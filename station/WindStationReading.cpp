@@ -1,6 +1,7 @@
 // What the station does with one accepted line, and the commands that reset or test the alarm.
 #include "station/WindStation.h"
 
+#include "history/HistoryRecorder.h"
 #include "instrument/WeatherData.h"
 #include "platform/Platform.h"
 #include "sensors/WindDirectionSensor.h"
@@ -50,10 +51,13 @@ void WindStation::update() {
     reading.minSpeed = display->GetMinSpeed();
     reading.minTime = display->GetMinDT();
     reading.units = display->Units();
+    reading.unitsPerMps = display->UnitsPerMps();
     reading.directionDegrees = direction->GetDirectionAsDegrees();
     reading.directionText = direction->GetDirectionAsText();
     reading.alarm = display->AlarmStatus();
     SetAlarmLatched(reading.alarm);
+    if (myHistory)
+        myHistory->Add(reading.time, reading.speed / reading.unitsPerMps, reading.directionDegrees);
     emit readingTaken(reading);
     if (!receiver)
         return;

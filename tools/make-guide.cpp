@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -16,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -57,6 +59,30 @@ void Polish(QTextDocument& document) {
         cursor.setBlockFormat(format);
     }
 
+    // Pictures no wider than the text (about 170 mm on A4, in the layout's points).
+    constexpr double kTextWidth = 470.0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            // The document holds a loaded picture as its file's bytes.
+            const QVariant resource =
+                document.resource(QTextDocument::ImageResource, QUrl(image.name()));
+            QImage picture = resource.value<QImage>();
+            if (picture.isNull())
+                picture = QImage::fromData(resource.toByteArray());
+            if (picture.isNull() || picture.width() <= kTextWidth)
+                continue;
+            image.setWidth(kTextWidth);
+            image.setHeight(kTextWidth * picture.height() / picture.width());
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(image);
+        }
+    }
+
     for (QTextFrame* frame : document.rootFrame()->childFrames()) {
         if (auto* table = qobject_cast<QTextTable*>(frame)) {
             QTextTableFormat format = table->format();
@@ -96,6 +122,10 @@ int main(int argc, char** argv) {
     body.setPointSizeF(10.5);
     document.setDefaultFont(body);
     document.setDefaultStyleSheet(QStringLiteral("code { font-family: 'DejaVu Sans Mono'; }"));
+    // Pictures are named relative to the guide.
+    const QUrl guideUrl = QUrl::fromLocalFile(QFileInfo(args.at(1)).absoluteFilePath());
+    document.setBaseUrl(guideUrl);
+    document.setMetaInformation(QTextDocument::DocumentUrl, guideUrl.toString());
     document.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
     if (document.isEmpty())
         return Fail(args.at(1) + QStringLiteral(" holds no text"));

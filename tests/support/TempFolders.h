@@ -13,6 +13,7 @@ public:
     QString Desktop() const override { return Path(QStringLiteral("Desktop")); }
     QString Application() const override { return Path(QStringLiteral("app")); }
     QString Resources() const override { return Path(QStringLiteral("app/resources")); }
+    QString Data() const override { return Path(QStringLiteral("data")); }
     QString Root() const { return dir.path(); }
     QString Path(const QString& relative) const { return dir.filePath(relative); }
 

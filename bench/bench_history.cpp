@@ -1,0 +1,134 @@
+// History: from the store to a painted chart for a day of seconds (86,400 rows) and a year of
+// minutes (525,600 rows, less the generator's gaps), and the wind rose over 30 days, on the
+// offscreen platform with a one-year generated store. Peak resident memory is reported as a
+// counter.
+#include "HistoryGenerator.h"
+#include "display/SpeedChart.h"
+#include "display/WindRoseView.h"
+#include "history/HistoryQuery.h"
+#include "history/HistoryRecorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace {
+
+QString gPath;
+qint64 gNow = 0;
+
+double StatusMb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+double PeakResidentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+void QueryAndDraw(benchmark::State& state, qint64 span) {
+    HistoryQuery query(gPath);
+    SpeedChart chart;
+    chart.resize(1000, 300);
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    qint64 samples = 0;
+    for (auto _ : state) {
+        const ChartSeries series = query.Series(gNow - span, gNow, chart.Plot().width());
+        chart.SetView(gNow - span, gNow);
+        chart.SetSeries(series);
+        chart.render(&image);
+        samples = series.samples.size();
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["samples"] = double(samples);
+    state.counters["peak_rss_mb"] = PeakResidentMb();
+}
+
+void BM_DayOfSecondsToChart(benchmark::State& state) {
+    QueryAndDraw(state, 86400);
+}
+BENCHMARK(BM_DayOfSecondsToChart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_YearOfMinutesToChart(benchmark::State& state) {
+    QueryAndDraw(state, 365 * 86400);
+}
+BENCHMARK(BM_YearOfMinutesToChart)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RoseOf30Days(benchmark::State& state) {
+    HistoryQuery query(gPath);
+    WindRoseView rose;
+    rose.resize(320, 380);
+    QImage image(rose.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        WindRoseBins bins;
+        query.Rose(gNow - 30 * 86400, gNow, bins);
+        rose.SetBins(bins);
+        rose.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_RoseOf30Days)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What recording costs in resident memory with the window closed: a recorder fed two hours of
+// readings at 5 a second (its writer thread writing them), against the process before it.
+void BM_RecorderResidentMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const double before = StatusMb("VmRSS:");
+        {
+            HistoryRecorder recorder(dir.filePath(QStringLiteral("history.sqlite")));
+            recorder.Start();
+            const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-7200);
+            for (int s = 0; s < 7200; ++s) {
+                for (int i = 0; i < 5; ++i)
+                    recorder.Add(start.addMSecs(s * 1000LL + i * 200), 4.0 + (s % 7), s % 360);
+                if (s % 60 == 59) {
+                    recorder.FlushNow();
+                    QCoreApplication::processEvents();
+                }
+            }
+            recorder.FlushNow();
+            QCoreApplication::processEvents();
+            state.counters["rss_growth_mb"] = StatusMb("VmRSS:") - before;
+        }
+    }
+}
+BENCHMARK(BM_RecorderResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    gPath = dir.filePath(QStringLiteral("history.sqlite"));
+    gNow = QDateTime::currentSecsSinceEpoch();
+    HistoryGeneratorOptions options;
+    options.end = gNow;
+    const HistoryGeneratorResult made = GenerateHistory(gPath, options);
+    if (!made.error.isEmpty()) {
+        fprintf(stderr, "bench_history: %s\n", qPrintable(made.error));
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include "history/ChartSample.h"
+#include "history/HistoryQuery.h"
+#include "station/StationHealth.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DirectionChart;
+class HistoryRecorder;
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QTimer;
+class SpeedChart;
+class WindRoseView;
+
+// The History window: the live wind statistics and the station's health in a header, the
+// speed chart over the direction chart on one time axis, and the wind rose, for ranges from
+// 10 minutes to a year. Live ranges follow the clock; zooming or panning leaves live until
+// "Live" is pressed. Exports the shown range as CSV and the charts as PNG.
+class HistoryWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The ranges of the range buttons, in seconds.
+    static QVector<qint64> Ranges();
+    static QString RangeName(qint64 seconds);
+
+    // `recorder` gives the live figures (may be null); `path` is the history file to read.
+    HistoryWindow(HistoryRecorder* recorder, const QString& path, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    void SetUnit(const QString& name, double perMps);
+    void SetAlarm(std::optional<double> speedInUnit);
+    void SetHealth(const StationHealth& health);
+    // Asked once a second while the window is open.
+    void SetHealthSource(std::function<StationHealth()> source);
+    // A sentence from the history (paused, read-only, ...), shown under the header.
+    void ShowMessage(const QString& text);
+
+    void ShowRange(qint64 seconds); // live, ending now
+    void GoLive();
+    void SetView(qint64 from, qint64 to); // leaves live
+    bool IsLive() const { return live; }
+    qint64 From() const { return from; }
+    qint64 To() const { return to; }
+    // Reads the store for the view and repaints; the live timer calls it as time moves.
+    void Refresh();
+    void RefreshFigures();
+
+    bool ExportCsv(const QString& path) const;
+    bool SavePng(const QString& path) const;
+    const ChartSeries& Series() const { return series; }
+
+    SpeedChart* speedChart = nullptr;
+    DirectionChart* directionChart = nullptr;
+    WindRoseView* windRose = nullptr;
+    QLabel* staFigures = nullptr;
+    QLabel* staHealth = nullptr;
+    QLabel* staMessage = nullptr;
+    QPushButton* pshLive = nullptr;
+    QPushButton* pshExportCsv = nullptr;
+    QPushButton* pshSavePng = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Tick();
+    void ExportCsvAction();
+    void SavePngAction();
+    qint64 Now() const;
+    QString Speed(std::optional<double> mps) const;
+
+    QPointer<HistoryRecorder> recorder;
+    std::function<StationHealth()> healthSource;
+    HistoryQuery query;
+    ChartSeries series;
+    QButtonGroup* rangeButtons = nullptr;
+    QWidget* charts = nullptr;
+    QTimer* timer = nullptr;
+    QString unit = QStringLiteral("M/S");
+    double factor = 1.0;
+    qint64 span = 3600;
+    qint64 from = 0;
+    qint64 to = 0;
+    qint64 lastQuery = 0;
+    bool live = true;
+    bool restored = false;
+};

@@ -1,0 +1,68 @@
+#pragma once
+#include "history/ChartGeometry.h"
+#include "history/TimeAxis.h"
+
+#include <QWidget>
+
+#include <optional>
+
+// The common part of the history charts: a time axis across the plot, the grid and its labels,
+// the hover line with a read-out, wheel zoom and drag pan. A chart only asks for a new view
+// (viewRequested); the window decides and hands the view back with SetView, so charts that
+// share the time axis stay together.
+class TimeChart : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int MarginLeft = 52;
+    static constexpr int MarginRight = 14;
+    static constexpr int MarginTop = 8;
+    static constexpr int MarginBottom = 22;
+    static constexpr qint64 ShortestView = 60;
+    static constexpr qint64 LongestView = 2 * 366 * 86400;
+
+    explicit TimeChart(QWidget* parent = nullptr);
+
+    void SetView(qint64 from, qint64 to);
+    void SetSeries(const ChartSeries& series);
+    qint64 From() const { return from; }
+    qint64 To() const { return to; }
+    QRect Plot() const;
+    TimeAxis Axis() const;
+    const QVector<ChartRun>& Runs() const { return runs; }
+    // The local clock's offset from UTC for tick labels (the system's, by default).
+    void SetUtcOffset(int seconds);
+    // Zooms by `factor` (< 1 narrows) about time `centre`, within the shortest and longest
+    // views; what a wheel notch does.
+    void Zoom(double factor, double centre);
+    // The read-out for pixel column x, or empty text when there is nothing under it.
+    QString ReadOutAt(int x) const;
+
+signals:
+    void viewRequested(qint64 from, qint64 to);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+    // The chart's own drawing inside the plot, and its value axis on the left.
+    virtual void PaintContent(QPainter& painter, const TimeAxis& axis) = 0;
+    virtual QString ReadOut(const ChartColumn& column) const = 0;
+
+private:
+    void Rebuild();
+
+    qint64 from = 0;
+    qint64 to = 600;
+    int utcOffset = 0;
+    ChartSeries series;
+    QVector<ChartRun> runs;
+    std::optional<int> hoverX;
+    std::optional<QPoint> dragStart;
+    qint64 dragFrom = 0;
+    qint64 dragTo = 0;
+};

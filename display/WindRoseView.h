@@ -1,0 +1,29 @@
+#pragma once
+#include "history/RoseGeometry.h"
+#include "history/WindRoseBins.h"
+
+#include <QWidget>
+
+// The wind rose: 16 sectors of stacked speed classes (coloured, with a legend in the user's
+// unit), percent rings, and the calm percent in the centre. The shapes come from
+// RoseGeometry; this only paints them.
+class WindRoseView : public QWidget {
+    Q_OBJECT
+public:
+    explicit WindRoseView(QWidget* parent = nullptr);
+    void SetBins(const WindRoseBins& bins);
+    void SetUnit(const QString& name, double perMps);
+    const WindRoseBins& Bins() const { return bins; }
+    // The legend text of speed class k, in the user's unit.
+    QString ClassLabel(int klass) const;
+    static QColor ClassColour(int klass, int classes);
+    QSize sizeHint() const override { return QSize(300, 360); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    WindRoseBins bins;
+    QString unit = QStringLiteral("M/S");
+    double factor = 1.0;
+};

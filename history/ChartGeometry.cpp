@@ -1,0 +1,121 @@
+#include "history/ChartGeometry.h"
+
+#include <cmath>
+
+namespace ChartGeometry {
+
+qint64 GapAfter(qint64 step) {
+    return std::max<qint64>(2 * step, 10);
+}
+
+namespace {
+
+// Accumulates the samples of one column.
+struct Merger {
+    ChartColumn column;
+    double meanSum = 0.0;
+    int count = 0;
+    double x = 0.0, y = 0.0;
+    int dirs = 0;
+
+    void Start(int px, const ChartSample& s) {
+        column = ChartColumn{};
+        column.x = px;
+        column.t = s.t;
+        column.low = s.meanLow;
+        column.high = s.meanHigh;
+        meanSum = 0.0;
+        count = 0;
+        x = y = 0.0;
+        dirs = 0;
+        Add(s);
+    }
+    void Add(const ChartSample& s) {
+        meanSum += s.mean;
+        ++count;
+        column.low = std::min(column.low, s.meanLow);
+        column.high = std::max(column.high, s.meanHigh);
+        if (s.gust)
+            column.gust = column.gust ? std::max(*column.gust, *s.gust) : *s.gust;
+        if (s.direction) {
+            const double rad = *s.direction * M_PI / 180.0;
+            x += std::sin(rad);
+            y += std::cos(rad);
+            ++dirs;
+        }
+    }
+    ChartColumn Finish() {
+        column.mean = meanSum / count;
+        if (dirs > 0 && std::hypot(x, y) > 1e-9 * dirs) {
+            double deg = std::atan2(x, y) * 180.0 / M_PI;
+            if (deg < 0.0)
+                deg += 360.0;
+            column.direction = deg >= 360.0 ? deg - 360.0 : deg;
+        }
+        return column;
+    }
+};
+
+} // namespace
+
+QVector<ChartRun> Columns(const ChartSeries& series, const TimeAxis& axis) {
+    QVector<ChartRun> runs;
+    const qint64 gap = GapAfter(series.step);
+    Merger merger;
+    bool open = false;
+    std::optional<qint64> lastT;
+    for (const ChartSample& s : series.samples) {
+        if (s.t + s.span <= axis.From() || s.t >= axis.To())
+            continue;
+        // A sample stands at the middle of its span.
+        const int px = static_cast<int>(std::floor(axis.X(s.t + s.span / 2.0)));
+        const bool broken = lastT && s.t - *lastT > gap;
+        if (open && (broken || px != merger.column.x)) {
+            if (runs.isEmpty())
+                runs.append(ChartRun{});
+            runs.last().append(merger.Finish());
+            open = false;
+        }
+        if (broken && !runs.isEmpty() && !runs.last().isEmpty())
+            runs.append(ChartRun{});
+        if (open) {
+            merger.Add(s);
+        } else {
+            merger.Start(px, s);
+            open = true;
+        }
+        lastT = s.t;
+    }
+    if (open) {
+        if (runs.isEmpty())
+            runs.append(ChartRun{});
+        runs.last().append(merger.Finish());
+    }
+    return runs;
+}
+
+std::optional<ChartColumn> Nearest(const QVector<ChartRun>& runs, double x, double reach) {
+    std::optional<ChartColumn> best;
+    double bestDistance = reach;
+    for (const ChartRun& run : runs) {
+        for (const ChartColumn& c : run) {
+            const double d = std::abs(c.x - x);
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best = c;
+            }
+        }
+    }
+    return best;
+}
+
+double Highest(const QVector<ChartRun>& runs) {
+    double highest = 0.0;
+    for (const ChartRun& run : runs) {
+        for (const ChartColumn& c : run)
+            highest = std::max({highest, c.high, c.gust.value_or(0.0)});
+    }
+    return highest;
+}
+
+} // namespace ChartGeometry

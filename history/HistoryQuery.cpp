@@ -1,0 +1,202 @@
+#include "history/HistoryQuery.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <sys/stat.h>
+
+namespace {
+
+qint64 Align(qint64 t, qint64 step) {
+    return t >= 0 ? (t / step) * step : -((-t + step - 1) / step) * step;
+}
+
+std::optional<double> Direction(double x, double y, int n) {
+    if (n <= 0 || std::hypot(x, y) < 1e-9 * n)
+        return std::nullopt;
+    double deg = std::atan2(x, y) * 180.0 / M_PI;
+    if (deg < 0.0)
+        deg += 360.0;
+    return deg >= 360.0 ? deg - 360.0 : deg;
+}
+
+// Builds samples of `step` seconds from seconds rows arriving oldest first, with the 3-second
+// gust and lull of each second by the same rule as the live figures (two of three seconds).
+class SecondsReducer {
+public:
+    explicit SecondsReducer(qint64 step) : step(step) { series.step = step; }
+
+    // A second before the range: only feeds the first gust windows.
+    void Prime(const WindSecond& s) {
+        prev2 = prev1;
+        prev1 = s;
+    }
+
+    void Add(const WindSecond& s) {
+        if (s.n <= 0)
+            return;
+        // The 3-second window ending at s.t, from the two rows before it when they are close.
+        double sum = s.sum;
+        int n = s.n;
+        int filled = 1;
+        for (const WindSecond& p : {prev2, prev1}) {
+            if (p.n > 0 && p.t >= s.t - 2 && p.t < s.t) {
+                sum += p.sum;
+                n += p.n;
+                ++filled;
+            }
+        }
+        prev2 = prev1;
+        prev1 = s;
+        std::optional<double> window;
+        if (filled >= 2)
+            window = sum / n;
+
+        const qint64 start = Align(s.t, step);
+        if (!open || open->t != start) {
+            Close();
+            open = ChartSample{};
+            open->t = start;
+            open->span = step;
+            open->meanLow = open->meanHigh = s.Mean();
+            meanSum = x = y = 0.0;
+            seconds = dirSeconds = 0;
+        }
+        const double mean = s.Mean();
+        meanSum += mean;
+        ++seconds;
+        open->meanLow = std::min(open->meanLow, mean);
+        open->meanHigh = std::max(open->meanHigh, mean);
+        if (window) {
+            open->gust = open->gust ? std::max(*open->gust, *window) : *window;
+            open->lull = open->lull ? std::min(*open->lull, *window) : *window;
+        }
+        if (s.dirN > 0) {
+            x += s.dirSin / s.dirN;
+            y += s.dirCos / s.dirN;
+            ++dirSeconds;
+        }
+    }
+
+    ChartSeries Finish() {
+        Close();
+        return std::move(series);
+    }
+
+private:
+    void Close() {
+        if (!open)
+            return;
+        open->mean = meanSum / seconds;
+        open->direction = Direction(x, y, dirSeconds);
+        series.samples.append(*open);
+        open.reset();
+    }
+
+    qint64 step;
+    ChartSeries series;
+    std::optional<ChartSample> open;
+    WindSecond prev1;
+    WindSecond prev2;
+    double meanSum = 0.0, x = 0.0, y = 0.0;
+    int seconds = 0, dirSeconds = 0;
+};
+
+qint64 StepFor(qint64 span, int columns, qint64 least) {
+    if (columns < 1)
+        columns = 1;
+    const qint64 step = (span + columns - 1) / columns;
+    return std::max(least, ((step + least - 1) / least) * least);
+}
+
+} // namespace
+
+HistoryQuery::HistoryQuery(const QString& path) : path(path) {}
+
+bool HistoryQuery::Ready() {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        store.Close();
+        return false;
+    }
+    if (store.IsOpen() && quint64(info.st_ino) == inode)
+        return true;
+    inode = quint64(info.st_ino);
+    return store.Open(path, false, false).Ok();
+}
+
+bool HistoryQuery::UseSeconds(qint64 from, qint64 to) {
+    if (to - from > SecondsUpTo)
+        return false;
+    const std::optional<qint64> oldest = store.OldestSecond();
+    if (!oldest || *oldest >= to)
+        return false;
+    if (*oldest <= from)
+        return true;
+    // The range reaches back before the kept seconds: the minutes do better when they go
+    // back further (a young history has nothing older than its seconds).
+    const std::optional<qint64> oldestMinute = store.OldestMinute();
+    return !oldestMinute || *oldestMinute >= *oldest - 60;
+}
+
+ChartSeries HistoryQuery::FromSeconds(const QVector<WindSecond>& rows, qint64 step) {
+    SecondsReducer reducer(std::max<qint64>(1, step));
+    for (const WindSecond& s : rows)
+        reducer.Add(s);
+    return reducer.Finish();
+}
+
+ChartSeries HistoryQuery::Series(qint64 from, qint64 to, int columns) {
+    if (to <= from || !Ready())
+        return {};
+    if (UseSeconds(from, to)) {
+        const qint64 step = StepFor(to - from, columns, 1);
+        SecondsReducer reducer(step);
+        // Two seconds before the range feed the first gust windows.
+        if (!store.ForEachSecond(Align(from, step) - 2, to, [&](const WindSecond& s) {
+                if (s.t >= Align(from, step))
+                    reducer.Add(s);
+                else
+                    reducer.Prime(s);
+            }))
+            store.Close(); // opened afresh next time
+        return reducer.Finish();
+    }
+    ChartSeries series;
+    series.fromMinutes = true;
+    series.step = StepFor(to - from, columns, 60);
+    if (series.step > 3600)
+        series.step = StepFor(to - from, columns, 3600); // whole hours: the hour rows
+    const bool read = store.ForEachMinuteBucket(Align(from, series.step), to, series.step,
+                                                [&](const HistoryStore::MinuteBucket& b) {
+                                                    ChartSample s;
+                                                    s.t = b.t;
+                                                    s.span = series.step;
+                                                    s.mean = b.mean;
+                                                    s.meanLow = b.meanLow;
+                                                    s.meanHigh = b.meanHigh;
+                                                    s.gust = b.gust;
+                                                    s.lull = b.lull;
+                                                    s.direction = Direction(b.dirX, b.dirY, b.dirN);
+                                                    series.samples.append(s);
+                                                });
+    if (!read)
+        store.Close();
+    return series;
+}
+
+void HistoryQuery::Rose(qint64 from, qint64 to, WindRoseBins& bins) {
+    bins.Clear();
+    if (to <= from || !Ready())
+        return;
+    if (UseSeconds(from, to)) {
+        if (!store.ForEachSecond(from, to, [&](const WindSecond& s) {
+                const std::optional<double> dir = Direction(s.dirSin, s.dirCos, s.dirN);
+                bins.Add(s.Mean(), dir ? *dir : std::nan(""));
+            }))
+            store.Close();
+        return;
+    }
+    if (!store.ForEachMinuteWind(from, to, [&](double speed, double dir) { bins.Add(speed, dir); }))
+        store.Close();
+}

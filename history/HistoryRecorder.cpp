@@ -1,0 +1,105 @@
+#include "history/HistoryRecorder.h"
+
+#include "history/HistoryWriter.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+QString HistoryRecorder::DefaultPath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("ventaro/history.sqlite"));
+}
+
+HistoryRecorder::HistoryRecorder(const QString& path, QObject* parent, std::function<qint64()> now)
+    : QObject(parent), filePath(path.isEmpty() ? DefaultPath() : path), clock(std::move(now)) {
+    if (!clock)
+        clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    tick.setInterval(1000);
+    connect(&tick, &QTimer::timeout, this, &HistoryRecorder::Tick);
+}
+
+HistoryRecorder::~HistoryRecorder() {
+    tick.stop();
+    if (writer) {
+        // The open second and minute are what the run ended with: keep them.
+        aggregator.CloseBefore(clock() + 61000);
+        const HistoryBatch last = aggregator.Take();
+        HistoryWriter* w = writer;
+        // Waits for the writer to take them, so nothing is left in its queue when it stops.
+        QMetaObject::invokeMethod(
+            w,
+            [w, last] {
+                w->Write(last);
+                w->Stop();
+                delete w;
+            },
+            Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+}
+
+void HistoryRecorder::Start() {
+    if (writer || readOnly)
+        return;
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    lock = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
+    // A lock whose process is gone is stale at once; a live holder's lock never goes stale
+    // by age (0 turns the age rule off).
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
+        readOnly = true;
+        qint64 pid = 0;
+        QString host;
+        QString app;
+        lock->getLockInfo(&pid, &host, &app);
+        emit message(tr("Another Ventaro (process %1) is recording the history of this profile; "
+                        "this one shows the history read-only.")
+                         .arg(pid));
+        tick.start();
+        return;
+    }
+    // Unwritable folder: the lock cannot be made either; the writer says so and retries.
+    auto* w = new HistoryWriter(filePath, keepSeconds);
+    w->moveToThread(&thread);
+    writer = w;
+    connect(w, &HistoryWriter::message, this, &HistoryRecorder::message);
+    connect(w, &HistoryWriter::paused, this, [this](bool p) {
+        isPaused = p;
+        emit pausedChanged(p);
+    });
+    thread.setObjectName(QStringLiteral("history writer"));
+    thread.start(QThread::LowPriority);
+    QMetaObject::invokeMethod(w, [w] { w->Start(); });
+    tick.start();
+}
+
+void HistoryRecorder::Add(const QDateTime& time, double speedMps,
+                          std::optional<int> directionDegrees) {
+    const qint64 ms = time.toMSecsSinceEpoch();
+    statistics.Add(ms, speedMps, directionDegrees);
+    if (writer)
+        aggregator.Add(ms, speedMps, directionDegrees);
+}
+
+WindFigures HistoryRecorder::Figures() const {
+    return statistics.Figures(clock());
+}
+
+void HistoryRecorder::Tick() {
+    FlushNow();
+}
+
+void HistoryRecorder::FlushNow() {
+    if (!writer)
+        return;
+    aggregator.CloseBefore(clock());
+    const HistoryBatch batch = aggregator.Take();
+    if (batch.Empty())
+        return;
+    HistoryWriter* w = writer;
+    QMetaObject::invokeMethod(w, [this, w, batch] {
+        w->Write(batch);
+        QMetaObject::invokeMethod(this, &HistoryRecorder::flushed, Qt::QueuedConnection);
+    });
+}

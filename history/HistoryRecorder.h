@@ -1,0 +1,72 @@
+#pragma once
+#include "history/HistoryAggregator.h"
+#include "history/WindStatistics.h"
+
+#include <QDateTime>
+#include <QLockFile>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HistoryWriter;
+
+// The station's history: fed one accepted reading at a time (speed in m/s, direction after
+// calibration, inversion and adjustment), it keeps the live wind statistics and hands the
+// finished seconds and minutes to a writer thread once a second, so the caller never waits on
+// the disk. Only one program records into a profile's history: a second one finds the lock
+// taken, says so and stays read-only (statistics still work; nothing is written).
+class HistoryRecorder : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 DefaultKeepSeconds = 7 * 24 * 3600;
+
+    // `path` defaults to DefaultPath(). `now` gives the current time in ms since 1970 (the
+    // wall clock by default); it decides when a silent second or minute is closed.
+    explicit HistoryRecorder(const QString& path = QString(), QObject* parent = nullptr,
+                             std::function<qint64()> now = {});
+    ~HistoryRecorder() override;
+
+    // Starts the writer (or finds the history read-only). Messages of the start come through
+    // `message`, so connect first.
+    void Start();
+    void Add(const QDateTime& time, double speedMps, std::optional<int> directionDegrees);
+    // Hands what is finished to the writer now (also done once a second by a timer).
+    void FlushNow();
+
+    WindFigures Figures() const;
+    bool ReadOnly() const { return readOnly; }
+    bool Paused() const { return isPaused; }
+    QString Path() const { return filePath; }
+    qint64 KeepSecondsFor() const { return keepSeconds; }
+    void SetKeepSecondsFor(qint64 seconds) { keepSeconds = seconds; }
+
+    // $XDG_DATA_HOME/ventaro/history.sqlite
+    static QString DefaultPath();
+
+signals:
+    // A sentence for the user (paused, resumed, damaged file kept aside, read-only).
+    void message(const QString& text);
+    void pausedChanged(bool paused);
+    // Rows reached the writer: a chart may look again.
+    void flushed();
+
+private:
+    void Tick();
+
+    QString filePath;
+    std::function<qint64()> clock;
+    qint64 keepSeconds = DefaultKeepSeconds;
+    WindStatistics statistics;
+    HistoryAggregator aggregator;
+    std::unique_ptr<QLockFile> lock;
+    QThread thread;
+    QPointer<HistoryWriter> writer;
+    QTimer tick;
+    bool readOnly = false;
+    bool isPaused = false;
+};

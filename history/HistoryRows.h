@@ -1,0 +1,18 @@
+#pragma once
+#include "history/WindSecond.h"
+#include "history/WindSummary.h"
+
+#include <QVector>
+
+// One row of the minutes table: the summary of one minute (t = its first second, UTC).
+struct MinuteRow {
+    qint64 t = 0;
+    WindSummary summary;
+};
+
+// What the recorder hands to the writer once a second.
+struct HistoryBatch {
+    QVector<WindSecond> seconds;
+    QVector<MinuteRow> minutes;
+    bool Empty() const { return seconds.isEmpty() && minutes.isEmpty(); }
+};

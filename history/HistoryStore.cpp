@@ -1,0 +1,475 @@
+#include "history/HistoryStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A prepared statement, finalized when it goes out of scope.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        ok = sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK;
+    }
+    ~Statement() { sqlite3_finalize(st); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* operator*() const { return st; }
+    bool ok = false;
+
+private:
+    sqlite3_stmt* st = nullptr;
+};
+
+void BindOptional(sqlite3_stmt* st, int index, const std::optional<double>& value) {
+    if (value)
+        sqlite3_bind_double(st, index, *value);
+    else
+        sqlite3_bind_null(st, index);
+}
+
+std::optional<double> ColumnOptional(sqlite3_stmt* st, int index) {
+    if (sqlite3_column_type(st, index) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_double(st, index);
+}
+
+HistoryStore::Status Classify(int code) {
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return HistoryStore::Status::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return HistoryStore::Status::Busy;
+    default:
+        return HistoryStore::Status::CannotWrite;
+    }
+}
+
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS seconds(t INTEGER PRIMARY KEY, mean REAL NOT NULL, max REAL NOT NULL,
+    min REAL NOT NULL, n INTEGER NOT NULL, dir_sin REAL NOT NULL, dir_cos REAL NOT NULL,
+    dir_n INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS minutes(t INTEGER PRIMARY KEY, mean REAL NOT NULL, gust REAL,
+    lull REAL, max REAL NOT NULL, min REAL NOT NULL, dir REAL, steadiness REAL,
+    n INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS hours(t INTEGER PRIMARY KEY, mean REAL NOT NULL,
+    mean_low REAL NOT NULL, mean_high REAL NOT NULL, gust REAL, lull REAL, dir_x REAL NOT NULL,
+    dir_y REAL NOT NULL, dir_n INTEGER NOT NULL, minutes INTEGER NOT NULL, n INTEGER NOT NULL);
+)sql";
+
+} // namespace
+
+HistoryStore::~HistoryStore() {
+    Close();
+}
+
+HistoryStore::Result HistoryStore::Fail(int code, const QString& what) {
+    Result r;
+    r.status = Classify(code);
+    r.detail = what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(code));
+    if (db && sqlite3_errmsg(db) && code == sqlite3_errcode(db))
+        r.detail = what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db));
+    return r;
+}
+
+bool HistoryStore::Exec(const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool check) {
+    Close();
+    filePath = path;
+    if (create && !QDir().mkpath(QFileInfo(path).absolutePath())) {
+        Result r;
+        r.status = Status::CannotWrite;
+        r.detail = QStringLiteral("cannot make the folder %1").arg(QFileInfo(path).absolutePath());
+        return r;
+    }
+    const int flags =
+        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        Result r = Fail(rc, QStringLiteral("cannot open %1").arg(path));
+        Close();
+        return r;
+    }
+    // A short wait for another connection's lock: never hang, report Busy instead.
+    sqlite3_busy_timeout(db, 250);
+    if (check) {
+        int code = SQLITE_OK;
+        QString verdict;
+        {
+            Statement st(db, "PRAGMA quick_check");
+            code = st.ok ? sqlite3_step(*st) : sqlite3_errcode(db);
+            verdict =
+                code == SQLITE_ROW
+                    ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0)))
+                    : QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        if (verdict != QLatin1String("ok")) {
+            Result r;
+            // A check that ran and found faults, or a file that is not a database: damaged.
+            r.status = code == SQLITE_ROW ? Status::Damaged : Classify(code);
+            r.detail = verdict;
+            Close();
+            return r;
+        }
+    }
+    if (create) {
+        Statement wal(db, "PRAGMA journal_mode=WAL");
+        rc = wal.ok ? sqlite3_step(*wal) : sqlite3_errcode(db);
+        if (rc != SQLITE_ROW) {
+            Result r = Fail(sqlite3_errcode(db), QStringLiteral("cannot set up %1").arg(path));
+            Close();
+            return r;
+        }
+        // A crash of the program loses nothing committed in WAL mode with NORMAL; a power cut
+        // may lose the last transactions, never the file.
+        if (!Exec("PRAGMA synchronous=NORMAL") || !Exec(kSchema)) {
+            Result r = Fail(sqlite3_errcode(db), QStringLiteral("cannot set up %1").arg(path));
+            Close();
+            return r;
+        }
+    }
+    return Result{};
+}
+
+void HistoryStore::Close() {
+    if (db) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
+}
+
+QString HistoryStore::LastError() const {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+}
+
+HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
+    if (!db) {
+        Result r;
+        r.status = Status::CannotWrite;
+        r.detail = QStringLiteral("not open");
+        return r;
+    }
+    if (batch.Empty())
+        return Result{};
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return Fail(rc, QStringLiteral("cannot write the history"));
+    const auto rollback = [this](int code) {
+        Result r = Fail(code, QStringLiteral("cannot write the history"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    };
+    {
+        Statement st(db, "INSERT OR REPLACE INTO seconds VALUES(?,?,?,?,?,?,?,?)");
+        if (!st.ok)
+            return rollback(sqlite3_errcode(db));
+        for (const WindSecond& s : batch.seconds) {
+            sqlite3_bind_int64(*st, 1, s.t);
+            sqlite3_bind_double(*st, 2, s.Mean());
+            sqlite3_bind_double(*st, 3, s.max);
+            sqlite3_bind_double(*st, 4, s.min);
+            sqlite3_bind_int(*st, 5, s.n);
+            sqlite3_bind_double(*st, 6, s.dirSin);
+            sqlite3_bind_double(*st, 7, s.dirCos);
+            sqlite3_bind_int(*st, 8, s.dirN);
+            rc = sqlite3_step(*st);
+            sqlite3_reset(*st);
+            if (rc != SQLITE_DONE)
+                return rollback(rc);
+        }
+    }
+    {
+        Statement st(db, "INSERT OR REPLACE INTO minutes VALUES(?,?,?,?,?,?,?,?,?)");
+        if (!st.ok)
+            return rollback(sqlite3_errcode(db));
+        for (const MinuteRow& m : batch.minutes) {
+            const WindSummary& s = m.summary;
+            sqlite3_bind_int64(*st, 1, m.t);
+            sqlite3_bind_double(*st, 2, s.mean.value_or(0.0));
+            BindOptional(*st, 3, s.gust);
+            BindOptional(*st, 4, s.lull);
+            sqlite3_bind_double(*st, 5, s.max.value_or(0.0));
+            sqlite3_bind_double(*st, 6, s.min.value_or(0.0));
+            BindOptional(*st, 7, s.direction);
+            BindOptional(*st, 8, s.steadiness);
+            sqlite3_bind_int(*st, 9, s.readings);
+            rc = sqlite3_step(*st);
+            sqlite3_reset(*st);
+            if (rc != SQLITE_DONE)
+                return rollback(rc);
+        }
+    }
+    // The hour rows the new minutes belong to.
+    QVector<qint64> hours;
+    for (const MinuteRow& m : batch.minutes) {
+        const qint64 h = m.t >= 0 ? (m.t / 3600) * 3600 : -((-m.t + 3599) / 3600) * 3600;
+        if (hours.isEmpty() || hours.last() != h)
+            hours.append(h);
+    }
+    for (qint64 h : hours) {
+        if (!RebuildHours(h, h + 3600))
+            return rollback(sqlite3_errcode(db));
+    }
+    rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rollback(rc);
+    return Result{};
+}
+
+HistoryStore::Result HistoryStore::PruneSecondsBefore(qint64 t) {
+    Statement st(db, "DELETE FROM seconds WHERE t < ?");
+    if (!st.ok)
+        return Fail(sqlite3_errcode(db), QStringLiteral("cannot prune the history"));
+    sqlite3_bind_int64(*st, 1, t);
+    const int rc = sqlite3_step(*st);
+    if (rc != SQLITE_DONE)
+        return Fail(rc, QStringLiteral("cannot prune the history"));
+    return Result{};
+}
+
+QString HistoryStore::IntegrityCheck() {
+    if (!db)
+        return QStringLiteral("not open");
+    Statement st(db, "PRAGMA integrity_check");
+    if (!st.ok || sqlite3_step(*st) != SQLITE_ROW)
+        return LastError();
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0)));
+}
+
+bool HistoryStore::ForEachSecond(qint64 from, qint64 to,
+                                 const std::function<void(const WindSecond&)>& fn) {
+    if (!db)
+        return false;
+    Statement st(db, "SELECT t, mean, max, min, n, dir_sin, dir_cos, dir_n FROM seconds "
+                     "WHERE t >= ? AND t < ? ORDER BY t");
+    if (!st.ok)
+        return false;
+    sqlite3_bind_int64(*st, 1, from);
+    sqlite3_bind_int64(*st, 2, to);
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+        WindSecond s;
+        s.t = sqlite3_column_int64(*st, 0);
+        s.n = sqlite3_column_int(*st, 4);
+        s.sum = sqlite3_column_double(*st, 1) * s.n;
+        s.max = sqlite3_column_double(*st, 2);
+        s.min = sqlite3_column_double(*st, 3);
+        s.dirSin = sqlite3_column_double(*st, 5);
+        s.dirCos = sqlite3_column_double(*st, 6);
+        s.dirN = sqlite3_column_int(*st, 7);
+        fn(s);
+    }
+    return rc == SQLITE_DONE;
+}
+
+namespace {
+
+// Folds rows (oldest first) into buckets aligned on multiples of `bucket` seconds, so that
+// panning keeps the columns steady. Means are weighted by the minutes each row stands for.
+class BucketFolder {
+public:
+    using Bucket = HistoryStore::MinuteBucket;
+    BucketFolder(qint64 bucket, const std::function<void(const Bucket&)>& fn)
+        : bucket(bucket), fn(fn) {}
+
+    void Add(const Bucket& row, qint64 minutes) {
+        const qint64 start =
+            row.t >= 0 ? (row.t / bucket) * bucket : -((-row.t + bucket - 1) / bucket) * bucket;
+        if (!open || open->t != start) {
+            Finish();
+            open = row;
+            open->t = start;
+            open->gust.reset();
+            open->lull.reset();
+            open->dirX = open->dirY = 0.0;
+            open->dirN = 0;
+            open->readings = 0;
+            meanSum = 0.0;
+            weight = 0;
+        }
+        meanSum += row.mean * minutes;
+        weight += minutes;
+        open->meanLow = std::min(open->meanLow, row.meanLow);
+        open->meanHigh = std::max(open->meanHigh, row.meanHigh);
+        if (row.gust)
+            open->gust = open->gust ? std::max(*open->gust, *row.gust) : *row.gust;
+        if (row.lull)
+            open->lull = open->lull ? std::min(*open->lull, *row.lull) : *row.lull;
+        open->dirX += row.dirX;
+        open->dirY += row.dirY;
+        open->dirN += row.dirN;
+        open->readings += row.readings;
+    }
+    void Finish() {
+        if (!open)
+            return;
+        open->mean = weight > 0 ? meanSum / weight : 0.0;
+        fn(*open);
+        open.reset();
+    }
+    qint64 Weight() const { return weight; }
+
+private:
+    qint64 bucket;
+    const std::function<void(const Bucket&)>& fn;
+    std::optional<Bucket> open;
+    double meanSum = 0.0;
+    qint64 weight = 0;
+};
+
+} // namespace
+
+bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
+                                    const std::function<void(const MinuteBucket&)>& fn) {
+    Statement st(db, "SELECT t, mean, gust, lull, dir, n FROM minutes WHERE t >= ? AND t < ? "
+                     "ORDER BY t");
+    if (!st.ok)
+        return false;
+    sqlite3_bind_int64(*st, 1, from);
+    sqlite3_bind_int64(*st, 2, to);
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+        MinuteBucket b;
+        b.t = sqlite3_column_int64(*st, 0);
+        b.mean = b.meanLow = b.meanHigh = sqlite3_column_double(*st, 1);
+        b.gust = ColumnOptional(*st, 2);
+        b.lull = ColumnOptional(*st, 3);
+        if (const std::optional<double> dir = ColumnOptional(*st, 4)) {
+            b.dirX = std::sin(*dir * M_PI / 180.0);
+            b.dirY = std::cos(*dir * M_PI / 180.0);
+            b.dirN = 1;
+        }
+        b.readings = sqlite3_column_int64(*st, 5);
+        fn(b);
+    }
+    return rc == SQLITE_DONE;
+}
+
+bool HistoryStore::RebuildHours(qint64 from, qint64 to) {
+    Statement insert(db, "INSERT OR REPLACE INTO hours VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    if (!insert.ok)
+        return false;
+    bool ok = true;
+    qint64 minutes = 0;
+    const std::function<void(const MinuteBucket&)> write = [&](const MinuteBucket& h) {
+        sqlite3_bind_int64(*insert, 1, h.t);
+        sqlite3_bind_double(*insert, 2, h.mean);
+        sqlite3_bind_double(*insert, 3, h.meanLow);
+        sqlite3_bind_double(*insert, 4, h.meanHigh);
+        BindOptional(*insert, 5, h.gust);
+        BindOptional(*insert, 6, h.lull);
+        sqlite3_bind_double(*insert, 7, h.dirX);
+        sqlite3_bind_double(*insert, 8, h.dirY);
+        sqlite3_bind_int(*insert, 9, h.dirN);
+        sqlite3_bind_int64(*insert, 10, minutes);
+        sqlite3_bind_int64(*insert, 11, h.readings);
+        ok = ok && sqlite3_step(*insert) == SQLITE_DONE;
+        sqlite3_reset(*insert);
+    };
+    // The hour's minute count is known only when it closes: count per hour as rows pass.
+    qint64 hourOf = std::numeric_limits<qint64>::min();
+    qint64 counted = 0;
+    BucketFolder folder(3600, write);
+    const bool read = ForEachMinuteRow(from, to, [&](const MinuteBucket& m) {
+        const qint64 hour = (m.t / 3600) * 3600;
+        if (hour != hourOf) {
+            minutes = counted;
+            hourOf = hour;
+            counted = 0;
+        }
+        ++counted;
+        folder.Add(m, 1);
+    });
+    minutes = counted;
+    folder.Finish();
+    return read && ok;
+}
+
+bool HistoryStore::ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
+                                       const std::function<void(const MinuteBucket&)>& fn) {
+    if (!db)
+        return false;
+    if (bucket < 60)
+        bucket = 60;
+    BucketFolder folder(bucket, fn);
+    if (bucket % 3600 != 0) {
+        const bool ok =
+            ForEachMinuteRow(from, to, [&](const MinuteBucket& m) { folder.Add(m, 1); });
+        folder.Finish();
+        return ok;
+    }
+    // Whole hours: the hour rows, a sixtieth of the rows to read.
+    Statement st(db, "SELECT t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, "
+                     "minutes, n FROM hours WHERE t >= ? AND t < ? ORDER BY t");
+    if (!st.ok)
+        return false;
+    sqlite3_bind_int64(*st, 1, from);
+    sqlite3_bind_int64(*st, 2, to);
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+        MinuteBucket h;
+        h.t = sqlite3_column_int64(*st, 0);
+        h.mean = sqlite3_column_double(*st, 1);
+        h.meanLow = sqlite3_column_double(*st, 2);
+        h.meanHigh = sqlite3_column_double(*st, 3);
+        h.gust = ColumnOptional(*st, 4);
+        h.lull = ColumnOptional(*st, 5);
+        h.dirX = sqlite3_column_double(*st, 6);
+        h.dirY = sqlite3_column_double(*st, 7);
+        h.dirN = sqlite3_column_int(*st, 8);
+        h.readings = sqlite3_column_int64(*st, 10);
+        folder.Add(h, sqlite3_column_int64(*st, 9));
+    }
+    folder.Finish();
+    return rc == SQLITE_DONE;
+}
+
+bool HistoryStore::ForEachMinuteWind(qint64 from, qint64 to,
+                                     const std::function<void(double, double)>& fn) {
+    if (!db)
+        return false;
+    Statement st(db, "SELECT mean, dir FROM minutes WHERE t >= ? AND t < ?");
+    if (!st.ok)
+        return false;
+    sqlite3_bind_int64(*st, 1, from);
+    sqlite3_bind_int64(*st, 2, to);
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+        const double dir = sqlite3_column_type(*st, 1) == SQLITE_NULL
+                               ? std::nan("")
+                               : sqlite3_column_double(*st, 1);
+        fn(sqlite3_column_double(*st, 0), dir);
+    }
+    return rc == SQLITE_DONE;
+}
+
+namespace {
+
+std::optional<qint64> Scalar(sqlite3* db, const char* sql) {
+    if (!db)
+        return std::nullopt;
+    Statement st(db, sql);
+    if (!st.ok || sqlite3_step(*st) != SQLITE_ROW || sqlite3_column_type(*st, 0) == SQLITE_NULL)
+        return std::nullopt;
+    return sqlite3_column_int64(*st, 0);
+}
+
+} // namespace
+
+std::optional<qint64> HistoryStore::OldestSecond() {
+    return Scalar(db, "SELECT min(t) FROM seconds");
+}
+
+std::optional<qint64> HistoryStore::OldestMinute() {
+    return Scalar(db, "SELECT min(t) FROM minutes");
+}

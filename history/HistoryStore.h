@@ -1,0 +1,82 @@
+#pragma once
+#include "history/HistoryRows.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct sqlite3;
+
+// One connection to the history file (SQLite, WAL): the schema, writing batches, pruning and
+// the queries behind the charts and the rose. Plain code; one object per thread.
+//
+// Tables (speeds in m/s, times in UTC seconds since 1970):
+//   seconds(t PRIMARY KEY, mean, max, min, n, dir_sin, dir_cos, dir_n)  -- kept 7 days
+//   minutes(t PRIMARY KEY, mean, gust, lull, max, min, dir, steadiness, n) -- kept for good
+//   hours: the minute rows summed per hour (kept in step with them by Write), so a chart of
+//          months or a year reads a sixtieth of the rows
+// Direction per second as the sums of the unit vectors, so any span's vector mean is exact.
+class HistoryStore {
+public:
+    enum class Status {
+        Ok,
+        CannotWrite, // folder unwritable, disk full, file too large: pause and retry later
+        Damaged,     // not a database, or corrupt
+        Busy,        // another connection holds a lock longer than the short wait
+    };
+    struct Result {
+        Status status = Status::Ok;
+        QString detail;
+        bool Ok() const { return status == Status::Ok; }
+    };
+
+    HistoryStore() = default;
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+    ~HistoryStore();
+
+    // Opens (creating when `create`) and sets up the file. `check` runs a quick integrity check
+    // first. Read-only connections make nothing and write nothing.
+    Result Open(const QString& path, bool create, bool check);
+    void Close();
+    bool IsOpen() const { return db != nullptr; }
+
+    Result Write(const HistoryBatch& batch);
+    Result PruneSecondsBefore(qint64 t);
+    // "ok", or what PRAGMA integrity_check found.
+    QString IntegrityCheck();
+
+    // Each seconds row in [from, to), oldest first.
+    bool ForEachSecond(qint64 from, qint64 to, const std::function<void(const WindSecond&)>& fn);
+    // The minute rows in [from, to) grouped into buckets of `bucket` seconds (1 minute or more;
+    // read from the hour rows when a whole number of hours), oldest first.
+    struct MinuteBucket {
+        qint64 t = 0;
+        double mean = 0, meanLow = 0, meanHigh = 0;
+        std::optional<double> gust, lull;
+        double dirX = 0, dirY = 0;
+        int dirN = 0;
+        qint64 readings = 0;
+    };
+    bool ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
+                             const std::function<void(const MinuteBucket&)>& fn);
+    // The (mean speed, direction or NaN) of each minute row in [from, to): the rose material.
+    bool ForEachMinuteWind(qint64 from, qint64 to,
+                           const std::function<void(double speed, double direction)>& fn);
+    std::optional<qint64> OldestSecond();
+    std::optional<qint64> OldestMinute();
+
+    QString LastError() const;
+
+private:
+    bool ForEachMinuteRow(qint64 from, qint64 to,
+                          const std::function<void(const MinuteBucket&)>& fn);
+    // Recomputes the hour rows from the minute rows in [from, to).
+    bool RebuildHours(qint64 from, qint64 to);
+    Result Fail(int code, const QString& what);
+    bool Exec(const char* sql);
+
+    sqlite3* db = nullptr;
+    QString filePath;
+};

@@ -1,0 +1,53 @@
+#pragma once
+#include "history/HistoryRows.h"
+#include "history/HistoryStore.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+// Writes the recorder's batches into the history file, on a thread of its own. One
+// transaction per batch (the recorder sends one a second at most). When the file cannot be
+// written (folder unwritable, disk full) it says so once, keeps a bounded backlog, retries
+// every few seconds and says so again when writing works again. A damaged file is moved
+// aside under a dated name and a new one started.
+class HistoryWriter : public QObject {
+    Q_OBJECT
+public:
+    // Bounds of the backlog kept while writing fails: the newest hour of seconds and the
+    // newest day of minutes.
+    static constexpr int MaxBacklogSeconds = 3600;
+    static constexpr int MaxBacklogMinutes = 1440;
+
+    HistoryWriter(const QString& path, qint64 keepSecondsFor);
+    ~HistoryWriter() override;
+
+    // Run on the writer's thread (queued calls from the recorder).
+    void Start();
+    void Write(const HistoryBatch& batch);
+    void Stop();
+
+    // The dated name a damaged file is kept under, beside it.
+    static QString AsideName(const QString& path, const QDateTime& when);
+
+signals:
+    void message(const QString& text);
+    void paused(bool isPaused);
+
+private:
+    bool EnsureOpen();
+    void Flush();
+    void Pause(const QString& why);
+    void MoveAside(const QString& why);
+
+    QString path;
+    qint64 keepFor;
+    HistoryStore store;
+    HistoryBatch backlog;
+    std::unique_ptr<QTimer> retry;
+    bool isPaused = false;
+    bool checked = false;
+    qint64 lastPrune = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+// Maps a time range (UTC seconds) onto a horizontal pixel span and chooses its ticks: the
+// smallest "round" step (1 s ... 3 months) that keeps labels at least `minSpacing` pixels
+// apart, aligned on the local clock (given as its offset from UTC).
+class TimeAxis {
+public:
+    struct Tick {
+        qint64 t = 0;
+        double x = 0.0;
+        QString label;
+    };
+
+    TimeAxis(qint64 from, qint64 to, double left, double right);
+
+    double X(double t) const;
+    double T(double x) const;
+    qint64 From() const { return from; }
+    qint64 To() const { return to; }
+    double Left() const { return left; }
+    double Right() const { return right; }
+    double SecondsPerPixel() const;
+
+    static qint64 StepFor(qint64 span, double width, double minSpacing);
+    QVector<Tick> Ticks(int utcOffsetSeconds, double minSpacing = 90.0) const;
+
+private:
+    qint64 from;
+    qint64 to;
+    double left;
+    double right;
+};
+
+// A value scale from 0 to a round top with round steps (1, 2, 2.5 or 5 times a power of 10).
+struct ValueScale {
+    double top = 1.0;
+    double step = 1.0;
+    static ValueScale For(double highest, int maxTicks = 6);
+};

@@ -1,0 +1,60 @@
+#include "history/WindRoseBins.h"
+
+#include "history/Beaufort.h"
+
+#include <cmath>
+
+WindRoseBins::WindRoseBins(QVector<double> edgeList) : edges(std::move(edgeList)) {
+    if (edges.isEmpty())
+        edges = BeaufortEdges();
+    Clear();
+}
+
+QVector<double> WindRoseBins::BeaufortEdges() {
+    return {CalmBelow,
+            Beaufort::LowerBound(3),
+            Beaufort::LowerBound(4),
+            Beaufort::LowerBound(5),
+            Beaufort::LowerBound(6),
+            Beaufort::LowerBound(7)};
+}
+
+int WindRoseBins::SectorOf(double directionDegrees) {
+    double d = std::fmod(directionDegrees + 11.25, 360.0);
+    if (d < 0.0)
+        d += 360.0;
+    return static_cast<int>(d / 22.5) % Sectors;
+}
+
+void WindRoseBins::Add(double speedMps, double directionDegrees) {
+    if (!(speedMps >= 0.0))
+        return;
+    if (speedMps < CalmBelow) {
+        ++calms;
+        ++total;
+        return;
+    }
+    if (std::isnan(directionDegrees) || std::isinf(directionDegrees))
+        return;
+    int klass = 0;
+    for (int k = 1; k < edges.size(); ++k) {
+        if (speedMps >= edges[k])
+            klass = k;
+    }
+    ++counts[SectorOf(directionDegrees)][klass];
+    ++total;
+}
+
+void WindRoseBins::Clear() {
+    for (auto& sector : counts)
+        sector = QVector<long long>(edges.size(), 0);
+    calms = 0;
+    total = 0;
+}
+
+long long WindRoseBins::SectorTotal(int sector) const {
+    long long sum = 0;
+    for (long long c : counts[sector])
+        sum += c;
+    return sum;
+}

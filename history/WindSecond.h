@@ -1,0 +1,21 @@
+#pragma once
+#include <QtGlobal>
+
+#include <optional>
+
+// What arrived during one whole second (UTC seconds since 1970): the material of every figure,
+// of a seconds row in the store and of a minute row.
+struct WindSecond {
+    qint64 t = 0;
+    double sum = 0.0; // of speeds, m/s
+    int n = 0;
+    double max = 0.0;
+    double min = 0.0;
+    double dirSin = 0.0; // sums of the unit vectors of the readings that had a direction
+    double dirCos = 0.0;
+    int dirN = 0;
+
+    void Add(double speedMps, std::optional<int> directionDegrees);
+    double Mean() const { return n > 0 ? sum / n : 0.0; }
+    bool Empty() const { return n == 0; }
+};

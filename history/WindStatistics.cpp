@@ -1,0 +1,70 @@
+#include "history/WindStatistics.h"
+
+#include "history/Beaufort.h"
+#include "history/WindSummary.h"
+
+namespace {
+
+qint64 SecondOf(qint64 ms) {
+    // Floor division, so times before 1970 still fall in the right second.
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+} // namespace
+
+void WindStatistics::Add(qint64 timeMs, double speedMps, std::optional<int> directionDegrees) {
+    if (!(speedMps >= 0.0) || speedMps > 1000.0) // NaN, negative or absurd: not wind
+        return;
+    const qint64 second = SecondOf(timeMs);
+    if (newest && second < *newest - 1)
+        Clear();
+    const size_t slot =
+        static_cast<size_t>(((second % qint64(ring.size())) + ring.size()) % ring.size());
+    if (!used[slot] || ring[slot].t != second) {
+        ring[slot] = WindSecond{};
+        ring[slot].t = second;
+        used[slot] = true;
+    }
+    ring[slot].Add(speedMps, directionDegrees);
+    if (!newest || second > *newest)
+        newest = second;
+}
+
+const WindSecond* WindStatistics::At(qint64 second) const {
+    const size_t slot =
+        static_cast<size_t>(((second % qint64(ring.size())) + ring.size()) % ring.size());
+    if (!used[slot] || ring[slot].t != second)
+        return nullptr;
+    return &ring[slot];
+}
+
+WindFigures WindStatistics::Figures(qint64 nowMs) const {
+    WindFigures f;
+    const qint64 now = SecondOf(nowMs);
+    const auto lookup = [this](qint64 t) { return At(t); };
+    const WindSummary s2 = WindSummary::Of(now - 119, now, lookup);
+    const WindSummary s10 = WindSummary::Of(now - (Span - 1), now, lookup);
+    f.mean2 = s2.mean;
+    f.mean10 = s10.mean;
+    f.gust = s10.gust;
+    f.lull = s10.lull;
+    f.readings10 = s10.readings;
+    f.coverage10 = double(s10.secondsWithReadings) / Span;
+    f.calm = f.mean2 && *f.mean2 < CalmBelow;
+    if (!f.calm && f.mean2) {
+        f.direction = s10.direction;
+        f.steadiness = s10.steadiness;
+    }
+    if (f.gust && f.mean10 && *f.mean10 >= CalmBelow)
+        f.gustFactor = *f.gust / *f.mean10;
+    if (f.mean10) {
+        f.beaufort = Beaufort::Force(*f.mean10);
+        f.beaufortName = Beaufort::Name(*f.beaufort);
+    }
+    return f;
+}
+
+void WindStatistics::Clear() {
+    used.fill(false);
+    newest.reset();
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include "history/WindSecond.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+// The standard wind figures over the last minutes, from accepted readings and their arrival
+// times. Plain code: fed with Add, read with Figures; memory is a fixed ring of one slot per
+// second, whatever the board's rate.
+//
+// Across irregular arrivals and silences (see WindSummary for the rules):
+// - the means weigh each second that had readings once; silent seconds do not count, so a
+//   silence neither drags a mean toward zero nor holds an old value: the means are those of
+//   whatever arrived inside the window, and are absent when nothing did;
+// - gust and lull windows never bridge a silence of two seconds or more;
+// - the prevailing direction is the mean of the seconds that had one;
+// - `coverage10` says which share of the last 10 minutes had readings, so a front end can
+//   say the figures rest on little data.
+// A reading older than the newest by more than one second (the clock stepped back) starts
+// the figures afresh.
+struct WindFigures {
+    std::optional<double> mean2;      // m/s, last 2 minutes
+    std::optional<double> mean10;     // m/s, last 10 minutes
+    std::optional<double> gust;       // highest 3-s running mean of the last 10 minutes
+    std::optional<double> lull;       // lowest 3-s running mean of the last 10 minutes
+    std::optional<double> gustFactor; // gust / mean10, not given when mean10 is calm
+    std::optional<double> direction;  // prevailing (10-minute vector mean), degrees
+    std::optional<double> steadiness; // 0..1, length of that mean vector
+    bool calm = false;                // mean2 below CalmBelow: no direction given
+    std::optional<int> beaufort;      // force of mean10
+    QString beaufortName;
+    double coverage10 = 0.0; // share of the last 600 seconds that had readings
+    int readings10 = 0;
+};
+
+class WindStatistics {
+public:
+    static constexpr double CalmBelow = 0.5; // m/s
+    static constexpr int Span = 600;         // seconds of the longest window
+
+    void Add(qint64 timeMs, double speedMps, std::optional<int> directionDegrees);
+    // The figures as of `nowMs` (windows end at the second holding nowMs).
+    WindFigures Figures(qint64 nowMs) const;
+    void Clear();
+
+private:
+    const WindSecond* At(qint64 second) const;
+
+    // Two seconds more than the span: the first gust window reaches back two seconds.
+    std::array<WindSecond, Span + 3> ring{};
+    std::array<bool, Span + 3> used{};
+    std::optional<qint64> newest;
+};

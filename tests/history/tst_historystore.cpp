@@ -1,0 +1,353 @@
+// The history store with real files and real processes: it survives a restart, a kill while
+// writing, an unwritable folder, a full disk (a file-size limit), a damaged file, and a
+// second program on the same profile.
+#include "UnwritableFolder.h"
+#include "history/HistoryQuery.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
+#include "history/HistoryWriter.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <limits>
+#include <sys/resource.h>
+
+namespace {
+
+long long CountSeconds(const QString& path) {
+    HistoryStore store;
+    if (!store.Open(path, false, false).Ok())
+        return -1;
+    long long n = 0;
+    store.ForEachSecond(0, std::numeric_limits<qint64>::max(), [&](const WindSecond&) { ++n; });
+    return n;
+}
+
+// `seconds` readings at one a second ending `endAgo` seconds before now.
+void Feed(HistoryRecorder& recorder, int seconds, int endAgo, double speed = 5.0) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int s = seconds + endAgo; s > endAgo; --s)
+        recorder.Add(now.addSecs(-s), speed, 90);
+}
+
+bool AnyContains(const QSignalSpy& spy, const QString& text) {
+    for (const QList<QVariant>& args : spy) {
+        if (args.at(0).toString().contains(text))
+            return true;
+    }
+    return false;
+}
+
+// Flushes and waits until the writer has had the batch.
+bool Flush(HistoryRecorder& recorder) {
+    QSignalSpy flushed(&recorder, &HistoryRecorder::flushed);
+    recorder.FlushNow();
+    return flushed.wait(10000);
+}
+
+} // namespace
+
+class TstHistoryStore : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultPathIsInTheDataFolder();
+    void survivesRestart();
+    void secondsAreKeptForTheirSpanMinutesForGood();
+    void youngHistoryChartsItsFirstSeconds();
+    void damagedFileKeptAside_data();
+    void damagedFileKeptAside();
+    void unwritableFolderPausesOnceAndResumes();
+    void fullDiskPausesOnceAndResumes();
+    void secondProgramIsReadOnly();
+    void killedWhileWritingOpensClean();
+
+private:
+    QTemporaryDir dir;
+    QString Fresh(const QString& name) { return dir.filePath(name + "/history.sqlite"); }
+};
+
+void TstHistoryStore::defaultPathIsInTheDataFolder() {
+    qputenv("XDG_DATA_HOME", dir.filePath("xdg").toLocal8Bit());
+    QCOMPARE(HistoryRecorder::DefaultPath(), dir.filePath("xdg/ventaro/history.sqlite"));
+}
+
+void TstHistoryStore::survivesRestart() {
+    const QString path = Fresh("restart");
+    {
+        HistoryRecorder recorder(path);
+        QSignalSpy messages(&recorder, &HistoryRecorder::message);
+        recorder.Start();
+        Feed(recorder, 180, 30, 5.0);
+        QVERIFY(Flush(recorder));
+        QCOMPARE(messages.count(), 0);
+    } // closing hands over the open minute too
+    QCOMPARE(CountSeconds(path), 180);
+
+    HistoryRecorder again(path);
+    QSignalSpy messages(&again, &HistoryRecorder::message);
+    again.Start();
+    QVERIFY(!again.ReadOnly());
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    HistoryQuery query(path);
+    const ChartSeries seconds = query.Series(now - 600, now, 600);
+    QVERIFY(!seconds.fromMinutes);
+    QCOMPARE(seconds.samples.size(), 180);
+    for (const ChartSample& s : seconds.samples) {
+        QCOMPARE(s.mean, 5.0);
+        QVERIFY(s.direction && std::abs(*s.direction - 90.0) < 1e-6);
+    }
+    // The minute rows behind long ranges: the 180 s touch three or four minutes.
+    const ChartSeries minutes = query.Series(now - 5 * 86400, now, 100000);
+    QVERIFY(minutes.fromMinutes);
+    QVERIFY(minutes.samples.size() >= 3 && minutes.samples.size() <= 4);
+    QCOMPARE(minutes.samples.first().mean, 5.0);
+    // A year's chart reads the hour rows kept in step with the minutes.
+    const ChartSeries year = query.Series(now - 365 * 86400, now, 100);
+    QVERIFY(year.fromMinutes);
+    QCOMPARE(year.step % 3600, 0);
+    QCOMPARE(year.samples.size(), 1);
+    QCOMPARE(year.samples.first().mean, 5.0);
+    QCOMPARE(year.samples.first().gust, std::optional<double>(5.0));
+    QVERIFY(std::abs(*year.samples.first().direction - 90.0) < 1e-6);
+    QCOMPARE(messages.count(), 0);
+}
+
+void TstHistoryStore::secondsAreKeptForTheirSpanMinutesForGood() {
+    const QString path = Fresh("prune");
+    HistoryRecorder recorder(path);
+    recorder.SetKeepSecondsFor(3600);
+    recorder.Start();
+    Feed(recorder, 60, 3 * 3600); // three hours ago
+    Feed(recorder, 60, 10);       // just now
+    QVERIFY(Flush(recorder));
+    QCOMPARE(CountSeconds(path), 60);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    HistoryQuery query(path);
+    const ChartSeries minutes = query.Series(now - 5 * 86400, now, 100000);
+    QVERIFY(minutes.fromMinutes);
+    QVERIFY(minutes.samples.first().t < now - 3 * 3600 + 60); // the old minutes stay
+}
+
+void TstHistoryStore::youngHistoryChartsItsFirstSeconds() {
+    // Five seconds old, its minute not even closed: a live chart shows them.
+    const QString path = Fresh("young");
+    HistoryRecorder recorder(path);
+    recorder.Start();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QDateTime base = QDateTime::fromSecsSinceEpoch(now);
+    for (int s = 5; s > 0; --s)
+        recorder.Add(base.addSecs(-s), 3.0, 10);
+    QVERIFY(Flush(recorder));
+    HistoryQuery query(path);
+    const ChartSeries live = query.Series(now + 1 - 600, now + 1, 600);
+    QVERIFY(!live.fromMinutes);
+    QCOMPARE(live.samples.size(), 5);
+    WindRoseBins bins;
+    query.Rose(now + 1 - 600, now + 1, bins);
+    QCOMPARE(bins.Total(), 5);
+}
+
+void TstHistoryStore::damagedFileKeptAside_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("not a database") << "text";
+    QTest::newRow("corrupt pages") << "pages";
+}
+
+void TstHistoryStore::damagedFileKeptAside() {
+    QFETCH(QString, damage);
+    const QString path = Fresh("damaged-" + damage);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (damage == "text") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(QByteArray("Date,Speed\n2026-01-01,4.0\n").repeated(200)) > 0);
+    } else {
+        {
+            HistoryStore store;
+            QVERIFY(store.Open(path, true, false).Ok());
+            HistoryBatch batch;
+            for (int t = 0; t < 20000; ++t) {
+                WindSecond s;
+                s.t = 1'700'000'000 + t;
+                s.Add(t % 13, t % 360);
+                batch.seconds.append(s);
+            }
+            QVERIFY(store.Write(batch).Ok());
+            QVERIFY(store.IntegrityCheck() == "ok");
+        } // closing checkpoints the journal into the file
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 40 * 4096);
+        QVERIFY(f.seek(20 * 4096));
+        QVERIFY(f.write(QByteArray(3 * 4096, '\x5a')) == 3 * 4096);
+    }
+    QFile original(path);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    original.close();
+
+    // A chart that looked at the damaged file before it was moved aside.
+    HistoryQuery query(path);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(query.Series(now - 600, now + 1, 601).samples.isEmpty());
+
+    HistoryRecorder recorder(path);
+    QSignalSpy messages(&recorder, &HistoryRecorder::message);
+    recorder.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(messages.count() >= 1, 20000);
+    QVERIFY2(AnyContains(messages, "was kept as"), qPrintable(messages.at(0).at(0).toString()));
+    const QStringList aside =
+        QDir(QFileInfo(path).absolutePath()).entryList({"history-damaged-*.sqlite"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(messages.at(0).at(0).toString().contains(aside.first()));
+    QFile kept(QFileInfo(path).absoluteDir().filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+
+    // The new history records.
+    Feed(recorder, 10, 5);
+    QVERIFY(Flush(recorder));
+    QCOMPARE(CountSeconds(path), 10);
+    QCOMPARE(messages.count(), 1);
+    // The chart now reads the new file.
+    QCOMPARE(query.Series(now - 600, now + 1, 601).samples.size(), 10);
+}
+
+void TstHistoryStore::unwritableFolderPausesOnceAndResumes() {
+    const QString data = dir.filePath("unwritable");
+    QVERIFY(QDir().mkpath(data));
+    const QString path = data + "/ventaro/history.sqlite";
+    HistoryRecorder recorder(path);
+    QSignalSpy messages(&recorder, &HistoryRecorder::message);
+    {
+        UnwritableFolder locked(data);
+        if (!locked.ok)
+            QSKIP("cannot make a folder unwritable here");
+        recorder.Start();
+        QTRY_COMPARE(messages.count(), 1);
+        QVERIFY2(messages.at(0).at(0).toString().startsWith("History is paused"),
+                 qPrintable(messages.at(0).at(0).toString()));
+        QVERIFY(recorder.Paused());
+        // Readings go on; the rows wait, and no second message comes.
+        Feed(recorder, 20, 40);
+        QVERIFY(Flush(recorder));
+        Feed(recorder, 20, 10);
+        QVERIFY(Flush(recorder));
+        QCOMPARE(messages.count(), 1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.Paused(), 20000);
+    QCOMPARE(messages.count(), 2);
+    QCOMPARE(messages.at(1).at(0).toString(), QString("History is recording again."));
+    QCOMPARE(CountSeconds(path), 40);
+}
+
+void TstHistoryStore::fullDiskPausesOnceAndResumes() {
+    // A file-size limit makes every write that grows a file fail, as a full disk does.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const QString path = Fresh("full");
+    HistoryRecorder recorder(path);
+    QSignalSpy messages(&recorder, &HistoryRecorder::message);
+    recorder.Start();
+    Feed(recorder, 30, 100);
+    QVERIFY(Flush(recorder));
+    QCOMPARE(CountSeconds(path), 30);
+
+    rlimit saved{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 1;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &tight) == 0);
+    Feed(recorder, 30, 60);
+    QVERIFY(Flush(recorder));
+    Feed(recorder, 30, 20);
+    QVERIFY(Flush(recorder));
+    const int pausedMessages = messages.count();
+    const bool wasPaused = recorder.Paused();
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &saved) == 0);
+    QCOMPARE(pausedMessages, 1);
+    QVERIFY(wasPaused);
+    QVERIFY2(messages.at(0).at(0).toString().startsWith("History is paused"),
+             qPrintable(messages.at(0).at(0).toString()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.Paused(), 20000);
+    QCOMPARE(messages.count(), 2);
+    QCOMPARE(CountSeconds(path), 90);
+    HistoryStore check;
+    QVERIFY(check.Open(path, false, true).Ok());
+    QCOMPARE(check.IntegrityCheck(), QString("ok"));
+}
+
+void TstHistoryStore::secondProgramIsReadOnly() {
+    const QString path = Fresh("second");
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(HISTORY_CHILD, {"hold", path});
+    QVERIFY(first.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += first.readAllStandardOutput()).contains("recording"), 20000);
+
+    HistoryRecorder second(path);
+    QSignalSpy messages(&second, &HistoryRecorder::message);
+    second.Start();
+    QVERIFY(second.ReadOnly());
+    QCOMPARE(messages.count(), 1);
+    QVERIFY(messages.at(0).at(0).toString().startsWith("Another Ventaro"));
+    QVERIFY(messages.at(0).at(0).toString().contains(QString::number(first.processId())));
+    // It still reads what the first one writes, while the first one writes.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    HistoryQuery query(path);
+    QVERIFY(query.Series(now - 600, now + 60, 660).samples.size() >= 60);
+    second.Add(QDateTime::currentDateTimeUtc(), 9.0, 0);
+    QVERIFY(second.Figures().mean2.has_value()); // live figures work read-only too
+
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    // The first one's lock died with it: the next start records.
+    HistoryRecorder third(path);
+    QSignalSpy thirdMessages(&third, &HistoryRecorder::message);
+    third.Start();
+    QVERIFY(!third.ReadOnly());
+    QCOMPARE(thirdMessages.count(), 0);
+}
+
+void TstHistoryStore::killedWhileWritingOpensClean() {
+    const QString path = Fresh("killed");
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QProcess writer;
+    writer.start(HISTORY_CHILD, {"write", path});
+    QVERIFY(writer.waitForStarted());
+    long long committed = 0;
+    QByteArray pending;
+    while (committed < 6000) {
+        QVERIFY2(writer.waitForReadyRead(20000), "the writer stopped writing");
+        pending += writer.readAllStandardOutput();
+        const QList<QByteArray> lines = pending.split('\n');
+        for (int i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].startsWith("committed "))
+                committed = lines[i].mid(10).toLongLong();
+        }
+        pending = lines.last();
+    }
+    writer.kill(); // SIGKILL, most likely in the middle of a transaction
+    QVERIFY(writer.waitForFinished());
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+    HistoryStore store;
+    const HistoryStore::Result opened = store.Open(path, false, true);
+    QVERIFY2(opened.Ok(), qPrintable(opened.detail));
+    QCOMPARE(store.IntegrityCheck(), QString("ok"));
+    store.Close();
+    // Every commit it reported is there.
+    QVERIFY(CountSeconds(path) >= committed);
+
+    HistoryRecorder next(path);
+    QSignalSpy messages(&next, &HistoryRecorder::message);
+    next.Start();
+    Feed(next, 5, 2);
+    QVERIFY(Flush(next));
+    QCOMPARE(messages.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstHistoryStore)
+#include "tst_historystore.moc"

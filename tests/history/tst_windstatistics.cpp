@@ -1,0 +1,218 @@
+// Live wind statistics on known histories: the means, gust and lull, gust factor, prevailing
+// direction and steadiness, calm and Beaufort force, and what each does across a silence.
+#include "history/Beaufort.h"
+#include "history/WindStatistics.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+struct Reading {
+    qint64 ms;
+    double speed;
+    int direction; // -1: none
+};
+using Readings = QVector<Reading>;
+
+constexpr qint64 kStart = 1'700'000'000'000; // ms, a whole second
+const double kAbsent = std::nan("");
+
+// One reading a second for seconds [from, to) with the speed and direction the functions give.
+template <typename Speed, typename Dir>
+void Fill(Readings& out, int from, int to, Speed speed, Dir dir) {
+    for (int s = from; s < to; ++s)
+        out.append({kStart + s * 1000LL + 300, speed(s), dir(s)});
+}
+
+Readings Steady(double speed, int dir, int seconds = 600) {
+    Readings r;
+    Fill(
+        r, 0, seconds, [=](int) { return speed; }, [=](int) { return dir; });
+    return r;
+}
+
+bool Same(std::optional<double> actual, double expected, double tolerance = 1e-6) {
+    if (std::isnan(expected))
+        return !actual.has_value();
+    return actual && std::abs(*actual - expected) <= tolerance;
+}
+
+// Angles compare round the circle: 359.6 is 0.4 from 0.
+bool SameAngle(std::optional<double> actual, double expected, double tolerance) {
+    if (std::isnan(expected) || !actual)
+        return Same(actual, expected);
+    const double d = std::fmod(std::abs(*actual - expected), 360.0);
+    return std::min(d, 360.0 - d) <= tolerance;
+}
+
+QString Show(std::optional<double> v) {
+    return v ? QString::number(*v, 'f', 6) : QStringLiteral("absent");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Readings)
+
+class TstWindStatistics : public QObject {
+    Q_OBJECT
+private slots:
+    void figures_data();
+    void figures();
+    void clockSteppedBackStartsAfresh();
+    void beaufort_data();
+    void beaufort();
+};
+
+void TstWindStatistics::figures_data() {
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<qint64>("nowMs");
+    QTest::addColumn<double>("mean2");
+    QTest::addColumn<double>("mean10");
+    QTest::addColumn<double>("gust");
+    QTest::addColumn<double>("lull");
+    QTest::addColumn<double>("direction");
+    QTest::addColumn<double>("steadiness");
+    QTest::addColumn<bool>("calm");
+    QTest::addColumn<int>("beaufort");
+    QTest::addColumn<double>("coverage");
+
+    const qint64 end = kStart + 599'900; // in the last second of the 10 minutes
+    QTest::newRow("steady 5 m/s from the west")
+        << Steady(5.0, 270) << end << 5.0 << 5.0 << 5.0 << 5.0 << 270.0 << 1.0 << false << 3 << 1.0;
+    {
+        Readings r;
+        Fill(
+            r, 0, 600, [](int s) { return s >= 300 && s < 303 ? 11.0 : 5.0; },
+            [](int) { return 180; });
+        QTest::newRow("single 3-second gust five minutes ago")
+            << r << end << 5.0 << (597 * 5.0 + 33.0) / 600 << 11.0 << 5.0 << 180.0 << 1.0 << false
+            << 3 << 1.0;
+    }
+    {
+        // 340 to 20 degrees through north at 4 degrees a minute: the mean is north, not south.
+        Readings r;
+        Fill(
+            r, 0, 600, [](int) { return 6.0; },
+            [](int s) { return (340 + s * 40 / 600 + 360) % 360; });
+        QTest::newRow("turning through north")
+            << r << end << 6.0 << 6.0 << 6.0 << 6.0 << 0.0 << 0.98 << false << 4 << 1.0;
+    }
+    {
+        // 4 m/s for 5 minutes, three minutes of silence, 8 m/s for the last 2 minutes.
+        Readings r;
+        Fill(
+            r, 0, 300, [](int) { return 4.0; }, [](int) { return 90; });
+        Fill(
+            r, 480, 600, [](int) { return 8.0; }, [](int) { return 90; });
+        QTest::newRow("gap: means of what arrived")
+            << r << end << 8.0 << (300 * 4.0 + 120 * 8.0) / 420 << 8.0 << 4.0 << 90.0 << 1.0
+            << false << 3 << 0.7;
+    }
+    {
+        // A lone strong reading between silences is no 3-second gust; it counts in the means.
+        Readings r;
+        Fill(
+            r, 0, 300, [](int) { return 5.0; }, [](int) { return 45; });
+        r.append({kStart + 450'000, 20.0, 45});
+        QTest::newRow("lone reading beside silences is no gust")
+            << r << end << kAbsent << (300 * 5.0 + 20.0) / 301 << 5.0 << 5.0 << kAbsent << kAbsent
+            << false << 3 << 301.0 / 600;
+    }
+    QTest::newRow("silence longer than ten minutes: nothing")
+        << Steady(5.0, 270, 60) << kStart + 60'000 + 600'000 << kAbsent << kAbsent << kAbsent
+        << kAbsent << kAbsent << kAbsent << false << -1 << 0.0;
+    QTest::newRow("calm: no direction") << Steady(0.3, 90) << end << 0.3 << 0.3 << 0.3 << 0.3
+                                        << kAbsent << kAbsent << true << 1 << 1.0;
+    {
+        // Seconds with 1 reading at 4 m/s alternate with seconds of 9 readings at 6 m/s: each
+        // second weighs once, so the mean is 5, not 5.8.
+        Readings r;
+        for (int s = 0; s < 600; ++s) {
+            const int n = s % 2 ? 9 : 1;
+            for (int i = 0; i < n; ++i)
+                r.append({kStart + s * 1000LL + i * 100, s % 2 ? 6.0 : 4.0, 0});
+        }
+        QTest::newRow("irregular rate: every second weighs once")
+            << r << end << 5.0 << 5.0 << (2 * 6.0 * 9 + 4.0) / 19 << (9 * 6.0 + 2 * 4.0) / 11 << 0.0
+            << 1.0 << false << 3 << 1.0;
+    }
+    {
+        Readings r = Steady(5.0, -1);
+        QTest::newRow("no direction from the vane")
+            << r << end << 5.0 << 5.0 << 5.0 << 5.0 << kAbsent << kAbsent << false << 3 << 1.0;
+    }
+}
+
+void TstWindStatistics::figures() {
+    QFETCH(Readings, readings);
+    QFETCH(qint64, nowMs);
+    WindStatistics stats;
+    for (const Reading& r : readings)
+        stats.Add(r.ms, r.speed, r.direction < 0 ? std::nullopt : std::optional<int>(r.direction));
+    const WindFigures f = stats.Figures(nowMs);
+
+    QFETCH(double, mean2);
+    QFETCH(double, mean10);
+    QFETCH(double, gust);
+    QFETCH(double, lull);
+    QFETCH(double, direction);
+    QFETCH(double, steadiness);
+    QFETCH(bool, calm);
+    QFETCH(int, beaufort);
+    QFETCH(double, coverage);
+    QVERIFY2(Same(f.mean2, mean2), qPrintable(Show(f.mean2)));
+    QVERIFY2(Same(f.mean10, mean10), qPrintable(Show(f.mean10)));
+    QVERIFY2(Same(f.gust, gust), qPrintable(Show(f.gust)));
+    QVERIFY2(Same(f.lull, lull), qPrintable(Show(f.lull)));
+    QVERIFY2(SameAngle(f.direction, direction, 1.0), qPrintable(Show(f.direction)));
+    QVERIFY2(Same(f.steadiness, steadiness, 0.01), qPrintable(Show(f.steadiness)));
+    QCOMPARE(f.calm, calm);
+    QCOMPARE(f.beaufort.value_or(-1), beaufort);
+    QCOMPARE(f.beaufortName, beaufort < 0 ? QString() : Beaufort::Name(beaufort));
+    QVERIFY2(std::abs(f.coverage10 - coverage) < 1e-9, qPrintable(QString::number(f.coverage10)));
+    // The gust factor follows from the gust and the 10-minute mean, and is not given at calm.
+    if (f.gust && f.mean10 && *f.mean10 >= WindStatistics::CalmBelow)
+        QVERIFY(Same(f.gustFactor, *f.gust / *f.mean10));
+    else
+        QVERIFY(!f.gustFactor);
+}
+
+void TstWindStatistics::clockSteppedBackStartsAfresh() {
+    WindStatistics stats;
+    for (const Reading& r : Steady(9.0, 0, 300))
+        stats.Add(r.ms, r.speed, r.direction);
+    // An hour back: the old seconds must not mix with the new ones.
+    stats.Add(kStart - 3'600'000, 2.0, 180);
+    const WindFigures f = stats.Figures(kStart - 3'600'000 + 500);
+    QVERIFY(Same(f.mean2, 2.0));
+    QVERIFY(Same(f.mean10, 2.0));
+    QVERIFY(SameAngle(f.direction, 180.0, 0.5));
+}
+
+void TstWindStatistics::beaufort_data() {
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<int>("force");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("still air") << 0.0 << 0 << "Calm";
+    QTest::newRow("just below light air") << 0.29 << 0 << "Calm";
+    QTest::newRow("light air starts at 0.3") << 0.3 << 1 << "Light air";
+    QTest::newRow("gentle breeze") << 5.0 << 3 << "Gentle breeze";
+    QTest::newRow("fresh breeze starts at 8.0") << 8.0 << 5 << "Fresh breeze";
+    QTest::newRow("near gale") << 15.0 << 7 << "Near gale";
+    QTest::newRow("storm") << 26.0 << 10 << "Storm";
+    QTest::newRow("hurricane force from 32.7") << 32.7 << 12 << "Hurricane force";
+    QTest::newRow("far beyond the scale") << 90.0 << 12 << "Hurricane force";
+}
+
+void TstWindStatistics::beaufort() {
+    QFETCH(double, speed);
+    QFETCH(int, force);
+    QFETCH(QString, name);
+    QCOMPARE(Beaufort::Force(speed), force);
+    QCOMPARE(Beaufort::Name(force), name);
+}
+
+QTEST_GUILESS_MAIN(TstWindStatistics)
+#include "tst_windstatistics.moc"

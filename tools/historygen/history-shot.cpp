@@ -1,0 +1,69 @@
+// ventaro-history-shot: a picture of the History window over a generated one-year history,
+// drawn on the offscreen platform (for the user guide and for looking at it headless).
+//
+//     ventaro-history-shot OUT.png [RANGE_SECONDS]   (default 86400: the last 24 hours)
+#include "HistoryGenerator.h"
+#include "display/HistoryWindow.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: ventaro-history-shot OUT.png [RANGE_SECONDS]\n");
+        return 2;
+    }
+    const qint64 range = args.size() > 2 ? args.at(2).toLongLong() : 86400;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    HistoryGeneratorOptions options;
+    options.end = QDateTime::currentSecsSinceEpoch();
+    const HistoryGeneratorResult made = GenerateHistory(path, options);
+    if (!made.error.isEmpty()) {
+        std::fprintf(stderr, "ventaro-history-shot: %s\n", qPrintable(made.error));
+        return 1;
+    }
+    // The live figures from the last ten minutes of the generated seconds.
+    HistoryRecorder recorder(dir.filePath(QStringLiteral("live.sqlite")));
+    {
+        HistoryStore store;
+        store.Open(path, false, false);
+        store.ForEachSecond(options.end - 600, options.end + 1, [&](const WindSecond& s) {
+            const double dir = std::atan2(s.dirSin, s.dirCos) * 180.0 / M_PI;
+            recorder.Add(QDateTime::fromSecsSinceEpoch(s.t), s.Mean(),
+                         s.dirN ? std::optional<int>(int(std::lround(dir + 360.0)) % 360)
+                                : std::nullopt);
+        });
+    }
+    HistoryWindow window(&recorder, path);
+    window.SetUnit(QStringLiteral("KPH"), 3.6);
+    window.SetAlarm(45.0);
+    StationHealth health;
+    health.connection = QStringLiteral("Connected");
+    health.lastLine = QDateTime::currentDateTime();
+    health.acceptedLastMinute = 300;
+    health.rejectedLastMinute = 1;
+    health.lastLogWrite = QDateTime::currentDateTime().addSecs(-40);
+    health.lastPost = QStringLiteral("OK");
+    window.SetHealth(health);
+    window.resize(1180, 700);
+    window.show();
+    window.ShowRange(range);
+    window.RefreshFigures();
+    QApplication::processEvents();
+    if (!window.grab().save(args.at(1), "PNG")) {
+        std::fprintf(stderr, "ventaro-history-shot: cannot write %s\n", qPrintable(args.at(1)));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(args.at(1)));
+    return 0;
+}
