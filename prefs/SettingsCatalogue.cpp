@@ -4,6 +4,7 @@
 #include "prefs/PrefsModule.h"
 
 #include <QDir>
+#include <QUuid>
 #include <QVariant>
 
 namespace SettingsCatalogue {
@@ -48,6 +49,27 @@ void InstallDefaults(const QString& documentsFolder) {
     };
     for (const Default& entry : table)
         PrefsModule::SetPrefsItem(entry.key, entry.value);
+}
+
+void InstallMqttDefaults() {
+    const std::pair<QString, QVariant> table[] = {
+        {QStringLiteral("MqttEnabled:"), false},      {QStringLiteral("MqttHost:"), QString()},
+        {QStringLiteral("MqttPort:"), qint32(1883)},  {QStringLiteral("MqttUser:"), QString()},
+        {QStringLiteral("MqttPassword:"), QString()}, {QStringLiteral("MqttTLS:"), false},
+        {QStringLiteral("MqttCAFile:"), QString()},   {QStringLiteral("MqttBaseTopic:"), QString()},
+        {QStringLiteral("MqttInterval:"), qint32(5)}, {QStringLiteral("MqttDiscovery:"), true},
+        {QStringLiteral("StationID:"), QString()},
+    };
+    for (const auto& [key, value] : table)
+        PrefsModule::SetPrefsItem(key, value);
+}
+
+void EnsureStationId() {
+    const QString key = QStringLiteral("StationID:");
+    if (PrefsModule::HasPrefsItem(key) && !PrefsModule::GetText(key).trimmed().isEmpty())
+        return;
+    const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12).toLower();
+    PrefsModule::SetPrefsItem(key, id);
 }
 
 } // namespace SettingsCatalogue

@@ -8,4 +8,12 @@ namespace SettingsCatalogue {
 // default is "WindData.csv" in `documentsFolder`.
 void InstallDefaults(const QString& documentsFolder);
 
+// Registers the home automation (MQTT) defaults, which come after every other key: MQTT off,
+// port 1883, a 5-second interval, discovery on, and an empty "StationID:".
+void InstallMqttDefaults();
+
+// Makes the station id when "StationID:" is empty (after LoadPrefs): twelve lower-case hex
+// digits, stable from then on because the next save keeps it.
+void EnsureStationId();
+
 } // namespace SettingsCatalogue
