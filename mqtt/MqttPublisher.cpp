@@ -48,8 +48,23 @@ void MqttPublisher::stop() {
 
 void MqttPublisher::setSnapshot(const WindSnapshot& snapshot) {
     m_latest = snapshot;
-    const bool urgent = m_lastSent && (m_lastSent->alarm != snapshot.alarm ||
-                                       m_lastSent->connection != snapshot.connection);
+    schedule(m_lastSent && (m_lastSent->alarm != snapshot.alarm ||
+                            m_lastSent->connection != snapshot.connection));
+}
+
+void MqttPublisher::setSource(std::function<WindSnapshot()> source) {
+    m_source = std::move(source);
+}
+
+void MqttPublisher::readingArrived(bool alarm, const QString& connection) {
+    if (!m_source)
+        return;
+    if (!m_latest) // the first reading: discovery needs its unit
+        m_latest = m_source();
+    schedule(m_lastSent && (m_lastSent->alarm != alarm || m_lastSent->connection != connection));
+}
+
+void MqttPublisher::schedule(bool urgent) {
     const qint64 interval = m_settings.intervalSeconds * 1000LL;
     if (urgent || !m_sinceSent.isValid() || m_sinceSent.elapsed() >= interval) {
         publishState();
@@ -83,7 +98,11 @@ void MqttPublisher::onMessage(const QString& topic, const QByteArray& payload) {
 
 void MqttPublisher::publishState() {
     m_pending.stop();
-    if (!m_latest || m_client.state() != MqttClient::State::Connected)
+    if (m_client.state() != MqttClient::State::Connected)
+        return;
+    if (m_source)
+        m_latest = m_source();
+    if (!m_latest)
         return;
     if (!m_discoverySent || (m_lastSent && m_lastSent->unit != m_latest->unit))
         publishDiscovery();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 // Publishes one station's wind to a broker: `<base>/state` (retained) at most every interval
@@ -37,6 +38,10 @@ public:
     // The latest reading; published now when the interval allows, else at its end. An alarm or
     // connection different from the last one published goes out at once.
     void setSnapshot(const WindSnapshot& snapshot);
+    // Where readings come from when the station pulls rather than pushes: readingArrived() is
+    // then all a reading costs, and `source` is asked only when a publish is due.
+    void setSource(std::function<WindSnapshot()> source);
+    void readingArrived(bool alarm, const QString& connection);
     // Turns discovery on (configs published) or off (configs removed) while running.
     void setDiscovery(bool on);
 
@@ -52,11 +57,14 @@ private:
     void onConnected();
     void onMessage(const QString& topic, const QByteArray& payload);
     void publishState();
+    // Publishes now when `urgent` or the interval has passed, else once it has.
+    void schedule(bool urgent);
     void publishDiscovery();
 
     Settings m_settings;
     QString m_base;
     MqttClient m_client;
+    std::function<WindSnapshot()> m_source;
     std::optional<WindSnapshot> m_latest;
     std::optional<WindSnapshot> m_lastSent;
     QElapsedTimer m_sinceSent;

@@ -117,6 +117,31 @@ private slots:
         QCOMPARE(last.value("connection").toString(), QStringLiteral("connection lost"));
     }
 
+    void pulledReadingsTakenOnlyWhenDue() {
+        MqttPublisher publisher;
+        int pulls = 0;
+        bool alarm = false;
+        publisher.setSource([&] {
+            ++pulls;
+            return Reading(10 + pulls, alarm);
+        });
+        publisher.start(Settings());
+        QTRY_COMPARE(publisher.client().state(), MqttClient::State::Connected);
+        const int pullsAtConnect = pulls;
+        publisher.readingArrived(false, QStringLiteral("connected")); // due: the first
+        QCOMPARE(publisher.statePublishes(), 1);
+        const int pullsAfterFirst = pulls;
+        for (int i = 0; i < 100; ++i) // within the interval: not even looked at
+            publisher.readingArrived(false, QStringLiteral("connected"));
+        QCOMPARE(pulls, pullsAfterFirst);
+        QCOMPARE(publisher.statePublishes(), 1);
+        alarm = true;
+        publisher.readingArrived(true, QStringLiteral("connected")); // at once
+        QCOMPARE(publisher.statePublishes(), 2);
+        QCOMPARE(pulls, pullsAfterFirst + 1);
+        QVERIFY(pullsAtConnect <= 1);
+    }
+
     void homeAssistantBirthResendsDiscovery() {
         MqttPublisher publisher;
         publisher.setSnapshot(Reading(5));
