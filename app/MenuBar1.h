@@ -20,6 +20,10 @@ public:
 
     explicit MenuBar1(QWidget* parent = nullptr);
 
+    // Adds "Home Automation…" (item "EditHomeAutomation") after "Preferences..." in the Edit
+    // menu, once; the window that publishes to MQTT calls it and binds its handler. Returns it.
+    QAction* AddHomeAutomationItem();
+
 private:
     void Untitled0(); // File
     void Untitled1(); // Edit
