@@ -3,10 +3,10 @@
 #include "display/wndMain.h"
 
 #include "app/MenuBar1.h"
-#include "app/Vendor.h"
 #include "app/wndAbout.h"
-#include "instrument/WeatherData.h"
+#include "mqtt/wndHomeAutomation.h"
 #include "platform/Platform.h"
+#include "platform/Vendor.h"
 #include "prefs/wndPrefs.h"
 #include "update/cAutoUpdate.h"
 
@@ -25,10 +25,13 @@ void wndMain::AddMenuHandlers() {
         {"AppleAboutVentaro", &wndMain::AppleAboutVentaro_Action},
         {"EditAlarmTest", &wndMain::EditAlarmTest_Action},
         {"EditPreferences", &wndMain::EditPreferences_Action},
+        {"EditHomeAutomation", &wndMain::EditHomeAutomation_Action},
         {"AppleCheckforUpdates", &wndMain::AppleCheckforUpdates_Action},
         {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
     };
+    if (auto* bar = qobject_cast<MenuBar1*>(menuWidget()))
+        bar->AddHomeAutomationItem();
     // Bound with this window as the context, so the shared menu bar forgets a window that
     // has gone.
     for (const auto& binding : bindings) {
@@ -53,14 +56,13 @@ void wndMain::Event_EnableMenuItems() {
 }
 
 bool wndMain::AppleAboutVentaro_Action() {
-    wndAbout::Open(this, myWeatherData ? myWeatherData->GetFirmwareVersion() : QString());
+    wndAbout::Open(this, myStation->FirmwareVersion());
     return false;
 }
 
 bool wndMain::EditAlarmTest_Action() {
     staAlarmMessage->setVisible(true);
-    if (myWeatherData)
-        myWeatherData->WriteCommand(QStringLiteral("A"));
+    myStation->AlarmTest();
     return false;
 }
 
@@ -68,6 +70,15 @@ bool wndMain::EditPreferences_Action() {
     auto* prefs = new wndPrefs(this, this);
     prefs->init();
     prefs->open();
+    return false;
+}
+
+bool wndMain::EditHomeAutomation_Action() {
+    auto* window = new wndHomeAutomation(myStation->Mqtt(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &wndHomeAutomation::saved, myStation, &WindStation::StartMqtt);
+    window->init();
+    window->open();
     return false;
 }
 

@@ -100,10 +100,11 @@ void MqttPublisher::publishState() {
     m_pending.stop();
     if (m_client.state() != MqttClient::State::Connected)
         return;
-    if (m_source)
-        m_latest = m_source();
+    // A source is asked only once a reading has arrived: before that it has nothing to give.
     if (!m_latest)
         return;
+    if (m_source)
+        m_latest = m_source();
     if (!m_discoverySent || (m_lastSent && m_lastSent->unit != m_latest->unit))
         publishDiscovery();
     if (m_client.publish(MqttPayloads::StateTopic(m_base), MqttPayloads::StateJson(*m_latest),

@@ -1,55 +1,41 @@
 #include "mqtt/MqttSettings.h"
 
-#include "app/Vendor.h"
 #include "mqtt/MqttPayloads.h"
+#include "platform/Vendor.h"
 #include "platform/Version.h"
-#include "prefs/PrefsModule.h"
-
-namespace {
-const QString kEnabled = QStringLiteral("MqttEnabled:");
-const QString kHost = QStringLiteral("MqttHost:");
-const QString kPort = QStringLiteral("MqttPort:");
-const QString kUser = QStringLiteral("MqttUser:");
-const QString kPassword = QStringLiteral("MqttPassword:");
-const QString kTls = QStringLiteral("MqttTLS:");
-const QString kCaFile = QStringLiteral("MqttCAFile:");
-const QString kBaseTopic = QStringLiteral("MqttBaseTopic:");
-const QString kInterval = QStringLiteral("MqttInterval:");
-const QString kDiscovery = QStringLiteral("MqttDiscovery:");
-const QString kStationId = QStringLiteral("StationID:");
-} // namespace
+#include "prefs/Settings.h"
 
 MqttSettings MqttSettings::FromPrefs() {
-    using namespace PrefsModule;
+    using namespace settings;
     MqttSettings s;
-    s.enabled = GetBoolean(kEnabled);
-    s.host = GetText(kHost).trimmed();
-    s.port = GetInt32(kPort);
+    s.enabled = MqttEnabled.Boolean();
+    s.host = MqttHost.Text().trimmed();
+    s.port = MqttPort.Int32();
     if (s.port < 1 || s.port > 65535)
         s.port = 1883;
-    s.user = GetText(kUser);
-    s.password = GetText(kPassword);
-    s.tls = GetBoolean(kTls);
-    s.caFile = GetText(kCaFile).trimmed();
-    s.baseTopic = GetText(kBaseTopic).trimmed();
-    s.intervalSeconds = std::clamp(GetInt32(kInterval), 1, 3600);
-    s.discovery = GetBoolean(kDiscovery);
-    s.stationId = GetText(kStationId);
+    s.user = MqttUser.Text();
+    s.password = MqttPassword.Text();
+    s.tls = MqttTLS.Boolean();
+    s.caFile = MqttCAFile.Text().trimmed();
+    s.baseTopic = MqttBaseTopic.Text().trimmed();
+    s.intervalSeconds = std::clamp(MqttInterval.Int32(), 1, 3600);
+    s.discovery = MqttDiscovery.Boolean();
+    s.stationId = StationID.Text();
     return s;
 }
 
 void MqttSettings::ToPrefs() const {
-    using PrefsModule::SetPrefsItem;
-    SetPrefsItem(kEnabled, enabled);
-    SetPrefsItem(kHost, host);
-    SetPrefsItem(kPort, qint32(port));
-    SetPrefsItem(kUser, user);
-    SetPrefsItem(kPassword, password);
-    SetPrefsItem(kTls, tls);
-    SetPrefsItem(kCaFile, caFile);
-    SetPrefsItem(kBaseTopic, baseTopic);
-    SetPrefsItem(kInterval, qint32(intervalSeconds));
-    SetPrefsItem(kDiscovery, discovery);
+    using namespace settings;
+    MqttEnabled.Set(enabled);
+    MqttHost.Set(host);
+    MqttPort.Set(qint32(port));
+    MqttUser.Set(user);
+    MqttPassword.Set(password);
+    MqttTLS.Set(tls);
+    MqttCAFile.Set(caFile);
+    MqttBaseTopic.Set(baseTopic);
+    MqttInterval.Set(qint32(intervalSeconds));
+    MqttDiscovery.Set(discovery);
 }
 
 QString MqttSettings::Problem() const {
