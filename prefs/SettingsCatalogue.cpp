@@ -4,7 +4,9 @@
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QSysInfo>
 #include <QUuid>
 #include <QVariant>
 
@@ -69,7 +71,18 @@ void EnsureStationId() {
     if (PrefsModule::HasPrefsItem(settings::StationID.Name()) &&
         !settings::StationID.Text().trimmed().isEmpty())
         return;
-    settings::StationID.Set(QUuid::createUuid().toString(QUuid::Id128).left(12).toLower());
+    // Derived from the machine and the preferences file when the system has a machine id, so
+    // that a program that stops before it ever saves (killed, or a service that never writes
+    // its settings) still comes back as the same station; the id shows neither.
+    const QByteArray machine = QSysInfo::machineUniqueId();
+    const QString id =
+        machine.isEmpty()
+            ? QUuid::createUuid().toString(QUuid::Id128)
+            : QString::fromLatin1(
+                  QCryptographicHash::hash(machine + '\0' + PrefsModule::FilePath().toUtf8(),
+                                           QCryptographicHash::Sha256)
+                      .toHex());
+    settings::StationID.Set(id.left(12).toLower());
 }
 
 } // namespace SettingsCatalogue

@@ -13,7 +13,8 @@ void InstallDefaults(const QString& documentsFolder);
 void InstallMqttDefaults();
 
 // Makes the station id when "StationID:" is empty (after LoadPrefs): twelve lower-case hex
-// digits, stable from then on because the next save keeps it.
+// digits, from a hash of the machine id and the preferences file's path (random when the
+// system has no machine id); the next save keeps it.
 void EnsureStationId();
 
 } // namespace SettingsCatalogue

@@ -6,6 +6,7 @@
 #include "prefs/SettingsCatalogue.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QtTest>
 
 #include <optional>
@@ -67,6 +68,19 @@ private slots:
         StartUp();
         QCOMPARE(GetText(QStringLiteral("StationID:")), id);
         QCOMPARE(MqttSettings::FromPrefs().Publisher().station.stationId, id);
+        // A file that holds another id keeps it.
+        fx->WriteFile("StationID:\tmy-station\n");
+        StartUp();
+        QCOMPARE(GetText(QStringLiteral("StationID:")), QStringLiteral("my-station"));
+    }
+
+    void stationIdTheSameBeforeAnySave() {
+        StartUp();
+        const QString first = GetText(QStringLiteral("StationID:"));
+        StartUp(); // nothing was saved in between
+        if (QSysInfo::machineUniqueId().isEmpty())
+            QSKIP("no machine id: the id is random until saved");
+        QCOMPARE(GetText(QStringLiteral("StationID:")), first);
     }
 
     void fileIsPrivateEvenWhenItWasNot() {
