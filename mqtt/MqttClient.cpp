@@ -1,23 +1,28 @@
 #include "mqtt/MqttClient.h"
 
+#include <QFile>
 #include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <mosquitto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 // Exported by libmosquitto 2.0 (symbol version MOSQ_1.7) but missing from its header: the TLS
-// session, read after a failed handshake for the reason the certificate was refused.
+// session, whose handshake state tells whether the socket must be watched for writing.
 extern "C" void* mosquitto_ssl_get(struct mosquitto* mosq);
 
 namespace {
@@ -35,6 +40,7 @@ void InitLibraryOnce() {
 struct Events {
     std::mutex logMutex; // log lines also come from the connecting thread
     QString lastError;
+    QString tlsProblem; // why the broker's certificate was refused
     int connack = -1;
     bool disconnected = false;
     std::deque<std::pair<QString, QByteArray>> messages;
@@ -90,6 +96,12 @@ QString OpenSslReason(const QString& line) {
     return (cut >= 0 ? line.mid(cut + 1) : line).trimmed();
 }
 
+bool IsAddress(const std::string& host) {
+    unsigned char buffer[sizeof(in6_addr)];
+    return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
 } // namespace
 
 // One connection attempt and, once it succeeds, its session. Shared with the thread that makes
@@ -103,6 +115,68 @@ struct MqttClient::Attempt {
     int connectErrno = 0;
     int lastErrno = 0;
     Events events;
+    std::string host; // the name the broker's certificate must carry
+
+    // OpenSSL's check of each certificate of the broker's chain: the chain must lead to a
+    // trusted CA, and the broker's own certificate must name the host we asked for. The reason
+    // of a refusal is kept for the words of the failed attempt.
+    static int VerifyPeer(int ok, X509_STORE_CTX* store) {
+        auto* ssl = static_cast<SSL*>(
+            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto* self =
+            ssl ? static_cast<Attempt*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl))) : nullptr;
+        if (!self)
+            return 0;
+        QString problem;
+        if (!ok) {
+            problem =
+                QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
+        } else if (X509_STORE_CTX_get_error_depth(store) == 0) {
+            X509* cert = X509_STORE_CTX_get_current_cert(store);
+            const int match =
+                IsAddress(self->host)
+                    ? X509_check_ip_asc(cert, self->host.c_str(), 0)
+                    : X509_check_host(cert, self->host.data(), self->host.size(), 0, nullptr);
+            if (match != 1) {
+                X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
+                problem = QStringLiteral("hostname mismatch");
+            }
+        }
+        if (problem.isEmpty())
+            return 1;
+        std::lock_guard<std::mutex> lock(self->events.logMutex);
+        if (self->events.tlsProblem.isEmpty())
+            self->events.tlsProblem = problem;
+        return 0;
+    }
+
+    // Our own TLS context, so that the checks and their reasons are ours: the CA file or the
+    // system's certificates, TLS 1.2 at least, the peer verified with VerifyPeer.
+    int SetUpTls(const MqttConfig& c) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        if (!ctx)
+            return MOSQ_ERR_TLS;
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        const bool loaded = c.caFile.isEmpty()
+                                ? SSL_CTX_set_default_verify_paths(ctx) == 1
+                                : SSL_CTX_load_verify_locations(
+                                      ctx, QFile::encodeName(c.caFile).constData(), nullptr) == 1;
+        if (!loaded) {
+            SSL_CTX_free(ctx);
+            std::lock_guard<std::mutex> lock(events.logMutex);
+            events.tlsProblem = c.caFile.isEmpty()
+                                    ? QStringLiteral("the system's certificates cannot be read")
+                                    : QStringLiteral("the CA file cannot be read");
+            return MOSQ_ERR_TLS;
+        }
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyPeer);
+        SSL_CTX_set_app_data(ctx, this);
+        host = c.host.toStdString();
+        mosquitto_int_option(mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+        const int rc = mosquitto_void_option(mosq, MOSQ_OPT_SSL_CTX, ctx);
+        SSL_CTX_free(ctx); // libmosquitto holds its own reference
+        return rc;
+    }
 
     ~Attempt() {
         if (mosq)
@@ -131,19 +205,8 @@ struct MqttClient::Attempt {
         if (rc == MOSQ_ERR_SUCCESS && !c.availabilityTopic.isEmpty())
             rc = mosquitto_will_set(mosq, c.availabilityTopic.toUtf8().constData(), 7, "offline", 1,
                                     true);
-        if (rc == MOSQ_ERR_SUCCESS && c.tls) {
-            if (c.caFile.isEmpty())
-                rc = mosquitto_int_option(mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-            else
-                rc = mosquitto_tls_set(mosq, c.caFile.toLocal8Bit().constData(), nullptr, nullptr,
-                                       nullptr, nullptr);
-            if (rc == MOSQ_ERR_INVAL && !c.caFile.isEmpty()) {
-                connectRc = MOSQ_ERR_TLS;
-                std::lock_guard<std::mutex> lock(events.logMutex);
-                events.lastError = QStringLiteral("the CA file cannot be read");
-                return;
-            }
-        }
+        if (rc == MOSQ_ERR_SUCCESS && c.tls)
+            rc = SetUpTls(c);
         if (rc == MOSQ_ERR_SUCCESS) {
             errno = 0;
             rc = mosquitto_connect_async(mosq, c.host.toUtf8().constData(), c.port,
@@ -390,19 +453,14 @@ QString MqttClient::failureText(int rc) const {
     }
     if (rc == MOSQ_ERR_EAI)
         return QStringLiteral("broker name not found");
-    if (m_config.tls && (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_PROTOCOL || m_tcpUp)) {
-        if (a.mosq) {
-            if (auto* ssl = static_cast<SSL*>(mosquitto_ssl_get(a.mosq))) {
-                const long verify = SSL_get_verify_result(ssl);
-                // libmosquitto checks the name itself, after OpenSSL accepted the chain, and
-                // refuses without saying why: its only reason is a certificate for another name.
-                if (verify == X509_V_ERR_UNSPECIFIED)
-                    return QStringLiteral("TLS failed: hostname mismatch");
-                if (verify != X509_V_OK)
-                    return QStringLiteral("TLS failed: ") +
-                           QString::fromUtf8(X509_verify_cert_error_string(verify));
-            }
+    if (m_config.tls) {
+        QString problem;
+        {
+            std::lock_guard<std::mutex> lock(const_cast<Attempt&>(a).events.logMutex);
+            problem = a.events.tlsProblem;
         }
+        if (!problem.isEmpty())
+            return QStringLiteral("TLS failed: ") + problem;
         if (rc == MOSQ_ERR_TLS)
             return QStringLiteral("TLS failed: ") +
                    (logged.isEmpty() ? QStringLiteral("handshake refused") : OpenSslReason(logged));
@@ -426,9 +484,9 @@ void MqttClient::endSession(const QString& why) {
     if (!m_running)
         return;
     const quint64 generation = m_generation;
+    // After a lost session the first wait is the shortest; every failure doubles the next.
     const int delay = wasUp ? m_config.firstRetryMs : m_nextDelayMs;
-    if (!wasUp)
-        m_nextDelayMs = std::min(m_nextDelayMs * 2, m_config.maxRetryMs);
+    m_nextDelayMs = std::min(delay * 2, m_config.maxRetryMs);
     m_retry.start(delay);
     setState(State::Waiting, why);
     if (generation == m_generation && !wasUp)

@@ -74,14 +74,14 @@ void EnsureStationId() {
     // Derived from the machine and the preferences file when the system has a machine id, so
     // that a program that stops before it ever saves (killed, or a service that never writes
     // its settings) still comes back as the same station; the id shows neither.
-    const QByteArray machine = QSysInfo::machineUniqueId();
-    const QString id =
-        machine.isEmpty()
-            ? QUuid::createUuid().toString(QUuid::Id128)
-            : QString::fromLatin1(
-                  QCryptographicHash::hash(machine + '\0' + PrefsModule::FilePath().toUtf8(),
-                                           QCryptographicHash::Sha256)
-                      .toHex());
+    QByteArray seed = QSysInfo::machineUniqueId();
+    QString id = QUuid::createUuid().toString(QUuid::Id128);
+    if (!seed.isEmpty()) {
+        seed.append('\0');
+        seed.append(PrefsModule::FilePath().toUtf8());
+        id =
+            QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex());
+    }
     settings::StationID.Set(id.left(12).toLower());
 }
 

@@ -109,16 +109,19 @@ private slots:
         const quint16 port = broker->port();
         MqttClient client;
         QSignalSpy connected(&client, &MqttClient::connected);
-        client.start(Config(port));
+        MqttConfig config = Config(port);
+        config.firstRetryMs = 200; // waits of 0.2, 0.4, 0.8 s... keep the test short
+        client.start(config);
         QTRY_COMPARE(client.state(), MqttClient::State::Connected);
 
         broker->Kill();
         QTRY_COMPARE(client.state(), MqttClient::State::Waiting);
-        // The first refusals come after 1 s and 2 s: let a few happen.
-        QTRY_VERIFY_WITH_TIMEOUT(client.attempts() >= 3, 10000);
-        QVERIFY(client.retryDelayMs() >= 2000); // the waits grow: no spin
-        const int attemptsWhileDown = client.attempts();
-        QVERIFY2(attemptsWhileDown <= 5, qPrintable(QString::number(attemptsWhileDown)));
+        // Two refused attempts after the loss; the waits double: no spin.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            client.attempts() >= 3 && client.state() == MqttClient::State::Waiting, 10000);
+        const int attempts = client.attempts();
+        QCOMPARE(client.retryDelayMs(), 200 << (attempts - 1)); // 0.8 s after the third
+        QVERIFY2(attempts <= 5, qPrintable(QString::number(attempts)));
 
         // The restarted broker kept nothing: what it holds now was published again.
         QVERIFY(broker->Start({}, port));
