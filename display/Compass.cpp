@@ -150,17 +150,23 @@ void Compass::rotatearrow(double degrees) {
     drawTurned(pShadow, ShadowOffset);
     drawTurned(pArrow, 0);
 
-    // The direction as a large light number, centred a little right of the centre line.
+    // The direction as a large light number, centred a little right of the centre line, with a
+    // thin dark outline so it stays readable where it lies over the arrow's light tail.
+    // (The outline is the text drawn dark one pixel off in four directions: glyphs come from
+    // the font cache, far cheaper per frame than stroking the outline's path.)
     QFont font;
     font.setBold(true);
-    font.setPointSize(36);
+    font.setPixelSize(36);
     painter.setFont(font);
-    painter.setPen(QColor(225, 225, 225));
+    painter.setRenderHint(QPainter::TextAntialiasing);
     const QString text = QString::number(degrees);
     const int w = int(painter.fontMetrics().horizontalAdvance(text));
-    const int left = int((Size - w) / 2.0 + TextShift);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.drawText(QPoint(left, TextBaseline), text);
+    const QPoint at(int((Size - w) / 2.0 + TextShift), TextBaseline);
+    painter.setPen(QColor(40, 40, 40));
+    for (const QPoint& off : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+        painter.drawText(at + off, text);
+    painter.setPen(QColor(225, 225, 225));
+    painter.drawText(at, text);
     painter.end();
 
     // One copy to the screen.

@@ -14,7 +14,8 @@ public:
         qWarning().noquote() << message;
         return false;
     }
-    QString SaveFile(const QString&, const QString&, const QString&, QObject*) override {
+    QString SaveFile(const QString&, const QString&, const QString&, QObject*,
+                     const SaveFileOptions&) override {
         return {};
     }
 };
@@ -29,6 +30,7 @@ public:
 class SystemClock : public Clock {
 public:
     QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    QDateTime NowUtc() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
 Dialogs* gDialogs = nullptr;

@@ -147,6 +147,8 @@ private:
     void SetReceiver(WeatherData* receiver);
     void ReleaseReceiver();
     void StartWatchdog();
+    // Starts logging when the settings say so (AutoLogStart), with a fresh live-display count.
+    void AutoStartLogging();
     bool PortPresent() const;
     void SetState(Connection state, const QString& text);
     void SetAlarmLatched(bool latched);
@@ -158,7 +160,8 @@ private:
     Connection pState = Connection::Idle;
     bool pDebugMode = false;
     bool pAlarmLatched = false;
-    quint64 pReadings = 0; // accepted lines taken since start
+    bool pAutoLogPending = false; // the port failed to open at Init; logging waits for it
+    quint64 pReadings = 0;        // accepted lines taken since start
     // Publishing to MQTT, while it is enabled; it pulls the last reading when a publish is due.
     std::unique_ptr<MqttPublisher> pMqtt;
     QString pMqttKey; // the settings it runs with, to tell a change

@@ -19,9 +19,9 @@ private slots:
         LocalBroker broker(folder.path());
         QVERIFY(broker.Start());
         MainWindowRig rig;
-        rig.Start({{QStringLiteral("MqttEnabled:"), QStringLiteral("True")},
-                   {QStringLiteral("MqttHost:"), QStringLiteral("127.0.0.1")},
-                   {QStringLiteral("MqttPort:"), QString::number(broker.port())}});
+        QVERIFY(rig.Start({{QStringLiteral("MqttEnabled:"), QStringLiteral("True")},
+                           {QStringLiteral("MqttHost:"), QStringLiteral("127.0.0.1")},
+                           {QStringLiteral("MqttPort:"), QString::number(broker.port())}}));
         WindStation* station = rig.window->Station();
         QVERIFY(station->Mqtt());
         QTRY_COMPARE(station->Mqtt()->client().stateText(), QStringLiteral("connected"));

@@ -112,7 +112,7 @@ void TestWndMainLayout::controls() {
         QCOMPARE(box->title(), text);
     }
     if (points)
-        QCOMPARE(control->font().pointSize(), points);
+        QCOMPARE(control->font().pixelSize(), points);
     QCOMPARE(control->font().bold(), bold);
     if (name == QLatin1String("staAlarmMessage"))
         QCOMPARE(control->palette().color(QPalette::WindowText), QColor(255, 0, 0));
@@ -136,7 +136,7 @@ void TestWndMainLayout::windowAtCreation() {
     QVERIFY(!window.Station()->Timer2->isActive());
     QCOMPARE(window.Station()->Timer2->interval(), 3000);
     QVERIFY(window.edtDebugLog->isReadOnly());
-    QCOMPARE(window.edtDebugLog->font().pointSize(), 10);
+    QCOMPARE(window.edtDebugLog->font().pixelSize(), 10);
     QCOMPARE(window.Station()->ConnectCounter, 0);
     QCOMPARE(window.Station()->LiveDisplayCounter, 0);
     QCOMPARE(window.Station()->LiveDisplayInterval, 0);
@@ -151,7 +151,7 @@ void TestWndMainLayout::captionsByIndex() {
     QCOMPARE(named.size(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(window.staLabel(i)->text(), captions.at(i));
-        QCOMPARE(window.staLabel(i)->font().pointSize(), 12);
+        QCOMPARE(window.staLabel(i)->font().pixelSize(), 12);
         QVERIFY(window.staLabel(i)->alignment() & Qt::AlignRight);
         QCOMPARE(window.staLabel(i)->mapTo(window.centralWidget(), QPoint(0, 0)),
                  QPoint(291, 62 + 28 * i));
@@ -191,9 +191,9 @@ void TestWndMainLayout::tabWalk() {
     QFETCH(QStringList, order);
     MainWindowRig rig;
     if (debugMode)
-        rig.MakeDebugMarker();
-    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
-               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+        QVERIFY(rig.MakeDebugMarker());
+    QVERIFY(rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+                       {QStringLiteral("WindowHeight:"), QStringLiteral("600")}}));
     rig.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
     rig.window->findChild<QWidget*>(order.first())->setFocus(Qt::TabFocusReason);
@@ -246,12 +246,12 @@ void TestWndMainLayout::placeStoredAndRestored() {
 
     MainWindowRig rig;
     if (debugMode)
-        rig.MakeDebugMarker();
+        QVERIFY(rig.MakeDebugMarker());
     // Sizes from an earlier normal run.
-    rig.Start({{QStringLiteral("WindowTop:"), QStringLiteral("120")},
-               {QStringLiteral("WindowLeft:"), QStringLiteral("80")},
-               {QStringLiteral("WindowWidth:"), QStringLiteral("585")},
-               {QStringLiteral("WindowHeight:"), QStringLiteral("265")}});
+    QVERIFY(rig.Start({{QStringLiteral("WindowTop:"), QStringLiteral("120")},
+                       {QStringLiteral("WindowLeft:"), QStringLiteral("80")},
+                       {QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+                       {QStringLiteral("WindowHeight:"), QStringLiteral("265")}}));
     QCOMPARE(rig.window->pos(), QPoint(80, 120));
     rig.window->move(210, 150);
     if (resizedTo.isValid())
@@ -305,8 +305,8 @@ void TestWndMainLayout::debugLayout() {
     QFETCH(int, missingItemMessages);
 
     MainWindowRig rig;
-    rig.MakeDebugMarker(); // empty: only its existence counts
-    rig.Start(stored);
+    QVERIFY(rig.MakeDebugMarker()); // empty: only its existence counts
+    QVERIFY(rig.Start(stored));
 
     QVERIFY(rig.window->windowTitle().endsWith(QStringLiteral("  DebugMode")));
     QCOMPARE(QSize(rig.window->ContentWidth(), rig.window->ContentHeight()), size);
@@ -348,7 +348,7 @@ void TestWndMainLayout::closeWithoutReceiver() {
     MainWindowRig rig;
     const QString missing = rig.folders.Path(QStringLiteral("no-such-device"));
     rig.ports.names = {missing};
-    rig.Start({{QStringLiteral("SerialPortStr:"), missing}});
+    QVERIFY(rig.Start({{QStringLiteral("SerialPortStr:"), missing}}));
     QCOMPARE(rig.Reading(), QStringLiteral("Connection Failed"));
     rig.CloseAndSave();
     QVERIFY(!rig.window->isVisible());
@@ -359,7 +359,7 @@ void TestWndMainLayout::closeWithoutReceiver() {
 
 void TestWndMainLayout::menuCommands() {
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     // Every item of the menu bar can be reached by its name.
     for (const char* name : {"FileMenu",           "FileQuit",
                              "EditMenu",           "EditUndo",

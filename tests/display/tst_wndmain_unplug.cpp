@@ -22,9 +22,9 @@ struct LinkedRig : MainWindowRig {
         QFile::link(board.slavePath(), link);
         ports.names = {link};
     }
-    void Start(const QList<std::pair<QString, QString>>& settings = {}) {
-        MainWindowRig::Start(QList<std::pair<QString, QString>>{{"SerialPortStr:", link}} +
-                             settings);
+    [[nodiscard]] bool Start(const QList<std::pair<QString, QString>>& settings = {}) {
+        return MainWindowRig::Start(QList<std::pair<QString, QString>>{{"SerialPortStr:", link}} +
+                                    settings);
     }
 };
 
@@ -32,7 +32,7 @@ struct LinkedRig : MainWindowRig {
 
 void TestWndMainUnplug::unplugAndReturn() {
     LinkedRig rig;
-    rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}});
+    QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}}));
     QVERIFY(rig.Feed(MainWindowRig::Line(125, 50) + MainWindowRig::Line(250, 50),
                      QStringLiteral("10.0  MPH  N")));
     QCOMPARE(rig.window->staMax->text(), QStringLiteral("20.0"));
@@ -54,7 +54,7 @@ void TestWndMainUnplug::unplugAndReturn() {
     // Ticks spent on earlier connections do not count against the next one.
     rig.window->Station()->ConnectCounter = 10;
 
-    // Logging goes on as through a quiet spell.
+    // Logging stays on, without lines while the board is gone.
     rig.window->Timer1_Action();
     QVERIFY(rig.window->radOn->isChecked());
 
@@ -86,14 +86,13 @@ void TestWndMainUnplug::unplugAndReturn() {
         QFile file(rig.LogPath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
-    QVERIFY2(log.contains(QStringLiteral("2008-06-01 14:05:00,0.0,0.0,0.0,0.0,N,0\n")) ||
-                 log.contains(QStringLiteral("2008-06-01 14:05:00,10.0,15.0,20.0,10.0,N,0\n")),
-             qPrintable(log));
+    // The tick while the board was gone wrote no line: the log shows a gap, not calm wind.
+    QVERIFY2(log.endsWith(QStringLiteral("DirectionText,DirectionDegrees\n")), qPrintable(log));
 }
 
 void TestWndMainUnplug::closeWhileLost() {
     LinkedRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     rig.board.closeMaster();
     QTRY_COMPARE(rig.Reading(), QStringLiteral("Connection Lost"));

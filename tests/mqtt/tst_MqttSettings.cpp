@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(GetText(QStringLiteral("StationID:")), id);
         QCOMPARE(MqttSettings::FromPrefs().Publisher().station.stationId, id);
         // A file that holds another id keeps it.
-        fx->WriteFile("StationID:\tmy-station\n");
+        QVERIFY(fx->WriteFile("StationID:\tmy-station\n"));
         StartUp();
         QCOMPARE(GetText(QStringLiteral("StationID:")), QStringLiteral("my-station"));
     }
@@ -84,7 +84,7 @@ private slots:
     }
 
     void fileIsPrivateEvenWhenItWasNot() {
-        fx->WriteFile("Units:\tKPH\n");
+        QVERIFY(fx->WriteFile("Units:\tKPH\n"));
         QVERIFY(QFile::setPermissions(fx->PrefsPath(), QFileDevice::ReadOwner |
                                                            QFileDevice::WriteOwner |
                                                            QFileDevice::ReadOther));
@@ -115,7 +115,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(int, port);
         QFETCH(int, interval);
-        fx->WriteFile(file);
+        QVERIFY(fx->WriteFile(file));
         StartUp();
         const MqttSettings s = MqttSettings::FromPrefs();
         QCOMPARE(s.port, port);

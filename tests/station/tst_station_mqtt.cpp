@@ -2,6 +2,7 @@
 // get it: a pseudo-terminal board, the settings' defaults with MQTT turned on.
 #include "../mqtt/BrokerRig.h"
 #include "FixedSerialPorts.h"
+#include "InstrumentLines.h"
 #include "PtyBoard.h"
 #include "TempFolders.h"
 
@@ -20,11 +21,6 @@
 #include <optional>
 
 namespace {
-
-QByteArray Line(int period, int vane) {
-    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ",110," +
-           QByteArray::number(period + vane + 110 + 132) + "\r\n";
-}
 
 QJsonObject Json(const QByteArray& payload) {
     return QJsonDocument::fromJson(payload).object();
@@ -82,7 +78,7 @@ private slots:
         Subscriber live(broker->port(), State());
         QVERIFY(live.Ready(broker->port()));
 
-        board->write(Line(1000, 500));
+        board->write(InstrumentLine(1000, 500));
         QTRY_VERIFY(live.Count(State()) >= 1);
         const QJsonObject first = Json(live.Last(State()).payload);
         QCOMPARE(first.value("units").toString(), QStringLiteral("mph"));
