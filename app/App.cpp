@@ -16,7 +16,9 @@ void App::Event_Open() {
     PrefsModule::RunUnitTests();
     PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
     SettingsCatalogue::InstallDefaults(platform::folders().Documents());
+    SettingsCatalogue::InstallMqttDefaults();
     PrefsModule::LoadPrefs();
+    SettingsCatalogue::EnsureStationId();
 
     // Port discovery: every port is listed; the saved name matches ignoring letter case, and
     // a later match wins over an earlier one. The count is asked again before every pass.

@@ -82,6 +82,21 @@ MenuBar1::MenuBar1(QWidget* parent) : QMenuBar(parent) {
     Untitled2();
 }
 
+QAction* MenuBar1::AddHomeAutomationItem() {
+    const QString name = QStringLiteral("EditHomeAutomation");
+    if (QAction* existing = Item(name))
+        return existing;
+    QMenu* edit = Menu(QStringLiteral("EditMenu"));
+    QAction* preferences = Item(QStringLiteral("EditPreferences"));
+    auto* item = new QAction(QStringLiteral("Home Automation…"), edit);
+    item->setObjectName(name);
+    item->setMenuRole(QAction::NoRole);
+    const QList<QAction*> actions = edit->actions();
+    const qsizetype at = actions.indexOf(preferences);
+    edit->insertAction(at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr, item);
+    return item;
+}
+
 QAction* MenuBar1::Item(const QString& name) const {
     return findChild<QAction*>(name);
 }

@@ -23,6 +23,9 @@ public:
     // Adds the View menu (before Help) with its History item, once; the main window calls it
     // when it takes the bar, so the bar as built keeps its three menus.
     void AddViewMenu();
+    // Adds "Home Automation…" (item "EditHomeAutomation") after "Preferences..." in the Edit
+    // menu, once; the window that publishes to MQTT calls it and binds its handler. Returns it.
+    QAction* AddHomeAutomationItem();
 
 private:
     void Untitled0(); // File

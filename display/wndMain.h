@@ -98,6 +98,8 @@ public:
     bool AppleAboutVentaro_Action();
     bool EditAlarmTest_Action();
     bool EditPreferences_Action();
+    // Opens the "Home Automation…" window; its Save makes the station follow the new settings.
+    bool EditHomeAutomation_Action();
     bool AppleCheckforUpdates_Action();
     bool HelpVentaroontheWeb_Action();
     bool HelpDocumentation_Action();

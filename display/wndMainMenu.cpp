@@ -5,6 +5,7 @@
 #include "app/MenuBar1.h"
 #include "app/wndAbout.h"
 #include "display/HistoryWindow.h"
+#include "mqtt/wndHomeAutomation.h"
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
 #include "prefs/wndPrefs.h"
@@ -27,13 +28,16 @@ void wndMain::AddMenuHandlers() {
         {"AppleAboutVentaro", &wndMain::AppleAboutVentaro_Action},
         {"EditAlarmTest", &wndMain::EditAlarmTest_Action},
         {"EditPreferences", &wndMain::EditPreferences_Action},
+        {"EditHomeAutomation", &wndMain::EditHomeAutomation_Action},
         {"AppleCheckforUpdates", &wndMain::AppleCheckforUpdates_Action},
         {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
         {"ViewHistory", &wndMain::ViewHistory_Action},
     };
-    if (auto* bar = qobject_cast<MenuBar1*>(menuWidget()))
+    if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
         bar->AddViewMenu();
+        bar->AddHomeAutomationItem();
+    }
     // Bound with this window as the context, so the shared menu bar forgets a window that
     // has gone.
     for (const auto& binding : bindings) {
@@ -72,6 +76,15 @@ bool wndMain::EditPreferences_Action() {
     auto* prefs = new wndPrefs(this, this);
     prefs->init();
     prefs->open();
+    return false;
+}
+
+bool wndMain::EditHomeAutomation_Action() {
+    auto* window = new wndHomeAutomation(myStation->Mqtt(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &wndHomeAutomation::saved, myStation, &WindStation::StartMqtt);
+    window->init();
+    window->open();
     return false;
 }
 

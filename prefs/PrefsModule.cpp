@@ -144,6 +144,13 @@ bool SavePrefs() {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
+    // The file may hold a password (the MQTT broker's): readable by its owner only, set on the
+    // temporary file before any byte is written, so no readable copy ever exists.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         file.commit(); // discards the temporary file

@@ -18,7 +18,8 @@ void Init(const QString& fileName, qint32 version);
 void LoadPrefs();
 // Splits "key<TAB>value[<TAB>ignored]", decodes the value, stores it as text.
 void ParseLine(const QString& line);
-// Writes the whole map, replacing the file atomically. Returns false (and leaves the old file
+// Writes the whole map, replacing the file atomically, readable and writable by its owner only
+// (mode 0600: it may hold a password). Returns false (and leaves the old file
 // and the map untouched) when the folder or file cannot be written.
 bool SavePrefs();
 // The value under `key`; a missing key shows "Prefs Item not found!" and gives empty text.

@@ -62,5 +62,17 @@ inline constexpr NumberKey WindowTop{"WindowTop:"};
 inline constexpr NumberKey WindowLeft{"WindowLeft:"};
 inline constexpr NumberKey WindowWidth{"WindowWidth:"};
 inline constexpr NumberKey WindowHeight{"WindowHeight:"};
+// Home automation (MQTT), after every older key.
+inline constexpr FlagKey MqttEnabled{"MqttEnabled:"};
+inline constexpr Key MqttHost{"MqttHost:"};
+inline constexpr NumberKey MqttPort{"MqttPort:"};
+inline constexpr Key MqttUser{"MqttUser:"};
+inline constexpr Key MqttPassword{"MqttPassword:"}; // never shown, logged or printed
+inline constexpr FlagKey MqttTLS{"MqttTLS:"};
+inline constexpr Key MqttCAFile{"MqttCAFile:"};
+inline constexpr Key MqttBaseTopic{"MqttBaseTopic:"};
+inline constexpr NumberKey MqttInterval{"MqttInterval:"};
+inline constexpr FlagKey MqttDiscovery{"MqttDiscovery:"};
+inline constexpr Key StationID{"StationID:"};
 
 } // namespace settings

@@ -4,7 +4,10 @@
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QSysInfo>
+#include <QUuid>
 #include <QVariant>
 
 namespace SettingsCatalogue {
@@ -49,6 +52,37 @@ void InstallDefaults(const QString& documentsFolder) {
     };
     for (const Default& entry : table)
         PrefsModule::SetPrefsItem(entry.key, entry.value);
+}
+
+void InstallMqttDefaults() {
+    const std::pair<settings::Key, QVariant> table[] = {
+        {settings::MqttEnabled, false},      {settings::MqttHost, QString()},
+        {settings::MqttPort, qint32(1883)},  {settings::MqttUser, QString()},
+        {settings::MqttPassword, QString()}, {settings::MqttTLS, false},
+        {settings::MqttCAFile, QString()},   {settings::MqttBaseTopic, QString()},
+        {settings::MqttInterval, qint32(5)}, {settings::MqttDiscovery, true},
+        {settings::StationID, QString()},
+    };
+    for (const auto& [key, value] : table)
+        key.Set(value);
+}
+
+void EnsureStationId() {
+    if (PrefsModule::HasPrefsItem(settings::StationID.Name()) &&
+        !settings::StationID.Text().trimmed().isEmpty())
+        return;
+    // Derived from the machine and the preferences file when the system has a machine id, so
+    // that a program that stops before it ever saves (killed, or a service that never writes
+    // its settings) still comes back as the same station; the id shows neither.
+    QByteArray seed = QSysInfo::machineUniqueId();
+    QString id = QUuid::createUuid().toString(QUuid::Id128);
+    if (!seed.isEmpty()) {
+        seed.append('\0');
+        seed.append(PrefsModule::FilePath().toUtf8());
+        id =
+            QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex());
+    }
+    settings::StationID.Set(id.left(12).toLower());
 }
 
 } // namespace SettingsCatalogue

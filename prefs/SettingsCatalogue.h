@@ -8,4 +8,13 @@ namespace SettingsCatalogue {
 // default is "WindData.csv" in `documentsFolder`.
 void InstallDefaults(const QString& documentsFolder);
 
+// Registers the home automation (MQTT) defaults, which come after every other key: MQTT off,
+// port 1883, a 5-second interval, discovery on, and an empty "StationID:".
+void InstallMqttDefaults();
+
+// Makes the station id when "StationID:" is empty (after LoadPrefs): twelve lower-case hex
+// digits, from a hash of the machine id and the preferences file's path (random when the
+// system has no machine id); the next save keeps it.
+void EnsureStationId();
+
 } // namespace SettingsCatalogue

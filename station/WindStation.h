@@ -9,6 +9,7 @@
 #include <memory>
 
 class HistoryRecorder;
+class MqttPublisher;
 class QTimer;
 class WeatherData;
 class WebPoster;
@@ -104,6 +105,17 @@ public:
     // The last step of every reading: counts readings towards the next live-display post.
     void CountLiveDisplay();
 
+    // --- Home automation (WindStationMqtt.cpp)
+    // Reads the MQTT settings and starts, restarts or stops publishing to match them; settings
+    // that did not change leave a running connection alone. A disabled or incomplete setting
+    // stops it ("offline" is published at an orderly stop).
+    void StartMqtt();
+    void StopMqtt();
+    // The running publisher, or nullptr: for its connection state.
+    MqttPublisher* Mqtt() const { return pMqtt.get(); }
+    // The station's connection in the words the state topic carries.
+    static QString ConnectionWords(Connection state);
+
     // The receiver; released with deleteLater so it is never deleted inside one of its calls.
     QPointer<WeatherData> myWeatherData;
     // Sensors are shared so that a handler keeps the one it started with even when a nested
@@ -165,6 +177,11 @@ private:
     bool pAlarmLatched = false;
     bool pAutoLogPending = false; // the port failed to open at Init; logging waits for it
     quint64 pReadings = 0;        // accepted lines taken since start
+    // Publishing to MQTT, while it is enabled; it pulls the last reading when a publish is due.
+    std::unique_ptr<MqttPublisher> pMqtt;
+    QString pMqttKey; // the settings it runs with, to tell a change
+    StationReading pLastReading;
+    bool pHaveReading = false;
     // The log sensor's values as the current tick logged them, for that tick's summary post.
     QString pTickLogString;
 };

@@ -6,6 +6,7 @@
 #include "history/HistoryRecorder.h"
 #include "instrument/WeatherData.h"
 #include "logging/WebPoster.h"
+#include "mqtt/MqttPublisher.h"
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
 #include "platform/Vendor.h"
@@ -71,6 +72,7 @@ WindStation::WindStation(QObject* parent) : QObject(parent) {
 WindStation::~WindStation() {
     // The receiver must not call back into a station that is going away.
     ReleaseReceiver();
+    StopMqtt();
 }
 
 void WindStation::Init(qint32 portIndex) {
@@ -87,6 +89,8 @@ void WindStation::Init(qint32 portIndex) {
     myLogSpeedSensor = SensorFactory::MakeLogSpeedSensor();
     // The new display sensor starts without an alarm.
     SetAlarmLatched(false);
+    // Publishing follows the settings as they are now (unchanged ones keep their connection).
+    StartMqtt();
 
     pPortName = platform::serialPorts().Names().value(portIndex);
     SetReceiver(new WeatherData(portIndex, QStringLiteral(","), 4, this));
@@ -251,6 +255,9 @@ void WindStation::StartWatchdog() {
 
 void WindStation::SetState(Connection state, const QString& text) {
     pState = state;
+    // A change of the connection goes out at once (the publisher sees it differs).
+    if (pMqtt && pHaveReading)
+        pMqtt->readingArrived(pAlarmLatched, ConnectionWords(state));
     emit connectionChanged(state, text);
 }
 

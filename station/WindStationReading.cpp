@@ -3,6 +3,7 @@
 
 #include "history/HistoryRecorder.h"
 #include "instrument/WeatherData.h"
+#include "mqtt/MqttPublisher.h"
 #include "platform/Platform.h"
 #include "sensors/WindDirectionSensor.h"
 #include "sensors/WindSpeedSensor.h"
@@ -55,9 +56,13 @@ void WindStation::update() {
     reading.directionDegrees = direction->GetDirectionAsDegrees();
     reading.directionText = direction->GetDirectionAsText();
     reading.alarm = display->AlarmStatus();
+    pLastReading = reading;
+    pHaveReading = true;
     SetAlarmLatched(reading.alarm);
     if (myHistory)
         myHistory->Add(reading.time, reading.speed / reading.unitsPerMps, reading.directionDegrees);
+    if (pMqtt)
+        pMqtt->readingArrived(reading.alarm, ConnectionWords(pState));
     emit readingTaken(reading);
     if (!receiver)
         return;
@@ -86,6 +91,11 @@ void WindStation::SetAlarmLatched(bool latched) {
     if (latched == pAlarmLatched)
         return;
     pAlarmLatched = latched;
+    // An alarm that latches or is reset goes out at once.
+    if (pMqtt && pHaveReading) {
+        pLastReading.alarm = latched;
+        pMqtt->readingArrived(latched, ConnectionWords(pState));
+    }
     emit alarmChanged(latched);
 }
 

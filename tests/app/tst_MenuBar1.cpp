@@ -56,6 +56,7 @@ private slots:
     void quitClosesTheWindows_data();
     void quitClosesTheWindows();
     void quitShortcut();
+    void homeAutomationItemFollowsPreferences();
 
 private:
     std::unique_ptr<ClosingWindow> window;
@@ -372,6 +373,20 @@ void tst_MenuBar1::quitShortcut() {
     QCOMPARE(quit.count(), 1);
     QCOMPARE(window->closeRequests, 1);
     QVERIFY(!window->isVisible());
+}
+
+void tst_MenuBar1::homeAutomationItemFollowsPreferences() {
+    MenuBar1 bar;
+    QAction* item = bar.AddHomeAutomationItem();
+    QCOMPARE(bar.AddHomeAutomationItem(), item); // once only
+    QCOMPARE(item->objectName(), QStringLiteral("EditHomeAutomation"));
+    QCOMPARE(item->text(), QStringLiteral("Home Automation…"));
+    const QList<QAction*> actions = bar.Menu(QStringLiteral("EditMenu"))->actions();
+    QCOMPARE(actions.size(), 13);
+    QCOMPARE(actions.indexOf(item), actions.indexOf(bar.Item("EditPreferences")) + 1);
+    QSignalSpy triggered(item, &QAction::triggered);
+    item->trigger();
+    QCOMPARE(triggered.size(), 1);
 }
 
 QTEST_MAIN(tst_MenuBar1)

@@ -24,6 +24,10 @@ PtyBoard::PtyBoard(QObject* parent) : QObject(parent) {
         ::tcsetattr(slave, TCSANOW, &tio);
     }
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // Not inherited by programs the test starts (a broker, a subscriber): a child holding the
+    // master would keep the terminal up after closeMaster(), and the unplug would not show.
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     // The slave descriptor stays open for the board's lifetime, so the terminal keeps its raw
     // settings and the master never reports a hang-up while no host has the port open.
     writable = new QSocketNotifier(master, QSocketNotifier::Write, this);

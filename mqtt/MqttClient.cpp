@@ -1,0 +1,531 @@
+#include "mqtt/MqttClient.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <mosquitto.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+// Exported by libmosquitto 2.0 (symbol version MOSQ_1.7) but missing from its header: the TLS
+// session, whose handshake state tells whether the socket must be watched for writing.
+extern "C" void* mosquitto_ssl_get(struct mosquitto* mosq);
+
+namespace {
+
+constexpr int kMaxQueuedMessages = 32; // received messages kept between two loop calls
+constexpr int kMaxMessageBytes = 4096; // longer payloads are cut (only short ones are awaited)
+constexpr int kMaxErrorTextLength = 200;
+
+void InitLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// What libmosquitto's callbacks report during one call into it; read right after the call.
+struct Events {
+    std::mutex logMutex; // log lines also come from the connecting thread
+    QString lastError;
+    QString tlsProblem; // why the broker's certificate was refused
+    int connack = -1;
+    bool disconnected = false;
+    std::deque<std::pair<QString, QByteArray>> messages;
+};
+
+void OnConnect(mosquitto*, void* events, int rc) {
+    static_cast<Events*>(events)->connack = rc;
+}
+
+void OnDisconnect(mosquitto*, void* events, int) {
+    static_cast<Events*>(events)->disconnected = true;
+}
+
+void OnMessage(mosquitto*, void* events, const mosquitto_message* message) {
+    auto* e = static_cast<Events*>(events);
+    if (!message || !message->topic ||
+        e->messages.size() >= static_cast<std::size_t>(kMaxQueuedMessages))
+        return;
+    const int length = std::min(std::max(message->payloadlen, 0), kMaxMessageBytes);
+    e->messages.emplace_back(QString::fromUtf8(message->topic),
+                             QByteArray(static_cast<const char*>(message->payload), length));
+}
+
+// Only errors are kept, for the words of a failed attempt. libmosquitto never logs passwords.
+void OnLog(mosquitto*, void* events, int level, const char* text) {
+    if (level != MOSQ_LOG_ERR || !text)
+        return;
+    auto* e = static_cast<Events*>(events);
+    std::lock_guard<std::mutex> lock(e->logMutex);
+    e->lastError = QString::fromUtf8(text).left(kMaxErrorTextLength);
+}
+
+QString ConnackText(int rc) {
+    switch (rc) {
+    case 1:
+        return QStringLiteral("refused: protocol version not accepted");
+    case 2:
+        return QStringLiteral("refused: client name not accepted");
+    case 3:
+        return QStringLiteral("refused: broker unavailable");
+    case 4:
+        return QStringLiteral("refused: bad user or password");
+    case 5:
+        return QStringLiteral("refused: not authorised");
+    default:
+        return QStringLiteral("refused (code %1)").arg(rc);
+    }
+}
+
+// "OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed" -> the last part.
+QString OpenSslReason(const QString& line) {
+    const qsizetype cut = line.lastIndexOf(QLatin1Char(':'));
+    return (cut >= 0 ? line.mid(cut + 1) : line).trimmed();
+}
+
+bool IsAddress(const std::string& host) {
+    unsigned char buffer[sizeof(in6_addr)];
+    return inet_pton(AF_INET, host.c_str(), buffer) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+}
+
+} // namespace
+
+// One connection attempt and, once it succeeds, its session. Shared with the thread that makes
+// the connection; whichever lets go last destroys the libmosquitto object.
+struct MqttClient::Attempt {
+    std::mutex mutex;
+    bool abandoned = false;            // the client no longer wants it: do not report back
+    std::atomic<bool> finished{false}; // the connecting thread is done with it
+    mosquitto* mosq = nullptr;
+    int connectRc = MOSQ_ERR_SUCCESS;
+    int connectErrno = 0;
+    int lastErrno = 0;
+    Events events;
+    std::string host; // the name the broker's certificate must carry
+
+    // OpenSSL's check of each certificate of the broker's chain: the chain must lead to a
+    // trusted CA, and the broker's own certificate must name the host we asked for. The reason
+    // of a refusal is kept for the words of the failed attempt.
+    static int VerifyPeer(int ok, X509_STORE_CTX* store) {
+        auto* ssl = static_cast<SSL*>(
+            X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+        auto* self =
+            ssl ? static_cast<Attempt*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl))) : nullptr;
+        if (!self)
+            return 0;
+        QString problem;
+        if (!ok) {
+            problem =
+                QString::fromUtf8(X509_verify_cert_error_string(X509_STORE_CTX_get_error(store)));
+        } else if (X509_STORE_CTX_get_error_depth(store) == 0) {
+            X509* cert = X509_STORE_CTX_get_current_cert(store);
+            const int match =
+                IsAddress(self->host)
+                    ? X509_check_ip_asc(cert, self->host.c_str(), 0)
+                    : X509_check_host(cert, self->host.data(), self->host.size(), 0, nullptr);
+            if (match != 1) {
+                X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
+                problem = QStringLiteral("hostname mismatch");
+            }
+        }
+        if (problem.isEmpty())
+            return 1;
+        std::lock_guard<std::mutex> lock(self->events.logMutex);
+        if (self->events.tlsProblem.isEmpty())
+            self->events.tlsProblem = problem;
+        return 0;
+    }
+
+    // Our own TLS context, so that the checks and their reasons are ours: the CA file or the
+    // system's certificates, TLS 1.2 at least, the peer verified with VerifyPeer.
+    int SetUpTls(const MqttConfig& c) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        if (!ctx)
+            return MOSQ_ERR_TLS;
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        const bool loaded = c.caFile.isEmpty()
+                                ? SSL_CTX_set_default_verify_paths(ctx) == 1
+                                : SSL_CTX_load_verify_locations(
+                                      ctx, QFile::encodeName(c.caFile).constData(), nullptr) == 1;
+        if (!loaded) {
+            SSL_CTX_free(ctx);
+            std::lock_guard<std::mutex> lock(events.logMutex);
+            events.tlsProblem = c.caFile.isEmpty()
+                                    ? QStringLiteral("the system's certificates cannot be read")
+                                    : QStringLiteral("the CA file cannot be read");
+            return MOSQ_ERR_TLS;
+        }
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, VerifyPeer);
+        SSL_CTX_set_app_data(ctx, this);
+        host = c.host.toStdString();
+        mosquitto_int_option(mosq, MOSQ_OPT_SSL_CTX_WITH_DEFAULTS, 0);
+        const int rc = mosquitto_void_option(mosq, MOSQ_OPT_SSL_CTX, ctx);
+        SSL_CTX_free(ctx); // libmosquitto holds its own reference
+        return rc;
+    }
+
+    ~Attempt() {
+        if (mosq)
+            mosquitto_destroy(mosq);
+    }
+
+    // Runs on the connecting thread: everything up to the non-blocking connect, which includes
+    // the name lookup (a blocking getaddrinfo inside libmosquitto).
+    void Connect(const MqttConfig& c) {
+        mosq = mosquitto_new(c.clientId.isEmpty() ? nullptr : c.clientId.toUtf8().constData(), true,
+                             &events);
+        if (!mosq) {
+            connectRc = MOSQ_ERR_NOMEM;
+            return;
+        }
+        mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+        mosquitto_connect_callback_set(mosq, OnConnect);
+        mosquitto_disconnect_callback_set(mosq, OnDisconnect);
+        mosquitto_message_callback_set(mosq, OnMessage);
+        mosquitto_log_callback_set(mosq, OnLog);
+        int rc = MOSQ_ERR_SUCCESS;
+        if (!c.user.isEmpty())
+            rc = mosquitto_username_pw_set(mosq, c.user.toUtf8().constData(),
+                                           c.password.isEmpty() ? nullptr
+                                                                : c.password.toUtf8().constData());
+        if (rc == MOSQ_ERR_SUCCESS && !c.availabilityTopic.isEmpty())
+            rc = mosquitto_will_set(mosq, c.availabilityTopic.toUtf8().constData(), 7, "offline", 1,
+                                    true);
+        if (rc == MOSQ_ERR_SUCCESS && c.tls)
+            rc = SetUpTls(c);
+        if (rc == MOSQ_ERR_SUCCESS) {
+            errno = 0;
+            rc = mosquitto_connect_async(mosq, c.host.toUtf8().constData(), c.port,
+                                         c.keepAliveSeconds);
+            connectErrno = errno;
+        }
+        connectRc = rc;
+    }
+};
+
+MqttClient::MqttClient(QObject* parent) : QObject(parent) {
+    m_retry.setSingleShot(true);
+    m_deadline.setSingleShot(true);
+    m_misc.setInterval(1000);
+    connect(&m_retry, &QTimer::timeout, this, &MqttClient::beginAttempt);
+    connect(&m_deadline, &QTimer::timeout, this, &MqttClient::onDeadline);
+    connect(&m_misc, &QTimer::timeout, this, &MqttClient::onMisc);
+}
+
+MqttClient::~MqttClient() {
+    // Orderly, but silent: whoever listened may be half destroyed by now.
+    blockSignals(true);
+    stop();
+}
+
+void MqttClient::start(const MqttConfig& config) {
+    stop();
+    m_config = config;
+    m_config.firstRetryMs = std::max(config.firstRetryMs, 10);
+    m_config.maxRetryMs = std::max(config.maxRetryMs, m_config.firstRetryMs);
+    m_config.connectTimeoutMs = std::max(config.connectTimeoutMs, 100);
+    m_running = true;
+    m_attempts = 0;
+    m_nextDelayMs = m_config.firstRetryMs;
+    beginAttempt();
+}
+
+void MqttClient::stop() {
+    ++m_generation;
+    const bool wasRunning = m_running;
+    m_running = false;
+    m_retry.stop();
+    if (m_sessionUp && m_attempt && m_attempt->mosq) {
+        mosquitto* mosq = m_attempt->mosq;
+        if (!m_config.availabilityTopic.isEmpty())
+            mosquitto_publish(mosq, nullptr, m_config.availabilityTopic.toUtf8().constData(), 7,
+                              "offline", 1, true);
+        // Written at once on a healthy socket; otherwise the broker's copy of the will says
+        // the same when the socket closes.
+        mosquitto_disconnect(mosq);
+    }
+    closeAttempt();
+    if (wasRunning || m_state != State::Stopped)
+        setState(State::Stopped, QStringLiteral("off"));
+}
+
+bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qos, bool retain) {
+    if (!m_sessionUp || !m_attempt || !m_attempt->mosq)
+        return false;
+    const int rc =
+        mosquitto_publish(m_attempt->mosq, nullptr, topic.toUtf8().constData(),
+                          static_cast<int>(payload.size()), payload.constData(), qos, retain);
+    updateWriteInterest();
+    return rc == MOSQ_ERR_SUCCESS;
+}
+
+void MqttClient::subscribe(const QString& topic, int qos) {
+    if (!m_subscriptions.contains(topic)) {
+        m_subscriptions << topic;
+        m_subscriptionQos << qos;
+    }
+    if (m_sessionUp && m_attempt && m_attempt->mosq) {
+        mosquitto_subscribe(m_attempt->mosq, nullptr, topic.toUtf8().constData(), qos);
+        updateWriteInterest();
+    }
+}
+
+void MqttClient::beginAttempt() {
+    if (!m_running)
+        return;
+    if (m_attempt && !m_attempt->finished) {
+        // The thread of an abandoned attempt is still stuck in the name lookup: wait for it
+        // rather than pile up threads behind a dead resolver.
+        m_retry.start(m_config.firstRetryMs);
+        return;
+    }
+    closeAttempt();
+    InitLibraryOnce();
+    ++m_attempts;
+    setState(State::Connecting, QStringLiteral("connecting"));
+    auto attempt = std::make_shared<Attempt>();
+    m_attempt = attempt;
+    m_deadline.start(m_config.connectTimeoutMs);
+    const MqttConfig config = m_config;
+    try {
+        std::thread([attempt, config, client = this] {
+            attempt->Connect(config);
+            std::lock_guard<std::mutex> lock(attempt->mutex);
+            attempt->finished = true;
+            // The client sets `abandoned` under this lock before it goes away, so it is alive
+            // while the call is queued; a queued call to a deleted object is dropped.
+            if (!attempt->abandoned)
+                QMetaObject::invokeMethod(
+                    client, [client, attempt] { client->attemptReady(attempt); },
+                    Qt::QueuedConnection);
+        }).detach();
+    } catch (const std::system_error&) {
+        attempt->finished = true;
+        endSession(QStringLiteral("no answer (cannot start a thread)"));
+    }
+}
+
+void MqttClient::attemptReady(const std::shared_ptr<Attempt>& attempt) {
+    if (attempt != m_attempt || !m_running)
+        return;
+    if (attempt->connectRc != MOSQ_ERR_SUCCESS) {
+        endSession(failureText(attempt->connectRc));
+        return;
+    }
+    const int fd = mosquitto_socket(attempt->mosq);
+    if (fd < 0) {
+        endSession(QStringLiteral("no answer"));
+        return;
+    }
+    m_tcpUp = false;
+    m_read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    m_write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    connect(m_read.get(), &QSocketNotifier::activated, this, &MqttClient::onReadable);
+    connect(m_write.get(), &QSocketNotifier::activated, this, &MqttClient::onWritable);
+    updateWriteInterest(); // on until TCP is up: a finished connect shows as writable
+}
+
+void MqttClient::onReadable() {
+    if (!m_attempt || !m_attempt->mosq)
+        return;
+    errno = 0;
+    const int rc = mosquitto_loop_read(m_attempt->mosq, 1);
+    m_attempt->lastErrno = errno;
+    afterIo(rc);
+}
+
+void MqttClient::onWritable() {
+    if (!m_attempt || !m_attempt->mosq)
+        return;
+    m_tcpUp = true;
+    int rc = MOSQ_ERR_SUCCESS;
+    errno = 0;
+    if (!m_sessionUp) {
+        // During the TLS handshake only the read call drives it (it returns at once when
+        // there is nothing to read); on plain TCP it shows a refused connect.
+        rc = mosquitto_loop_read(m_attempt->mosq, 1);
+        m_attempt->lastErrno = errno;
+    }
+    if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(m_attempt->mosq) >= 0) {
+        errno = 0;
+        rc = mosquitto_loop_write(m_attempt->mosq, 1);
+        if (rc != MOSQ_ERR_SUCCESS)
+            m_attempt->lastErrno = errno;
+    }
+    afterIo(rc);
+}
+
+void MqttClient::onMisc() {
+    if (!m_attempt || !m_attempt->mosq)
+        return;
+    afterIo(mosquitto_loop_misc(m_attempt->mosq));
+}
+
+void MqttClient::onDeadline() {
+    if (m_running && !m_sessionUp)
+        endSession(QStringLiteral("no answer"));
+}
+
+void MqttClient::afterIo(int rc) {
+    const std::shared_ptr<Attempt> attempt = m_attempt;
+    if (!attempt || !attempt->mosq)
+        return;
+    Events& events = attempt->events;
+    const quint64 generation = m_generation;
+
+    if (!m_sessionUp && events.connack == 0) {
+        m_sessionUp = true;
+        m_deadline.stop();
+        m_nextDelayMs = m_config.firstRetryMs;
+        m_misc.start();
+        if (!m_config.availabilityTopic.isEmpty())
+            mosquitto_publish(attempt->mosq, nullptr,
+                              m_config.availabilityTopic.toUtf8().constData(), 6, "online", 1,
+                              true);
+        for (qsizetype i = 0; i < m_subscriptions.size(); ++i)
+            mosquitto_subscribe(attempt->mosq, nullptr, m_subscriptions[i].toUtf8().constData(),
+                                m_subscriptionQos[i]);
+        setState(State::Connected, QStringLiteral("connected"));
+        if (generation != m_generation)
+            return;
+        emit attemptFinished(true, m_stateText);
+        if (generation != m_generation)
+            return;
+        emit connected();
+        if (generation != m_generation || !m_attempt || !m_attempt->mosq)
+            return;
+    }
+
+    while (!events.messages.empty()) {
+        const auto message = std::move(events.messages.front());
+        events.messages.pop_front();
+        emit messageReceived(message.first, message.second);
+        if (generation != m_generation || !m_attempt || !m_attempt->mosq)
+            return;
+    }
+
+    if (mosquitto_socket(attempt->mosq) < 0 || events.disconnected ||
+        (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)) {
+        endSession(m_sessionUp ? QStringLiteral("connection lost") : failureText(rc));
+        return;
+    }
+    updateWriteInterest();
+}
+
+void MqttClient::updateWriteInterest() {
+    if (!m_write || !m_attempt || !m_attempt->mosq)
+        return;
+    bool want = !m_tcpUp;
+    if (m_tcpUp) {
+        auto* ssl = m_config.tls ? static_cast<SSL*>(mosquitto_ssl_get(m_attempt->mosq)) : nullptr;
+        // While the handshake waits for the broker, libmosquitto still says it wants to write;
+        // a writable socket would then wake us without end.
+        if (ssl && !SSL_is_init_finished(ssl))
+            want = SSL_want_write(ssl);
+        else
+            want = mosquitto_want_write(m_attempt->mosq);
+    }
+    m_write->setEnabled(want);
+}
+
+QString MqttClient::failureText(int rc) const {
+    const Attempt& a = *m_attempt;
+    if (a.events.connack > 0)
+        return ConnackText(a.events.connack);
+    QString logged;
+    {
+        std::lock_guard<std::mutex> lock(const_cast<Attempt&>(a).events.logMutex);
+        logged = a.events.lastError;
+    }
+    if (rc == MOSQ_ERR_EAI)
+        return QStringLiteral("broker name not found");
+    if (m_config.tls) {
+        QString problem;
+        {
+            std::lock_guard<std::mutex> lock(const_cast<Attempt&>(a).events.logMutex);
+            problem = a.events.tlsProblem;
+        }
+        if (!problem.isEmpty())
+            return QStringLiteral("TLS failed: ") + problem;
+        if (rc == MOSQ_ERR_TLS)
+            return QStringLiteral("TLS failed: ") +
+                   (logged.isEmpty() ? QStringLiteral("handshake refused") : OpenSslReason(logged));
+    }
+    const int err = a.connectRc != MOSQ_ERR_SUCCESS ? a.connectErrno : a.lastErrno;
+    if (err == ECONNREFUSED)
+        return QStringLiteral("no broker at %1:%2 (connection refused)")
+            .arg(m_config.host)
+            .arg(m_config.port);
+    if (err == EHOSTUNREACH || err == ENETUNREACH)
+        return QStringLiteral("no route to %1").arg(m_config.host);
+    if (rc == MOSQ_ERR_INVAL)
+        return QStringLiteral("settings not accepted by the MQTT library");
+    return QStringLiteral("no answer");
+}
+
+void MqttClient::endSession(const QString& why) {
+    const bool wasUp = m_sessionUp;
+    closeAttempt();
+    ++m_generation;
+    if (!m_running)
+        return;
+    const quint64 generation = m_generation;
+    // After a lost session the first wait is the shortest; every failure doubles the next.
+    const int delay = wasUp ? m_config.firstRetryMs : m_nextDelayMs;
+    m_nextDelayMs = std::min(delay * 2, m_config.maxRetryMs);
+    m_retry.start(delay);
+    setState(State::Waiting, why);
+    if (generation == m_generation && !wasUp)
+        emit attemptFinished(false, why);
+}
+
+void MqttClient::closeAttempt() {
+    m_deadline.stop();
+    m_misc.stop();
+    // The notifiers may be the ones calling: hand them to the event loop, disabled.
+    if (m_read) {
+        m_read->setEnabled(false);
+        m_read.release()->deleteLater();
+    }
+    if (m_write) {
+        m_write->setEnabled(false);
+        m_write.release()->deleteLater();
+    }
+    m_sessionUp = false;
+    m_tcpUp = false;
+    if (!m_attempt)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_attempt->mutex);
+        m_attempt->abandoned = true;
+        if (m_attempt->finished && m_attempt->mosq) {
+            mosquitto_destroy(m_attempt->mosq);
+            m_attempt->mosq = nullptr;
+        }
+    }
+    // An attempt whose thread still runs is kept until that thread ends (beginAttempt waits).
+    if (m_attempt->finished)
+        m_attempt.reset();
+}
+
+void MqttClient::setState(State state, const QString& text) {
+    const bool changed = state != m_state || text != m_stateText;
+    m_state = state;
+    m_stateText = text;
+    if (changed)
+        emit stateChanged(text);
+}

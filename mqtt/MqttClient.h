@@ -1,0 +1,93 @@
+#pragma once
+#include "mqtt/MqttConfig.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class QSocketNotifier;
+
+// One persistent MQTT 3.1.1 connection through libmosquitto, driven from the event loop of the
+// thread that owns the object: the socket through QSocketNotifiers, keep-alive on a timer.
+// Each attempt's blocking part (the name lookup inside mosquitto_connect_async, which also
+// starts TCP and TLS) runs on a short-lived thread of its own, so a slow resolver never
+// freezes the caller's thread; the attempt comes back queued. A deadline bounds every attempt
+// (a broker that accepts TCP and never answers, a TLS handshake that stalls), and failures are
+// retried after growing waits. Note that libmosquitto ignores SIGPIPE for the whole process.
+class MqttClient : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Stopped, Connecting, Connected, Waiting };
+
+    explicit MqttClient(QObject* parent = nullptr);
+    // An orderly stop (see stop()).
+    ~MqttClient() override;
+
+    // Starts connecting (again) with `config`; any earlier connection is stopped first.
+    void start(const MqttConfig& config);
+    // Publishes "offline" on the availability topic, disconnects, and makes no more attempts.
+    void stop();
+
+    // Sends at once while connected; false (nothing kept) otherwise. Retained publishes and the
+    // re-publishing after each `connected()` carry the state across outages, so nothing queues.
+    bool publish(const QString& topic, const QByteArray& payload, int qos, bool retain);
+    // Subscribes now when connected and again after every reconnect.
+    void subscribe(const QString& topic, int qos);
+
+    State state() const { return m_state; }
+    // The state in words: "off", "connecting", "connected", or why the last attempt failed
+    // ("refused: bad user or password", "refused: not authorised", "TLS failed: ...",
+    // "no answer", ...).
+    QString stateText() const { return m_stateText; }
+    // Attempts made since start().
+    int attempts() const { return m_attempts; }
+    // The wait before the next attempt while Waiting.
+    int retryDelayMs() const { return m_retry.interval(); }
+
+signals:
+    // A session began: whatever must be retained is to be published again now.
+    void connected();
+    void stateChanged(const QString& text);
+    // Each attempt's outcome, as stateText() gives it.
+    void attemptFinished(bool ok, const QString& text);
+    void messageReceived(const QString& topic, const QByteArray& payload);
+
+private:
+    struct Attempt;
+
+    void beginAttempt();
+    void attemptReady(const std::shared_ptr<Attempt>& attempt);
+    void onReadable();
+    void onWritable();
+    void onMisc();
+    void onDeadline();
+    // Looks at what libmosquitto's callbacks recorded during the last call into it.
+    void afterIo(int rc);
+    void updateWriteInterest();
+    void endSession(const QString& why);
+    void closeAttempt();
+    void setState(State state, const QString& text);
+    QString failureText(int rc) const;
+
+    MqttConfig m_config;
+    QStringList m_subscriptions;
+    QList<int> m_subscriptionQos;
+    std::shared_ptr<Attempt> m_attempt;
+    std::unique_ptr<QSocketNotifier> m_read;
+    std::unique_ptr<QSocketNotifier> m_write;
+    bool m_tcpUp = false;
+    bool m_sessionUp = false;
+    bool m_running = false;
+    quint64 m_generation = 0; // changes at every start, stop and session end: guards re-entry
+    int m_attempts = 0;
+    int m_nextDelayMs = 1000;
+    State m_state = State::Stopped;
+    QString m_stateText = QStringLiteral("off");
+    QTimer m_retry;
+    QTimer m_deadline;
+    QTimer m_misc;
+};

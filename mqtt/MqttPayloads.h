@@ -1,0 +1,76 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One station's readings as they are published, in the user's unit.
+struct WindSnapshot {
+    QDateTime time; // when the reading was taken
+    double speed = 0;
+    double max = 0;
+    double min = 0;
+    double average = 0;
+    // From the wind history's statistics, when the station has them.
+    std::optional<double> mean2, mean10, gust, lull;
+    int direction = 0; // degrees
+    QString directionText;
+    QString unit; // "MPH", "KPH", "M/S" or "Knots"
+    bool alarm = false;
+    QString connection; // the instrument connection's state, in words
+};
+
+// Who publishes: what Home Assistant's device and origin blocks say.
+struct StationInfo {
+    QString stationId;
+    QString swVersion;
+    QString model = QStringLiteral("Wind instrument");
+    QString supportUrl;
+};
+
+struct MqttMessage {
+    QString topic;
+    QByteArray payload;
+    bool operator==(const MqttMessage& other) const {
+        return topic == other.topic && payload == other.payload;
+    }
+};
+
+// The topics and payloads: plain functions, no connection.
+namespace MqttPayloads {
+
+inline constexpr const char* DiscoveryPrefix = "homeassistant";
+
+// The unit as Home Assistant spells it, and the factor that turns a value into it. Ventaro's
+// four units map one to one; a unit Home Assistant has no name for is published in m/s.
+struct HaUnit {
+    QString name;
+    double factor;
+};
+HaUnit UnitFor(const QString& ventaroUnit);
+// Beaufort force (0..12) of a speed in metres per second.
+int Beaufort(double metresPerSecond);
+// A speed below what the display shows as 0.0: the vane has no meaningful direction then.
+bool Calm(double speed);
+
+// `ventaro/<station id>` unless the user chose a base topic.
+QString BaseTopic(const QString& configured, const QString& stationId);
+// Why a base topic cannot be published to, or empty when it can.
+QString BaseTopicProblem(const QString& topic);
+// The station id with only the characters Home Assistant accepts in ids and topic levels.
+QString NodeId(const QString& stationId);
+
+QString AvailabilityTopic(const QString& base);
+QString StateTopic(const QString& base);
+
+// The `<base>/state` JSON object.
+QByteArray StateJson(const WindSnapshot& snapshot);
+// The retained discovery configs, one per entity, for the fields `snapshot` has.
+QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
+                             const WindSnapshot& snapshot);
+// Empty retained payloads on every config topic a station may have published: removes them.
+QList<MqttMessage> DiscoveryRemoval(const StationInfo& station);
+
+} // namespace MqttPayloads

@@ -1,0 +1,75 @@
+#pragma once
+#include "mqtt/MqttClient.h"
+#include "mqtt/MqttPayloads.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// Publishes one station's wind to a broker: `<base>/state` (retained) at most every interval
+// and at once when the alarm or the connection changes, Home Assistant discovery (retained, or
+// removed when turned off), and the availability through the client. After every (re)connect,
+// and shortly after Home Assistant announces itself online, everything retained is sent again.
+class MqttPublisher : public QObject {
+    Q_OBJECT
+public:
+    struct Settings {
+        MqttConfig connection; // its availability topic and client id are set from the base
+        QString baseTopic;     // empty: ventaro/<station id>
+        int intervalSeconds = 5;
+        bool discovery = true;
+        StationInfo station;
+        // Home Assistant's birth message is answered after a random wait in this range, so a
+        // restart of Home Assistant is not met by every station at the same instant.
+        int birthDelayMinMs = 1000;
+        int birthDelayMaxMs = 5000;
+    };
+
+    explicit MqttPublisher(QObject* parent = nullptr);
+    ~MqttPublisher() override;
+
+    void start(const Settings& settings);
+    // "offline" on the availability topic, then disconnects.
+    void stop();
+
+    // The latest reading; published now when the interval allows, else at its end. An alarm or
+    // connection different from the last one published goes out at once.
+    void setSnapshot(const WindSnapshot& snapshot);
+    // Where readings come from when the station pulls rather than pushes: readingArrived() is
+    // then all a reading costs, and `source` is asked only when a publish is due.
+    void setSource(std::function<WindSnapshot()> source);
+    void readingArrived(bool alarm, const QString& connection);
+    // Turns discovery on (configs published) or off (configs removed) while running.
+    void setDiscovery(bool on);
+
+    QString base() const { return m_base; }
+    const MqttClient& client() const { return m_client; }
+    // Publishes of the state since start (for tests and figures).
+    int statePublishes() const { return m_statePublishes; }
+
+signals:
+    void stateChanged(const QString& text);
+
+private:
+    void onConnected();
+    void onMessage(const QString& topic, const QByteArray& payload);
+    void publishState();
+    // Publishes now when `urgent` or the interval has passed, else once it has.
+    void schedule(bool urgent);
+    void publishDiscovery();
+
+    Settings m_settings;
+    QString m_base;
+    MqttClient m_client;
+    std::function<WindSnapshot()> m_source;
+    std::optional<WindSnapshot> m_latest;
+    std::optional<WindSnapshot> m_lastSent;
+    QElapsedTimer m_sinceSent;
+    QTimer m_pending;
+    QTimer m_birth;
+    int m_statePublishes = 0;
+    bool m_discoverySent = false;
+};

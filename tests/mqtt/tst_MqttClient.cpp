@@ -1,0 +1,250 @@
+// The connection against a real Mosquitto broker: availability and will, absent and restarted
+// brokers, refusals, TLS, and a listener that never answers.
+#include "BrokerRig.h"
+#include "TestCertificates.h"
+
+#include "mqtt/MqttClient.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+const QString kAvailability = QStringLiteral("ventaro/test/availability");
+
+MqttConfig Config(quint16 port) {
+    MqttConfig c;
+    c.host = QStringLiteral("127.0.0.1");
+    c.port = port;
+    c.availabilityTopic = kAvailability;
+    return c;
+}
+} // namespace
+
+class TestMqttClient : public QObject {
+    Q_OBJECT
+    std::optional<QTemporaryDir> folder;
+    std::optional<LocalBroker> broker;
+
+    // A fresh subscriber sees what the broker keeps: the retained availability (an empty
+    // message when there is none after 5 s, which the caller's comparison then reports).
+    static SeenMessage RetainedAvailability(quint16 port) {
+        Subscriber fresh(port, kAvailability);
+        for (int i = 0; i < 250 && fresh.Count(kAvailability) == 0; ++i)
+            QTest::qWait(20);
+        return fresh.Last(kAvailability);
+    }
+
+private slots:
+    void init() {
+        folder.emplace();
+        QVERIFY(folder->isValid());
+        broker.emplace(folder->path());
+    }
+    void cleanup() {
+        broker.reset();
+        folder.reset();
+    }
+
+    void connectsThenOnlineAndOrderlyStopOffline() {
+        QVERIFY(broker->Start());
+        MqttClient client;
+        QSignalSpy connected(&client, &MqttClient::connected);
+        QVERIFY(connected.isValid());
+        client.start(Config(broker->port()));
+        QTRY_COMPARE(client.state(), MqttClient::State::Connected);
+        QCOMPARE(client.stateText(), QStringLiteral("connected"));
+        QCOMPARE(connected.size(), 1);
+
+        SeenMessage online = RetainedAvailability(broker->port());
+        QCOMPARE(online.payload, QByteArray("online"));
+        QVERIFY(online.retained);
+        QCOMPARE(online.qos, 1);
+
+        Subscriber live(broker->port(), kAvailability);
+        QVERIFY(live.Ready(broker->port()));
+        client.stop();
+        QCOMPARE(client.stateText(), QStringLiteral("off"));
+        QTRY_COMPARE(live.Last(kAvailability).payload, QByteArray("offline"));
+        const SeenMessage offline = RetainedAvailability(broker->port());
+        QCOMPARE(offline.payload, QByteArray("offline"));
+        QVERIFY(offline.retained);
+    }
+
+    void willWhenTheProgramIsKilled() {
+        QVERIFY(broker->Start());
+        QProcess child;
+        child.start(QStringLiteral(MQTT_CHILD), {QString::number(broker->port()), kAvailability});
+        QVERIFY(child.waitForStarted(5000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("connected"),
+                                 10000);
+        QCOMPARE(RetainedAvailability(broker->port()).payload, QByteArray("online"));
+
+        child.kill(); // SIGKILL: no orderly stop, so only the broker's copy of the will speaks
+        QVERIFY(child.waitForFinished(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(RetainedAvailability(broker->port()).payload,
+                                  QByteArray("offline"), 10000);
+        QVERIFY(RetainedAvailability(broker->port()).retained);
+    }
+
+    void brokerAbsentAtStartThenAppearing() {
+        const quint16 port = FreeLoopbackPort();
+        MqttClient client;
+        QSignalSpy finished(&client, &MqttClient::attemptFinished);
+        client.start(Config(port));
+        QTRY_COMPARE(client.state(), MqttClient::State::Waiting);
+        QCOMPARE(client.stateText(),
+                 QStringLiteral("no broker at 127.0.0.1:%1 (connection refused)").arg(port));
+        QCOMPARE(finished.first().at(0).toBool(), false);
+
+        QVERIFY(broker->Start({}, port));
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), MqttClient::State::Connected, 10000);
+        QCOMPARE(RetainedAvailability(port).payload, QByteArray("online"));
+    }
+
+    void brokerKilledAndRestarted() {
+        QVERIFY(broker->Start());
+        const quint16 port = broker->port();
+        MqttClient client;
+        QSignalSpy connected(&client, &MqttClient::connected);
+        MqttConfig config = Config(port);
+        config.firstRetryMs = 200; // waits of 0.2, 0.4, 0.8 s... keep the test short
+        client.start(config);
+        QTRY_COMPARE(client.state(), MqttClient::State::Connected);
+
+        broker->Kill();
+        QTRY_COMPARE(client.state(), MqttClient::State::Waiting);
+        // Two refused attempts after the loss; the waits double: no spin.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            client.attempts() >= 3 && client.state() == MqttClient::State::Waiting, 10000);
+        const int attempts = client.attempts();
+        QCOMPARE(client.retryDelayMs(), 200 << (attempts - 1)); // 0.8 s after the third
+        QVERIFY2(attempts <= 5, qPrintable(QString::number(attempts)));
+
+        // The restarted broker kept nothing: what it holds now was published again.
+        QVERIFY(broker->Start({}, port));
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), MqttClient::State::Connected, 15000);
+        QCOMPARE(connected.size(), 2);
+        QCOMPARE(RetainedAvailability(port).payload, QByteArray("online"));
+    }
+
+    void refusalsInWords_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("words");
+        // Mosquitto answers a wrong password with "not authorised".
+        QTest::newRow("wrong password") << "alice"
+                                        << "wrong"
+                                        << "refused: not authorised";
+        QTest::newRow("unknown user") << "bob"
+                                      << "secret"
+                                      << "refused: not authorised";
+        QTest::newRow("no credentials") << ""
+                                        << ""
+                                        << "refused: not authorised";
+        QTest::newRow("right password") << "alice"
+                                        << "s3cret pass"
+                                        << "connected";
+    }
+    void refusalsInWords() {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, words);
+        LocalBroker::Options options;
+        options.user = QStringLiteral("alice");
+        options.password = QStringLiteral("s3cret pass");
+        QVERIFY(broker->Start(options));
+        MqttClient client;
+        QSignalSpy finished(&client, &MqttClient::attemptFinished);
+        MqttConfig config = Config(broker->port());
+        config.user = user;
+        config.password = password;
+        client.start(config);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(1).toString(), words);
+        QCOMPARE(client.stateText(), words);
+        QVERIFY(!client.stateText().contains(password) || password.isEmpty());
+    }
+
+    void tlsOutcomes_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("ca"); // "good", "other" or "missing"
+        QTest::addColumn<QString>("words");
+        QTest::newRow("good CA, right name") << "localhost"
+                                             << "good"
+                                             << "connected";
+        QTest::newRow("wrong CA") << "localhost"
+                                  << "other"
+                                  << "TLS failed: unable to get local issuer certificate";
+        QTest::newRow("wrong host name") << "127.0.0.1"
+                                         << "good"
+                                         << "TLS failed: hostname mismatch";
+        QTest::newRow("CA file missing") << "localhost"
+                                         << "missing"
+                                         << "TLS failed: the CA file cannot be read";
+    }
+    void tlsOutcomes() {
+        QFETCH(QString, host);
+        QFETCH(QString, ca);
+        QFETCH(QString, words);
+        TestCertificates certs;
+        QVERIFY(certs.Make(folder->path()));
+        LocalBroker::Options options;
+        options.certFile = certs.certFile;
+        options.keyFile = certs.keyFile;
+        QVERIFY(broker->Start(options));
+
+        MqttClient client;
+        QSignalSpy finished(&client, &MqttClient::attemptFinished);
+        MqttConfig config = Config(broker->port());
+        config.host = host;
+        config.tls = true;
+        config.caFile = ca == QLatin1String("good")    ? certs.caFile
+                        : ca == QLatin1String("other") ? certs.otherCaFile
+                                                       : folder->filePath("absent.crt");
+        client.start(config);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(finished.first().at(1).toString(), words);
+    }
+
+    void listenerThatNeverAnswers_data() {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain: CONNECT unanswered") << false;
+        QTest::newRow("TLS: handshake stalls") << true;
+    }
+    void listenerThatNeverAnswers() {
+        QFETCH(bool, tls);
+        QTcpServer silent; // accepts, then says nothing
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        MqttClient client;
+        QSignalSpy finished(&client, &MqttClient::attemptFinished);
+        MqttConfig config = Config(silent.serverPort());
+        config.tls = tls;
+        config.connectTimeoutMs = 500;
+        client.start(config);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(1).toString(), QStringLiteral("no answer"));
+        QCOMPARE(client.state(), MqttClient::State::Waiting);
+        QVERIFY(silent.hasPendingConnections() || silent.isListening());
+    }
+
+    void subscriptionsReceiveMessages() {
+        QVERIFY(broker->Start());
+        MqttClient client;
+        QSignalSpy received(&client, &MqttClient::messageReceived);
+        client.subscribe(QStringLiteral("homeassistant/status"), 1);
+        client.start(Config(broker->port()));
+        QTRY_COMPARE(client.state(), MqttClient::State::Connected);
+        // The subscription is in place once the broker answers; publish until it arrives.
+        QTRY_VERIFY_WITH_TIMEOUT((PublishWithTool(broker->port(), "homeassistant/status", "online"),
+                                  !received.isEmpty()),
+                                 10000);
+        QCOMPARE(received.first().at(0).toString(), QStringLiteral("homeassistant/status"));
+        QCOMPARE(received.first().at(1).toByteArray(), QByteArray("online"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMqttClient)
+#include "tst_MqttClient.moc"

@@ -1,0 +1,217 @@
+// What a station publishes, as a subscriber of a real broker sees it: state and discovery
+// (retained, with their QoS), the rate limit, Home Assistant's birth message, discovery turned
+// off, and everything again after a broker restart.
+#include "BrokerRig.h"
+
+#include "mqtt/MqttPublisher.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+const QString kBase = QStringLiteral("ventaro/abc123");
+const QString kState = kBase + QStringLiteral("/state");
+const QString kAvailability = kBase + QStringLiteral("/availability");
+
+WindSnapshot Reading(double speed, bool alarm = false) {
+    WindSnapshot s;
+    s.time = QDateTime::currentDateTimeUtc();
+    s.unit = QStringLiteral("KPH");
+    s.speed = speed;
+    s.max = speed;
+    s.min = speed;
+    s.average = speed;
+    s.direction = 90;
+    s.directionText = QStringLiteral("E");
+    s.alarm = alarm;
+    s.connection = QStringLiteral("connected");
+    return s;
+}
+
+int ConfigCount(const Subscriber& sub, bool nonEmpty) {
+    int count = 0;
+    for (const SeenMessage& m : sub.messages())
+        if (m.topic.startsWith("homeassistant/") && m.topic.endsWith("/config") &&
+            m.payload.isEmpty() != nonEmpty)
+            ++count;
+    return count;
+}
+} // namespace
+
+class TestMqttPublisher : public QObject {
+    Q_OBJECT
+    std::optional<QTemporaryDir> folder;
+    std::optional<LocalBroker> broker;
+    const int kEntities = int(MqttPayloads::Discovery({}, kBase, Reading(1)).size());
+
+    MqttPublisher::Settings Settings() const {
+        MqttPublisher::Settings s;
+        s.connection.host = QStringLiteral("127.0.0.1");
+        s.connection.port = broker->port();
+        s.station.stationId = QStringLiteral("abc123");
+        s.station.swVersion = QStringLiteral("1.2.0");
+        s.intervalSeconds = 60; // a second reading within the test never passes the limit
+        s.birthDelayMinMs = 0;
+        s.birthDelayMaxMs = 50;
+        return s;
+    }
+
+private slots:
+    void init() {
+        folder.emplace();
+        broker.emplace(folder->path());
+        QVERIFY(broker->Start());
+    }
+    void cleanup() {
+        broker.reset();
+        folder.reset();
+    }
+
+    void retainedStateAndDiscoveryAfterConnect() {
+        MqttPublisher publisher;
+        publisher.setSnapshot(Reading(12.3)); // before the connection: kept for it
+        publisher.start(Settings());
+        QCOMPARE(publisher.base(), kBase);
+        QTRY_COMPARE(publisher.statePublishes(), 1);
+
+        // A subscriber arriving later gets everything from the broker's retained store.
+        Subscriber fresh(broker->port());
+        QTRY_COMPARE(ConfigCount(fresh, true), kEntities);
+        QTRY_COMPARE(fresh.Count(kState), 1);
+        for (const SeenMessage& m : fresh.messages()) {
+            QVERIFY2(m.retained, qPrintable(m.topic));
+            QCOMPARE(m.qos, m.topic == kState ? 0 : 1);
+        }
+        const QJsonObject state = QJsonDocument::fromJson(fresh.Last(kState).payload).object();
+        QCOMPARE(state.value("speed").toDouble(), 12.3);
+        QCOMPARE(state.value("units").toString(), QStringLiteral("km/h"));
+        QCOMPARE(fresh.Last(kAvailability).payload, QByteArray("online"));
+        QCOMPARE(fresh.Last("homeassistant/sensor/abc123/direction/config").retained, true);
+    }
+
+    void rateLimitedButAlarmAndConnectionAtOnce() {
+        MqttPublisher publisher;
+        publisher.start(Settings());
+        QTRY_COMPARE(publisher.client().state(), MqttClient::State::Connected);
+        Subscriber live(broker->port(), kState);
+        QVERIFY(live.Ready(broker->port()));
+
+        publisher.setSnapshot(Reading(10));
+        QCOMPARE(publisher.statePublishes(), 1);
+        publisher.setSnapshot(Reading(11)); // within the interval: waits
+        publisher.setSnapshot(Reading(12));
+        QCOMPARE(publisher.statePublishes(), 1);
+        publisher.setSnapshot(Reading(13, true)); // the alarm goes out at once
+        QCOMPARE(publisher.statePublishes(), 2);
+        WindSnapshot lost = Reading(14, true);
+        lost.connection = QStringLiteral("connection lost");
+        publisher.setSnapshot(lost); // so does a change of the instrument connection
+        QCOMPARE(publisher.statePublishes(), 3);
+
+        QTRY_COMPARE(live.Count(kState), 3);
+        const QJsonObject last = QJsonDocument::fromJson(live.Last(kState).payload).object();
+        QCOMPARE(last.value("alarm").toBool(), true);
+        QCOMPARE(last.value("connection").toString(), QStringLiteral("connection lost"));
+    }
+
+    void pulledReadingsTakenOnlyWhenDue() {
+        MqttPublisher publisher;
+        int pulls = 0;
+        bool alarm = false;
+        publisher.setSource([&] {
+            ++pulls;
+            return Reading(10 + pulls, alarm);
+        });
+        publisher.start(Settings());
+        QTRY_COMPARE(publisher.client().state(), MqttClient::State::Connected);
+        const int pullsAtConnect = pulls;
+        publisher.readingArrived(false, QStringLiteral("connected")); // due: the first
+        QCOMPARE(publisher.statePublishes(), 1);
+        const int pullsAfterFirst = pulls;
+        for (int i = 0; i < 100; ++i) // within the interval: not even looked at
+            publisher.readingArrived(false, QStringLiteral("connected"));
+        QCOMPARE(pulls, pullsAfterFirst);
+        QCOMPARE(publisher.statePublishes(), 1);
+        alarm = true;
+        publisher.readingArrived(true, QStringLiteral("connected")); // at once
+        QCOMPARE(publisher.statePublishes(), 2);
+        QCOMPARE(pulls, pullsAfterFirst + 1);
+        QVERIFY(pullsAtConnect <= 1);
+    }
+
+    void homeAssistantBirthResendsDiscovery() {
+        MqttPublisher publisher;
+        publisher.setSnapshot(Reading(5));
+        publisher.start(Settings());
+        QTRY_COMPARE(publisher.statePublishes(), 1);
+        Subscriber live(broker->port(), QStringLiteral("homeassistant/sensor/#"));
+        QVERIFY(live.Ready(broker->port()));
+        QCOMPARE(ConfigCount(live, true), kEntities - 1); // the retained ones, less the alarm
+
+        QVERIFY(PublishWithTool(broker->port(), "homeassistant/status", "online"));
+        QTRY_COMPARE(ConfigCount(live, true), 2 * (kEntities - 1));
+        QVERIFY(publisher.statePublishes() >= 2); // the state follows the configs
+    }
+
+    void discoveryOffRemovesTheConfigs() {
+        MqttPublisher publisher;
+        publisher.setSnapshot(Reading(5));
+        publisher.start(Settings());
+        QTRY_COMPARE(publisher.statePublishes(), 1);
+        {
+            Subscriber fresh(broker->port());
+            QTRY_COMPARE(ConfigCount(fresh, true), kEntities);
+        }
+        Subscriber live(broker->port());
+        QVERIFY(live.Ready(broker->port()));
+        publisher.setDiscovery(false);
+        // Empty retained payloads, on every config topic the station may have used.
+        QTRY_COMPARE(ConfigCount(live, false), int(MqttPayloads::DiscoveryRemoval({}).size()));
+
+        Subscriber fresh(broker->port());
+        QVERIFY(fresh.Ready(broker->port()));
+        QCOMPARE(ConfigCount(fresh, true), 0);
+        QCOMPARE(fresh.Count(kState), 1); // the state stays
+    }
+
+    void startingWithDiscoveryOffRemovesLeftovers() {
+        {
+            MqttPublisher before;
+            before.setSnapshot(Reading(5));
+            before.start(Settings());
+            QTRY_COMPARE(before.statePublishes(), 1);
+        }
+        MqttPublisher publisher;
+        publisher.setSnapshot(Reading(5));
+        MqttPublisher::Settings settings = Settings();
+        settings.discovery = false;
+        publisher.start(settings);
+        QTRY_COMPARE(publisher.statePublishes(), 1);
+        Subscriber fresh(broker->port());
+        QVERIFY(fresh.Ready(broker->port()));
+        QCOMPARE(ConfigCount(fresh, true), 0);
+    }
+
+    void everythingAgainAfterBrokerRestart() {
+        MqttPublisher publisher;
+        publisher.setSnapshot(Reading(7));
+        publisher.start(Settings());
+        QTRY_COMPARE(publisher.statePublishes(), 1);
+        const quint16 port = broker->port();
+        broker->Kill();
+        QTRY_COMPARE(publisher.client().state(), MqttClient::State::Waiting);
+        QVERIFY(broker->Start({}, port)); // without persistence: it remembers nothing
+
+        QTRY_COMPARE_WITH_TIMEOUT(publisher.statePublishes(), 2, 15000);
+        Subscriber fresh(port);
+        QTRY_COMPARE(ConfigCount(fresh, true), kEntities);
+        QTRY_COMPARE(fresh.Count(kState), 1);
+        QCOMPARE(fresh.Last(kAvailability).payload, QByteArray("online"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMqttPublisher)
+#include "tst_MqttPublisher.moc"
