@@ -8,7 +8,7 @@ GENERATOR = $$(command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # ccache when it is there: worktrees and rebuilds share compiled objects.
 LAUNCHER = $$(command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
 
-.PHONY: deps configure build test run bench sanitize fuzz format format-check clean
+.PHONY: deps configure build test run run-service bench sanitize fuzz format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -24,6 +24,9 @@ test: build
 
 run: build
 	scripts/run-simulated.sh $(BUILD)
+
+run-service: build
+	scripts/run-service.sh $(BUILD)
 
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)
