@@ -1,7 +1,7 @@
 #include "app/wndAbout.h"
 
-#include "app/Vendor.h"
 #include "platform/Platform.h"
+#include "platform/Vendor.h"
 #include "platform/Version.h"
 
 #include <QDir>

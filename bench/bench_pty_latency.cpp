@@ -29,12 +29,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The main window, noting when each of its updates has finished.
+// The main window, noting when each reading has been shown (connected after the window's own
+// handler, so it runs once the labels and the dial are set).
 class TimedMain : public wndMain {
 public:
-    void update() override {
-        wndMain::update();
-        shown.push_back(Clock::now());
+    TimedMain() {
+        connect(Station(), &WindStation::readingTaken, this,
+                [this] { shown.push_back(Clock::now()); });
     }
     std::vector<Clock::time_point> shown;
 };
@@ -69,7 +70,7 @@ void BM_LineToLabel(benchmark::State& state) {
         TimedMain window;
         window.show();
         window.Init();
-        if (!window.myWeatherData || !window.myWeatherData->isOpen()) {
+        if (!window.Station()->myWeatherData || !window.Station()->myWeatherData->isOpen()) {
             state.SkipWithError("the window could not open the board");
             break;
         }
@@ -131,8 +132,10 @@ void BM_LineToLabel(benchmark::State& state) {
         state.counters["max_ms"] = Percentile(latencies, 1.0);
         const QByteArray last = lines.back().trimmed();
         state.counters["last_shown"] =
-            window.myWeatherData && window.myWeatherData->RawMessage().trimmed().endsWith(last) ? 1
-                                                                                                : 0;
+            window.Station()->myWeatherData &&
+                    window.Station()->myWeatherData->RawMessage().trimmed().endsWith(last)
+                ? 1
+                : 0;
         state.SetIterationTime(
             std::chrono::duration<double>(Clock::now() - written.front()).count());
     }

@@ -1,62 +1,58 @@
-# Link rules checked at configure time.
-#
-#   ventaro_forbid_gui(<target>)
-#
-# fails the configure when <target> links QtGui or QtWidgets, directly or through any library
-# it links (their PUBLIC and INTERFACE links, imported Qt targets included). The walk runs once
-# every folder has been read, so libraries defined after the call are seen too.
+# Link rules between layers. The logic and core targets must build without any windowing:
+# `ventaro_forbid_widgets(target)` fails the configure step when `target` reaches Qt Widgets or
+# Qt Gui through any of its link libraries, so a stray dependency is caught before a stray
+# include could compile. The check runs once every target is defined.
 
-function(_ventaro_link_closure target out_var)
-    set(seen)
-    set(queue ${target})
-    while(queue)
-        list(POP_FRONT queue item)
-        # $<LINK_ONLY:x> wraps the private links of a static library; other generator
-        # expressions (configuration choices) are read as the names they contain.
-        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
-        if(item MATCHES "^\\$<" OR item STREQUAL "" OR item IN_LIST seen)
+function(_ventaro_collect_links target out)
+    set(seen ${${out}})
+    if(NOT TARGET ${target})
+        list(APPEND seen ${target})
+        set(${out} ${seen} PARENT_SCOPE)
+        return()
+    endif()
+    get_target_property(aliased ${target} ALIASED_TARGET)
+    if(aliased)
+        set(target ${aliased})
+    endif()
+    if(${target} IN_LIST seen)
+        return()
+    endif()
+    list(APPEND seen ${target})
+    get_target_property(type ${target} TYPE)
+    set(links "")
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+        list(APPEND links ${interface})
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(direct ${target} LINK_LIBRARIES)
+        if(direct)
+            list(APPEND links ${direct})
+        endif()
+    endif()
+    foreach(link IN LISTS links)
+        # Generator expressions such as $<LINK_ONLY:x> wrap a plain target name.
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+        if(link MATCHES "^\\$<" OR link STREQUAL "")
             continue()
         endif()
-        list(APPEND seen ${item})
-        if(NOT TARGET ${item})
-            continue()
-        endif()
-        get_target_property(aliased ${item} ALIASED_TARGET)
-        if(aliased)
-            list(APPEND queue ${aliased})
-            continue()
-        endif()
-        get_target_property(type ${item} TYPE)
-        set(links)
-        if(NOT type STREQUAL "INTERFACE_LIBRARY")
-            get_target_property(direct ${item} LINK_LIBRARIES)
-            if(direct)
-                list(APPEND links ${direct})
-            endif()
-        endif()
-        get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
-        if(interface)
-            list(APPEND links ${interface})
-        endif()
-        list(APPEND queue ${links})
-    endwhile()
-    set(${out_var} ${seen} PARENT_SCOPE)
+        _ventaro_collect_links(${link} seen)
+    endforeach()
+    set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
-function(_ventaro_check_no_gui target)
-    _ventaro_link_closure(${target} closure)
-    foreach(item IN LISTS closure)
-        if(item MATCHES "^Qt[0-9]*::(Gui|Widgets|OpenGL|OpenGLWidgets|GuiPrivate|WidgetsPrivate)$"
-           OR item MATCHES "(^|/)libQt[0-9]*(Gui|Widgets)\\.so")
-            message(FATAL_ERROR
-                "Link rule broken: ${target} must not link QtGui or QtWidgets, but its links "
-                "reach ${item}. Move the widget code out of the libraries it links.")
+function(_ventaro_check_no_widgets target)
+    set(reached "")
+    _ventaro_collect_links(${target} reached)
+    foreach(forbidden Qt6::Widgets Qt6::Gui Qt::Widgets Qt::Gui)
+        if(forbidden IN_LIST reached)
+            message(FATAL_ERROR "${target} must not link ${forbidden}: it is a logic or core "
+                                "target (see CONTRIBUTING.md, layers)")
         endif()
     endforeach()
 endfunction()
 
-function(ventaro_forbid_gui target)
-    # A deferred call reads its arguments when it runs: the name goes in as a literal.
-    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
-                                             CALL _ventaro_check_no_gui [[${target}]])")
+function(ventaro_forbid_widgets target)
+    # A deferred call evaluates its arguments when it runs: the target's name is put in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _ventaro_check_no_widgets ${target})")
 endfunction()

@@ -70,10 +70,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Binaries without their debug information (a RelWithDebInfo build is mostly that).
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Ventaro reads a rotor anemometer and a wind vane through the Ventaro USB interface
-board, shows live wind speed and direction with running statistics and a speed
-alarm, writes a CSV wind log and can post readings to web pages. The package also
-holds ventaro-service, which runs the same station without a display under systemd.")
+# The long description under the summary (CPack puts the summary first), under 80 columns.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Ventaro reads a rotor anemometer and a wind vane through the Ventaro USB
+interface board, shows live wind speed and direction with running statistics
+and a speed alarm, writes a CSV wind log and can post readings to web pages.
+The package also holds ventaro-service, which runs the same station without
+a display under systemd.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 include(CPack)

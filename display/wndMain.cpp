@@ -1,10 +1,7 @@
 #include "display/wndMain.h"
 
 #include "display/Compass.h"
-#include "instrument/WeatherData.h"
-#include "logging/WebPoster.h"
-#include "sensors/WindDirectionSensor.h"
-#include "sensors/WindSpeedSensor.h"
+#include "platform/Platform.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,7 +9,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 
 namespace {
 
@@ -45,14 +41,38 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
 
 wndMain::wndMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("wndMain"));
+    myStation = new WindStation(this);
+    myStation->setObjectName(QStringLiteral("myStation"));
     Layout();
     CreateControls();
     AddMenuHandlers();
+    ShowStation();
 }
 
 wndMain::~wndMain() {
-    // The receiver must not call back into a window that is going away.
-    ReleaseReceiver();
+    // The station and its receiver must not call back into a window that is going away.
+    delete myStation;
+    myStation = nullptr;
+}
+
+void wndMain::ShowStation() {
+    WindStation* station = myStation;
+    connect(station, &WindStation::messageForUser, this,
+            [this](const QString& text) { platform::dialogs().Message(text, this); });
+    connect(station, &WindStation::connectionChanged, this, &wndMain::Station_ConnectionChanged);
+    connect(station, &WindStation::watchdogTicked, this, &wndMain::Station_WatchdogTicked);
+    connect(station, &WindStation::readingTaken, this, &wndMain::ShowReading);
+    connect(station, &WindStation::alarmChanged, this, [this](bool latched) {
+        if (!latched)
+            staAlarmMessage->setVisible(false);
+    });
+    connect(station, &WindStation::debugLine, this, &wndMain::logText);
+    // The logging buttons hold the logging state; selecting one runs its action.
+    connect(station, &WindStation::loggingOnRequested, this, [this] { radOn->setChecked(true); });
+    connect(station, &WindStation::loggingOffRequested, this, [this] { radOff->setChecked(true); });
+    // A board of the wrong kind is found inside a delivery; the window closes once that
+    // delivery has returned.
+    connect(station, &WindStation::quitRequested, this, &wndMain::close, Qt::QueuedConnection);
 }
 
 void wndMain::CreateControls() {
@@ -146,16 +166,6 @@ void wndMain::CreateControls() {
     staAlarmMessage->setPalette(alarm);
     staAlarmMessage->setVisible(false);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &wndMain::Timer1_Action);
-
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(3000);
-    connect(Timer2, &QTimer::timeout, this, &wndMain::Timer2_Action);
-
     chkLog = new QCheckBox(QStringLiteral("Log"), w);
     chkLog->setObjectName(QStringLiteral("chkLog"));
     chkLog->setGeometry(20, 265, 100, 20);
@@ -166,15 +176,6 @@ void wndMain::CreateControls() {
     pshClear->setGeometry(485, 265, 80, 20);
     pshClear->setVisible(false);
     connect(pshClear, &QPushButton::clicked, this, &wndMain::pshClear_Action);
-
-    TCPSocket1 = new WebPoster(this);
-    TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
-    connect(TCPSocket1, &WebPoster::errorOccurred, this, &wndMain::TCPSocket1_Error);
-
-    pReconnectTimer = new QTimer(this);
-    pReconnectTimer->setObjectName(QStringLiteral("ReconnectTimer"));
-    pReconnectTimer->setInterval(ReconnectPollMs);
-    connect(pReconnectTimer, &QTimer::timeout, this, &wndMain::Reconnect_Action);
 
     // Keyboard focus order; hidden controls are skipped by Qt, and the dial takes no focus.
     setTabOrder(edtDebugLog, radOn);

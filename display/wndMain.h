@@ -1,6 +1,6 @@
 #pragma once
-#include "instrument/Observer.h"
 #include "prefs/PrefsHost.h"
+#include "station/WindStation.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,22 +20,17 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTimer;
-class WeatherData;
-class WebPoster;
-class WindDirectionSensor;
-class WindSpeedSensor;
 
-// The program's one working window. It connects to the interface board (with a one-second
-// watchdog until the first accepted line), shows every accepted reading beside the compass
-// dial, raises the speed alarm, writes the wind log, posts to the web and keeps a debug log in
-// debug mode. It is the receiver's observer and the host of the preferences window.
+// The program's one working window: it shows what the station (WindStation) does. Every
+// accepted reading appears beside the compass dial, the connection's state in the reading
+// label, the alarm as a red label, and what the user must know in message boxes; the logging
+// buttons and the menu commands call the station. It keeps a debug log in debug mode and hosts
+// the preferences window.
 //
-// The handlers are split by concern: connection (wndMainConnection.cpp), the per-reading update
-// (wndMainUpdate.cpp), layout, geometry and debug log (wndMainLayout.cpp), the wind log
-// (wndMainLogging.cpp), web posting (wndMainPosting.cpp) and the menu commands
-// (wndMainMenu.cpp).
-class wndMain : public QMainWindow, public Observer, public PrefsHost {
+// The handlers are split by concern: connection (wndMainConnection.cpp), the reading display
+// (wndMainUpdate.cpp), layout, geometry and debug log (wndMainLayout.cpp), the wind log buttons
+// (wndMainLogging.cpp) and the menu commands (wndMainMenu.cpp).
+class wndMain : public QMainWindow, public PrefsHost {
     Q_OBJECT
 public:
     // The window's size in normal mode, and the size limits of the debug layout. Sizes are
@@ -45,8 +40,6 @@ public:
     static constexpr int DebugHeight = 600;
     static constexpr int DebugMinHeight = 400;
     static constexpr int DebugMaxSize = 1600;
-    // How often a lost board is looked for.
-    static constexpr int ReconnectPollMs = 2000;
 
     explicit wndMain(QWidget* parent = nullptr);
     ~wndMain() override;
@@ -56,13 +49,13 @@ public:
     void Init() override;
     void Timer2_Action();
     void Event_Close();
-    // The board went away: show it, keep the statistics and look for it every two seconds.
-    void Receiver_DeviceLost();
-    // One look for the lost board; reconnects when its port is back.
-    void Reconnect_Action();
+    // The running station the window shows.
+    WindStation* Station() const { return myStation; }
 
-    // --- Reading update (wndMainUpdate.cpp)
-    void update() override;
+    // --- Reading display (wndMainUpdate.cpp)
+    // Shows one reading the station took: read-outs, alarm, dial and debug line. (Named so it
+    // cannot hide QWidget::update(), the repaint request.)
+    void ShowReading(const StationReading& reading);
     void pshResetDisplays_Action();
 
     // --- Layout, geometry and debug log (wndMainLayout.cpp)
@@ -79,7 +72,7 @@ public:
     int ContentHeight() const;
     void SetContentSize(int width, int height);
 
-    // --- Wind log (wndMainLogging.cpp)
+    // --- Wind log and posting (wndMainLogging.cpp): the station does the work.
     void StartLogging();
     void StopLogging();
     // Appends `text` to the log file. Returns false when it could not be written, after the
@@ -89,13 +82,8 @@ public:
     void radOn_Action();
     void radOff_Action();
     bool staWindSpeed_MouseDown(int x, int y);
-
-    // --- Web posting (wndMainPosting.cpp)
     void LogToInternet();
     void PostLiveDisplay();
-    void TCPSocket1_Error(int code);
-    // The last step of every update: counts readings towards the next live-display post.
-    void CountLiveDisplay();
 
     // --- Menu commands (wndMainMenu.cpp)
     void AddMenuHandlers();
@@ -139,14 +127,6 @@ public:
     // The display form of a date-time: the system's short date, ", " and its long time.
     static QString DisplayDateTime(const QDateTime& when);
 
-    // The receiver of the board's lines; owned by this window, released with deleteLater so a
-    // receiver is never deleted while one of its own calls is still running.
-    QPointer<WeatherData> myWeatherData;
-    // Watchdog ticks since the port was last opened (by Init, or on finding a lost board).
-    qint32 ConnectCounter = 0;
-    qint32 LiveDisplayCounter = 0;
-    qint32 LiveDisplayInterval = 0;
-
     // Controls, named as their objectName.
     Compass* myCompass = nullptr;
     QPlainTextEdit* edtDebugLog = nullptr;
@@ -163,27 +143,19 @@ public:
     QLabel* staSinceDT = nullptr;
     QLabel* staMinDT = nullptr;
     QLabel* staAlarmMessage = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
     QCheckBox* chkLog = nullptr;
     QPushButton* pshClear = nullptr;
-    WebPoster* TCPSocket1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    // Sensors are shared so that a handler keeps the one it started with even when a nested
-    // event loop (a message box) lets another handler replace it.
-    std::shared_ptr<WindSpeedSensor> myDisplaySpeedSensor;
-    std::shared_ptr<WindSpeedSensor> myLogSpeedSensor;
-    std::shared_ptr<WindDirectionSensor> myWindDirectionSensor;
-
 private:
-    // Replaces the receiver: the old one stops notifying and frees its port at once.
-    void SetReceiver(WeatherData* receiver);
-    void ReleaseReceiver();
+    // Connects the station's signals to what the window shows.
+    void ShowStation();
+    void Station_ConnectionChanged(WindStation::Connection state, const QString& text);
+    void Station_WatchdogTicked();
     // Shows a date-time in one of the three date-time labels, fitted to its width.
     void ShowDateTime(QLabel* label, const QDateTime& when);
     // Places the debug controls for the current content size.
@@ -191,21 +163,13 @@ private:
     // Keeps a restored position on a screen, so a window stored on a monitor that has since
     // gone does not open out of reach.
     QPoint OnScreen(const QPoint& position) const;
-    // Whether the lost board's port is back.
-    bool PortPresent() const;
-    // "Connecting", and the once-a-second watchdog from its first tick.
-    void StartWatchdog();
     // The height of the menu bar when it lies inside the window.
     int MenuBarHeight() const;
 
     QWidget* pContent = nullptr;
     std::array<QLabel*, 3> pStaLabel{};
-    QTimer* pReconnectTimer = nullptr;
-    // The name of the port opened by the last Init, looked for after an unplug.
-    QString pPortName;
+    WindStation* myStation = nullptr;
     bool pClosed = false;
-    // The log sensor's values as the current tick logged them, for that tick's summary post.
-    QString pTickLogString;
     // The date-time each date-time label shows, so a reading that leaves it unchanged costs no
     // formatting.
     QHash<const QLabel*, QDateTime> pShownDateTimes;

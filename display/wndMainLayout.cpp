@@ -3,9 +3,8 @@
 #include "display/wndMain.h"
 
 #include "app/MenuBar1.h"
-#include "instrument/WeatherData.h"
 #include "platform/Platform.h"
-#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTimer>
 
 namespace {
 
@@ -100,17 +98,14 @@ void wndMain::closeEvent(QCloseEvent* event) {
 
 bool wndMain::Event_CancelClose(bool appQuitting) {
     Q_UNUSED(appQuitting); // closing does the same whether or not the application quits
-    if (myWeatherData)
-        ReleaseReceiver();
-    // Nothing may tick into a window that is closing.
-    Timer2->stop();
-    pReconnectTimer->stop();
+    // The port is freed and nothing may tick into a window that is closing.
+    myStation->Close();
     if (radOn->isChecked())
         StopLogging();
-    PrefsModule::SetPrefsItem(QStringLiteral("WindowWidth:"), qint32(ContentWidth()));
-    PrefsModule::SetPrefsItem(QStringLiteral("WindowHeight:"), qint32(ContentHeight()));
-    PrefsModule::SetPrefsItem(QStringLiteral("WindowTop:"), qint32(y()));
-    PrefsModule::SetPrefsItem(QStringLiteral("WindowLeft:"), qint32(x()));
+    settings::WindowWidth.Set(qint32(ContentWidth()));
+    settings::WindowHeight.Set(qint32(ContentHeight()));
+    settings::WindowTop.Set(qint32(y()));
+    settings::WindowLeft.Set(qint32(x()));
     return false;
 }
 
@@ -121,8 +116,8 @@ void wndMain::ShowLog() {
     edtDebugLog->setVisible(true);
     edtDebugLog->setMaximumBlockCount(DebugLogMaxLines);
 
-    const qint32 width = PrefsModule::GetInt32(QStringLiteral("WindowWidth:"));
-    qint32 height = PrefsModule::GetInt32(QStringLiteral("WindowHeight:"));
+    const qint32 width = settings::WindowWidth.Int32();
+    qint32 height = settings::WindowHeight.Int32();
     // A stored normal-mode height means the last run was not a debug run.
     if (height == NormalHeight)
         height = DebugHeight;

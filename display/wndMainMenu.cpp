@@ -3,10 +3,9 @@
 #include "display/wndMain.h"
 
 #include "app/MenuBar1.h"
-#include "app/Vendor.h"
 #include "app/wndAbout.h"
-#include "instrument/WeatherData.h"
 #include "platform/Platform.h"
+#include "platform/Vendor.h"
 #include "prefs/wndPrefs.h"
 #include "update/cAutoUpdate.h"
 
@@ -53,14 +52,13 @@ void wndMain::Event_EnableMenuItems() {
 }
 
 bool wndMain::AppleAboutVentaro_Action() {
-    wndAbout::Open(this, myWeatherData ? myWeatherData->GetFirmwareVersion() : QString());
+    wndAbout::Open(this, myStation->FirmwareVersion());
     return false;
 }
 
 bool wndMain::EditAlarmTest_Action() {
     staAlarmMessage->setVisible(true);
-    if (myWeatherData)
-        myWeatherData->WriteCommand(QStringLiteral("A"));
+    myStation->AlarmTest();
     return false;
 }
 

@@ -1,72 +1,36 @@
-// The main window's per-reading update: sensors, read-outs, alarm, dial, debug line and the
-// live-display count; and "Reset Displays".
+// The main window's reading display: read-outs, alarm, dial and debug line for every reading
+// the station takes; and "Reset Displays".
 #include "display/wndMain.h"
 
 #include "display/Compass.h"
-#include "instrument/WeatherData.h"
 #include "platform/TextNumbers.h"
-#include "sensors/WindDirectionSensor.h"
-#include "sensors/WindSpeedSensor.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QTimer>
 
-void wndMain::update() {
-    // The first accepted line ends the connecting state.
-    Timer2->stop();
-
-    // Held for the whole update: a message box inside getMessage (a board of the wrong kind)
-    // runs an event loop in which another handler could replace them.
-    const QPointer<WeatherData> receiver = myWeatherData;
-    const std::shared_ptr<WindDirectionSensor> direction = myWindDirectionSensor;
-    const std::shared_ptr<WindSpeedSensor> display = myDisplaySpeedSensor;
-    if (!receiver || !direction || !display)
-        return;
-
-    direction->ProcessMeasurement(receiver->getMessage(direction->Index()));
-    if (!receiver)
-        return;
-    display->ProcessMeasurement(receiver->getMessage(display->Index()));
-    if (!receiver)
-        return;
-    // The log sensor collects only while the log tick runs. The one Init makes is replaced
-    // unread when logging starts; fed while logging is off, its list of readings (averaging
-    // methods 1 to 5) would grow without end.
-    const std::shared_ptr<WindSpeedSensor> log = myLogSpeedSensor;
-    if (log && Timer1->isActive()) {
-        log->ProcessMeasurement(receiver->getMessage(log->Index()));
-        if (!receiver)
-            return;
-    }
-
+void wndMain::ShowReading(const StationReading& reading) {
     const QString gap = QStringLiteral("  ");
-    staWindSpeed->setText(platform::FormatTenths(display->GetCurrentSpeed()) + gap +
-                          display->Units() + gap + direction->GetDirectionAsText());
-    staMax->setText(platform::FormatTenths(display->GetMaxSpeed()));
-    ShowDateTime(staMaxDT, display->GetMaxDT());
-    staAverage->setText(platform::FormatTenths(display->GetAverageSpeed()));
-    ShowDateTime(staSinceDT, display->GetResetDT());
-    staMin->setText(platform::FormatTenths(display->GetMinSpeed()));
-    ShowDateTime(staMinDT, display->GetMinDT());
+    staWindSpeed->setText(platform::FormatTenths(reading.speed) + gap + reading.units + gap +
+                          reading.directionText);
+    staMax->setText(platform::FormatTenths(reading.maxSpeed));
+    ShowDateTime(staMaxDT, reading.maxTime);
+    staAverage->setText(platform::FormatTenths(reading.averageSpeed));
+    ShowDateTime(staSinceDT, reading.since);
+    staMin->setText(platform::FormatTenths(reading.minSpeed));
+    ShowDateTime(staMinDT, reading.minTime);
 
-    // The alarm is latched in the sensor: the board hears "A" with every line until a reset.
-    if (display->AlarmStatus()) {
+    if (reading.alarm)
         staAlarmMessage->setVisible(true);
-        receiver->WriteCommand(QStringLiteral("A"));
-    }
 
-    myCompass->rotatearrow(double(direction->GetDirectionAsDegrees()));
+    myCompass->rotatearrow(double(reading.directionDegrees));
 
     // The debug line is only composed when the debug log is taking lines.
     if (chkLog->isChecked()) {
-        QString raw = receiver->RawMessage();
+        QString raw = myStation->RawMessage();
         raw.remove(QStringLiteral("\r\n"));
-        logText(QStringLiteral("bmc=") + QString::number(receiver->GetBadMessageCount()) +
+        logText(QStringLiteral("bmc=") + QString::number(myStation->BadMessageCount()) +
                 QStringLiteral("  RawMessage=") + raw);
     }
-
-    CountLiveDisplay();
 }
 
 void wndMain::ShowDateTime(QLabel* label, const QDateTime& when) {
@@ -97,11 +61,8 @@ void wndMain::ShowDateTime(QLabel* label, const QDateTime& when) {
 }
 
 void wndMain::pshResetDisplays_Action() {
-    if (myDisplaySpeedSensor)
-        myDisplaySpeedSensor->Reset();
+    myStation->ResetDisplays();
     for (QLabel* label : {staWindSpeed, staMax, staMaxDT, staAverage, staSinceDT, staMin, staMinDT})
         label->clear();
     staAlarmMessage->setVisible(false);
-    if (myWeatherData)
-        myWeatherData->WriteCommand(QStringLiteral("F"));
 }

@@ -210,10 +210,7 @@ QString WeatherData::getMessage(qint32 index) {
 }
 
 void WeatherData::ReportWrongBoard(const QString& text) {
-    const QPointer<WeatherData> self(this);
-    platform::dialogs().Message(text);
-    if (self)
-        emit quitRequested();
+    emit wrongBoard(text);
 }
 
 void WeatherData::addObserver(Observer* observer) {

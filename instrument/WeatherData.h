@@ -39,7 +39,7 @@ public:
     bool WriteCommand(const QString& command);
 
     // The text of field `index` of the current line. On an empty field list or an index outside
-    // it: shows the wrong-board message, emits quitRequested(), returns "-2" or "-1".
+    // it: emits wrongBoard() with the text for the user, returns "-2" or "-1".
     QString getMessage(qint32 index);
     QString RawMessage() const { return pRawMessage; }
     QString GetFirmwareVersion() const { return FirmwareVersion; }
@@ -61,8 +61,9 @@ public:
 Q_SIGNALS:
     // The device went away (unplugged); the port has already been closed.
     void deviceLost();
-    // getMessage() found a board of the wrong kind and asks the application to quit.
-    void quitRequested();
+    // getMessage() found a board of the wrong kind: `text` says so to the user, and the
+    // application is expected to quit. Handlers may run an event loop (a message box).
+    void wrongBoard(const QString& text);
 
 protected:
     void Event_DataAvailable();

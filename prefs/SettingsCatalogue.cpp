@@ -1,7 +1,8 @@
 #include "prefs/SettingsCatalogue.h"
 
-#include "app/Vendor.h"
+#include "platform/Vendor.h"
 #include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
 
 #include <QDir>
 #include <QVariant>
@@ -16,34 +17,34 @@ void InstallDefaults(const QString& documentsFolder) {
     // Every setting with a default, in the order the file is written. The four window keys have
     // none: the main window writes them when it first closes.
     const Default table[] = {
-        {QStringLiteral("LogInterval:"), QStringLiteral("3")},
-        {QStringLiteral("SerialPortStr:"), QString()},
-        {QStringLiteral("Units:"), QStringLiteral("MPH")},
-        {QStringLiteral("PostInternet:"), false},
-        {QStringLiteral("AveMethod:"), QStringLiteral("0")},
-        {QStringLiteral("AutoLogStart:"), false},
-        {QStringLiteral("AlarmSpeed:"), QStringLiteral("100")},
-        {QStringLiteral("DirSmoothVal:"), QStringLiteral("15")},
-        {QStringLiteral("RotorVal:"), QStringLiteral("2.5")},
-        {QStringLiteral("DirAdjustVal:"), QStringLiteral("0")},
-        {QStringLiteral("DirInvert"), false},
-        {QStringLiteral("MinVoltCal"), QStringLiteral("50")},
-        {QStringLiteral("MaxVoltCal"), QStringLiteral("972")},
-        {QStringLiteral("Sensor1Active:"), true},
-        {QStringLiteral("Sensor2Active:"), true},
-        {QStringLiteral("Sensor3Active:"), true},
-        {QStringLiteral("Sensor4Active:"), true},
-        {QStringLiteral("Sensor5Active:"), true},
-        {QStringLiteral("Sensor1Name:"), QStringLiteral("Sensor1")},
-        {QStringLiteral("Sensor2Name:"), QStringLiteral("Sensor2")},
-        {QStringLiteral("Sensor3Name:"), QStringLiteral("Sensor3")},
-        {QStringLiteral("Sensor4Name:"), QStringLiteral("Sensor4")},
-        {QStringLiteral("Sensor5Name:"), QStringLiteral("Sensor5")},
-        {QStringLiteral("Url:"), Vendor::DefaultPostUrl()},
-        {QStringLiteral("LiveDisplayURL:"), Vendor::DefaultLiveDisplayUrl()},
-        {QStringLiteral("LiveDisplayInterval:"), QStringLiteral("Off")},
+        {settings::LogInterval.Name(), QStringLiteral("3")},
+        {settings::SerialPortStr.Name(), QString()},
+        {settings::Units.Name(), QStringLiteral("MPH")},
+        {settings::PostInternet.Name(), false},
+        {settings::AveMethod.Name(), QStringLiteral("0")},
+        {settings::AutoLogStart.Name(), false},
+        {settings::AlarmSpeed.Name(), QStringLiteral("100")},
+        {settings::DirSmoothVal.Name(), QStringLiteral("15")},
+        {settings::RotorVal.Name(), QStringLiteral("2.5")},
+        {settings::DirAdjustVal.Name(), QStringLiteral("0")},
+        {settings::DirInvert.Name(), false},
+        {settings::MinVoltCal.Name(), QStringLiteral("50")},
+        {settings::MaxVoltCal.Name(), QStringLiteral("972")},
+        {settings::Sensor1Active.Name(), true},
+        {settings::Sensor2Active.Name(), true},
+        {settings::Sensor3Active.Name(), true},
+        {settings::Sensor4Active.Name(), true},
+        {settings::Sensor5Active.Name(), true},
+        {settings::Sensor1Name.Name(), QStringLiteral("Sensor1")},
+        {settings::Sensor2Name.Name(), QStringLiteral("Sensor2")},
+        {settings::Sensor3Name.Name(), QStringLiteral("Sensor3")},
+        {settings::Sensor4Name.Name(), QStringLiteral("Sensor4")},
+        {settings::Sensor5Name.Name(), QStringLiteral("Sensor5")},
+        {settings::Url.Name(), Vendor::DefaultPostUrl()},
+        {settings::LiveDisplayURL.Name(), Vendor::DefaultLiveDisplayUrl()},
+        {settings::LiveDisplayInterval.Name(), QStringLiteral("Off")},
         // The log file need not exist yet; logging creates it.
-        {QStringLiteral("WindDataFilePath:"),
+        {settings::WindDataFilePath.Name(),
          QDir(documentsFolder).absoluteFilePath(QStringLiteral("WindData.csv"))},
     };
     for (const Default& entry : table)

@@ -1,7 +1,7 @@
 #include "service/ServiceCheck.h"
 
 #include "platform/Platform.h"
-#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
 #include "service/ExitCodes.h"
 #include "service/ServicePrefs.h"
 
@@ -58,11 +58,11 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
         }
     }
 
-    const QString units = PrefsModule::GetText(QStringLiteral("Units:"));
+    const QString units = settings::Units.Text();
     if (prefs.AutoLogStart()) {
         const QString path = prefs.LogPath();
-        out << "Wind log: " << path << ", a line every "
-            << PrefsModule::GetText(QStringLiteral("LogInterval:")) << " min in " << units;
+        out << "Wind log: " << path << ", a line every " << settings::LogInterval.Text()
+            << " min in " << units;
         if (!LogWritable(path)) {
             out << " (cannot be written)";
             code = code == ExitCodes::Ok ? ExitCodes::Config : code;
@@ -74,17 +74,15 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
 
     // Posting rides on logging, as in the window: the summary at each log tick, the live
     // display after every N-th reading.
-    const bool posting =
-        prefs.AutoLogStart() && PrefsModule::GetBoolean(QStringLiteral("PostInternet:"));
+    const bool posting = prefs.AutoLogStart() && settings::PostInternet.Boolean();
     if (posting)
-        out << "Web posting: each log line to "
-            << Shown(PrefsModule::GetText(QStringLiteral("Url:"))) << '\n';
+        out << "Web posting: each log line to " << Shown(settings::Url.Text()) << '\n';
     else
         out << "Web posting: off\n";
-    const QString live = PrefsModule::GetText(QStringLiteral("LiveDisplayInterval:"));
+    const QString live = settings::LiveDisplayInterval.Text();
     if (posting && live.compare(QLatin1String("Off"), Qt::CaseInsensitive) != 0)
         out << "Live display: every " << live << " readings to "
-            << Shown(PrefsModule::GetText(QStringLiteral("LiveDisplayURL:"))) << '\n';
+            << Shown(settings::LiveDisplayURL.Text()) << '\n';
     else
         out << "Live display: off\n";
 

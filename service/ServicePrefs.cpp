@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
 #include "prefs/SettingsCatalogue.h"
 
 #include <QDir>
@@ -77,13 +78,13 @@ bool ServicePrefs::Load(const QString& path, QString* error) {
 }
 
 QString ServicePrefs::PortName() const {
-    return PrefsModule::GetText(QStringLiteral("SerialPortStr:"));
+    return settings::SerialPortStr.Text();
 }
 
 QString ServicePrefs::LogPath() const {
-    return PrefsModule::GetText(QStringLiteral("WindDataFilePath:"));
+    return settings::WindDataFilePath.Text();
 }
 
 bool ServicePrefs::AutoLogStart() const {
-    return PrefsModule::GetBoolean(QStringLiteral("AutoLogStart:"));
+    return settings::AutoLogStart.Boolean();
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Vendor.h"
+#include "platform/Vendor.h"
 #include "platform/Version.h"
 
 #include <QByteArray>

@@ -66,8 +66,8 @@ void TestShutdown::beginsWhileMessageBoxIsUp() {
 
     // The close sequence ran: logging stopped, geometry stored, the window closed.
     QTRY_VERIFY(!rig.window->isVisible());
-    QVERIFY(!rig.window->Timer1->isActive());
-    QVERIFY(!rig.window->myWeatherData);
+    QVERIFY(!rig.window->Station()->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->myWeatherData);
     QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowWidth:")), 585);
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));

@@ -3,9 +3,9 @@
 #include "RecordingDesktop.h"
 #include "TempFolders.h"
 
-#include "app/Vendor.h"
 #include "app/wndAbout.h"
 #include "platform/Platform.h"
+#include "platform/Vendor.h"
 #include "platform/Version.h"
 
 #include <QDir>

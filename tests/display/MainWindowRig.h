@@ -23,13 +23,8 @@
 #include <memory>
 #include <utility>
 
-// The main window with its sensors in view.
-class ProbeMain : public wndMain {
-public:
-    using wndMain::myDisplaySpeedSensor;
-    using wndMain::myLogSpeedSensor;
-    using wndMain::myWindDirectionSensor;
-};
+// The main window as the tests hold it; its station's sensors are public.
+using ProbeMain = wndMain;
 
 // One main window's world, started the way the program starts: every folder in a fresh
 // temporary folder (with the compass artwork), a preferences file written by the test, a

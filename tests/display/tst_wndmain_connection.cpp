@@ -2,7 +2,7 @@
 // watchdog (firmware banner, time-out) and setting up again.
 #include "MainWindowRig.h"
 
-#include "app/Vendor.h"
+#include "platform/Vendor.h"
 #include "platform/Version.h"
 #include "prefs/wndPrefs.h"
 
@@ -57,8 +57,8 @@ void TestWndMainConnection::firstLaunch() {
     QVERIFY(prefs->firstlaunch);
     QCOMPARE(prefs->windowModality(), Qt::WindowModal);
     // No port is opened until the user saves.
-    QVERIFY(!rig.window->myWeatherData);
-    QVERIFY(!rig.window->Timer2->isActive());
+    QVERIFY(!rig.window->Station()->myWeatherData);
+    QVERIFY(!rig.window->Station()->Timer2->isActive());
 }
 
 void TestWndMainConnection::savedPortConnects_data() {
@@ -76,17 +76,17 @@ void TestWndMainConnection::savedPortConnects() {
     QCOMPARE(TheApp().SerialPortIndex, 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
-    QVERIFY(rig.window->Timer2->isActive());
-    QCOMPARE(rig.window->Timer2->interval(), 1000);
-    QVERIFY(rig.window->myWeatherData && rig.window->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->Timer2->isActive());
+    QCOMPARE(rig.window->Station()->Timer2->interval(), 1000);
+    QVERIFY(rig.window->Station()->myWeatherData && rig.window->Station()->myWeatherData->isOpen());
     QCOMPARE(rig.window->pos(), QPoint(30, 40));
     QCOMPARE(rig.window->ContentWidth(), 585);
     QCOMPARE(rig.window->ContentHeight(), 265);
 
     // A still rotor and a vane at the calibration minimum: calm from the north.
     QVERIFY(rig.Feed(MainWindowRig::Line(0, 50), QStringLiteral("0.0  MPH  N")));
-    QVERIFY(!rig.window->Timer2->isActive());
-    QVERIFY(rig.window->ConnectCounter < 6);
+    QVERIFY(!rig.window->Station()->Timer2->isActive());
+    QVERIFY(rig.window->Station()->ConnectCounter < 6);
 }
 
 void TestWndMainConnection::portThatCannotOpen() {
@@ -98,7 +98,7 @@ void TestWndMainConnection::portThatCannotOpen() {
     QCOMPARE(rig.dialogs.messages,
              QStringList{QStringLiteral("Connection Failed: Serial Port could not be opened.")});
     QCOMPARE(rig.Reading(), QStringLiteral("Connection Failed"));
-    QVERIFY(!rig.window->Timer2->isActive());
+    QVERIFY(!rig.window->Station()->Timer2->isActive());
 }
 
 void TestWndMainConnection::initWithoutPort() {
@@ -114,10 +114,10 @@ void TestWndMainConnection::initWithoutPort() {
              QStringList{QStringLiteral("Previous USB Ventaro Interface Board not found, please "
                                         "make sure it is plugged in and then set up in your "
                                         "preferences.")});
-    QVERIFY(rig.window->myWeatherData);
-    QVERIFY(!rig.window->myWeatherData->isOpen());
-    QVERIFY(rig.window->myDisplaySpeedSensor);
-    QVERIFY(!rig.window->Timer2->isActive());
+    QVERIFY(rig.window->Station()->myWeatherData);
+    QVERIFY(!rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myDisplaySpeedSensor);
+    QVERIFY(!rig.window->Station()->Timer2->isActive());
 }
 
 void TestWndMainConnection::watchdog_data() {
@@ -168,19 +168,20 @@ void TestWndMainConnection::watchdog() {
     rig.MakeLogFile();
     rig.Start();
     // The ticks are driven here, one by one, rather than by the clock.
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     if (!boardSends.isEmpty()) {
         rig.board.write(boardSends);
-        QTRY_COMPARE(rig.window->myWeatherData->RawMessage(), QString::fromLatin1(boardSends));
+        QTRY_COMPARE(rig.window->Station()->myWeatherData->RawMessage(),
+                     QString::fromLatin1(boardSends));
     }
-    rig.window->ConnectCounter = counterBefore;
+    rig.window->Station()->ConnectCounter = counterBefore;
     for (int i = 0; i < ticks; ++i)
         rig.window->Timer2_Action();
 
     QCOMPARE(rig.Reading(), label);
     QCOMPARE(rig.dialogs.messages, messages);
-    QCOMPARE(rig.window->myWeatherData->isOpen(), portOpen);
-    QCOMPARE(rig.window->ConnectCounter, counterBefore + ticks);
+    QCOMPARE(rig.window->Station()->myWeatherData->isOpen(), portOpen);
+    QCOMPARE(rig.window->Station()->ConnectCounter, counterBefore + ticks);
     if (!portOpen) {
         // The firmware error shrinks the status text for the rest of the run.
         QCOMPARE(rig.window->staWindSpeed->font().pointSize(), 12);
@@ -199,9 +200,9 @@ void TestWndMainConnection::firmwareErrorWithoutLogFile() {
     // firmware message; the file is not created.
     MainWindowRig rig;
     rig.Start();
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     rig.board.write("Ventaro Interface Firmware 105\r\n");
-    QTRY_VERIFY(rig.window->myWeatherData->RawMessage().contains(QLatin1Char(' ')));
+    QTRY_VERIFY(rig.window->Station()->myWeatherData->RawMessage().contains(QLatin1Char(' ')));
     for (int i = 0; i < 6; ++i)
         rig.window->Timer2_Action();
     const QString missing =
@@ -210,13 +211,13 @@ void TestWndMainConnection::firmwareErrorWithoutLogFile() {
     QCOMPARE(rig.dialogs.messages.mid(0, 2), (QStringList{missing, missing}));
     QVERIFY(rig.dialogs.messages.at(2).startsWith(QStringLiteral("Firmware Error: ")));
     QVERIFY(!QFile::exists(rig.LogPath()));
-    QVERIFY(!rig.window->myWeatherData->isOpen());
+    QVERIFY(!rig.window->Station()->myWeatherData->isOpen());
 }
 
 void TestWndMainConnection::readingsAfterTimeOut() {
     MainWindowRig rig;
     rig.Start();
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     for (int i = 0; i < 11; ++i)
         rig.window->Timer2_Action();
     QCOMPARE(rig.Reading(), QStringLiteral("Failed to Connect!"));
@@ -228,7 +229,7 @@ void TestWndMainConnection::readingWhileTimeOutMessageIsUp() {
     // The board starts sending while the time-out message waits for OK: the reading stays.
     MainWindowRig rig;
     rig.Start();
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     bool shown = false;
     rig.dialogs.onMessage = [&](const QString&) {
         shown = rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N"));
@@ -247,21 +248,21 @@ void TestWndMainConnection::initAfterTimeOutWaitsAgain() {
     MainWindowRig rig;
     rig.MakeLogFile(); // the firmware error's stop banner goes there without a message
     rig.Start();
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     for (int i = 0; i < 11; ++i)
         rig.window->Timer2_Action();
     QCOMPARE(rig.dialogs.messages.size(), 1);
 
     rig.window->Init();
-    QVERIFY(rig.window->Timer2->isActive());
-    rig.window->Timer2->stop();
+    QVERIFY(rig.window->Station()->Timer2->isActive());
+    rig.window->Station()->Timer2->stop();
     rig.board.write("Ventaro Interface Firmware 105\r\n");
-    QTRY_VERIFY(rig.window->myWeatherData->RawMessage().contains(QLatin1Char(' ')));
+    QTRY_VERIFY(rig.window->Station()->myWeatherData->RawMessage().contains(QLatin1Char(' ')));
     for (int i = 0; i < 5; ++i)
         rig.window->Timer2_Action();
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting....."));
     QCOMPARE(rig.dialogs.messages.size(), 1);
-    QVERIFY(rig.window->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
     rig.window->Timer2_Action();
     QCOMPARE(rig.Reading(), QStringLiteral("Error: Firmware incompatibility"));
     QCOMPARE(rig.dialogs.messages.size(), 2);
@@ -275,7 +276,7 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
     rig.MakeLogFile();
     rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     QVERIFY(rig.window->windowTitle().endsWith(QStringLiteral("  DebugMode")));
     rig.window->Timer2_Action();
     const QString stamp = rig.Now() + QStringLiteral("--> ");
@@ -283,7 +284,7 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
 
     const QByteArray banner = "Firmware 105\r\n";
     rig.board.write(banner);
-    QTRY_COMPARE(rig.window->myWeatherData->RawMessage(), QString::fromLatin1(banner));
+    QTRY_COMPARE(rig.window->Station()->myWeatherData->RawMessage(), QString::fromLatin1(banner));
     for (int i = 0; i < 5; ++i)
         rig.window->Timer2_Action();
     const QStringList lines = rig.window->edtDebugLog->toPlainText().split(QLatin1Char('\n'));
@@ -324,9 +325,9 @@ void TestWndMainConnection::autoLogStart() {
     rig.Start({{QStringLiteral("AutoLogStart:"), autoLogStart},
                {QStringLiteral("LiveDisplayInterval:"), liveInterval}});
     QCOMPARE(rig.window->radOn->isChecked(), logging);
-    QCOMPARE(rig.window->Timer1->isActive(), logging);
-    QCOMPARE(rig.window->LiveDisplayInterval, interval);
-    QCOMPARE(rig.window->LiveDisplayCounter, 0);
+    QCOMPARE(rig.window->Station()->Timer1->isActive(), logging);
+    QCOMPARE(rig.window->Station()->LiveDisplayInterval, interval);
+    QCOMPARE(rig.window->Station()->LiveDisplayCounter, 0);
 }
 
 void TestWndMainConnection::initAgainReopensThePort() {
@@ -335,11 +336,11 @@ void TestWndMainConnection::initAgainReopensThePort() {
     MainWindowRig rig;
     rig.Start();
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
-    const QPointer<WeatherData> first = rig.window->myWeatherData;
+    const QPointer<WeatherData> first = rig.window->Station()->myWeatherData;
     rig.window->Init();
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QVERIFY(rig.window->myWeatherData != first);
-    QVERIFY(rig.window->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData != first);
+    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
     QVERIFY(rig.Feed(MainWindowRig::Line(500, 50), QStringLiteral("5.0  MPH  N")));
     QCOMPARE(rig.window->staMax->text(), QStringLiteral("5.0"));

@@ -112,7 +112,7 @@ void TestWndMainFirstLaunch::saveConnectsToTheChosenBoard() {
     StartFirstLaunch(rig, prefs);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(!rig.window->myWeatherData);
+    QVERIFY(!rig.window->Station()->myWeatherData);
     QVERIFY(!QFile::exists(rig.PrefsPath()));
 
     SaveWithTheBoard(prefs);
@@ -122,14 +122,14 @@ void TestWndMainFirstLaunch::saveConnectsToTheChosenBoard() {
     QTRY_VERIFY(prefs.isNull());
     QVERIFY(rig.window->isVisible());
     QCOMPARE(TheApp().SerialPortIndex, 0);
-    QVERIFY(rig.window->myWeatherData);
-    QVERIFY(rig.window->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData);
+    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
-    QVERIFY(rig.window->Timer2->isActive());
+    QVERIFY(rig.window->Station()->Timer2->isActive());
 
     // The board's line reaches the read-outs.
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
-    QVERIFY(!rig.window->Timer2->isActive());
+    QVERIFY(!rig.window->Station()->Timer2->isActive());
     QCOMPARE(rig.window->staMax->text(), QStringLiteral("10.0"));
 
     // The file holds the chosen port, and the missing log file was created empty.
@@ -184,7 +184,7 @@ void TestWndMainFirstLaunch::cancelQuitsAndWritesTheStore() {
     // The window's close sequence ran; nothing was opened and nothing was shown.
     QVERIFY(!rig.window->isVisible());
     QVERIFY(prefs.isNull());
-    QVERIFY(!rig.window->myWeatherData);
+    QVERIFY(!rig.window->Station()->myWeatherData);
     QCOMPARE(TheApp().SerialPortIndex, -1);
     QCOMPARE(rig.dialogs.messages, QStringList{kSetUp});
 
@@ -220,7 +220,7 @@ void TestWndMainFirstLaunch::aboutShowsTheFirmwareOfTheLastOpening() {
         StartFirstLaunch(rig, prefs);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(!rig.window->myWeatherData);
+        QVERIFY(!rig.window->Station()->myWeatherData);
     } else {
         rig.Start();
         QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));

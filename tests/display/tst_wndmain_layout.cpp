@@ -2,9 +2,9 @@
 // close sequence, and the menu commands bound to the shared menu bar.
 #include "MainWindowRig.h"
 
-#include "app/Vendor.h"
 #include "app/wndAbout.h"
 #include "display/Compass.h"
+#include "platform/Vendor.h"
 #include "prefs/wndPrefs.h"
 
 #include <QAction>
@@ -131,15 +131,15 @@ void TestWndMainLayout::windowAtCreation() {
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(window.radOff->isChecked());
     QVERIFY(!window.radOn->isChecked());
-    QVERIFY(!window.Timer1->isActive());
-    QCOMPARE(window.Timer1->interval(), 1000);
-    QVERIFY(!window.Timer2->isActive());
-    QCOMPARE(window.Timer2->interval(), 3000);
+    QVERIFY(!window.Station()->Timer1->isActive());
+    QCOMPARE(window.Station()->Timer1->interval(), 1000);
+    QVERIFY(!window.Station()->Timer2->isActive());
+    QCOMPARE(window.Station()->Timer2->interval(), 3000);
     QVERIFY(window.edtDebugLog->isReadOnly());
     QCOMPARE(window.edtDebugLog->font().pointSize(), 10);
-    QCOMPARE(window.ConnectCounter, 0);
-    QCOMPARE(window.LiveDisplayCounter, 0);
-    QCOMPARE(window.LiveDisplayInterval, 0);
+    QCOMPARE(window.Station()->ConnectCounter, 0);
+    QCOMPARE(window.Station()->LiveDisplayCounter, 0);
+    QCOMPARE(window.Station()->LiveDisplayInterval, 0);
     QVERIFY(qobject_cast<QMenuBar*>(window.menuWidget()));
 }
 
@@ -223,7 +223,7 @@ void TestWndMainLayout::tabWalk() {
     QTest::keyClick(rig.window->radOn, Qt::Key_Right);
     QCOMPARE(QApplication::focusWidget(), rig.window->radOff);
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->Timer1->isActive());
 }
 
 void TestWndMainLayout::placeStoredAndRestored_data() {

@@ -85,9 +85,9 @@ void TestWndMainLogging::startBlock() {
 
     QVERIFY(rig.window->radOn->isChecked());
     QCOMPARE(ReadAll(rig.LogPath()), before + StartBlock("2008-06-01 14:05:00").toUtf8());
-    QVERIFY(rig.window->Timer1->isActive());
-    QVERIFY(!rig.window->Timer1->isSingleShot());
-    QVERIFY(rig.window->myLogSpeedSensor);
+    QVERIFY(rig.window->Station()->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->Timer1->isSingleShot());
+    QVERIFY(rig.window->Station()->myLogSpeedSensor);
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
@@ -109,7 +109,7 @@ void TestWndMainLogging::period() {
     MainWindowRig rig;
     rig.Start({{QStringLiteral("LogInterval:"), interval}});
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
-    QCOMPARE(rig.window->Timer1->interval(), ms);
+    QCOMPARE(rig.window->Station()->Timer1->interval(), ms);
     // The banner shows the setting exactly as stored.
     QVERIFY(QString::fromUtf8(ReadAll(rig.LogPath()))
                 .contains(QStringLiteral("Log Interval = ") + interval + QStringLiteral(" min.")));
@@ -118,7 +118,7 @@ void TestWndMainLogging::period() {
 void TestWndMainLogging::oneLinePerTick() {
     MainWindowRig rig;
     rig.Start({{QStringLiteral("DirAdjustVal:"), QStringLiteral("23")}});
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
 
     // 10 then 20 MPH from 23 degrees.
@@ -137,8 +137,8 @@ void TestWndMainLogging::oneLinePerTick() {
                  QStringLiteral("2008-06-01 14:08:00,20.0,15.0,20.0,10.0,N/NE,23\n"
                                 "2008-06-01 14:11:00,0.0,0.0,0.0,0.0,N/NE,23\n") +
                  StopBlock("2008-06-01 14:12:30"));
-    QVERIFY(!rig.window->Timer1->isActive());
-    QVERIFY(!rig.window->myLogSpeedSensor);
+    QVERIFY(!rig.window->Station()->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->myLogSpeedSensor);
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
@@ -149,10 +149,10 @@ void TestWndMainLogging::dayOfReadingsKeepsOneInterval() {
     MainWindowRig rig;
     rig.Start({{QStringLiteral("LogInterval:"), QStringLiteral("1")},
                {QStringLiteral("AveMethod:"), QStringLiteral("3")}});
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
-    QCOMPARE(rig.window->Timer1->interval(), 60000);
-    const std::shared_ptr<WindSpeedSensor> log = rig.window->myLogSpeedSensor;
+    QCOMPARE(rig.window->Station()->Timer1->interval(), 60000);
+    const std::shared_ptr<WindSpeedSensor> log = rig.window->Station()->myLogSpeedSensor;
     QVERIFY(log);
 
     const QDateTime start = rig.clock.now;
@@ -174,13 +174,13 @@ void TestWndMainLogging::dayOfReadingsKeepsOneInterval() {
         // Each tick empties the interval's list, and the window keeps the same sensor.
         QCOMPARE(log->pSpeedData.size(), 0);
         QCOMPARE(log->MeasurementCount(), 0);
-        QCOMPARE(rig.window->myLogSpeedSensor, log);
+        QCOMPARE(rig.window->Station()->myLogSpeedSensor, log);
     }
     // The list never held more than one interval of readings, and its storage did not grow
     // after the first hour.
     QCOMPARE(mostHeld, 60);
     QCOMPARE(mostReserved, reservedAfterHour);
-    QVERIFY(rig.window->Timer1->isActive());
+    QVERIFY(rig.window->Station()->Timer1->isActive());
     QVERIFY(rig.dialogs.messages.isEmpty());
 
     const QList<QByteArray> lines = ReadAll(rig.LogPath()).split('\n');
@@ -195,16 +195,16 @@ void TestWndMainLogging::readingsWhileOffAreNotKept() {
     // readings up in the log sensor its set-up made; the first run then starts empty.
     MainWindowRig rig;
     rig.Start({{QStringLiteral("AveMethod:"), QStringLiteral("3")}});
-    rig.window->Timer2->stop();
-    QVERIFY(rig.window->myLogSpeedSensor);
+    rig.window->Station()->Timer2->stop();
+    QVERIFY(rig.window->Station()->myLogSpeedSensor);
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50) + MainWindowRig::Line(125, 50),
                      QStringLiteral("20.0  MPH  N")));
-    QCOMPARE(rig.window->myLogSpeedSensor->MeasurementCount(), 0);
-    QVERIFY(rig.window->myLogSpeedSensor->pSpeedData.isEmpty());
+    QCOMPARE(rig.window->Station()->myLogSpeedSensor->MeasurementCount(), 0);
+    QVERIFY(rig.window->Station()->myLogSpeedSensor->pSpeedData.isEmpty());
 
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
-    QCOMPARE(rig.window->myLogSpeedSensor->MeasurementCount(), 1);
+    QCOMPARE(rig.window->Station()->myLogSpeedSensor->MeasurementCount(), 1);
     SetClock(rig, "14:08:00");
     rig.window->Timer1_Action();
     QVERIFY(QString::fromUtf8(ReadAll(rig.LogPath()))
@@ -224,7 +224,7 @@ void TestWndMainLogging::debugLogShowsEveryWrite() {
         rig.MakeDebugMarker();
     rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
-    rig.window->Timer2->stop(); // no watchdog lines in between
+    rig.window->Station()->Timer2->stop(); // no watchdog lines in between
     rig.window->edtDebugLog->clear();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     rig.window->Timer1_Action();
@@ -297,7 +297,7 @@ void TestWndMainLogging::fileVanishes() {
     // No tick may stack another message while one is up.
     QList<bool> tickingDuringMessage;
     rig.dialogs.onMessage = [&](const QString&) {
-        tickingDuringMessage << rig.window->Timer1->isActive();
+        tickingDuringMessage << rig.window->Station()->Timer1->isActive();
     };
     rig.window->Timer1_Action();
     QCOMPARE(tickingDuringMessage, (QList<bool>{false, false, false}));
@@ -305,8 +305,8 @@ void TestWndMainLogging::fileVanishes() {
     // The line, then the stop banner and its empty line: each write tells the user.
     QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Timer1->isActive());
-    QVERIFY(!rig.window->myLogSpeedSensor);
+    QVERIFY(!rig.window->Station()->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->myLogSpeedSensor);
     QVERIFY(!QFile::exists(logPath)); // writes never create the file
     QCOMPARE(QFileInfo::exists(QFileInfo(logPath).path()), !wholeFolder);
 }
@@ -319,23 +319,23 @@ void TestWndMainLogging::folderMissingAtStart() {
     // The first write fails and switches logging off: no banner, no header, no timer.
     QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->Timer1->isActive());
     QVERIFY(!QFile::exists(unreachable));
 }
 
 void TestWndMainLogging::firmwareErrorStopsLogging() {
     MainWindowRig rig;
     rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}});
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     rig.board.write("Ventaro Interface Firmware 105\r\n");
-    QTRY_VERIFY(rig.window->myWeatherData->RawMessage().contains(QStringLiteral("105")));
+    QTRY_VERIFY(rig.window->Station()->myWeatherData->RawMessage().contains(QStringLiteral("105")));
     SetClock(rig, "14:05:06");
     for (int i = 0; i < 6; ++i)
         rig.window->Timer2_Action();
     QCOMPARE(rig.Reading(), QStringLiteral("Error: Firmware incompatibility"));
 
     // Logging is off, but the "On" button stays selected, so closing writes a second banner.
-    QVERIFY(!rig.window->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->Timer1->isActive());
     QVERIFY(rig.window->radOn->isChecked());
     SetClock(rig, "14:07:00");
     rig.CloseAndSave();
@@ -352,7 +352,7 @@ void TestWndMainLogging::closingStopsLogging() {
     rig.CloseAndSave();
     QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
              StartBlock("2008-06-01 14:05:00") + StopBlock("2008-06-01 14:09:00"));
-    QVERIFY(!rig.window->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->Timer1->isActive());
 }
 
 void TestWndMainLogging::revealOnClick_data() {

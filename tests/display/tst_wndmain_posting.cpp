@@ -23,10 +23,10 @@ QStringList Targets(const LocalHttpServer& server) {
 // Waits until every request the window started has finished, by sending one more through the
 // same client and waiting for it and for the client to be idle.
 bool Settle(MainWindowRig& rig, LocalHttpServer& server) {
-    rig.window->TCPSocket1->Get(server.Url(QStringLiteral("/settled")));
+    rig.window->Station()->TCPSocket1->Get(server.Url(QStringLiteral("/settled")));
     return QTest::qWaitFor([&] {
         return Targets(server).contains(QStringLiteral("/settled")) &&
-               rig.window->TCPSocket1->Pending() == 0;
+               rig.window->Station()->TCPSocket1->Pending() == 0;
     });
 }
 
@@ -93,14 +93,14 @@ void TestWndMainPosting::liveDisplay() {
                {QStringLiteral("LiveDisplayURL:"), server.Url(QStringLiteral("/live"))},
                {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}});
     // Posting does not depend on logging: the log ticks stay out of this test.
-    rig.window->Timer1->stop();
+    rig.window->Station()->Timer1->stop();
     if (loggingOff) {
         QTest::mouseClick(rig.window->radOff, Qt::LeftButton);
-        QVERIFY(!rig.window->Timer1->isActive()); // no interval summaries from here on
+        QVERIFY(!rig.window->Station()->Timer1->isActive()); // no interval summaries from here on
     }
     for (int i = 0; i < readings; ++i)
         rig.board.write(MainWindowRig::Line(250, 50));
-    QTRY_COMPARE(rig.window->myDisplaySpeedSensor->MeasurementCount(), readings);
+    QTRY_COMPARE(rig.window->Station()->myDisplaySpeedSensor->MeasurementCount(), readings);
     QVERIFY(Settle(rig, server));
 
     QStringList expected;
@@ -109,7 +109,7 @@ void TestWndMainPosting::liveDisplay() {
                                    "&units=MS&status=1");
     expected << QStringLiteral("/settled");
     QCOMPARE(Targets(server), expected);
-    QCOMPARE(rig.window->LiveDisplayCounter, counter);
+    QCOMPARE(rig.window->Station()->LiveDisplayCounter, counter);
 }
 
 void TestWndMainPosting::summaryAtTick_data() {
@@ -165,8 +165,8 @@ void TestWndMainPosting::summaryAtTick() {
                                              "&directiondegrees=0"),
                           QStringLiteral("/settled")}));
     // After the line and the post the next interval starts empty.
-    QCOMPARE(rig.window->myLogSpeedSensor->MeasurementCount(), 0);
-    QVERIFY(rig.window->myLogSpeedSensor->pSpeedData.isEmpty());
+    QCOMPARE(rig.window->Station()->myLogSpeedSensor->MeasurementCount(), 0);
+    QVERIFY(rig.window->Station()->myLogSpeedSensor->pSpeedData.isEmpty());
 }
 
 void TestWndMainPosting::failingServerIsIgnored_data() {
@@ -193,7 +193,7 @@ void TestWndMainPosting::failingServerIsIgnored() {
                {QStringLiteral("LiveDisplayInterval:"), QStringLiteral("1")},
                {QStringLiteral("LiveDisplayURL:"), live},
                {QStringLiteral("Url:"), summary}});
-    rig.window->Timer2->stop();
+    rig.window->Station()->Timer2->stop();
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     rig.clock.now = rig.clock.now.addSecs(180);
     rig.window->Timer1_Action();
@@ -206,11 +206,11 @@ void TestWndMainPosting::failingServerIsIgnored() {
     rig.clock.now = rig.clock.now.addSecs(180);
     rig.window->Timer1_Action();
     if (kind != QLatin1String("hang"))
-        QTRY_COMPARE(rig.window->TCPSocket1->Pending(), 0);
+        QTRY_COMPARE(rig.window->Station()->TCPSocket1->Pending(), 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.window->radOn->isChecked());
-    QVERIFY(rig.window->Timer1->isActive());
-    QCOMPARE(rig.window->LiveDisplayCounter, 0);
+    QVERIFY(rig.window->Station()->Timer1->isActive());
+    QCOMPARE(rig.window->Station()->LiveDisplayCounter, 0);
     const QByteArray logged = [&] {
         QFile file(rig.LogPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -148,7 +148,7 @@ void TestWndMainReadings::alarmTest() {
         QVERIFY(rig.board.waitForReceived("AA"));
         QCOMPARE(rig.board.received(), QByteArray("AA"));
     } else {
-        QVERIFY(!rig.window->myWeatherData);
+        QVERIFY(!rig.window->Station()->myWeatherData);
     }
 }
 
@@ -176,7 +176,7 @@ void TestWndMainReadings::debugLine() {
         rig.MakeDebugMarker();
     rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
-    rig.window->Timer2->stop(); // no watchdog lines in between
+    rig.window->Station()->Timer2->stop(); // no watchdog lines in between
     QVERIFY(rig.Feed(batch, QStringLiteral("10.0  MPH  N")));
 
     const QString log = rig.window->edtDebugLog->toPlainText();

@@ -12,6 +12,14 @@ QStringList Fields(const char* a, const char* b, const char* c, const char* d) {
             QString::fromLatin1(d)};
 }
 
+// The texts a signal spy saw as first arguments: what the receiver says to the user.
+QStringList Texts(const QSignalSpy& spy) {
+    QStringList texts;
+    for (const QList<QVariant>& arguments : spy)
+        texts << arguments.value(0).toString();
+    return texts;
+}
+
 QStringList FirstFields(const QList<QStringList>& seen) {
     QStringList first;
     for (const QStringList& fields : seen)
@@ -43,13 +51,13 @@ private slots:
 void tst_WeatherDataLines::nothingBeforeData() {
     ReceiverRig rig;
     QVERIFY(rig.open());
-    QSignalSpy quit(rig.receiver.get(), &WeatherData::quitRequested);
+    QSignalSpy quit(rig.receiver.get(), &WeatherData::wrongBoard);
     QCOMPARE(rig.receiver->RawMessage(), QString());
     QCOMPARE(rig.receiver->GetFirmwareVersion(), QString());
     QCOMPARE(rig.receiver->GetBadMessageCount(), 0);
 
     QCOMPARE(rig.receiver->getMessage(0), QStringLiteral("-2"));
-    QCOMPARE(rig.dialogs.messages,
+    QCOMPARE(Texts(quit),
              QStringList{"No messages available, this must not be a VentaroMulti Board."});
     QCOMPARE(quit.count(), 1);
 }
@@ -182,14 +190,14 @@ void tst_WeatherDataLines::fieldOutsideLineReportsWrongBoard() {
     QFETCH(int, index);
     ReceiverRig rig;
     QVERIFY(rig.open());
-    QSignalSpy quit(rig.receiver.get(), &WeatherData::quitRequested);
+    QSignalSpy quit(rig.receiver.get(), &WeatherData::wrongBoard);
     QString answer;
     rig.observer.onUpdate = [&] { answer = rig.receiver->getMessage(index); };
     rig.board.write("1200,512,110,1954\r\n");
     QTRY_COMPARE(rig.observer.seen.size(), 1);
 
     QCOMPARE(answer, QStringLiteral("-1"));
-    QCOMPARE(rig.dialogs.messages,
+    QCOMPARE(Texts(quit),
              QStringList{QStringLiteral("Data not available at this index, this must not be a "
                                         "VentaroMulti Board.\nIndex = ") +
                          QString::number(index)});

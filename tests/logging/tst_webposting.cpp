@@ -252,6 +252,12 @@ void TestWebPosting::silentServerForADayOfTicks() {
         while (poster.Pending() > 0 && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         QCOMPARE(poster.Pending(), 0);
+        // The server sees the abandoned connections close a little later than the client
+        // drops them; the next wave starts once it has, so a busy machine cannot make one
+        // wave's connections count against the next.
+        waited.restart();
+        while (server.OpenConnections() > 0 && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         requestsSeen += server.Requests().size();
         server.ClearRequests();
         // Transient buffers come and go; the lowest reading of a stretch of waves is the level.

@@ -1,7 +1,7 @@
 // The defaults of every setting, as start-up installs them before reading the file.
 #include "PrefsFixture.h"
 
-#include "app/Vendor.h"
+#include "platform/Vendor.h"
 #include "prefs/SettingsCatalogue.h"
 
 #include <QtTest>

@@ -1,12 +1,21 @@
 // The real ventaro-service in a child process, with no display and no Qt platform plugin
-// named: its command line, its answers to bad preferences (a clear message, an exit code,
-// nothing written), a second instance, and an orderly stop on a signal.
+// named, against a pseudo-terminal board known by a link (so it can be unplugged and plugged in
+// again): the wind log's exact lines, live and summary posts reaching a local server, unplug
+// and return, wrong firmware, no board at start, its command line, its answers to bad
+// preferences (a clear message, an exit code, nothing written), a second instance, and an
+// orderly stop on a signal.
+#include "LocalHttpServer.h"
 #include "PtyBoard.h"
+
+#include "logging/PostUrls.h"
+#include "platform/Vendor.h"
+#include "platform/Version.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,14 +48,40 @@ bool Catches(qint64 pid, int signalNumber) {
     return false;
 }
 
+QByteArray Line(int period, int vane, int firmware = 110) {
+    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ',' +
+           QByteArray::number(firmware) + ',' + QByteArray::number(period + vane + firmware + 132) +
+           "\r\n";
+}
+
+// The journal lines of a run, one entry each.
+QList<QByteArray> JournalLines(const QByteArray& err) {
+    QList<QByteArray> lines = err.split('\n');
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 // A profile of its own for one run: preferences, home and Documents, and a runtime folder,
-// all in a temporary folder.
+// all in a temporary folder. The board's port is a link in it (`port`), listed as the window
+// lists a simulated board.
 struct Profile {
     QTemporaryDir temporary;
     QDir root{temporary.path()};
     QString config = root.filePath(QStringLiteral("config"));
     QString prefsPath = root.filePath(QStringLiteral("config/ventaroprefs.txt"));
     QString logPath = root.filePath(QStringLiteral("home/Documents/WindData.csv"));
+    QString port = root.filePath(QStringLiteral("ttyVentaro"));
+
+    // Points the port at `board` (plugged in).
+    bool Plug(const PtyBoard& board) const {
+        QFile::remove(port);
+        return QFile::link(board.slavePath(), port);
+    }
+    // Preferences naming the port, with `more` lines after it.
+    bool WritePrefs(const QByteArray& more = QByteArray()) const {
+        return WriteAll(prefsPath, "SerialPortStr:\t" + QFile::encodeName(port) + "\n" + more);
+    }
 
     bool Make() const {
         for (const char* folder : {"config", "home/Documents", "runtime"})
@@ -74,6 +109,7 @@ struct Profile {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
         env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("VENTARO_EXTRA_PORTS"), port);
         return env;
     }
 };
@@ -95,6 +131,13 @@ struct ServiceRun {
     QByteArray Out() {
         out += process.readAllStandardOutput();
         return out;
+    }
+    // Sends `signalNumber` once the handlers are in place; false when it could not.
+    bool Signal(int signalNumber) {
+        const qint64 pid = process.processId();
+        if (!QTest::qWaitFor([&] { return Catches(pid, signalNumber); }, 15000))
+            return false;
+        return ::kill(pid_t(pid), signalNumber) == 0;
     }
     // Runs to its end; false when it did not end in time.
     bool Finish(int timeoutMs = 15000) {
@@ -126,7 +169,12 @@ private slots:
     void check();
     void stopsInOrder_data();
     void stopsInOrder();
-    void secondInstanceOnTheSamePort();
+    void secondInstance_data();
+    void secondInstance();
+    void logsAndPostsLikeTheWindow();
+    void unplugAndReturn();
+    void noBoardAtStart();
+    void wrongFirmwareIsLookedAtAgain();
 };
 
 void TestServiceProcess::commandLine_data() {
@@ -303,9 +351,9 @@ void TestServiceProcess::check() {
 
 void TestServiceProcess::stopsInOrder_data() {
     QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGTERM while reading and logging") << int(SIGTERM);
+    QTest::newRow("SIGINT while reading and logging") << int(SIGINT);
+    QTest::newRow("SIGHUP while reading and logging") << int(SIGHUP);
 }
 
 void TestServiceProcess::stopsInOrder() {
@@ -314,40 +362,58 @@ void TestServiceProcess::stopsInOrder() {
     QVERIFY(profile.Make());
     PtyBoard board;
     QVERIFY(board.isOpen());
-    const QByteArray content = "SerialPortStr:\t" + board.slavePath().toUtf8() + "\n";
-    QVERIFY(WriteAll(profile.prefsPath, content));
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\n"));
+    const QByteArray prefs = ReadAll(profile.prefsPath);
 
     ServiceRun run;
     run.Start(profile, {});
-    QVERIFY(run.process.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Ventaro service "), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(Catches(run.process.processId(), signalNumber), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains("CurrentDateTime,"), 15000);
+    board.write(Line(250, 50) + Line(125, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
     // Running without the graphics libraries.
     const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(run.process.processId()));
     QVERIFY(maps.contains("libQt6Core"));
     QVERIFY(!maps.contains("libQt6Gui"));
     QVERIFY(!maps.contains("libQt6Widgets"));
 
-    QCOMPARE(::kill(pid_t(run.process.processId()), signalNumber), 0);
+    QVERIFY(run.Signal(signalNumber));
     QVERIFY(run.Finish());
     QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.process.exitCode(), 0);
     QVERIFY2(run.err.contains("<6>Stopping on SIG"), run.err.constData());
     QVERIFY2(run.err.endsWith("<6>Ventaro service stopped.\n"), run.err.constData());
-    QCOMPARE(ReadAll(profile.prefsPath), content);
+    const QByteArray log = ReadAll(profile.logPath);
+    QVERIFY2(log.contains("\n***** Logging Stopped ") && log.endsWith(" *****\n\n"),
+             log.constData());
+    // The preferences were never written.
+    QCOMPARE(ReadAll(profile.prefsPath), prefs);
     QCOMPARE(QDir(profile.config).entryList(QDir::Files | QDir::Hidden),
              QStringList{"ventaroprefs.txt"});
 }
 
-void TestServiceProcess::secondInstanceOnTheSamePort() {
+void TestServiceProcess::secondInstance_data() {
+    QTest::addColumn<bool>("sameLog");
+    QTest::newRow("same port") << false;
+    QTest::newRow("same wind log, another port") << true;
+}
+
+void TestServiceProcess::secondInstance() {
+    QFETCH(bool, sameLog);
     Profile profile;
     QVERIFY(profile.Make());
     PtyBoard board;
     QVERIFY(board.isOpen());
-    QVERIFY(WriteAll(profile.prefsPath, "SerialPortStr:\t" + board.slavePath().toUtf8() + "\n"));
-    // The second one reads another file that names the same port.
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\n"));
+    // The second one reads another file, naming the same port, or another board's port and
+    // the same log file.
+    PtyBoard otherBoard;
+    QVERIFY(otherBoard.isOpen());
     const QString other = QDir(profile.config).filePath(QStringLiteral("other.txt"));
-    QVERIFY(WriteAll(other, "SerialPortStr:\t" + board.slavePath().toUtf8() + "\n"));
+    const QByteArray otherPort =
+        sameLog ? otherBoard.slavePath().toUtf8() : QFile::encodeName(profile.port);
+    QVERIFY(WriteAll(other, "SerialPortStr:\t" + otherPort + "\nAutoLogStart:\tTrue\n"));
 
     ServiceRun first;
     first.Start(profile, {});
@@ -357,18 +423,211 @@ void TestServiceProcess::secondInstanceOnTheSamePort() {
     second.Start(profile, {QStringLiteral("--config"), other});
     QVERIFY(second.Finish(10000));
     QCOMPARE(second.process.exitCode(), 75);
+    const QByteArray expected = sameLog
+                                    ? "the wind log \"" + QFile::encodeName(profile.logPath) + "\""
+                                    : "the port \"" + board.slavePath().toUtf8() + "\"";
     QVERIFY2(second.err.startsWith("<3>Another ventaro-service (process " +
                                    QByteArray::number(first.process.processId()) +
-                                   ") already uses the port \"" + board.slavePath().toUtf8() +
-                                   "\""),
+                                   ") already uses " + expected),
              second.err.constData());
+    QCOMPARE(second.err.count('\n'), 1);
 
     // The first goes on and stops in order.
     QVERIFY(first.process.state() == QProcess::Running);
-    QTRY_VERIFY_WITH_TIMEOUT(Catches(first.process.processId(), SIGTERM), 15000);
-    ::kill(pid_t(first.process.processId()), SIGTERM);
+    QVERIFY(first.Signal(SIGTERM));
     QVERIFY(first.Finish());
     QCOMPARE(first.process.exitCode(), 0);
+}
+
+void TestServiceProcess::logsAndPostsLikeTheWindow() {
+    // Logging and posting on, a log line every 1.2 s; the board sends 10 MPH from the north.
+    LocalHttpServer server;
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\nLogInterval:\t0.02\nPostInternet:\tTrue\n"
+                               "Url:\t" +
+                               server.Url("/log.php").toUtf8() + "\nLiveDisplayURL:\t" +
+                               server.Url("/live.php").toUtf8() + "\nLiveDisplayInterval:\t2\n"));
+
+    ServiceRun run;
+    run.Start(profile, {});
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains("CurrentDateTime,"), 15000);
+    board.write(Line(250, 50) + Line(250, 50) + Line(250, 50) + Line(250, 50));
+    // Every second reading posts the live display, exactly as the window composes it.
+    const QString live = PostUrls::LiveDisplay(server.Url("/live.php"), 10.0, QStringLiteral("N"),
+                                               0, QStringLiteral("MPH"))
+                             .mid(server.BaseUrl().size());
+    QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size() >= 2, true, 15000);
+    // The tick that logged the readings posts its summary.
+    const QString summary =
+        PostUrls::Summary(server.Url("/log.php"), 10.0, 10.0, 10.0, 10.0, QStringLiteral("N"), 0)
+            .mid(server.BaseUrl().size());
+    const auto posted = [&](const QString& target) {
+        for (const LocalHttpServer::Request& request : server.Requests())
+            if (request.target == target.toUtf8())
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(posted(summary), 15000);
+    QVERIFY(posted(live));
+    int livePosts = 0;
+    for (const LocalHttpServer::Request& request : server.Requests())
+        livePosts += request.target.startsWith("/live.php?") ? 1 : 0;
+    QCOMPARE(livePosts, 2);
+    // Another tick without readings, then the stop.
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains(",0.0,0.0,0.0,0.0,N,0\n"), 15000);
+    QVERIFY(run.Signal(SIGTERM));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+
+    // The log, line for line in the window's format.
+    const QString log = QString::fromUtf8(ReadAll(profile.logPath));
+    const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
+    const QRegularExpression format(
+        QStringLiteral("\\A\\n\\*{5} Logging Started %1 Units = MPH  Log Interval = 0\\.02 min\\.  "
+                       "Averaging Method = Arithmetic Mean \\*{5}\\n"
+                       "CurrentDateTime,CurrentSpeed,AverageSpeed,MaxSpeed,MinSpeed,"
+                       "DirectionText,DirectionDegrees\\n"
+                       "(?:%1,0\\.0,0\\.0,0\\.0,0\\.0,N,0\\n)*"
+                       "%1,10\\.0,10\\.0,10\\.0,10\\.0,N,0\\n"
+                       "(?:%1,0\\.0,0\\.0,0\\.0,0\\.0,N,0\\n)+"
+                       "\\*{5} Logging Stopped %1 \\*{5}\\n\\n\\z")
+            .arg(stamp));
+    QVERIFY2(format.match(log).hasMatch(), qPrintable(log));
+
+    // The journal: a summary line for each log line, none for each reading.
+    const QList<QByteArray> lines = JournalLines(run.err);
+    const qsizetype logLines = log.count(
+        QRegularExpression(QStringLiteral("^%1,").arg(stamp), QRegularExpression::MultilineOption));
+    qsizetype summaries = 0;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("<6>Logged ")) {
+            ++summaries;
+            QVERIFY2(log.contains(QString::fromUtf8(line.mid(line.indexOf("): ") + 3)) + "\n"),
+                     line.constData());
+            continue;
+        }
+        static const char* const known[] = {"<6>Ventaro service ", "<6>Connecting to the board",
+                                            "<6>Connected: ",      "<6>Logging to ",
+                                            "<6>Stopping on ",     "<6>Ventaro service stopped."};
+        bool isKnown = false;
+        for (const char* start : known)
+            isKnown = isKnown || line.startsWith(start);
+        QVERIFY2(isKnown, line.constData());
+    }
+    QCOMPARE(summaries, logLines);
+    QVERIFY2(run.err.contains("(4 readings): "), run.err.constData());
+}
+
+void TestServiceProcess::unplugAndReturn() {
+    Profile profile;
+    QVERIFY(profile.Make());
+    auto board = std::make_unique<PtyBoard>();
+    QVERIFY(board->isOpen());
+    QVERIFY(profile.Plug(*board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\nLogInterval:\t0.02\n"));
+
+    ServiceRun run;
+    run.Start(profile, {});
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains("CurrentDateTime,"), 15000);
+    board->write(Line(250, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
+
+    // Pulled out.
+    board->closeMaster();
+    QVERIFY(QFile::remove(profile.port));
+    QTRY_VERIFY2_WITH_TIMEOUT(run.Err().contains("<4>Connection Lost: the board on port \"" +
+                                                 QFile::encodeName(profile.port) +
+                                                 "\" went away; looking for it every 2 seconds.\n"),
+                              run.err.constData(), 15000);
+    // Logging goes on through the gap.
+    const qsizetype before = ReadAll(profile.logPath).size();
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).size() > before, 15000);
+
+    // Plugged in again, as a new device behind the same name.
+    PtyBoard again;
+    QVERIFY(again.isOpen());
+    QVERIFY(profile.Plug(again));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().count("<6>Connecting to the board") == 2, 15000);
+    again.write(Line(125, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().count("<6>Connected: ") == 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains(",20.0,20.0,20.0,20.0,N,0\n"),
+                             15000);
+    QVERIFY(run.Signal(SIGTERM));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+    // One log run from start to stop: the unplug did not end it.
+    const QByteArray log = ReadAll(profile.logPath);
+    QCOMPARE(log.count("***** Logging Started "), 1);
+    QCOMPARE(log.count("***** Logging Stopped "), 1);
+    QVERIFY(!run.err.contains("<3>"));
+}
+
+void TestServiceProcess::noBoardAtStart() {
+    Profile profile;
+    QVERIFY(profile.Make());
+    QVERIFY(profile.WritePrefs());
+
+    ServiceRun run;
+    run.Start(profile, {});
+    const QByteArray waiting = "<4>Waiting for the board on port \"" +
+                               QFile::encodeName(profile.port) +
+                               "\": it is not there; looking for it every 2 seconds.\n";
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains(waiting), 15000);
+    QVERIFY(run.process.state() == QProcess::Running);
+
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connecting to the board"), 15000);
+    board.write(Line(250, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
+    // Said once, not at every look.
+    QCOMPARE(run.err.count("Waiting for the board"), 1);
+    QVERIFY(run.Signal(SIGTERM));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+}
+
+void TestServiceProcess::wrongFirmwareIsLookedAtAgain() {
+    // A board of old firmware announces itself with words; the service says so with the
+    // window's text, keeps running, and looks again 30 s later, when the board has been
+    // brought up to date.
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\n"));
+
+    ServiceRun run;
+    run.Start(profile, {});
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connecting to the board"), 15000);
+    board.write("Ventaro Multi firmware 105\r\n");
+    const QByteArray message = "<3>Firmware Error: Firmware version 105 found. Ventaro " +
+                               platform::version::ShortVersion().toUtf8() +
+                               " requires firmware version 109 or higher. Please visit " +
+                               Vendor::FirmwarePage().toUtf8() +
+                               " and download the latest firmware and software.\n";
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains(message), 20000);
+    QVERIFY(run.err.contains("<4>Error: Firmware incompatibility\n"));
+    QVERIFY(run.err.contains("<6>Looking at the board again in 30 seconds.\n"));
+    // The log marks where the incompatible board was found.
+    QVERIFY(ReadAll(profile.logPath).contains("***** Logging Stopped "));
+    QVERIFY(run.process.state() == QProcess::Running);
+
+    // The second look finds a board that speaks properly; logging starts again.
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().count("<6>Connecting to the board") == 2, 45000);
+    board.write(Line(250, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).count("***** Logging Started ") == 2, 15000);
+    QVERIFY(run.Signal(SIGTERM));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+    QCOMPARE(run.err.count("Firmware Error"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestServiceProcess)

@@ -24,6 +24,10 @@ PtyBoard::PtyBoard(QObject* parent) : QObject(parent) {
         ::tcsetattr(slave, TCSANOW, &tio);
     }
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    // A program under test started as a child process must not inherit the board's ends: a
+    // master held open by the child would keep the board plugged in after closeMaster().
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     // The slave descriptor stays open for the board's lifetime, so the terminal keeps its raw
     // settings and the master never reports a hang-up while no host has the port open.
     writable = new QSocketNotifier(master, QSocketNotifier::Write, this);

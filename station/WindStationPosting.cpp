@@ -1,15 +1,15 @@
-// The main window's web posting: the interval summary at every log tick and the live display
-// after every N-th reading, both fire-and-forget GETs whose replies and errors are ignored.
-#include "display/wndMain.h"
+// The station's web posting: the interval summary at every log tick and the live display after
+// every N-th reading, both fire-and-forget GETs whose replies and errors are ignored.
+#include "station/WindStation.h"
 
 #include "logging/PostUrls.h"
 #include "logging/WebPoster.h"
 #include "platform/TextNumbers.h"
-#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
 #include "sensors/WindDirectionSensor.h"
 #include "sensors/WindSpeedSensor.h"
 
-void wndMain::LogToInternet() {
+void WindStation::LogToInternet() {
     if (!myDisplaySpeedSensor || !myLogSpeedSensor || !myWindDirectionSensor)
         return;
     // The summary carries the interval's values exactly as the log line of this tick wrote
@@ -29,28 +29,23 @@ void wndMain::LogToInternet() {
         maximum = myLogSpeedSensor->GetMaxSpeed();
         minimum = myLogSpeedSensor->GetMinSpeed();
     }
-    TCPSocket1->Get(PostUrls::Summary(PrefsModule::GetText(QStringLiteral("Url:")),
-                                      myDisplaySpeedSensor->GetCurrentSpeed(), average, maximum,
-                                      minimum, myWindDirectionSensor->GetDirectionAsText(),
+    TCPSocket1->Get(PostUrls::Summary(settings::Url.Text(), myDisplaySpeedSensor->GetCurrentSpeed(),
+                                      average, maximum, minimum,
+                                      myWindDirectionSensor->GetDirectionAsText(),
                                       myWindDirectionSensor->GetDirectionAsDegrees()));
 }
 
-void wndMain::PostLiveDisplay() {
+void WindStation::PostLiveDisplay() {
     if (!myDisplaySpeedSensor || !myWindDirectionSensor)
         return;
     TCPSocket1->Get(PostUrls::LiveDisplay(
-        PrefsModule::GetText(QStringLiteral("LiveDisplayURL:")),
-        myDisplaySpeedSensor->GetCurrentSpeed(), myWindDirectionSensor->GetDirectionAsText(),
-        myWindDirectionSensor->GetDirectionAsDegrees(), myDisplaySpeedSensor->Units()));
+        settings::LiveDisplayURL.Text(), myDisplaySpeedSensor->GetCurrentSpeed(),
+        myWindDirectionSensor->GetDirectionAsText(), myWindDirectionSensor->GetDirectionAsDegrees(),
+        myDisplaySpeedSensor->Units()));
 }
 
-void wndMain::TCPSocket1_Error(int code) {
-    // The receiving pages lie outside the program; a failed post changes nothing.
-    Q_UNUSED(code);
-}
-
-void wndMain::CountLiveDisplay() {
-    if (!PrefsModule::GetBoolean(QStringLiteral("PostInternet:")))
+void WindStation::CountLiveDisplay() {
+    if (!settings::PostInternet.Boolean())
         return;
     if (LiveDisplayInterval <= 0)
         return;

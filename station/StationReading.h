@@ -1,0 +1,20 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+// What the station made of one accepted line: the display sensor's statistics in the user's
+// unit, and the direction after calibration, inversion, adjustment and smoothing.
+struct StationReading {
+    QDateTime time; // when the line was taken in
+    double speed = 0;
+    double maxSpeed = 0;
+    double averageSpeed = 0;
+    double minSpeed = 0;
+    QDateTime maxTime;
+    QDateTime minTime;
+    QDateTime since; // the statistics' last reset
+    QString units;
+    qint32 directionDegrees = 0;
+    QString directionText;
+    bool alarm = false; // the speed alarm is latched
+};

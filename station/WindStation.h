@@ -1,0 +1,152 @@
+#pragma once
+#include "instrument/Observer.h"
+#include "station/StationReading.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QTimer;
+class WeatherData;
+class WebPoster;
+class WindDirectionSensor;
+class WindSpeedSensor;
+
+// The running station, shared by every front end: the receiver of the board's lines and the
+// three sensors built from the settings, the connection's life (watchdog, firmware test,
+// time-out, loss and reconnection), the latched speed alarm, the wind log and the web posting.
+// It shows nothing itself: what the user must see or know leaves as signals, with the texts to
+// show, and the front end presents them (message boxes and labels, or journal lines).
+//
+// Signals are delivered directly and in order; a handler may run an event loop (a modal message
+// box), and the station holds what it works on across such a handler.
+class WindStation : public QObject, public Observer {
+    Q_OBJECT
+public:
+    enum class Connection {
+        Idle,          // no receiver yet, or closed
+        NoBoard,       // no port chosen
+        Connecting,    // port open, no accepted line yet
+        Live,          // lines are arriving
+        Lost,          // the board went away; looked for every two seconds
+        Failed,        // the port could not be opened
+        FirmwareError, // a board with old firmware; its port is closed
+        TimedOut       // no accepted line within ten seconds; the port stays open
+    };
+    Q_ENUM(Connection)
+    enum class Severity { Info, Warning, Error };
+    Q_ENUM(Severity)
+
+    // How often a lost board is looked for.
+    static constexpr int ReconnectPollMs = 2000;
+
+    explicit WindStation(QObject* parent = nullptr);
+    ~WindStation() override;
+
+    // Debug mode adds debugLine() signals: raw batches at each watchdog tick, log file texts.
+    void SetDebugMode(bool on) { pDebugMode = on; }
+    bool DebugMode() const { return pDebugMode; }
+
+    // --- Connection (WindStationConnection.cpp)
+    // Builds the sensors from the settings and a receiver on port `portIndex` of the serial
+    // port list (-1: none chosen), opens it and starts the watchdog.
+    void Init(qint32 portIndex);
+    // One watchdog tick: the firmware test from the sixth, the time-out after the tenth.
+    void Timer2_Action();
+    // The board went away: keeps the statistics and looks for it every two seconds.
+    void Receiver_DeviceLost();
+    // One look for the lost board; reconnects when its port is back.
+    void Reconnect_Action();
+    // Releases the receiver (closing its port) and stops the watchdog and the reconnection.
+    void Close();
+    Connection State() const { return pState; }
+    // The port opened by the last Init, looked for after an unplug.
+    QString PortName() const { return pPortName; }
+
+    // --- Readings (WindStationReading.cpp)
+    // Called by the receiver for every accepted line.
+    void update() override;
+    // Resets the read-out's statistics and the alarm, and sends "F" to the board.
+    void ResetDisplays();
+    // Sends "A" to the board, as a latched alarm does.
+    void AlarmTest();
+    bool AlarmLatched() const { return pAlarmLatched; }
+    QString FirmwareVersion() const;
+    QString RawMessage() const;
+    qint32 BadMessageCount() const;
+
+    // --- Wind log (WindStationLogging.cpp)
+    void StartLogging();
+    void StopLogging();
+    // Appends `text` to the log file. Returns false when it could not be written, after the
+    // user was told and logging off was asked for.
+    bool LogToFile(const QString& text);
+    // One log tick: the interval's line, its summary post, and a new interval.
+    void Timer1_Action();
+    bool LogTicking() const;
+    QString LogPath() const;
+
+    // --- Web posting (WindStationPosting.cpp)
+    void LogToInternet();
+    void PostLiveDisplay();
+    // The last step of every reading: counts readings towards the next live-display post.
+    void CountLiveDisplay();
+
+    // The receiver; released with deleteLater so it is never deleted inside one of its calls.
+    QPointer<WeatherData> myWeatherData;
+    // Sensors are shared so that a handler keeps the one it started with even when a nested
+    // event loop lets another handler replace them.
+    std::shared_ptr<WindSpeedSensor> myDisplaySpeedSensor;
+    std::shared_ptr<WindSpeedSensor> myLogSpeedSensor;
+    std::shared_ptr<WindDirectionSensor> myWindDirectionSensor;
+    // Watchdog ticks since the port was last opened (by Init, or on finding a lost board).
+    qint32 ConnectCounter = 0;
+    qint32 LiveDisplayCounter = 0;
+    qint32 LiveDisplayInterval = 0;
+    QTimer* Timer1 = nullptr; // the log tick
+    QTimer* Timer2 = nullptr; // the connection watchdog
+    WebPoster* TCPSocket1 = nullptr;
+
+Q_SIGNALS:
+    // Something the user must know, with the exact text to show (a message box in the window).
+    void messageForUser(const QString& text, WindStation::Severity severity);
+    // The connection changed; `text` is what the reading label shows for it (empty: leave it).
+    void connectionChanged(WindStation::Connection state, const QString& text);
+    // A watchdog tick while connecting (the window grows its "Connecting" dots).
+    void watchdogTicked();
+    // An accepted line, processed.
+    void readingTaken(const StationReading& reading);
+    // The speed alarm latched or was reset.
+    void alarmChanged(bool latched);
+    // A line for the debug log (debug mode only).
+    void debugLine(const QString& text);
+    // Logging should start (AutoLogStart) or stop (the log file failed); the front end keeps the
+    // logging state and calls StartLogging()/StopLogging().
+    void loggingOnRequested();
+    void loggingOffRequested();
+    // A line was appended to the wind log at a tick.
+    void logLineWritten(const QString& line);
+    // The board is not one of ours: the application should quit.
+    void quitRequested();
+
+private:
+    void SetReceiver(WeatherData* receiver);
+    void ReleaseReceiver();
+    void StartWatchdog();
+    bool PortPresent() const;
+    void SetState(Connection state, const QString& text);
+    void SetAlarmLatched(bool latched);
+    void Tell(const QString& text, Severity severity);
+    void Debug(const QString& text);
+
+    QTimer* pReconnectTimer = nullptr;
+    QString pPortName;
+    Connection pState = Connection::Idle;
+    bool pDebugMode = false;
+    bool pAlarmLatched = false;
+    quint64 pReadings = 0; // accepted lines taken since start
+    // The log sensor's values as the current tick logged them, for that tick's summary post.
+    QString pTickLogString;
+};

@@ -1,0 +1,223 @@
+// The station's connection: building the receiver and sensors from the settings, the
+// one-second watchdog until the first accepted line, and finding a board again after it was
+// unplugged.
+#include "station/WindStation.h"
+
+#include "instrument/WeatherData.h"
+#include "logging/WebPoster.h"
+#include "platform/Platform.h"
+#include "platform/TextNumbers.h"
+#include "platform/Vendor.h"
+#include "platform/Version.h"
+#include "prefs/Settings.h"
+#include "station/SensorFactory.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+const QLatin1Char NewLine('\n');
+
+} // namespace
+
+WindStation::WindStation(QObject* parent) : QObject(parent) {
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &WindStation::Timer1_Action);
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(3000);
+    connect(Timer2, &QTimer::timeout, this, &WindStation::Timer2_Action);
+
+    pReconnectTimer = new QTimer(this);
+    pReconnectTimer->setObjectName(QStringLiteral("ReconnectTimer"));
+    pReconnectTimer->setInterval(ReconnectPollMs);
+    connect(pReconnectTimer, &QTimer::timeout, this, &WindStation::Reconnect_Action);
+
+    TCPSocket1 = new WebPoster(this);
+    TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
+}
+
+WindStation::~WindStation() {
+    // The receiver must not call back into a station that is going away.
+    ReleaseReceiver();
+}
+
+void WindStation::Init(qint32 portIndex) {
+    // A watchdog or a reconnection from an earlier set-up must not act on the new one, and
+    // the new watchdog counts its own ticks: with the ticks of an earlier attempt still
+    // counted, a board set up after a time-out would be judged (firmware, time-out) at its
+    // first tick instead of after six and ten seconds.
+    Timer2->stop();
+    pReconnectTimer->stop();
+    ConnectCounter = 0;
+
+    myWindDirectionSensor = SensorFactory::MakeDirectionSensor();
+    myDisplaySpeedSensor = SensorFactory::MakeDisplaySpeedSensor();
+    myLogSpeedSensor = SensorFactory::MakeLogSpeedSensor();
+    // The new display sensor starts without an alarm.
+    SetAlarmLatched(false);
+
+    pPortName = platform::serialPorts().Names().value(portIndex);
+    SetReceiver(new WeatherData(portIndex, QStringLiteral(","), 4, this));
+
+    if (portIndex == -1) {
+        SetState(Connection::NoBoard, QString());
+        Tell(QStringLiteral("Previous USB Ventaro Interface Board not found, please make sure it "
+                            "is plugged in and then set up in your preferences."),
+             Severity::Error);
+        return;
+    }
+
+    if (myWeatherData->Open()) {
+        StartWatchdog();
+        if (settings::AutoLogStart.Boolean()) {
+            emit loggingOnRequested();
+            LiveDisplayCounter = 0;
+            LiveDisplayInterval = 0;
+            const QString interval = settings::LiveDisplayInterval.Text();
+            if (interval.compare(QStringLiteral("Off"), Qt::CaseInsensitive) != 0)
+                LiveDisplayInterval = platform::ToInt32(platform::Val(interval));
+        }
+    } else {
+        Tell(QStringLiteral("Connection Failed: Serial Port could not be opened."),
+             Severity::Error);
+        SetState(Connection::Failed, QStringLiteral("Connection Failed"));
+    }
+}
+
+void WindStation::Timer2_Action() {
+    emit watchdogTicked();
+    ++ConnectCounter;
+
+    const QString raw = RawMessage();
+    Debug(raw);
+
+    // An older board announces itself with a banner of words rather than readings; its last
+    // word is the firmware version.
+    if (ConnectCounter >= 6 && raw.contains(QLatin1Char(' '))) {
+        QString version = raw.split(QLatin1Char(' ')).constLast();
+        version.remove(QStringLiteral("\r\n"));
+        const QString message = QStringLiteral("Firmware Error: Firmware version ") + version +
+                                QStringLiteral(" found.") + NewLine + QStringLiteral("Ventaro ") +
+                                platform::version::ShortVersion() +
+                                QStringLiteral(" requires firmware version 109 or higher.") +
+                                NewLine + QStringLiteral("Please visit ") + Vendor::FirmwarePage() +
+                                QStringLiteral(" and download the latest firmware and software.");
+        Debug(message);
+        Timer2->stop();
+        SetState(Connection::FirmwareError, QStringLiteral("Error: Firmware incompatibility"));
+        // Stops logging whether or not it runs: the stop banner marks in the log where the
+        // incompatible board was found.
+        StopLogging();
+        if (myWeatherData)
+            myWeatherData->Close();
+        Tell(message, Severity::Error);
+    }
+
+    if (ConnectCounter > 10) {
+        Timer2->stop();
+        // The port stays open, so a reading may arrive while the message is up; it is not
+        // then covered by the failure text.
+        const quint64 before = pReadings;
+        Tell(QStringLiteral("Connection timed out.") + NewLine +
+                 QStringLiteral("Please check your Preferences."),
+             Severity::Error);
+        if (pReadings == before)
+            SetState(Connection::TimedOut, QStringLiteral("Failed to Connect!"));
+    }
+}
+
+void WindStation::Close() {
+    ReleaseReceiver();
+    // Nothing may tick into a station that is closing.
+    Timer2->stop();
+    pReconnectTimer->stop();
+    pState = Connection::Idle;
+}
+
+void WindStation::SetReceiver(WeatherData* receiver) {
+    ReleaseReceiver();
+    myWeatherData = receiver;
+    receiver->addObserver(this);
+    connect(receiver, &WeatherData::deviceLost, this, &WindStation::Receiver_DeviceLost);
+    // A board of the wrong kind is found from inside a delivery: the user is told there, and
+    // the quit request is acted on once that delivery has returned.
+    connect(receiver, &WeatherData::wrongBoard, this, [this](const QString& text) {
+        const QPointer<WindStation> self(this);
+        Tell(text, Severity::Error);
+        if (self)
+            emit quitRequested();
+    });
+}
+
+void WindStation::ReleaseReceiver() {
+    if (!myWeatherData)
+        return;
+    WeatherData* old = myWeatherData;
+    myWeatherData = nullptr;
+    disconnect(old, nullptr, this, nullptr);
+    old->removeObserver(this);
+    // The port is freed now, for the receiver that replaces this one; the object itself goes
+    // once any of its calls still on the stack have returned.
+    old->Close();
+    old->deleteLater();
+}
+
+void WindStation::Receiver_DeviceLost() {
+    // No watchdog message for a board that is known to be gone; statistics and logging go on
+    // as through a quiet spell.
+    Timer2->stop();
+    SetState(Connection::Lost, QStringLiteral("Connection Lost"));
+    if (!pPortName.isEmpty())
+        pReconnectTimer->start();
+}
+
+bool WindStation::PortPresent() const {
+    // A device path (a simulated board, a port given by path) is there when the path
+    // resolves; a system port is there when the system lists it.
+    if (QDir::isAbsolutePath(pPortName))
+        return QFileInfo::exists(pPortName);
+    return platform::serialPorts().Present(pPortName);
+}
+
+void WindStation::Reconnect_Action() {
+    if (!PortPresent())
+        return;
+    auto* receiver = new WeatherData(pPortName, QStringLiteral(","), 4, this);
+    if (!receiver->Open()) {
+        // Not ready yet (the device node may appear before it can be opened): look again.
+        delete receiver;
+        return;
+    }
+    pReconnectTimer->stop();
+    SetReceiver(receiver);
+    // Watched as after Init.
+    StartWatchdog();
+}
+
+void WindStation::StartWatchdog() {
+    // Each connection's watchdog counts its own ticks.
+    ConnectCounter = 0;
+    SetState(Connection::Connecting, QStringLiteral("Connecting"));
+    Timer2->setInterval(1000);
+    Timer2->start();
+}
+
+void WindStation::SetState(Connection state, const QString& text) {
+    pState = state;
+    emit connectionChanged(state, text);
+}
+
+void WindStation::Tell(const QString& text, Severity severity) {
+    emit messageForUser(text, severity);
+}
+
+void WindStation::Debug(const QString& text) {
+    if (pDebugMode)
+        emit debugLine(text);
+}

@@ -1,0 +1,98 @@
+// What the station does with one accepted line, and the commands that reset or test the alarm.
+#include "station/WindStation.h"
+
+#include "instrument/WeatherData.h"
+#include "platform/Platform.h"
+#include "sensors/WindDirectionSensor.h"
+#include "sensors/WindSpeedSensor.h"
+
+#include <QTimer>
+
+void WindStation::update() {
+    // The first accepted line ends the connecting state.
+    Timer2->stop();
+
+    // Held for the whole update: a handler of a signal below may run an event loop (a message
+    // box) in which another handler could replace them.
+    const QPointer<WeatherData> receiver = myWeatherData;
+    const std::shared_ptr<WindDirectionSensor> direction = myWindDirectionSensor;
+    const std::shared_ptr<WindSpeedSensor> display = myDisplaySpeedSensor;
+    if (!receiver || !direction || !display)
+        return;
+
+    direction->ProcessMeasurement(receiver->getMessage(direction->Index()));
+    if (!receiver)
+        return;
+    display->ProcessMeasurement(receiver->getMessage(display->Index()));
+    if (!receiver)
+        return;
+    // The log sensor collects only while the log tick runs. The one Init makes is replaced
+    // unread when logging starts; fed while logging is off, its list of readings (averaging
+    // methods 1 to 5) would grow without end.
+    const std::shared_ptr<WindSpeedSensor> log = myLogSpeedSensor;
+    if (log && LogTicking()) {
+        log->ProcessMeasurement(receiver->getMessage(log->Index()));
+        if (!receiver)
+            return;
+    }
+
+    ++pReadings;
+    if (pState != Connection::Live)
+        SetState(Connection::Live, QString());
+
+    StationReading reading;
+    reading.time = platform::clock().Now();
+    reading.speed = display->GetCurrentSpeed();
+    reading.maxSpeed = display->GetMaxSpeed();
+    reading.maxTime = display->GetMaxDT();
+    reading.averageSpeed = display->GetAverageSpeed();
+    reading.since = display->GetResetDT();
+    reading.minSpeed = display->GetMinSpeed();
+    reading.minTime = display->GetMinDT();
+    reading.units = display->Units();
+    reading.directionDegrees = direction->GetDirectionAsDegrees();
+    reading.directionText = direction->GetDirectionAsText();
+    reading.alarm = display->AlarmStatus();
+    SetAlarmLatched(reading.alarm);
+    emit readingTaken(reading);
+    if (!receiver)
+        return;
+
+    // The alarm is latched in the sensor: the board hears "A" with every line until a reset.
+    if (reading.alarm)
+        receiver->WriteCommand(QStringLiteral("A"));
+
+    CountLiveDisplay();
+}
+
+void WindStation::ResetDisplays() {
+    if (myDisplaySpeedSensor)
+        myDisplaySpeedSensor->Reset();
+    SetAlarmLatched(false);
+    if (myWeatherData)
+        myWeatherData->WriteCommand(QStringLiteral("F"));
+}
+
+void WindStation::AlarmTest() {
+    if (myWeatherData)
+        myWeatherData->WriteCommand(QStringLiteral("A"));
+}
+
+void WindStation::SetAlarmLatched(bool latched) {
+    if (latched == pAlarmLatched)
+        return;
+    pAlarmLatched = latched;
+    emit alarmChanged(latched);
+}
+
+QString WindStation::FirmwareVersion() const {
+    return myWeatherData ? myWeatherData->GetFirmwareVersion() : QString();
+}
+
+QString WindStation::RawMessage() const {
+    return myWeatherData ? myWeatherData->RawMessage() : QString();
+}
+
+qint32 WindStation::BadMessageCount() const {
+    return myWeatherData ? myWeatherData->GetBadMessageCount() : 0;
+}

@@ -1,0 +1,352 @@
+// The station core on its own, with no widgets: a pseudo-terminal board as the serial port,
+// a real log file in a temporary folder and a real HTTP server on 127.0.0.1. The station's
+// signals are recorded in the order they come, as a front end would see them.
+#include "FixedClock.h"
+#include "FixedSerialPorts.h"
+#include "LocalHttpServer.h"
+#include "PtyBoard.h"
+#include "TempFolders.h"
+
+#include "instrument/WeatherData.h"
+#include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsCatalogue.h"
+#include "sensors/WindSpeedSensor.h"
+#include "station/WindStation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A valid instrument line: rotor period, vane reading, firmware, checksum, CR LF.
+QByteArray Line(int period, int vane, int firmware = 110) {
+    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ',' +
+           QByteArray::number(firmware) + ',' + QByteArray::number(period + vane + firmware + 132) +
+           "\r\n";
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One station's world: the settings' defaults with the log in a temporary folder, the board
+// known by a link (so it can be unplugged and come back under the same name), a fixed clock,
+// and every signal of the station written down as a front end would act on it.
+struct StationRig {
+    TempFolders folders;
+    FixedClock clock;
+    std::unique_ptr<PtyBoard> board = std::make_unique<PtyBoard>();
+    QString link = folders.Path(QStringLiteral("ttyVentaro"));
+    FixedSerialPorts ports{{link}};
+    platform::ScopedSerialPorts scopedPorts{&ports};
+    platform::ScopedClock scopedClock{&clock};
+    WindStation station;
+    QStringList events;
+    QList<StationReading> readings;
+
+    StationRig() {
+        QFile::link(board->slavePath(), link);
+        PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
+        SettingsCatalogue::InstallDefaults(folders.Documents());
+        settings::SerialPortStr.Set(link);
+        QObject::connect(&station, &WindStation::messageForUser, [this](const QString& text) {
+            events << QStringLiteral("message: ") + text;
+        });
+        QObject::connect(&station, &WindStation::connectionChanged,
+                         [this](WindStation::Connection, const QString& text) {
+                             events << (text.isEmpty() ? QStringLiteral("live")
+                                                       : QStringLiteral("label: ") + text);
+                         });
+        QObject::connect(&station, &WindStation::readingTaken,
+                         [this](const StationReading& reading) { readings << reading; });
+        // The logging state is the front end's: a request acts only when it changes the
+        // selection, as selecting a logging button that is already selected does nothing.
+        QObject::connect(&station, &WindStation::loggingOnRequested, [this] {
+            events << QStringLiteral("logging on");
+            SelectLogging(true);
+        });
+        QObject::connect(&station, &WindStation::loggingOffRequested, [this] {
+            events << QStringLiteral("logging off");
+            SelectLogging(false);
+        });
+    }
+
+    bool loggingSelected = false;
+    void SelectLogging(bool on) {
+        if (on == loggingSelected)
+            return;
+        loggingSelected = on;
+        if (on)
+            station.StartLogging();
+        else
+            station.StopLogging();
+    }
+
+    QString LogPath() const { return settings::WindDataFilePath.Text(); }
+
+    // Waits until the station has taken `count` readings in all.
+    bool WaitForReadings(int count) {
+        return QTest::qWaitFor([&] { return readings.size() >= count; });
+    }
+
+    // Runs watchdog ticks by hand (the timer is stopped so the clock cannot add its own).
+    void Ticks(int count) {
+        station.Timer2->stop();
+        for (int i = 0; i < count; ++i)
+            station.Timer2_Action();
+    }
+
+    // The board pulled out: its device and its name go.
+    void Unplug() {
+        board->closeMaster();
+        QFile::remove(link);
+    }
+
+    // A board plugged in again, as a new device behind the same name.
+    void PlugIn() {
+        board = std::make_unique<PtyBoard>();
+        QFile::link(board->slavePath(), link);
+    }
+};
+
+const QString TimedOut =
+    QStringLiteral("message: Connection timed out.\nPlease check your Preferences.");
+const QString LogFailed =
+    QStringLiteral("message: Can't find/write log file, please fix this in Preferences");
+
+} // namespace
+
+class tst_WindStation : public QObject {
+    Q_OBJECT
+private slots:
+    void connectLiveLoseReconnectKeepsStatistics();
+    void noPortChosen();
+    void portThatCannotBeOpened();
+    void firmwareBanner();
+    void timeOut_data();
+    void timeOut();
+    void alarmLatchesSendsAAndResets();
+    void logTickWritesOneLinePerInterval();
+    void logFailureCascade();
+    void postsLiveDisplayAndSummary();
+};
+
+void tst_WindStation::connectLiveLoseReconnectKeepsStatistics() {
+    StationRig rig;
+    QSignalSpy states(&rig.station, &WindStation::connectionChanged);
+    rig.station.Init(0);
+    QCOMPARE(rig.station.State(), WindStation::Connection::Connecting);
+    QVERIFY(rig.station.Timer2->isActive());
+    QCOMPARE(rig.events, QStringList{QStringLiteral("label: Connecting")});
+
+    rig.board->write(Line(125, 50) + Line(250, 50));
+    QVERIFY(rig.WaitForReadings(2));
+    QCOMPARE(rig.station.State(), WindStation::Connection::Live);
+    QVERIFY(!rig.station.Timer2->isActive());
+    QCOMPARE(rig.readings.last().speed, 10.0);
+    QCOMPARE(rig.readings.last().maxSpeed, 20.0);
+    QCOMPARE(rig.readings.last().units, QStringLiteral("MPH"));
+    QCOMPARE(rig.readings.last().directionText, QStringLiteral("N"));
+
+    rig.Unplug();
+    QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
+    QCOMPARE(rig.events.last(), QStringLiteral("label: Connection Lost"));
+    QVERIFY(!rig.station.Timer2->isActive());
+
+    rig.PlugIn();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.station.State(), WindStation::Connection::Connecting,
+                              3 * WindStation::ReconnectPollMs);
+    rig.board->write(Line(500, 50));
+    QVERIFY(rig.WaitForReadings(3));
+    QCOMPARE(rig.station.State(), WindStation::Connection::Live);
+    // The statistics survived the unplug.
+    QCOMPARE(rig.readings.last().speed, 5.0);
+    QCOMPARE(rig.readings.last().maxSpeed, 20.0);
+    QCOMPARE(rig.readings.last().minSpeed, 5.0);
+    // No message along the way.
+    for (const QString& event : rig.events)
+        QVERIFY2(!event.startsWith(QLatin1String("message")), qPrintable(event));
+    QList<WindStation::Connection> seen;
+    for (const auto& arguments : states)
+        seen << arguments.at(0).value<WindStation::Connection>();
+    QCOMPARE(seen, (QList<WindStation::Connection>{
+                       WindStation::Connection::Connecting, WindStation::Connection::Live,
+                       WindStation::Connection::Lost, WindStation::Connection::Connecting,
+                       WindStation::Connection::Live}));
+}
+
+void tst_WindStation::noPortChosen() {
+    StationRig rig;
+    rig.station.Init(-1);
+    QCOMPARE(rig.station.State(), WindStation::Connection::NoBoard);
+    QCOMPARE(rig.events.last(),
+             QStringLiteral("message: Previous USB Ventaro Interface Board not found, please "
+                            "make sure it is plugged in and then set up in your preferences."));
+    QVERIFY(!rig.station.Timer2->isActive());
+}
+
+void tst_WindStation::portThatCannotBeOpened() {
+    StationRig rig;
+    rig.Unplug();
+    rig.station.Init(0);
+    QCOMPARE(
+        rig.events,
+        (QStringList{QStringLiteral("message: Connection Failed: Serial Port could not be opened."),
+                     QStringLiteral("label: Connection Failed")}));
+    QCOMPARE(rig.station.State(), WindStation::Connection::Failed);
+}
+
+void tst_WindStation::firmwareBanner() {
+    StationRig rig;
+    settings::AutoLogStart.Set(true);
+    rig.station.Init(0);
+    QVERIFY(rig.station.LogTicking());
+    rig.board->write("Ventaro Multi firmware version 105\r\n");
+    QTRY_VERIFY(rig.station.RawMessage().contains(QLatin1Char(' ')));
+    rig.events.clear();
+
+    rig.Ticks(5);
+    QCOMPARE(rig.station.State(), WindStation::Connection::Connecting);
+    rig.Ticks(1);
+    QCOMPARE(rig.station.State(), WindStation::Connection::FirmwareError);
+    QCOMPARE(rig.events.first(), QStringLiteral("label: Error: Firmware incompatibility"));
+    QVERIFY(rig.events.last().startsWith(
+        QStringLiteral("message: Firmware Error: Firmware version 105 found.\n")));
+    QVERIFY(!rig.station.myWeatherData->isOpen());
+    // The log's stop banner marks where the old board was found.
+    QVERIFY(!rig.station.LogTicking());
+    QVERIFY(ReadAll(rig.LogPath()).contains("***** Logging Stopped 2008-06-01 14:05:00 *****"));
+}
+
+void tst_WindStation::timeOut_data() {
+    QTest::addColumn<bool>("readingDuringMessage");
+    QTest::newRow("silent board: failed to connect") << false;
+    QTest::newRow("reading while the message is up keeps its label") << true;
+}
+
+void tst_WindStation::timeOut() {
+    QFETCH(bool, readingDuringMessage);
+    StationRig rig;
+    rig.station.Init(0);
+    if (readingDuringMessage) {
+        // A front end's message box runs an event loop: a reading arrives meanwhile.
+        QObject::connect(&rig.station, &WindStation::messageForUser, [&rig] {
+            rig.board->write(Line(250, 50));
+            QVERIFY(rig.WaitForReadings(1));
+        });
+    }
+    rig.events.clear();
+    rig.Ticks(10);
+    QCOMPARE(rig.events, QStringList());
+    rig.Ticks(1);
+    // A reading that came while the message was up is not covered by the failure text.
+    const QStringList expected{TimedOut, readingDuringMessage
+                                             ? QStringLiteral("live")
+                                             : QStringLiteral("label: Failed to Connect!")};
+    QCOMPARE(rig.events.mid(rig.events.size() - expected.size()), expected);
+    // The port stays open: a board that starts late still gets through.
+    QVERIFY(rig.station.myWeatherData->isOpen());
+}
+
+void tst_WindStation::alarmLatchesSendsAAndResets() {
+    StationRig rig;
+    settings::AlarmSpeed.Set(QStringLiteral("15"));
+    QSignalSpy alarm(&rig.station, &WindStation::alarmChanged);
+    rig.station.Init(0);
+    rig.board->write(Line(250, 50) + Line(125, 50) + Line(500, 50));
+    QVERIFY(rig.WaitForReadings(3));
+    QCOMPARE(alarm.count(), 1);
+    QVERIFY(rig.station.AlarmLatched());
+    // Latched: "A" with every line from the one that passed the alarm speed.
+    QVERIFY(rig.board->waitForReceived("AA"));
+
+    rig.station.ResetDisplays();
+    QVERIFY(rig.board->waitForReceived("AAF"));
+    QVERIFY(!rig.station.AlarmLatched());
+    QCOMPARE(alarm.count(), 2);
+    QCOMPARE(alarm.last().at(0).toBool(), false);
+
+    // A new set-up starts without an alarm.
+    rig.board->write(Line(125, 50));
+    QVERIFY(rig.WaitForReadings(4));
+    QVERIFY(rig.station.AlarmLatched());
+    rig.station.Init(0);
+    QVERIFY(!rig.station.AlarmLatched());
+}
+
+void tst_WindStation::logTickWritesOneLinePerInterval() {
+    StationRig rig;
+    settings::DirAdjustVal.Set(QStringLiteral("23"));
+    QSignalSpy written(&rig.station, &WindStation::logLineWritten);
+    rig.station.Init(0);
+    rig.SelectLogging(true);
+    QCOMPARE(rig.station.Timer1->interval(), 3 * 60 * 1000);
+    rig.board->write(Line(250, 50) + Line(125, 50));
+    QVERIFY(rig.WaitForReadings(2));
+    rig.clock.now = rig.clock.now.addSecs(180);
+    rig.station.Timer1_Action();
+    rig.SelectLogging(false);
+
+    QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
+             QStringLiteral("\n***** Logging Started 2008-06-01 14:05:00 Units = MPH  Log "
+                            "Interval = 3 min.  Averaging Method = Arithmetic Mean *****\n"
+                            "CurrentDateTime,CurrentSpeed,AverageSpeed,MaxSpeed,MinSpeed,"
+                            "DirectionText,DirectionDegrees\n"
+                            "2008-06-01 14:08:00,20.0,15.0,20.0,10.0,N/NE,23\n"
+                            "***** Logging Stopped 2008-06-01 14:08:00 *****\n\n"));
+    QCOMPARE(written.count(), 1);
+    QVERIFY(!rig.station.LogTicking());
+}
+
+void tst_WindStation::logFailureCascade() {
+    StationRig rig;
+    rig.station.Init(0);
+    rig.SelectLogging(true);
+    QVERIFY(rig.station.LogTicking());
+    // The log file goes away (its folder removed).
+    QVERIFY(QDir(QFileInfo(rig.LogPath()).absolutePath()).removeRecursively());
+    rig.events.clear();
+    rig.station.Timer1_Action();
+    // The tick's line fails: the user is told, logging off is asked for, and the stop banner
+    // and its blank line fail in turn, each told once.
+    QCOMPARE(rig.events, (QStringList{LogFailed, QStringLiteral("logging off"), LogFailed,
+                                      QStringLiteral("logging off"), LogFailed,
+                                      QStringLiteral("logging off")}));
+    QVERIFY(!rig.station.LogTicking());
+}
+
+void tst_WindStation::postsLiveDisplayAndSummary() {
+    LocalHttpServer server;
+    StationRig rig;
+    settings::PostInternet.Set(true);
+    settings::AutoLogStart.Set(true);
+    settings::LiveDisplayInterval.Set(QStringLiteral("2"));
+    settings::LiveDisplayURL.Set(server.Url(QStringLiteral("/live")));
+    settings::Url.Set(server.Url(QStringLiteral("/log")));
+    rig.station.Init(0);
+    QCOMPARE(rig.events.mid(0, 2),
+             (QStringList{QStringLiteral("label: Connecting"), QStringLiteral("logging on")}));
+    QCOMPARE(rig.station.LiveDisplayInterval, 2);
+    rig.board->write(Line(250, 50) + Line(250, 50) + Line(250, 50));
+    QVERIFY(rig.WaitForReadings(3));
+    QTRY_COMPARE(server.Requests().size(), 1);
+    QCOMPARE(server.Requests().at(0).target,
+             QByteArray("/live?currentspeed=10.0&directiontext=N&directiondegrees=0"
+                        "&units=MPH&status=1"));
+    rig.station.Timer1_Action();
+    QTRY_COMPARE(server.Requests().size(), 2);
+    QCOMPARE(server.Requests().at(1).target,
+             QByteArray("/log?currentspeed=10.0&averagespeed=10.0&maxspeed=10.0&minspeed=10.0"
+                        "&directiontext=N&directiondegrees=0"));
+}
+
+QTEST_GUILESS_MAIN(tst_WindStation)
+#include "tst_windstation.moc"
