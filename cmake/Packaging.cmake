@@ -50,7 +50,16 @@ add_custom_command(OUTPUT ${VENTARO_CHANGELOG_GZ}
     COMMAND ${VENTARO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${VENTARO_CHANGELOG_GZ}
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
     COMMENT "Compressing the Debian changelog" VERBATIM)
-add_custom_target(ventaro_changelog ALL DEPENDS ${VENTARO_CHANGELOG_GZ})
+set(VENTARO_SERVICE_MAN_GZ ${CMAKE_BINARY_DIR}/packaging/ventaro-service.1.gz)
+add_custom_command(OUTPUT ${VENTARO_SERVICE_MAN_GZ}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND ${VENTARO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/ventaro-service.1
+            > ${VENTARO_SERVICE_MAN_GZ}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/ventaro-service.1
+    COMMENT "Compressing the service's manual page" VERBATIM)
+add_custom_target(ventaro_debian_docs ALL DEPENDS ${VENTARO_CHANGELOG_GZ} ${VENTARO_SERVICE_MAN_GZ})
+install(FILES ${VENTARO_SERVICE_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT service)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${VENTARO_CHANGELOG_GZ}
         DESTINATION ${VENTARO_DOC_SUBDIR})
 # The changelog's newest entry names the version being packaged.

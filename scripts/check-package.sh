@@ -44,7 +44,7 @@ done < <(find "$unpacked" -type f -print0)
 grep -q "ExecStart=/usr/bin/ventaro-service$" "$unpacked/usr/lib/systemd/user/ventaro.service" ||
     { echo "check-package: FAIL the user unit does not start /usr/bin/ventaro-service"; status=1; }
 
-lintian_out=$(lintian --no-tag-display-limit "$deb" 2>&1 || true)
+lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
 linted=$SECONDS
 errors=$(grep -c '^E: ' <<<"$lintian_out" || true)
 warnings=$(grep -c '^W: ' <<<"$lintian_out" || true)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests, the benchmarks and `make run` need.
 # Skips apt entirely when everything is already there; uses sudo when not root. (systemd brings
-# systemd-analyze, with which the tests verify the service's unit files.)
+# systemd-analyze, with which the tests verify the service's unit files; lintian checks the
+# Debian package in the tests.)
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-          libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core systemd)
+          libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core systemd lintian)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -15,13 +15,16 @@
 #include <QTextStream>
 
 #include <csignal>
-#include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ventaro-service"));
     QCoreApplication::setApplicationVersion(platform::version::ShortVersion());
 
+    // A journal that restarts closes the error output: the station goes on without it rather
+    // than die of SIGPIPE at its next line.
+    std::signal(SIGPIPE, SIG_IGN);
     JournalSink journal;
     journal.InstallMessageHandler();
 
