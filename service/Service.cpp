@@ -130,8 +130,12 @@ void Service::RetryLater() {
         return;
     pRetrying = true;
     pRetryTimer->start();
-    pJournal.Write(JournalSink::Info, QStringLiteral("Looking at the board again in %1 seconds.")
-                                          .arg(RetryRefusedBoardMs / 1000));
+    // Said after the station's own message about the refusal, which follows this state.
+    QTimer::singleShot(0, this, [this] {
+        pJournal.Write(JournalSink::Info,
+                       QStringLiteral("Looking at the board again in %1 seconds.")
+                           .arg(RetryRefusedBoardMs / 1000));
+    });
 }
 
 void Service::Station_Message(const QString& text, WindStation::Severity severity) {
@@ -174,14 +178,12 @@ void Service::Station_ConnectionChanged(WindStation::Connection state, const QSt
         pJournal.Write(JournalSink::Warning, text);
         break;
     case WindStation::Connection::FirmwareError:
-        // The station stopped logging (its stop banner marks the place in the log) and closed
-        // the port.
-        pLogging = false;
-        pJournal.Write(JournalSink::Warning, text);
-        RetryLater();
-        break;
     case WindStation::Connection::Failed:
-        pJournal.Write(JournalSink::Warning, text);
+        // After a firmware error the station has stopped logging (its stop banner marks the
+        // place in the log) and closed the port. A refusal seen again while retrying is no news.
+        if (state == WindStation::Connection::FirmwareError)
+            pLogging = false;
+        pJournal.Write(pRetrying ? JournalSink::Info : JournalSink::Warning, text);
         RetryLater();
         break;
     case WindStation::Connection::NoBoard:
