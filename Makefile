@@ -22,7 +22,11 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-run: build
+# What `make run` needs: the program with its artwork and guide, the simulator, the screenshot tool.
+RUN_TARGETS = ventaro ventaro_logo ventaro_guide ventaro_artwork ventaro-board-sim ventaro-screenshot
+
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	scripts/run-simulated.sh $(BUILD)
 
 run-service: build

@@ -11,15 +11,11 @@
 #include <QTimer>
 
 int main(int argc, char** argv) {
-    // The windows are laid out in pixels with text sizes in points on a grid where a point is
-    // a pixel (72 dpi, as on the desktop they were designed for); at Qt's usual 96 dpi the
-    // readings would not fit their labels. The user can still choose another value.
-    if (!qEnvironmentVariableIsSet("QT_FONT_DPI"))
-        qputenv("QT_FONT_DPI", "72");
     QApplication application(argc, argv);
-    // The system font at the size that grid expects.
+    // The windows are laid out in pixels and give their texts pixel sizes; the system font
+    // takes the size that layout expects for the rest (menus, dialogs' own texts).
     QFont font = QApplication::font();
-    font.setPointSize(13);
+    font.setPixelSize(13);
     QApplication::setFont(font);
 
     platform::InstallDesktopFacilities();

@@ -1,5 +1,6 @@
 #include "app/wndAbout.h"
 
+#include "platform/ControlText.h"
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
 #include "platform/Version.h"
@@ -18,19 +19,11 @@ QPointer<wndAbout>& Instance() {
     return instance;
 }
 
+// Labels of this window hang from the top of their place; sizes are pixel sizes (0: the
+// window's own).
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect,
                   int textSize, Qt::Alignment align = Qt::AlignLeft) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(rect);
-    label->setAlignment(align | Qt::AlignTop);
-    // Sizes are in the window's unit, the points of a 72-dpi screen: one point, one pixel.
-    if (textSize > 0) {
-        QFont font = label->font();
-        font.setPixelSize(textSize);
-        label->setFont(font);
-    }
-    return label;
+    return controls::MakeLabel(parent, name, text, rect, align | Qt::AlignTop, textSize);
 }
 
 // Pure blue and underlined, with a hand cursor: the look of a link.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
@@ -150,17 +151,19 @@ void Compass::rotatearrow(double degrees) {
     drawTurned(pShadow, ShadowOffset);
     drawTurned(pArrow, 0);
 
-    // The direction as a large light number, centred a little right of the centre line.
+    // The direction as a large light number, centred a little right of the centre line, with a
+    // thin dark outline so it stays readable where it lies over the arrow's light tail.
     QFont font;
     font.setBold(true);
-    font.setPointSize(36);
-    painter.setFont(font);
-    painter.setPen(QColor(225, 225, 225));
+    font.setPixelSize(36);
     const QString text = QString::number(degrees);
-    const int w = int(painter.fontMetrics().horizontalAdvance(text));
+    const int w = QFontMetrics(font).horizontalAdvance(text);
     const int left = int((Size - w) / 2.0 + TextShift);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.drawText(QPoint(left, TextBaseline), text);
+    QPainterPath number;
+    number.addText(QPointF(left, TextBaseline), font, text);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.strokePath(number, QPen(QColor(40, 40, 40), OutlineWidth));
+    painter.fillPath(number, QColor(225, 225, 225));
     painter.end();
 
     // One copy to the screen.

@@ -1,6 +1,7 @@
 #include "display/wndMain.h"
 
 #include "display/Compass.h"
+#include "platform/ControlText.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
@@ -12,13 +13,7 @@
 
 namespace {
 
-// Sets the text size in points, and the weight, of a control.
-void SetTextSize(QWidget* control, int points, bool bold = false) {
-    QFont font = control->font();
-    font.setPointSize(points);
-    font.setBold(bold);
-    control->setFont(font);
-}
+using controls::SetTextSize;
 
 // Control positions are given in window coordinates; a control inside a group box is placed
 // relative to the box.
@@ -26,15 +21,11 @@ QRect Inside(const QWidget* box, int left, int top, int width, int height) {
     return QRect(left - box->x(), top - box->y(), width, height);
 }
 
+// Labels of this window are centred vertically in their place.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place,
-                  Qt::Alignment alignment, int points, bool bold = false) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setGeometry(place);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setTextFormat(Qt::PlainText);
-    SetTextSize(label, points, bold);
-    return label;
+                  Qt::Alignment alignment, int pixels, bool bold = false) {
+    return controls::MakeLabel(parent, name, text, place, alignment | Qt::AlignVCenter, pixels,
+                               bold);
 }
 
 } // namespace
@@ -124,6 +115,9 @@ void wndMain::CreateControls() {
     staWindSpeed = MakeLabel(w, QStringLiteral("staWindSpeed"), QStringLiteral("N/NW 100.7 Knots"),
                              QRect(283, 1, 300, 42), Qt::AlignLeft, 30, true);
     staWindSpeed->installEventFilter(this);
+    pReadingFont = staWindSpeed->font();
+    pReadingMetrics = QFontMetrics(pReadingFont);
+    pFittedFont = pReadingFont;
 
     GroupBox2 = new QGroupBox(w);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));

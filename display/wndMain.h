@@ -3,6 +3,8 @@
 #include "station/WindStation.h"
 
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -158,6 +160,8 @@ private:
     void Station_WatchdogTicked();
     // Shows a date-time in one of the three date-time labels, fitted to its width.
     void ShowDateTime(QLabel* label, const QDateTime& when);
+    // Shows a reading in the reading label in its reading font, fitted to the label's width.
+    void ShowFitted(QLabel* label, const QString& text);
     // Places the debug controls for the current content size.
     void PlaceDebugControls();
     // Keeps a restored position on a screen, so a window stored on a monitor that has since
@@ -168,6 +172,12 @@ private:
 
     QWidget* pContent = nullptr;
     std::array<QLabel*, 3> pStaLabel{};
+    // The reading label's font for readings (errors use a smaller one), its metrics, and the
+    // font the last reading was fitted to.
+    QFont pReadingFont;
+    QFontMetrics pReadingMetrics{QFont()};
+    QFont pFittedFont;
+    static constexpr int MinReadingPixels = 16;
     WindStation* myStation = nullptr;
     bool pClosed = false;
     // The date-time each date-time label shows, so a reading that leaves it unchanged costs no

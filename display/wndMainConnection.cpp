@@ -16,6 +16,8 @@ void wndMain::Event_Open() {
     if (TheApp().DebugMode)
         title += QStringLiteral("  DebugMode");
     setWindowTitle(title);
+    // The label's design-time text is not a reading.
+    staWindSpeed->clear();
 
     if (TheApp().SerialPortIndex == -1) {
         // First launch, or the saved board is not plugged in: the user sets up the
@@ -62,7 +64,7 @@ void wndMain::Station_WatchdogTicked() {
 void wndMain::Station_ConnectionChanged(WindStation::Connection state, const QString& text) {
     if (state == WindStation::Connection::FirmwareError) {
         QFont font = staWindSpeed->font();
-        font.setPointSize(12);
+        font.setPixelSize(12);
         staWindSpeed->setFont(font);
     }
     if (!text.isEmpty())

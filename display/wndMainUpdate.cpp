@@ -10,8 +10,8 @@
 
 void wndMain::ShowReading(const StationReading& reading) {
     const QString gap = QStringLiteral("  ");
-    staWindSpeed->setText(platform::FormatTenths(reading.speed) + gap + reading.units + gap +
-                          reading.directionText);
+    ShowFitted(staWindSpeed, platform::FormatTenths(reading.speed) + gap + reading.units + gap +
+                                 reading.directionText);
     staMax->setText(platform::FormatTenths(reading.maxSpeed));
     ShowDateTime(staMaxDT, reading.maxTime);
     staAverage->setText(platform::FormatTenths(reading.averageSpeed));
@@ -31,6 +31,33 @@ void wndMain::ShowReading(const StationReading& reading) {
         logText(QStringLiteral("bmc=") + QString::number(myStation->BadMessageCount()) +
                 QStringLiteral("  RawMessage=") + raw);
     }
+}
+
+void wndMain::ShowFitted(QLabel* label, const QString& text) {
+    if (label->text() == text && label->font() == pFittedFont)
+        return;
+    // The reading's own size and weight, even after an error shown in a smaller font; a text
+    // wider than the label is drawn condensed, then smaller, rather than cut off.
+    QFont font = pReadingFont;
+    const int room = label->width();
+    if (pReadingMetrics.horizontalAdvance(text) > room) {
+        bool fits = false;
+        for (int stretch : {int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+            font.setStretch(stretch);
+            if (QFontMetrics(font).horizontalAdvance(text) <= room) {
+                fits = true;
+                break;
+            }
+        }
+        while (!fits && font.pixelSize() > MinReadingPixels) {
+            font.setPixelSize(font.pixelSize() - 1);
+            fits = QFontMetrics(font).horizontalAdvance(text) <= room;
+        }
+    }
+    pFittedFont = font;
+    if (label->font() != font)
+        label->setFont(font);
+    label->setText(text);
 }
 
 void wndMain::ShowDateTime(QLabel* label, const QDateTime& when) {

@@ -135,6 +135,8 @@ private:
     void SetReceiver(WeatherData* receiver);
     void ReleaseReceiver();
     void StartWatchdog();
+    // Starts logging when the settings say so (AutoLogStart), with a fresh live-display count.
+    void AutoStartLogging();
     bool PortPresent() const;
     void SetState(Connection state, const QString& text);
     void SetAlarmLatched(bool latched);
@@ -146,7 +148,8 @@ private:
     Connection pState = Connection::Idle;
     bool pDebugMode = false;
     bool pAlarmLatched = false;
-    quint64 pReadings = 0; // accepted lines taken since start
+    bool pAutoLogPending = false; // the port failed to open at Init; logging waits for it
+    quint64 pReadings = 0;        // accepted lines taken since start
     // The log sensor's values as the current tick logged them, for that tick's summary post.
     QString pTickLogString;
 };

@@ -13,18 +13,42 @@
 #include "station/SensorFactory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
 const QLatin1Char NewLine('\n');
+
+// The device file of a port: a path as given, or a system port's node under /dev.
+QString DevicePath(const QString& portName) {
+    return QDir::isAbsolutePath(portName) ? portName : QStringLiteral("/dev/") + portName;
+}
+
+// Why a port could not be opened, in words the user can act on.
+QString OpenFailureReason(const QString& portName) {
+    const QString path = DevicePath(portName);
+    if (portName.isEmpty() || !QFileInfo::exists(path))
+        return QStringLiteral("The port is gone: the board is unplugged or its device no "
+                              "longer exists.");
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+        return QStringLiteral("You have no permission to use the port: join the \"dialout\" "
+                              "group (sudo usermod -aG dialout $USER), then log in again.");
+    return QStringLiteral("The port is in use by another program: close that program, or "
+                          "choose another port.");
+}
 
 } // namespace
 
 WindStation::WindStation(QObject* parent) : QObject(parent) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    // A coarse timer may fire up to 5 % early or late; a precise one is scheduled from its
+    // last due time, so log lines keep their interval.
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &WindStation::Timer1_Action);
 
@@ -73,21 +97,34 @@ void WindStation::Init(qint32 portIndex) {
         return;
     }
 
+    pAutoLogPending = false;
     if (myWeatherData->Open()) {
         StartWatchdog();
-        if (settings::AutoLogStart.Boolean()) {
-            emit loggingOnRequested();
-            LiveDisplayCounter = 0;
-            LiveDisplayInterval = 0;
-            const QString interval = settings::LiveDisplayInterval.Text();
-            if (interval.compare(QStringLiteral("Off"), Qt::CaseInsensitive) != 0)
-                LiveDisplayInterval = platform::ToInt32(platform::Val(interval));
-        }
+        AutoStartLogging();
     } else {
-        Tell(QStringLiteral("Connection Failed: Serial Port could not be opened."),
+        Tell(QStringLiteral("Connection Failed: Serial Port could not be opened.") + NewLine +
+                 OpenFailureReason(pPortName),
              Severity::Error);
         SetState(Connection::Failed, QStringLiteral("Connection Failed"));
+        // The board may not be plugged in yet: it is looked for as after an unplug, and
+        // logging starts as set when it comes.
+        if (!pPortName.isEmpty()) {
+            pAutoLogPending = true;
+            pReconnectTimer->start();
+        }
     }
+}
+
+void WindStation::AutoStartLogging() {
+    pAutoLogPending = false;
+    if (!settings::AutoLogStart.Boolean())
+        return;
+    emit loggingOnRequested();
+    LiveDisplayCounter = 0;
+    LiveDisplayInterval = 0;
+    const QString interval = settings::LiveDisplayInterval.Text();
+    if (interval.compare(QStringLiteral("Off"), Qt::CaseInsensitive) != 0)
+        LiveDisplayInterval = platform::ToInt32(platform::Val(interval));
 }
 
 void WindStation::Timer2_Action() {
@@ -198,6 +235,8 @@ void WindStation::Reconnect_Action() {
     SetReceiver(receiver);
     // Watched as after Init.
     StartWatchdog();
+    if (pAutoLogPending)
+        AutoStartLogging();
 }
 
 void WindStation::StartWatchdog() {

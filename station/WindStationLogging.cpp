@@ -70,6 +70,12 @@ void WindStation::Timer1_Action() {
     const std::shared_ptr<WindDirectionSensor> direction = myWindDirectionSensor;
     if (!log || !direction)
         return;
+    // While the board is gone there is nothing to log: no line (a "0.0" would read as calm),
+    // no summary; the log shows the gap and the next interval starts afresh.
+    if (pState == Connection::Lost) {
+        log->Reset();
+        return;
+    }
     const QString logString = log->GetLogString();
     const QString line = WindLogText::DataLine(now, logString, direction->GetDirectionAsText(),
                                                direction->GetDirectionAsDegrees());

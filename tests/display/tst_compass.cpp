@@ -186,23 +186,29 @@ void TestCompass::numberPlacement() {
             if (qAlpha(frame.pixel(x, y)) > 128)
                 ink |= QRect(x, y, 1, 1);
     QVERIFY(!ink.isEmpty());
-    QColor solid;
-    for (int y = ink.top(); y <= ink.bottom() && !solid.isValid(); ++y)
-        for (int x = ink.left(); x <= ink.right() && !solid.isValid(); ++x)
-            if (qAlpha(frame.pixel(x, y)) == 255)
-                solid = QColor(frame.pixel(x, y));
-    QCOMPARE(solid, QColor(225, 225, 225));
-    QVERIFY2(std::abs(ink.bottom() - 194) <= 1, qPrintable(QString::number(ink.bottom())));
+    // Light grey inside, a thin dark outline around it.
+    int light = 0;
+    int darkest = 255;
+    for (int y = ink.top(); y <= ink.bottom(); ++y)
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            if (qAlpha(frame.pixel(x, y)) == 255) {
+                light += QColor(frame.pixel(x, y)) == QColor(225, 225, 225);
+                darkest = std::min(darkest, qGray(frame.pixel(x, y)));
+            }
+    QVERIFY(light > 0);
+    QVERIFY2(darkest < 100, qPrintable(QString::number(darkest)));
+    // (The outline adds up to a pixel around the glyphs.)
+    QVERIFY2(std::abs(ink.bottom() - 194) <= 2, qPrintable(QString::number(ink.bottom())));
 
     QFont font;
     font.setBold(true);
-    font.setPointSize(36);
+    font.setPixelSize(36);
     const QFontMetrics metrics(font, &compass);
     const int advance = metrics.horizontalAdvance(text);
     const int left = int((252 - advance) / 2.0 + 3);
     const QRect bounds = metrics.boundingRect(text).translated(left, 195);
-    QVERIFY2(std::abs(ink.left() - bounds.left()) <= 1 &&
-                 std::abs(ink.right() - bounds.right()) <= 1,
+    QVERIFY2(std::abs(ink.left() - bounds.left()) <= 2 &&
+                 std::abs(ink.right() - bounds.right()) <= 2,
              qPrintable(QStringLiteral("ink %1..%2, expected %3..%4")
                             .arg(ink.left())
                             .arg(ink.right())
@@ -238,8 +244,14 @@ void TestCompass::layersInOrder() {
     for (int y = 0; y < whole.height(); ++y) {
         for (int x = 0; x < whole.width(); ++x) {
             if (qAlpha(numberOnly.pixel(x, y)) == 255) {
-                // Solid number: nothing beneath shows through.
-                QCOMPARE(QColor(whole.pixel(x, y)), QColor(225, 225, 225));
+                // Solid number (its fill and outline): nothing beneath shows through (but for
+                // the rounding of blended edges).
+                const QRgb top = numberOnly.pixel(x, y);
+                const QRgb seen = whole.pixel(x, y);
+                QVERIFY2(std::abs(qRed(seen) - qRed(top)) <= 2 &&
+                             std::abs(qGreen(seen) - qGreen(top)) <= 2 &&
+                             std::abs(qBlue(seen) - qBlue(top)) <= 2,
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             } else if (qAlpha(numberOnly.pixel(x, y)) == 0 &&
                        qAlpha(arrowOnly.pixel(x, y)) == 255) {
                 // Solid arrow: neither the face nor the shadow shows through.

@@ -96,7 +96,9 @@ void TestWndMainConnection::portThatCannotOpen() {
     rig.Start({{QStringLiteral("SerialPortStr:"), missing}});
 
     QCOMPARE(rig.dialogs.messages,
-             QStringList{QStringLiteral("Connection Failed: Serial Port could not be opened.")});
+             QStringList{QStringLiteral("Connection Failed: Serial Port could not be opened.\n"
+                                        "The port is gone: the board is unplugged or its device "
+                                        "no longer exists.")});
     QCOMPARE(rig.Reading(), QStringLiteral("Connection Failed"));
     QVERIFY(!rig.window->Station()->Timer2->isActive());
 }
@@ -184,7 +186,7 @@ void TestWndMainConnection::watchdog() {
     QCOMPARE(rig.window->Station()->ConnectCounter, counterBefore + ticks);
     if (!portOpen) {
         // The firmware error shrinks the status text for the rest of the run.
-        QCOMPARE(rig.window->staWindSpeed->font().pointSize(), 12);
+        QCOMPARE(rig.window->staWindSpeed->font().pixelSize(), 12);
     }
     // Logging was never on; the firmware error still stops it, which writes the stop banner.
     QFile log(rig.LogPath());

@@ -112,7 +112,7 @@ void TestWndMainLayout::controls() {
         QCOMPARE(box->title(), text);
     }
     if (points)
-        QCOMPARE(control->font().pointSize(), points);
+        QCOMPARE(control->font().pixelSize(), points);
     QCOMPARE(control->font().bold(), bold);
     if (name == QLatin1String("staAlarmMessage"))
         QCOMPARE(control->palette().color(QPalette::WindowText), QColor(255, 0, 0));
@@ -136,7 +136,7 @@ void TestWndMainLayout::windowAtCreation() {
     QVERIFY(!window.Station()->Timer2->isActive());
     QCOMPARE(window.Station()->Timer2->interval(), 3000);
     QVERIFY(window.edtDebugLog->isReadOnly());
-    QCOMPARE(window.edtDebugLog->font().pointSize(), 10);
+    QCOMPARE(window.edtDebugLog->font().pixelSize(), 10);
     QCOMPARE(window.Station()->ConnectCounter, 0);
     QCOMPARE(window.Station()->LiveDisplayCounter, 0);
     QCOMPARE(window.Station()->LiveDisplayInterval, 0);
@@ -151,7 +151,7 @@ void TestWndMainLayout::captionsByIndex() {
     QCOMPARE(named.size(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(window.staLabel(i)->text(), captions.at(i));
-        QCOMPARE(window.staLabel(i)->font().pointSize(), 12);
+        QCOMPARE(window.staLabel(i)->font().pixelSize(), 12);
         QVERIFY(window.staLabel(i)->alignment() & Qt::AlignRight);
         QCOMPARE(window.staLabel(i)->mapTo(window.centralWidget(), QPoint(0, 0)),
                  QPoint(291, 62 + 28 * i));

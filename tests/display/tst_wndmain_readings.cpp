@@ -21,7 +21,80 @@ private slots:
     void alarmTest();
     void debugLine_data();
     void debugLine();
+    void designTextNeverShown();
+    void readingFitsItsLabel_data();
+    void readingFitsItsLabel();
+    void readingTakesItsFontBackAfterAnError();
+    void savingClearsAnAlarmTheNewSensorHasNot();
 };
+
+void TestWndMainReadings::designTextNeverShown() {
+    // The port cannot be opened: while the message is up, the label shows no made-up reading.
+    MainWindowRig rig;
+    const QString gone = rig.folders.Path(QStringLiteral("gone"));
+    rig.ports.names = {gone};
+    QStringList shownDuringMessage;
+    rig.dialogs.onMessage = [&](const QString&) { shownDuringMessage << rig.Reading(); };
+    rig.Start({{QStringLiteral("SerialPortStr:"), gone}});
+    QCOMPARE(shownDuringMessage, QStringList{QString()});
+    QCOMPARE(rig.Reading(), QStringLiteral("Connection Failed"));
+}
+
+void TestWndMainReadings::readingFitsItsLabel_data() {
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<QString>("adjust");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("reading");
+    QTest::newRow("short reading") << "MPH"
+                                   << "0" << 250 << "10.0  MPH  N";
+    QTest::newRow("knots from the west-south-west") << "Knots"
+                                                    << "248" << 213 << "10.2  Knots  W/SW";
+    QTest::newRow("widest: three digits, knots, three-letter point")
+        << "Knots"
+        << "338" << 20 << "108.6  Knots  N/NW";
+}
+
+void TestWndMainReadings::readingFitsItsLabel() {
+    QFETCH(QString, units);
+    QFETCH(QString, adjust);
+    QFETCH(int, period);
+    QFETCH(QString, reading);
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}});
+    QVERIFY(rig.Feed(MainWindowRig::Line(period, 50), reading));
+    QLabel* label = rig.window->staWindSpeed;
+    // All of it inside the label, at no less than the smallest reading size, still bold.
+    QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(reading) <= label->width(),
+             qPrintable(QString::number(QFontMetrics(label->font()).horizontalAdvance(reading))));
+    QVERIFY(label->font().pixelSize() >= 16);
+    QVERIFY(label->font().bold());
+}
+
+void TestWndMainReadings::readingTakesItsFontBackAfterAnError() {
+    MainWindowRig rig;
+    rig.Start();
+    const QFont readingFont = rig.window->staWindSpeed->font();
+    rig.board.write("Ventaro Multi firmware version 105\r\n");
+    QTRY_VERIFY(rig.window->Station()->RawMessage().contains(QLatin1Char(' ')));
+    rig.window->Station()->Timer2->stop();
+    for (int i = 0; i < 6; ++i)
+        rig.window->Timer2_Action();
+    QCOMPARE(rig.window->staWindSpeed->font().pixelSize(), 12);
+    // The board is set up again and speaks: the reading is shown in its own size.
+    rig.window->Init();
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    QCOMPARE(rig.window->staWindSpeed->font(), readingFont);
+}
+
+void TestWndMainReadings::savingClearsAnAlarmTheNewSensorHasNot() {
+    MainWindowRig rig;
+    rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}});
+    QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    // Saving the preferences builds new sensors, whose alarm is not latched.
+    rig.window->Init();
+    QVERIFY(!rig.window->staAlarmMessage->isVisible());
+}
 
 void TestWndMainReadings::readOuts_data() {
     QTest::addColumn<QString>("units");

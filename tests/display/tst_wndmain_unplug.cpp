@@ -54,7 +54,7 @@ void TestWndMainUnplug::unplugAndReturn() {
     // Ticks spent on earlier connections do not count against the next one.
     rig.window->Station()->ConnectCounter = 10;
 
-    // Logging goes on as through a quiet spell.
+    // Logging stays on, without lines while the board is gone.
     rig.window->Timer1_Action();
     QVERIFY(rig.window->radOn->isChecked());
 
@@ -86,9 +86,8 @@ void TestWndMainUnplug::unplugAndReturn() {
         QFile file(rig.LogPath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
-    QVERIFY2(log.contains(QStringLiteral("2008-06-01 14:05:00,0.0,0.0,0.0,0.0,N,0\n")) ||
-                 log.contains(QStringLiteral("2008-06-01 14:05:00,10.0,15.0,20.0,10.0,N,0\n")),
-             qPrintable(log));
+    // The tick while the board was gone wrote no line: the log shows a gap, not calm wind.
+    QVERIFY2(log.endsWith(QStringLiteral("DirectionText,DirectionDegrees\n")), qPrintable(log));
 }
 
 void TestWndMainUnplug::closeWhileLost() {

@@ -255,9 +255,15 @@ void TestWebPosting::silentServerForADayOfTicks() {
         // The server sees the abandoned connections close a little later than the client
         // drops them; the next wave starts once it has, so a busy machine cannot make one
         // wave's connections count against the next.
+        // A connection the client opened and dropped may still wait in the listen queue:
+        // the server is settled once it has held none through a few rounds of its events.
         waited.restart();
-        while (server.OpenConnections() > 0 && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        for (int quiet = 0; quiet < 5 && waited.elapsed() < 10000;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            quiet = server.OpenConnections() == 0 ? quiet + 1 : 0;
+            if (quiet == 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
         requestsSeen += server.Requests().size();
         server.ClearRequests();
         // Transient buffers come and go; the lowest reading of a stretch of waves is the level.

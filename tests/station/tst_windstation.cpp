@@ -23,6 +23,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 // A valid instrument line: rotor period, vane reading, firmware, checksum, CR LF.
@@ -129,7 +131,10 @@ class tst_WindStation : public QObject {
 private slots:
     void connectLiveLoseReconnectKeepsStatistics();
     void noPortChosen();
+    void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
+    void boardPluggedInAfterAFailedStart();
+    void noLogLineWhileLost();
     void firmwareBanner();
     void timeOut_data();
     void timeOut();
@@ -193,15 +198,78 @@ void tst_WindStation::noPortChosen() {
     QVERIFY(!rig.station.Timer2->isActive());
 }
 
+void tst_WindStation::portThatCannotBeOpened_data() {
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unplugged") << "gone"
+                               << "The port is gone: the board is unplugged or its device no "
+                                  "longer exists.";
+    QTest::newRow("no permission")
+        << "permission"
+        << "You have no permission to use the port: join the \"dialout\" group (sudo usermod "
+           "-aG dialout $USER), then log in again.";
+}
+
 void tst_WindStation::portThatCannotBeOpened() {
+    QFETCH(QString, why);
+    QFETCH(QString, reason);
     StationRig rig;
+    if (why == QLatin1String("gone")) {
+        rig.Unplug();
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root may open any device");
+        QVERIFY(QFile::setPermissions(rig.board->slavePath(), QFile::ReadOwner));
+    }
+    rig.station.Init(0);
+    QCOMPARE(rig.events,
+             (QStringList{QStringLiteral("message: Connection Failed: Serial Port could not be "
+                                         "opened.\n") +
+                              reason,
+                          QStringLiteral("label: Connection Failed")}));
+    QCOMPARE(rig.station.State(), WindStation::Connection::Failed);
+}
+
+void tst_WindStation::boardPluggedInAfterAFailedStart() {
+    StationRig rig;
+    settings::AutoLogStart.Set(true);
     rig.Unplug();
     rig.station.Init(0);
-    QCOMPARE(
-        rig.events,
-        (QStringList{QStringLiteral("message: Connection Failed: Serial Port could not be opened."),
-                     QStringLiteral("label: Connection Failed")}));
     QCOMPARE(rig.station.State(), WindStation::Connection::Failed);
+    QVERIFY(!rig.station.LogTicking());
+
+    // Looked for every two seconds; connects when it comes, and logs as set.
+    rig.PlugIn();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.station.State(), WindStation::Connection::Connecting,
+                              3 * WindStation::ReconnectPollMs);
+    QVERIFY(rig.station.LogTicking());
+    rig.board->write(Line(250, 50));
+    QVERIFY(rig.WaitForReadings(1));
+    QCOMPARE(rig.station.State(), WindStation::Connection::Live);
+}
+
+void tst_WindStation::noLogLineWhileLost() {
+    StationRig rig;
+    rig.station.Init(0);
+    rig.SelectLogging(true);
+    rig.board->write(Line(250, 50));
+    QVERIFY(rig.WaitForReadings(1));
+    rig.Unplug();
+    QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
+    const QByteArray before = ReadAll(rig.LogPath());
+    rig.station.Timer1_Action();
+    // A gap in the log rather than a line of calm wind; logging stays on.
+    QCOMPARE(ReadAll(rig.LogPath()), before);
+    QVERIFY(rig.station.LogTicking());
+
+    // Back again: the next interval holds only readings taken since.
+    rig.PlugIn();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.station.State(), WindStation::Connection::Connecting,
+                              3 * WindStation::ReconnectPollMs);
+    rig.board->write(Line(125, 50));
+    QVERIFY(rig.WaitForReadings(2));
+    rig.station.Timer1_Action();
+    QVERIFY(ReadAll(rig.LogPath()).endsWith(",20.0,20.0,20.0,20.0,N,0\n"));
 }
 
 void tst_WindStation::firmwareBanner() {
