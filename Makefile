@@ -29,7 +29,8 @@ run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	scripts/run-simulated.sh $(BUILD)
 
-run-service: build
+run-service: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ventaro-service ventaro-board-sim
 	scripts/run-service.sh $(BUILD)
 
 bench: build

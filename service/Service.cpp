@@ -178,13 +178,19 @@ void Service::Station_ConnectionChanged(WindStation::Connection state, const QSt
         pJournal.Write(JournalSink::Warning, text);
         break;
     case WindStation::Connection::FirmwareError:
-    case WindStation::Connection::Failed:
-        // After a firmware error the station has stopped logging (its stop banner marks the
-        // place in the log) and closed the port. A refusal seen again while retrying is no news.
-        if (state == WindStation::Connection::FirmwareError)
-            pLogging = false;
+        // The station has stopped logging (its stop banner marks the place in the log) and
+        // closed the port. A refusal seen again while retrying is no news.
+        pLogging = false;
         pJournal.Write(pRetrying ? JournalSink::Info : JournalSink::Warning, text);
         RetryLater();
+        break;
+    case WindStation::Connection::Failed:
+        // The station looks for a port that would not open every two seconds, and starts
+        // logging as set once it opens.
+        pJournal.Write(JournalSink::Warning,
+                       QStringLiteral("%1: looking at port \"%2\" again every %3 seconds.")
+                           .arg(text, port)
+                           .arg(WindStation::ReconnectPollMs / 1000));
         break;
     case WindStation::Connection::NoBoard:
     case WindStation::Connection::Idle:

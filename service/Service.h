@@ -10,10 +10,10 @@ class ServicePrefs;
 
 // The running service: the station core on the saved port, everything it reports turned into
 // journal lines. Where the window would wait for its user, the service looks again by itself:
-// for a board that is not there (every two seconds), and for a board that was refused (wrong
-// firmware, a port that would not open, a board of another kind: every thirty seconds). It
-// never exits on its own and never spins. Start once; Stop (any number of times) ends the
-// session in order: the port closed, the log's stop banner written.
+// for a board that is not there (every two seconds; the station does the same for a port that
+// would not open), and for a board that was refused (wrong firmware, a board of another kind:
+// every thirty seconds). It never exits on its own and never spins. Start once; Stop (any number of
+// times) ends the session in order: the port closed, the log's stop banner written.
 class Service : public QObject {
     Q_OBJECT
 public:

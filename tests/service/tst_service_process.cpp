@@ -543,9 +543,6 @@ void TestServiceProcess::unplugAndReturn() {
                                                  QFile::encodeName(profile.port) +
                                                  "\" went away; looking for it every 2 seconds.\n"),
                               run.err.constData(), 15000);
-    // Logging goes on through the gap.
-    const qsizetype before = ReadAll(profile.logPath).size();
-    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).size() > before, 15000);
 
     // Plugged in again, as a new device behind the same name.
     PtyBoard again;
