@@ -134,5 +134,15 @@ status=0
 ((ticks >= expected_ticks - 1)) || { echo "soak: FAIL log ticks missing"; status=1; }
 [[ $ticks == "$logposts" ]] || { echo "soak: FAIL log ticks and log posts differ"; status=1; }
 [[ $gaps =~ ^[[:space:]]*[0-9]+[[:space:]]6\;$ ]] || { echo "soak: FAIL log ticks not 6 s apart"; status=1; }
+# The orderly stop wrote the stop banner last.
+tail -n 2 "$csv" | grep -q '^\*\*\*\*\* Logging Stopped ' || { echo "soak: FAIL no stop banner at the end of the log"; status=1; }
+if [[ $kind == service ]]; then
+    # One journal summary per log line, and none per reading.
+    summaries=$(grep -c '^<6>Logged ' "$run/app.log" || true)
+    journal=$(wc -l <"$run/app.log")
+    echo "soak: journal lines ${journal}, of which log summaries ${summaries}"
+    [[ $summaries == "$ticks" ]] || { echo "soak: FAIL journal summaries ($summaries) and log lines ($ticks) differ"; status=1; }
+    ((journal < ticks + 20)) || { echo "soak: FAIL the journal has more than a line per tick"; status=1; }
+fi
 ((status == 0)) && echo "soak: PASS"
 exit "$status"
