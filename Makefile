@@ -8,7 +8,7 @@ GENERATOR = $$(command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # ccache when it is there: worktrees and rebuilds share compiled objects.
 LAUNCHER = $$(command -v ccache >/dev/null 2>&1 && echo "-DCMAKE_CXX_COMPILER_LAUNCHER=ccache")
 
-.PHONY: deps configure build test run bench sanitize fuzz format format-check clean
+.PHONY: deps configure build test run run-service bench sanitize fuzz format format-check clean
 
 deps:
 	@scripts/install-deps.sh
@@ -28,6 +28,10 @@ RUN_TARGETS = ventaro ventaro_logo ventaro_guide ventaro_artwork ventaro-board-s
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	scripts/run-simulated.sh $(BUILD)
+
+run-service: configure
+	cmake --build $(BUILD) -j $(JOBS) --target ventaro-service ventaro-board-sim
+	scripts/run-service.sh $(BUILD)
 
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A long run of the real program: Ventaro under Xvfb reading the board simulator, logging to a
-# CSV file every 0.1 minute and posting every reading and every log tick to a local web
-# server. At the end it checks that
+# A long run of the real program: Ventaro under Xvfb (or ventaro-service, with no display, when
+# SOAK_APP=service) reading the board simulator, logging to a CSV file every 0.1 minute and
+# posting every reading and every log tick to a local web server. At the end it checks that
 #   - resident memory is within 2 MB (SOAK_RSS_SLACK_KB) of its value after the first minute,
 #   - every log tick is in the file, 6 s apart,
 #   - every line the simulator sent reached the program (one live post per reading).
@@ -9,8 +9,8 @@
 #     scripts/soak.sh [BUILD_DIR]
 #
 # Environment: SOAK_MINUTES (default 10), SOAK_RATE (lines a second, default 10),
-# SOAK_RSS_SLACK_KB (default 2048). Everything goes into .soak/ in the repository; the memory
-# samples are in .soak/rss.csv (seconds, kB).
+# SOAK_RSS_SLACK_KB (default 2048), SOAK_APP (window or service, default window). Everything
+# goes into .soak/ in the repository; the memory samples are in .soak/rss.csv (seconds, kB).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,13 +18,19 @@ build=$(cd "${1:-$root/build}" && pwd)
 minutes=${SOAK_MINUTES:-10}
 rate=${SOAK_RATE:-10}
 slack_kb=${SOAK_RSS_SLACK_KB:-2048}
-app=$build/bin/ventaro
+kind=${SOAK_APP:-window}
+case $kind in
+    window) app=$build/bin/ventaro ;;
+    service) app=$build/bin/ventaro-service ;;
+    *) echo "soak: SOAK_APP must be window or service" >&2; exit 1 ;;
+esac
 sim=$build/bin/ventaro-board-sim
 server=$build/bin/ventaro-soak-server
 for tool in "$app" "$sim" "$server"; do
     [[ -x $tool ]] || { echo "soak: $tool is missing; build first (make build)" >&2; exit 1; }
 done
-command -v xvfb-run >/dev/null || { echo "soak: xvfb-run is missing (make deps)" >&2; exit 1; }
+[[ $kind == service ]] || command -v xvfb-run >/dev/null ||
+    { echo "soak: xvfb-run is missing (make deps)" >&2; exit 1; }
 
 run=$root/.soak
 rm -rf "$run"
@@ -70,14 +76,21 @@ PREFS
 
 export XDG_CONFIG_HOME=$run/config HOME=$run/home XDG_RUNTIME_DIR=$run/runtime
 export VENTARO_EXTRA_PORTS=$link VENTARO_APP=$app VENTARO_PID_FILE=$run/app.pid
-xvfb-run -a -s "-screen 0 800x600x24" bash -c '"$VENTARO_APP" & echo $! >"$VENTARO_PID_FILE"; wait $!' \
-    >"$run/app.log" 2>&1 &
-pids+=($!)
+if [[ $kind == service ]]; then
+    # No display at all; its journal lines go to app.log.
+    (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; exec "$app") >"$run/app.log" 2>&1 &
+    pids+=($!)
+    echo $! >"$run/app.pid"
+else
+    xvfb-run -a -s "-screen 0 800x600x24" bash -c '"$VENTARO_APP" & echo $! >"$VENTARO_PID_FILE"; wait $!' \
+        >"$run/app.log" 2>&1 &
+    pids+=($!)
+fi
 for _ in $(seq 100); do [[ -s $run/app.pid ]] && break; sleep 0.1; done
 app_pid=$(cat "$run/app.pid")
 
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$app_pid/status"; }
-echo "soak: $minutes min at $rate lines/s, memory samples in $run/rss.csv"
+echo "soak: $kind, $minutes min at $rate lines/s, memory samples in $run/rss.csv"
 echo "seconds,rss_kb" >"$run/rss.csv"
 start=$SECONDS
 baseline=
@@ -121,5 +134,15 @@ status=0
 ((ticks >= expected_ticks - 1)) || { echo "soak: FAIL log ticks missing"; status=1; }
 [[ $ticks == "$logposts" ]] || { echo "soak: FAIL log ticks and log posts differ"; status=1; }
 [[ $gaps =~ ^[[:space:]]*[0-9]+[[:space:]]6\;$ ]] || { echo "soak: FAIL log ticks not 6 s apart"; status=1; }
+# The orderly stop wrote the stop banner last.
+tail -n 2 "$csv" | grep -q '^\*\*\*\*\* Logging Stopped ' || { echo "soak: FAIL no stop banner at the end of the log"; status=1; }
+if [[ $kind == service ]]; then
+    # One journal summary per log line, and none per reading.
+    summaries=$(grep -c '^<6>Logged ' "$run/app.log" || true)
+    journal=$(wc -l <"$run/app.log")
+    echo "soak: journal lines ${journal}, of which log summaries ${summaries}"
+    [[ $summaries == "$ticks" ]] || { echo "soak: FAIL journal summaries ($summaries) and log lines ($ticks) differ"; status=1; }
+    ((journal < ticks + 20)) || { echo "soak: FAIL the journal has more than a line per tick"; status=1; }
+fi
 ((status == 0)) && echo "soak: PASS"
 exit "$status"

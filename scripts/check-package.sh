@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder and checks it as Debian users would:
+# lintian must report no error, every ELF file must be stripped, and the copyright file, the
+# changelog and the service's unit must be where Debian and systemd look for them. Prints the
+# package's size, its installed size and how long each step took.
+#
+#     scripts/check-package.sh [BUILD_DIR]
+#
+# Not part of `make test`: packaging the whole program takes a while (see docs/performance.md).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+command -v lintian >/dev/null || { echo "check-package: lintian is missing (apt-get install lintian)" >&2; exit 1; }
+
+start=$SECONDS
+cmake --build "$build" -j "$(nproc)" >/dev/null
+built=$SECONDS
+rm -f "$build"/ventaro_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+packed=$SECONDS
+deb=$(ls "$build"/ventaro_*.deb)
+
+status=0
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/share/doc/ventaro/copyright ./usr/share/doc/ventaro/changelog.gz \
+            ./usr/lib/systemd/user/ventaro.service ./usr/bin/ventaro-service \
+            ./usr/share/doc/ventaro/examples/ventaro-system.service; do
+    grep -q " $path\$" <<<"$contents" || { echo "check-package: FAIL $path is missing"; status=1; }
+done
+
+# Every ELF file in the package, stripped.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+while IFS= read -r -d '' file; do
+    if head -c 4 "$file" | grep -q $'\x7fELF'; then
+        if readelf -S "$file" | grep -qE '\.(symtab|debug_info) '; then
+            echo "check-package: FAIL ${file#"$unpacked"} is not stripped"
+            status=1
+        fi
+    fi
+done < <(find "$unpacked" -type f -print0)
+grep -q "ExecStart=/usr/bin/ventaro-service$" "$unpacked/usr/lib/systemd/user/ventaro.service" ||
+    { echo "check-package: FAIL the user unit does not start /usr/bin/ventaro-service"; status=1; }
+
+lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
+linted=$SECONDS
+errors=$(grep -c '^E: ' <<<"$lintian_out" || true)
+warnings=$(grep -c '^W: ' <<<"$lintian_out" || true)
+[[ -n $lintian_out ]] && echo "$lintian_out"
+((errors == 0)) || { echo "check-package: FAIL lintian reports $errors error(s)"; status=1; }
+
+size_kb=$(( $(stat -c %s "$deb") / 1024 ))
+installed_kb=$(dpkg-deb -f "$deb" Installed-Size)
+echo "check-package: $(basename "$deb"): ${size_kb} KiB, installs ${installed_kb} KiB"
+echo "check-package: lintian ${errors} error(s), ${warnings} warning(s)"
+echo "check-package: build $((built - start)) s, cpack $((packed - built)) s, lintian $((linted - packed)) s"
+((status == 0)) && echo "check-package: PASS"
+exit "$status"

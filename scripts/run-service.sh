@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs ventaro-service against the simulated interface board in the isolated profile (.run/ in
+# the repository, as `make run` uses), printing its journal lines to the terminal until Ctrl+C.
+#
+#     scripts/run-service.sh [BUILD_DIR]        (make run-service calls it with the build folder)
+#
+# The service reads .run/config/ventaro-service.txt: the profile's preferences with the
+# simulator's port, logging on, and a log line every VENTARO_LOG_INTERVAL minutes (default 0.1,
+# a line every 6 s) into .run/home/Documents/WindData.csv.
+#
+# Environment: VENTARO_SIM_RATE (lines a second, default 5), VENTARO_LOG_INTERVAL.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+service=$build/bin/ventaro-service
+sim=$build/bin/ventaro-board-sim
+for tool in "$service" "$sim"; do
+    if [[ ! -x $tool ]]; then
+        echo "run-service: $tool is missing; build first (make build)" >&2
+        exit 1
+    fi
+done
+
+run=$root/.run
+link=$run/ventaro-board
+mkdir -p "$run/config" "$run/home/Documents" "$run/runtime"
+chmod 700 "$run/runtime"
+
+sim_pid=
+stop_simulator() {
+    if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
+        kill -TERM "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+}
+trap stop_simulator EXIT
+rm -f "$link"
+"$sim" --link "$link" --rate "${VENTARO_SIM_RATE:-5}" >"$run/board-sim.log" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do
+    [[ -e $link ]] && break
+    if ! kill -0 "$sim_pid" 2>/dev/null; then
+        echo "run-service: the board simulator did not start:" >&2
+        cat "$run/board-sim.log" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+[[ -e $link ]] || { echo "run-service: no board at $link" >&2; exit 1; }
+
+# The window's profile preferences (when a run of the window saved some), with the board's
+# port and logging on. The window's own file is left as it is.
+prefs=$run/config/ventaro-service.txt
+{
+    grep -Ev '^(SerialPortStr|AutoLogStart|LogInterval):' "$run/config/ventaroprefs.txt" 2>/dev/null || true
+    printf 'SerialPortStr:\t%s\nAutoLogStart:\tTrue\nLogInterval:\t%s\n' "$link" "${VENTARO_LOG_INTERVAL:-0.1}"
+} >"$prefs"
+
+export XDG_CONFIG_HOME=$run/config
+export HOME=$run/home
+export XDG_RUNTIME_DIR=$run/runtime
+export VENTARO_EXTRA_PORTS=$link
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+echo "run-service: board at $link ($(head -n1 "$run/board-sim.log")); log in $HOME/Documents/WindData.csv; Ctrl+C stops"
+status=0
+"$service" --config "$prefs" || status=$?
+exit "$status"

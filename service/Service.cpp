@@ -1,0 +1,249 @@
+#include "service/Service.h"
+
+#include "platform/Platform.h"
+#include "platform/Version.h"
+#include "prefs/Settings.h"
+#include "service/JournalSink.h"
+#include "service/ServicePrefs.h"
+#include "station/StationReading.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+JournalSink::Priority PriorityOf(WindStation::Severity severity) {
+    switch (severity) {
+    case WindStation::Severity::Error:
+        return JournalSink::Error;
+    case WindStation::Severity::Warning:
+        return JournalSink::Warning;
+    case WindStation::Severity::Info:
+        break;
+    }
+    return JournalSink::Info;
+}
+
+} // namespace
+
+Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject* parent)
+    : QObject(parent), pJournal(journal), pPrefs(prefs), pStation(new WindStation(this)),
+      pLookTimer(new QTimer(this)), pRetryTimer(new QTimer(this)) {
+    pLookTimer->setInterval(LookForBoardMs);
+    connect(pLookTimer, &QTimer::timeout, this, &Service::LookForBoard);
+    pRetryTimer->setInterval(RetryRefusedBoardMs);
+    pRetryTimer->setSingleShot(true);
+    connect(pRetryTimer, &QTimer::timeout, this, &Service::LookForBoard);
+
+    // Debug mode as the window has it: a file "Debug.txt" beside the executable.
+    pStation->SetDebugMode(QFileInfo::exists(
+        QDir(platform::folders().Application()).filePath(QStringLiteral("Debug.txt"))));
+    connect(pStation, &WindStation::messageForUser, this, &Service::Station_Message);
+    connect(pStation, &WindStation::connectionChanged, this, &Service::Station_ConnectionChanged);
+    connect(pStation, &WindStation::loggingOnRequested, this, &Service::Station_LoggingOn);
+    connect(pStation, &WindStation::loggingOffRequested, this, &Service::Station_LoggingOff);
+    connect(pStation, &WindStation::logLineWritten, this, &Service::Station_LogLine);
+    connect(pStation, &WindStation::alarmChanged, this,
+            [this](bool latched) { pAlarmToTell = latched; });
+    connect(pStation, &WindStation::readingTaken, this, &Service::Station_Reading);
+    connect(pStation, &WindStation::debugLine, this,
+            [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
+    // Acted on once the delivery that found the wrong board has returned.
+    connect(pStation, &WindStation::quitRequested, this, &Service::Station_WrongBoard,
+            Qt::QueuedConnection);
+}
+
+Service::~Service() {
+    Stop();
+}
+
+void Service::Start() {
+    if (pRunning)
+        return;
+    pRunning = true;
+    pJournal.Write(
+        JournalSink::Info,
+        QStringLiteral("Ventaro service %1 started: preferences \"%2\", port \"%3\".")
+            .arg(platform::version::ShortVersion(), pPrefs.FilePath(), pPrefs.PortName()));
+    LookForBoard();
+}
+
+void Service::Stop() {
+    if (!pRunning)
+        return;
+    pRunning = false;
+    pLookTimer->stop();
+    pRetryTimer->stop();
+    // As the window closes: the port first, then the log's stop banner.
+    pStation->Close();
+    if (pLogging) {
+        pLogging = false;
+        pStation->StopLogging();
+    }
+    pJournal.Write(JournalSink::Info, QStringLiteral("Ventaro service stopped."));
+}
+
+qint32 Service::PortIndex() const {
+    const QString name = pPrefs.PortName();
+    // A device path must be there on disk; a system port must be listed now.
+    const bool present = QDir::isAbsolutePath(name) ? QFileInfo::exists(name)
+                                                    : platform::serialPorts().Present(name);
+    if (!present)
+        return -1;
+    // As the window finds it at start: names compared ignoring case, a later match winning.
+    const QStringList names = platform::serialPorts().Names();
+    for (qsizetype i = names.size() - 1; i >= 0; --i)
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return qint32(i);
+    return -1;
+}
+
+void Service::LookForBoard() {
+    if (!pRunning)
+        return;
+    const qint32 index = PortIndex();
+    if (index < 0) {
+        if (!pToldWaiting) {
+            pToldWaiting = true;
+            pJournal.Write(JournalSink::Warning,
+                           QStringLiteral("Waiting for the board on port \"%1\": it is not "
+                                          "there; looking for it every %2 seconds.")
+                               .arg(pPrefs.PortName())
+                               .arg(LookForBoardMs / 1000));
+        }
+        if (!pLookTimer->isActive())
+            pLookTimer->start();
+        return;
+    }
+    pLookTimer->stop();
+    if (pToldWaiting) {
+        pToldWaiting = false;
+        pJournal.Write(JournalSink::Info,
+                       QStringLiteral("The board's port \"%1\" is there.").arg(pPrefs.PortName()));
+    }
+    pStation->Init(index);
+}
+
+void Service::RetryLater() {
+    if (!pRunning || pRetryTimer->isActive())
+        return;
+    pRetrying = true;
+    pRetryTimer->start();
+    // Said after the station's own message about the refusal, which follows this state.
+    QTimer::singleShot(0, this, [this] {
+        pJournal.Write(JournalSink::Info,
+                       QStringLiteral("Looking at the board again in %1 seconds.")
+                           .arg(RetryRefusedBoardMs / 1000));
+    });
+}
+
+void Service::Station_Message(const QString& text, WindStation::Severity severity) {
+    if (pRetrying && text == pLastRefusal) {
+        pJournal.Write(JournalSink::Info, QStringLiteral("Still: ") + text);
+        return;
+    }
+    if (severity == WindStation::Severity::Error)
+        pLastRefusal = text;
+    pJournal.Write(PriorityOf(severity), text);
+}
+
+void Service::Station_ConnectionChanged(WindStation::Connection state, const QString& text) {
+    const QString port = pPrefs.PortName();
+    switch (state) {
+    case WindStation::Connection::Connecting:
+        pJournal.Write(JournalSink::Info,
+                       QStringLiteral("Connecting to the board on port \"%1\".").arg(port));
+        break;
+    case WindStation::Connection::Live:
+        pRetrying = false;
+        pLastRefusal.clear();
+        pJournal.Write(
+            JournalSink::Info,
+            QStringLiteral("Connected: readings arrive from the board on port \"%1\".").arg(port));
+        if (pLogDeferred) {
+            pLogDeferred = false;
+            Station_LoggingOn();
+        }
+        break;
+    case WindStation::Connection::Lost:
+        pJournal.Write(JournalSink::Warning,
+                       QStringLiteral("%1: the board on port \"%2\" went away; looking for it "
+                                      "every %3 seconds.")
+                           .arg(text, port)
+                           .arg(WindStation::ReconnectPollMs / 1000));
+        break;
+    case WindStation::Connection::TimedOut:
+        // The port stays open: a board that starts talking later is taken as it comes.
+        pJournal.Write(JournalSink::Warning, text);
+        break;
+    case WindStation::Connection::FirmwareError:
+        // The station has stopped logging (its stop banner marks the place in the log) and
+        // closed the port. A refusal seen again while retrying is no news.
+        pLogging = false;
+        pJournal.Write(pRetrying ? JournalSink::Info : JournalSink::Warning, text);
+        RetryLater();
+        break;
+    case WindStation::Connection::Failed:
+        // The station looks for a port that would not open every two seconds, and starts
+        // logging as set once it opens.
+        pJournal.Write(JournalSink::Warning,
+                       QStringLiteral("%1: looking at port \"%2\" again every %3 seconds.")
+                           .arg(text, port)
+                           .arg(WindStation::ReconnectPollMs / 1000));
+        break;
+    case WindStation::Connection::NoBoard:
+    case WindStation::Connection::Idle:
+        break;
+    }
+}
+
+void Service::Station_LoggingOn() {
+    if (pLogging)
+        return;
+    if (pRetrying) {
+        pLogDeferred = true;
+        return;
+    }
+    pLogging = true;
+    pReadingsSinceTick = 0;
+    pJournal.Write(JournalSink::Info, QStringLiteral("Logging to \"%1\" every %2 minutes.")
+                                          .arg(pStation->LogPath(), settings::LogInterval.Text()));
+    pStation->StartLogging();
+}
+
+void Service::Station_LoggingOff() {
+    // The log file could not be written (the station said so): the run ends with its stop
+    // banner, as when the window's Off button is selected.
+    if (!pLogging)
+        return;
+    pLogging = false;
+    pStation->StopLogging();
+}
+
+void Service::Station_LogLine(const QString& line) {
+    pJournal.Write(JournalSink::Info, QStringLiteral("Logged %1 (%2 readings): %3")
+                                          .arg(pStation->LogPath())
+                                          .arg(pReadingsSinceTick)
+                                          .arg(line));
+    pReadingsSinceTick = 0;
+}
+
+void Service::Station_Reading(const StationReading& reading) {
+    // Readings are counted, not logged one by one: each log line's summary says how many.
+    ++pReadingsSinceTick;
+    if (pAlarmToTell) {
+        pAlarmToTell = false;
+        pJournal.Write(JournalSink::Warning,
+                       QStringLiteral("Alarm On! Wind speed %1 %2 reached the alarm speed %3 %2.")
+                           .arg(reading.speed, 0, 'f', 1)
+                           .arg(reading.units, settings::AlarmSpeed.Text()));
+    }
+}
+
+void Service::Station_WrongBoard() {
+    // The window quits here; a service that exited would be started again at once by systemd,
+    // so it closes the port and looks again later.
+    pStation->Close();
+    RetryLater();
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The command line of ventaro-service: what to do, and which preferences file to read.
+struct ServiceOptions {
+    enum class Action {
+        Run,     // run the station until a stop signal
+        Check,   // --check: validate the preferences and the port, say what would run, exit
+        Help,    // --help: `output` holds the help text
+        Version, // --version: `output` holds the version line
+        Error,   // a bad command line: `output` holds the message
+    };
+    Action action = Action::Run;
+    // The preferences file given with --config, or empty for the window's file.
+    QString configPath;
+    QString output;
+
+    // Reads `arguments` (the program name first, as in argv).
+    static ServiceOptions Parse(const QStringList& arguments);
+};

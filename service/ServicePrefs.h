@@ -1,0 +1,49 @@
+#pragma once
+#include "platform/Folders.h"
+
+#include <QString>
+
+// The service's settings: the window's preferences file (or the one given on the command
+// line), read once into the store over the same defaults, never written. While it lives the
+// store's preferences folder is the folder of that file; the other folders stay as they were.
+class ServicePrefs {
+public:
+    ServicePrefs();
+    ~ServicePrefs();
+    ServicePrefs(const ServicePrefs&) = delete;
+    ServicePrefs& operator=(const ServicePrefs&) = delete;
+
+    // The window's file: "ventaroprefs.txt" in the preferences folder in force.
+    static QString DefaultPath();
+
+    // Loads `path` (empty: DefaultPath()) into the store: the store's self-test, the
+    // defaults, then the file. Returns false, with a message for the user in `error`, when the
+    // file does not exist, is not a regular file, cannot be read or names no serial port.
+    bool Load(const QString& path, QString* error);
+
+    // The absolute path of the file that was loaded.
+    QString FilePath() const { return pPath; }
+    // The saved port ("SerialPortStr:").
+    QString PortName() const;
+    // The wind log's path ("WindDataFilePath:").
+    QString LogPath() const;
+    bool AutoLogStart() const;
+
+private:
+    // The folders in force, with the preferences folder moved to the loaded file's folder.
+    class ChosenFolders : public platform::Folders {
+    public:
+        QString Preferences() const override { return folder; }
+        QString Documents() const override { return base->Documents(); }
+        QString Desktop() const override { return base->Desktop(); }
+        QString Application() const override { return base->Application(); }
+        QString Resources() const override { return base->Resources(); }
+        QString folder;
+        platform::Folders* base = nullptr;
+    };
+
+    ChosenFolders pFolders;
+    QString pPath;
+    // The folders in force before Load, back in force when this object goes.
+    platform::Folders* pPrevious = nullptr;
+};

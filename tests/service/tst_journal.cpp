@@ -1,0 +1,151 @@
+// The service's journal lines: the priority prefix, one line per message whatever the text
+// holds, Qt's own messages and the message boxes of the program routed through it.
+#include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
+#include "service/JournalDialogs.h"
+#include "service/JournalSink.h"
+
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A pipe whose write end the sink writes to; Read() takes what has arrived.
+class Pipe {
+public:
+    Pipe() { ok = ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0; }
+    ~Pipe() {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    int WriteEnd() const { return fds[1]; }
+    QByteArray Read() const {
+        QByteArray all;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            all.append(buffer, n);
+        return all;
+    }
+    bool ok = false;
+
+private:
+    int fds[2] = {-1, -1};
+};
+
+} // namespace
+
+class TestJournal : public QObject {
+    Q_OBJECT
+
+private slots:
+    void format_data();
+    void format();
+    void longTextIsCut();
+    void qtMessagesCarryTheirPriority();
+    void messageBoxesBecomeErrorLines();
+    void questionsAreAnsweredWithCancel();
+};
+
+void TestJournal::format_data() {
+    QTest::addColumn<int>("priority");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("error") << int(JournalSink::Error)
+                           << "Connection Failed: Serial Port could not be opened."
+                           << QByteArray(
+                                  "<3>Connection Failed: Serial Port could not be opened.\n");
+    QTest::newRow("warning") << int(JournalSink::Warning) << "Connection Lost"
+                             << QByteArray("<4>Connection Lost\n");
+    QTest::newRow("info") << int(JournalSink::Info) << "started" << QByteArray("<6>started\n");
+    QTest::newRow("multi-line message joined with spaces")
+        << int(JournalSink::Error) << "Connection timed out.\nPlease check your Preferences."
+        << QByteArray("<3>Connection timed out. Please check your Preferences.\n");
+    QTest::newRow("blank lines and CR LF make one space")
+        << int(JournalSink::Error) << "Unit test failure.\r\n\r\nExpected: a"
+        << QByteArray("<3>Unit test failure. Expected: a\n");
+    QTest::newRow("trailing line end dropped") << int(JournalSink::Info) << "done\n"
+                                               << QByteArray("<6>done\n");
+    QTest::newRow("control characters cannot forge an entry")
+        << int(JournalSink::Info) << QString::fromLatin1("a\x1b[31mb\x7f\x01") + "\n<0>x"
+        << QByteArray("<6>a [31mb  <0>x\n");
+    QTest::newRow("UTF-8 kept") << int(JournalSink::Info) << QString::fromUtf8("12° N/NE")
+                                << QByteArray("<6>12\xc2\xb0 N/NE\n");
+    QTest::newRow("empty text") << int(JournalSink::Warning) << "" << QByteArray("<4>\n");
+}
+
+void TestJournal::format() {
+    QFETCH(int, priority);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(JournalSink::Format(JournalSink::Priority(priority), text), expected);
+
+    // Written as formatted, in one piece.
+    Pipe pipe;
+    QVERIFY(pipe.ok);
+    JournalSink sink(pipe.WriteEnd());
+    sink.Write(JournalSink::Priority(priority), text);
+    QCOMPARE(pipe.Read(), expected);
+}
+
+void TestJournal::longTextIsCut() {
+    // A text from a damaged file or a wild board cannot make a line without end.
+    const QByteArray line = JournalSink::Format(JournalSink::Error, QString(100000, QChar('x')));
+    QCOMPARE(line.size(), 3 + JournalSink::MaxChars + 3 + 1);
+    QVERIFY(line.endsWith("xxx...\n"));
+    QCOMPARE(line.count('\n'), 1);
+}
+
+void TestJournal::qtMessagesCarryTheirPriority() {
+    Pipe pipe;
+    QVERIFY(pipe.ok);
+    {
+        JournalSink sink(pipe.WriteEnd());
+        sink.InstallMessageHandler();
+        qWarning("a warning");
+        qCritical("a failure\non two lines");
+        qInfo("some news");
+    }
+    // The handler goes with the sink.
+    QTest::ignoreMessage(QtWarningMsg, "after the sink");
+    qWarning("after the sink");
+    QCOMPARE(pipe.Read(), QByteArray("<4>a warning\n<3>a failure on two lines\n<6>some news\n"));
+}
+
+void TestJournal::messageBoxesBecomeErrorLines() {
+    Pipe pipe;
+    QVERIFY(pipe.ok);
+    JournalSink sink(pipe.WriteEnd());
+    JournalDialogs dialogs(sink);
+    platform::ScopedDialogs scoped(&dialogs);
+
+    platform::dialogs().Message(
+        QStringLiteral("Connection timed out.\nPlease check your Preferences."));
+    // The store's own message for a missing key goes the same way.
+    PrefsModule::Init(QStringLiteral("none.txt"), 1);
+    QCOMPARE(PrefsModule::GetText(QStringLiteral("NoSuchKey:")), QString());
+    QCOMPARE(pipe.Read(), QByteArray("<3>Connection timed out. Please check your Preferences.\n"
+                                     "<3>Prefs Item not found!\n"));
+}
+
+void TestJournal::questionsAreAnsweredWithCancel() {
+    Pipe pipe;
+    QVERIFY(pipe.ok);
+    JournalSink sink(pipe.WriteEnd());
+    JournalDialogs dialogs(sink);
+    QVERIFY(!dialogs.AskAction(QStringLiteral("Download the update?"),
+                               QStringLiteral("Version 2.0 is out."), QStringLiteral("Download"),
+                               QStringLiteral("Cancel")));
+    QCOMPARE(dialogs.SaveFile(QStringLiteral("/tmp"), QStringLiteral("Save the log as"),
+                              QStringLiteral("WindData.csv")),
+             QString());
+    QCOMPARE(pipe.Read(),
+             QByteArray("<4>Download the update? Version 2.0 is out. (answered \"Cancel\": no one "
+                        "to ask)\n<4>Save the log as (cancelled: no file dialog without a "
+                        "display)\n"));
+}
+
+QTEST_GUILESS_MAIN(TestJournal)
+#include "tst_journal.moc"

@@ -1,0 +1,631 @@
+// The real ventaro-service in a child process, with no display and no Qt platform plugin
+// named, against a pseudo-terminal board known by a link (so it can be unplugged and plugged in
+// again): the wind log's exact lines, live and summary posts reaching a local server, unplug
+// and return, wrong firmware, no board at start, its command line, its answers to bad
+// preferences (a clear message, an exit code, nothing written), a second instance, and an
+// orderly stop on a signal.
+#include "LocalHttpServer.h"
+#include "PtyBoard.h"
+
+#include "logging/PostUrls.h"
+#include "platform/Vendor.h"
+#include "platform/Version.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether `pid` has installed a handler for `signalNumber` (the caught-signals mask of /proc).
+bool Catches(qint64 pid, int signalNumber) {
+    const QByteArray status = ReadAll(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith("SigCgt:")) {
+            bool ok = false;
+            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+            return ok && (mask & (quint64(1) << (signalNumber - 1)));
+        }
+    }
+    return false;
+}
+
+QByteArray Line(int period, int vane, int firmware = 110) {
+    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ',' +
+           QByteArray::number(firmware) + ',' + QByteArray::number(period + vane + firmware + 132) +
+           "\r\n";
+}
+
+// The journal lines of a run, one entry each.
+QList<QByteArray> JournalLines(const QByteArray& err) {
+    QList<QByteArray> lines = err.split('\n');
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A profile of its own for one run: preferences, home and Documents, and a runtime folder,
+// all in a temporary folder. The board's port is a link in it (`port`), listed as the window
+// lists a simulated board.
+struct Profile {
+    QTemporaryDir temporary;
+    QDir root{temporary.path()};
+    QString config = root.filePath(QStringLiteral("config"));
+    QString prefsPath = root.filePath(QStringLiteral("config/ventaroprefs.txt"));
+    QString logPath = root.filePath(QStringLiteral("home/Documents/WindData.csv"));
+    QString port = root.filePath(QStringLiteral("ttyVentaro"));
+
+    // Points the port at `board` (plugged in).
+    bool Plug(const PtyBoard& board) const {
+        QFile::remove(port);
+        return QFile::link(board.slavePath(), port);
+    }
+    // Preferences naming the port, with `more` lines after it.
+    bool WritePrefs(const QByteArray& more = QByteArray()) const {
+        return WriteAll(prefsPath, "SerialPortStr:\t" + QFile::encodeName(port) + "\n" + more);
+    }
+
+    bool Make() const {
+        for (const char* folder : {"config", "home/Documents", "runtime"})
+            if (!root.mkpath(QString::fromLatin1(folder)))
+                return false;
+        return QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner);
+    }
+
+    // Every file in the configuration folder with its bytes, to show nothing was written.
+    QMap<QString, QByteArray> ConfigFiles() const {
+        QMap<QString, QByteArray> files;
+        const QStringList names = QDir(config).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : names)
+            files.insert(name, ReadAll(QDir(config).filePath(name)));
+        return files;
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No display and no platform plugin: the service must not need one.
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("VENTARO_EXTRA_PORTS"), port);
+        return env;
+    }
+};
+
+// One run of the service, its two outputs kept as they arrive.
+struct ServiceRun {
+    QProcess process;
+    QByteArray out;
+    QByteArray err;
+
+    void Start(const Profile& profile, const QStringList& arguments) {
+        process.setProcessEnvironment(profile.Environment());
+        process.start(QStringLiteral(VENTARO_SERVICE), arguments);
+    }
+    QByteArray Err() {
+        err += process.readAllStandardError();
+        return err;
+    }
+    QByteArray Out() {
+        out += process.readAllStandardOutput();
+        return out;
+    }
+    // Sends `signalNumber` once the handlers are in place; false when it could not.
+    bool Signal(int signalNumber) {
+        const qint64 pid = process.processId();
+        if (!QTest::qWaitFor([&] { return Catches(pid, signalNumber); }, 15000))
+            return false;
+        return ::kill(pid_t(pid), signalNumber) == 0;
+    }
+    // Runs to its end; false when it did not end in time.
+    bool Finish(int timeoutMs = 15000) {
+        const bool done = process.waitForFinished(timeoutMs);
+        Err();
+        Out();
+        return done;
+    }
+    ~ServiceRun() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+} // namespace
+
+class TestServiceProcess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void badPreferences_data();
+    void badPreferences();
+    void unreadablePreferences();
+    void check_data();
+    void check();
+    void stopsInOrder_data();
+    void stopsInOrder();
+    void secondInstance_data();
+    void secondInstance();
+    void logsAndPostsLikeTheWindow();
+    void unplugAndReturn();
+    void noBoardAtStart();
+    void wrongFirmwareIsLookedAtAgain();
+};
+
+void TestServiceProcess::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("stdoutContains");
+    QTest::addColumn<QByteArray>("stderrContains");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("--config <file>")
+                            << QByteArray();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("ventaro-service 1.")
+                               << QByteArray();
+    QTest::newRow("unknown option") << QStringList{"--fork"} << 64 << QByteArray()
+                                    << QByteArray("<3>Unknown option 'fork'. (see --help)\n");
+    QTest::newRow("--config without a value")
+        << QStringList{"--config"} << 64 << QByteArray()
+        << QByteArray("<3>Missing value after '--config'. (see --help)\n");
+}
+
+void TestServiceProcess::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, stdoutContains);
+    QFETCH(QByteArray, stderrContains);
+    Profile profile;
+    QVERIFY(profile.Make());
+    ServiceRun run;
+    run.Start(profile, arguments);
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), exitCode);
+    QVERIFY2(run.out.contains(stdoutContains), run.out.constData());
+    QVERIFY2(run.err.contains(stderrContains), run.err.constData());
+    if (stderrContains.isEmpty())
+        QCOMPARE(run.err, QByteArray());
+}
+
+void TestServiceProcess::badPreferences_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("--config names a missing file")
+        << "missing" << QByteArray() << QByteArray("does not exist.");
+    QTest::newRow("--config names a folder")
+        << "folder" << QByteArray() << QByteArray("is not a regular file.");
+    QTest::newRow("--config names a FIFO")
+        << "fifo" << QByteArray() << QByteArray("is not a regular file.");
+    QTest::newRow("--config names a device")
+        << "device" << QByteArray() << QByteArray("is not a regular file.");
+    QTest::newRow("no --config and no window preferences")
+        << "default missing" << QByteArray() << QByteArray("Set Ventaro up in its window first");
+    QByteArray garbage;
+    for (int i = 0; i < 20000; ++i)
+        garbage += char((i * 7919 + 13) % 256);
+    QTest::newRow("garbage file") << "file" << garbage << QByteArray("names no serial port");
+    QTest::newRow("window preferences without a port")
+        << "default" << QByteArray("PrefFileVer\t1\nUnits:\tKPH\nAutoLogStart:\tTrue\n")
+        << QByteArray("names no serial port");
+}
+
+void TestServiceProcess::badPreferences() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, message);
+    Profile profile;
+    QVERIFY(profile.Make());
+    QString path = QDir(profile.config).filePath(QStringLiteral("station.txt"));
+    QStringList arguments{QStringLiteral("--config"), path};
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("device"))
+        arguments = QStringList{QStringLiteral("--config"), path = QStringLiteral("/dev/zero")};
+    else if (kind == QLatin1String("file"))
+        QVERIFY(WriteAll(path, content));
+    else if (kind.startsWith(QLatin1String("default"))) {
+        arguments.clear();
+        path = profile.prefsPath;
+        if (kind == QLatin1String("default"))
+            QVERIFY(WriteAll(path, content));
+    }
+    const auto before = profile.ConfigFiles();
+
+    ServiceRun run;
+    run.Start(profile, arguments);
+    // At once: no waiting for a board, no retry.
+    QVERIFY(run.Finish(10000));
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 78);
+    // One error line that names the file and says what is wrong.
+    QVERIFY2(run.err.startsWith("<3>The preferences file \"" + QFile::encodeName(path) + "\" "),
+             run.err.constData());
+    QVERIFY2(run.err.contains(message), run.err.constData());
+    QCOMPARE(run.err.count('\n'), 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(profile.ConfigFiles(), before);
+}
+
+void TestServiceProcess::unreadablePreferences() {
+    // A file the service's user may not read. Root reads any file, so as root the service runs
+    // as "nobody" here.
+    Profile profile;
+    QVERIFY(profile.Make());
+    QVERIFY(QFile::setPermissions(profile.root.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                      QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(
+        profile.config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const QByteArray content = "SerialPortStr:\t/dev/ttyUSB0\n";
+    QVERIFY(WriteAll(profile.prefsPath, content));
+    QVERIFY(QFile::setPermissions(profile.prefsPath, QFileDevice::WriteOwner));
+
+    ServiceRun run;
+    if (::geteuid() == 0) {
+        run.process.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(99);
+        });
+    }
+    run.Start(profile, {QStringLiteral("--config"), profile.prefsPath});
+    QVERIFY(run.Finish(10000));
+    QVERIFY2(run.process.exitCode() != 99, "could not become an ordinary user");
+    QCOMPARE(run.process.exitCode(), 78);
+    QVERIFY2(run.err.startsWith("<3>The preferences file \"" +
+                                QFile::encodeName(profile.prefsPath) + "\" cannot be read: "),
+             run.err.constData());
+    QVERIFY(
+        QFile::setPermissions(profile.prefsPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(ReadAll(profile.prefsPath), content);
+}
+
+void TestServiceProcess::check_data() {
+    QTest::addColumn<bool>("boardThere");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("portLine");
+    QTest::newRow("board there") << true << 0 << QByteArray(" (present, opens)\n");
+    QTest::newRow("board missing") << false << 69 << QByteArray(" is not present\n");
+}
+
+void TestServiceProcess::check() {
+    QFETCH(bool, boardThere);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, portLine);
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    const QByteArray port =
+        boardThere ? board.slavePath().toUtf8() : QFile::encodeName(profile.root.filePath("nope"));
+    const QByteArray content = "SerialPortStr:\t" + port +
+                               "\nAutoLogStart:\tTrue\nPostInternet:\tTrue\nUrl:\t"
+                               "http://user:secret@example.invalid/log.php?PASSWORD=secret\n"
+                               "LiveDisplayInterval:\t5\n";
+    QVERIFY(WriteAll(profile.prefsPath, content));
+
+    ServiceRun run;
+    run.Start(profile, {QStringLiteral("--check")});
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), exitCode);
+    QVERIFY2(run.out.contains("Port: " + port + portLine), run.out.constData());
+    QVERIFY2(run.out.contains("Wind log: " + QFile::encodeName(profile.logPath) +
+                              ", a line every 3 min in MPH\n"),
+             run.out.constData());
+    QVERIFY2(run.out.contains("Web posting: each log line to http://example.invalid/log.php\n"),
+             run.out.constData());
+    QVERIFY2(run.out.contains("Live display: every 5 readings to "), run.out.constData());
+    // Credentials in an address are never shown.
+    QVERIFY(!run.out.contains("secret"));
+    QCOMPARE(ReadAll(profile.prefsPath), content);
+    QVERIFY(!QFileInfo::exists(profile.logPath));
+}
+
+void TestServiceProcess::stopsInOrder_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM while reading and logging") << int(SIGTERM);
+    QTest::newRow("SIGINT while reading and logging") << int(SIGINT);
+    QTest::newRow("SIGHUP while reading and logging") << int(SIGHUP);
+}
+
+void TestServiceProcess::stopsInOrder() {
+    QFETCH(int, signalNumber);
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\n"));
+    const QByteArray prefs = ReadAll(profile.prefsPath);
+
+    ServiceRun run;
+    run.Start(profile, {});
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains("CurrentDateTime,"), 15000);
+    board.write(Line(250, 50) + Line(125, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
+    // Running without the graphics libraries.
+    const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(run.process.processId()));
+    QVERIFY(maps.contains("libQt6Core"));
+    QVERIFY(!maps.contains("libQt6Gui"));
+    QVERIFY(!maps.contains("libQt6Widgets"));
+
+    QVERIFY(run.Signal(signalNumber));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 0);
+    QVERIFY2(run.err.contains("<6>Stopping on SIG"), run.err.constData());
+    QVERIFY2(run.err.endsWith("<6>Ventaro service stopped.\n"), run.err.constData());
+    const QByteArray log = ReadAll(profile.logPath);
+    QVERIFY2(log.contains("\n***** Logging Stopped ") && log.endsWith(" *****\n\n"),
+             log.constData());
+    // The preferences were never written.
+    QCOMPARE(ReadAll(profile.prefsPath), prefs);
+    QCOMPARE(QDir(profile.config).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"ventaroprefs.txt"});
+}
+
+void TestServiceProcess::secondInstance_data() {
+    QTest::addColumn<bool>("sameLog");
+    QTest::newRow("same port") << false;
+    QTest::newRow("same wind log, another port") << true;
+}
+
+void TestServiceProcess::secondInstance() {
+    QFETCH(bool, sameLog);
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\n"));
+    // The second one reads another file, naming the same port, or another board's port and
+    // the same log file.
+    PtyBoard otherBoard;
+    QVERIFY(otherBoard.isOpen());
+    const QString other = QDir(profile.config).filePath(QStringLiteral("other.txt"));
+    const QByteArray otherPort =
+        sameLog ? otherBoard.slavePath().toUtf8() : QFile::encodeName(profile.port);
+    QVERIFY(WriteAll(other, "SerialPortStr:\t" + otherPort + "\nAutoLogStart:\tTrue\n"));
+
+    ServiceRun first;
+    first.Start(profile, {});
+    QTRY_VERIFY_WITH_TIMEOUT(first.Err().contains("<6>Ventaro service "), 15000);
+
+    ServiceRun second;
+    second.Start(profile, {QStringLiteral("--config"), other});
+    QVERIFY(second.Finish(10000));
+    QCOMPARE(second.process.exitCode(), 75);
+    const QByteArray expected = sameLog
+                                    ? "the wind log \"" + QFile::encodeName(profile.logPath) + "\""
+                                    : "the port \"" + board.slavePath().toUtf8() + "\"";
+    QVERIFY2(second.err.startsWith("<3>Another ventaro-service (process " +
+                                   QByteArray::number(first.process.processId()) +
+                                   ") already uses " + expected),
+             second.err.constData());
+    QCOMPARE(second.err.count('\n'), 1);
+
+    // The first goes on and stops in order.
+    QVERIFY(first.process.state() == QProcess::Running);
+    QVERIFY(first.Signal(SIGTERM));
+    QVERIFY(first.Finish());
+    QCOMPARE(first.process.exitCode(), 0);
+}
+
+void TestServiceProcess::logsAndPostsLikeTheWindow() {
+    // Logging and posting on, a log line every 1.2 s; the board sends 10 MPH from the north.
+    LocalHttpServer server;
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\nLogInterval:\t0.02\nPostInternet:\tTrue\n"
+                               "Url:\t" +
+                               server.Url("/log.php").toUtf8() + "\nLiveDisplayURL:\t" +
+                               server.Url("/live.php").toUtf8() + "\nLiveDisplayInterval:\t2\n"));
+
+    ServiceRun run;
+    run.Start(profile, {});
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains("CurrentDateTime,"), 15000);
+    board.write(Line(250, 50) + Line(250, 50) + Line(250, 50) + Line(250, 50));
+    // Every second reading posts the live display, exactly as the window composes it.
+    const QString live = PostUrls::LiveDisplay(server.Url("/live.php"), 10.0, QStringLiteral("N"),
+                                               0, QStringLiteral("MPH"))
+                             .mid(server.BaseUrl().size());
+    QTRY_COMPARE_WITH_TIMEOUT(server.Requests().size() >= 2, true, 15000);
+    // The tick that logged the readings posts its summary.
+    const QString summary =
+        PostUrls::Summary(server.Url("/log.php"), 10.0, 10.0, 10.0, 10.0, QStringLiteral("N"), 0)
+            .mid(server.BaseUrl().size());
+    const auto posted = [&](const QString& target) {
+        for (const LocalHttpServer::Request& request : server.Requests())
+            if (request.target == target.toUtf8())
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(posted(summary), 15000);
+    QVERIFY(posted(live));
+    int livePosts = 0;
+    for (const LocalHttpServer::Request& request : server.Requests())
+        livePosts += request.target.startsWith("/live.php?") ? 1 : 0;
+    QCOMPARE(livePosts, 2);
+    // Another tick without readings, then the stop.
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains(",0.0,0.0,0.0,0.0,N,0\n"), 15000);
+    QVERIFY(run.Signal(SIGTERM));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+
+    // The log, line for line in the window's format.
+    const QString log = QString::fromUtf8(ReadAll(profile.logPath));
+    const QString stamp = QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d");
+    const QRegularExpression format(
+        QStringLiteral("\\A\\n\\*{5} Logging Started %1 Units = MPH  Log Interval = 0\\.02 min\\.  "
+                       "Averaging Method = Arithmetic Mean \\*{5}\\n"
+                       "CurrentDateTime,CurrentSpeed,AverageSpeed,MaxSpeed,MinSpeed,"
+                       "DirectionText,DirectionDegrees\\n"
+                       "(?:%1,0\\.0,0\\.0,0\\.0,0\\.0,N,0\\n)*"
+                       "%1,10\\.0,10\\.0,10\\.0,10\\.0,N,0\\n"
+                       "(?:%1,0\\.0,0\\.0,0\\.0,0\\.0,N,0\\n)+"
+                       "\\*{5} Logging Stopped %1 \\*{5}\\n\\n\\z")
+            .arg(stamp));
+    QVERIFY2(format.match(log).hasMatch(), qPrintable(log));
+
+    // The journal: a summary line for each log line, none for each reading.
+    const QList<QByteArray> lines = JournalLines(run.err);
+    const qsizetype logLines = log.count(
+        QRegularExpression(QStringLiteral("^%1,").arg(stamp), QRegularExpression::MultilineOption));
+    qsizetype summaries = 0;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("<6>Logged ")) {
+            ++summaries;
+            QVERIFY2(log.contains(QString::fromUtf8(line.mid(line.indexOf("): ") + 3)) + "\n"),
+                     line.constData());
+            continue;
+        }
+        static const char* const known[] = {"<6>Ventaro service ", "<6>Connecting to the board",
+                                            "<6>Connected: ",      "<6>Logging to ",
+                                            "<6>Stopping on ",     "<6>Ventaro service stopped."};
+        bool isKnown = false;
+        for (const char* start : known)
+            isKnown = isKnown || line.startsWith(start);
+        QVERIFY2(isKnown, line.constData());
+    }
+    QCOMPARE(summaries, logLines);
+    QVERIFY2(run.err.contains("(4 readings): "), run.err.constData());
+}
+
+void TestServiceProcess::unplugAndReturn() {
+    Profile profile;
+    QVERIFY(profile.Make());
+    auto board = std::make_unique<PtyBoard>();
+    QVERIFY(board->isOpen());
+    QVERIFY(profile.Plug(*board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\nLogInterval:\t0.02\n"));
+
+    ServiceRun run;
+    run.Start(profile, {});
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains("CurrentDateTime,"), 15000);
+    board->write(Line(250, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
+
+    // Pulled out.
+    board->closeMaster();
+    QVERIFY(QFile::remove(profile.port));
+    QTRY_VERIFY2_WITH_TIMEOUT(run.Err().contains("<4>Connection Lost: the board on port \"" +
+                                                 QFile::encodeName(profile.port) +
+                                                 "\" went away; looking for it every 2 seconds.\n"),
+                              run.err.constData(), 15000);
+
+    // Plugged in again, as a new device behind the same name.
+    PtyBoard again;
+    QVERIFY(again.isOpen());
+    QVERIFY(profile.Plug(again));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().count("<6>Connecting to the board") == 2, 15000);
+    again.write(Line(125, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().count("<6>Connected: ") == 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains(",20.0,20.0,20.0,20.0,N,0\n"),
+                             15000);
+    QVERIFY(run.Signal(SIGTERM));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+    // One log run from start to stop: the unplug did not end it.
+    const QByteArray log = ReadAll(profile.logPath);
+    QCOMPARE(log.count("***** Logging Started "), 1);
+    QCOMPARE(log.count("***** Logging Stopped "), 1);
+    QVERIFY(!run.err.contains("<3>"));
+}
+
+void TestServiceProcess::noBoardAtStart() {
+    Profile profile;
+    QVERIFY(profile.Make());
+    QVERIFY(profile.WritePrefs());
+
+    ServiceRun run;
+    run.Start(profile, {});
+    const QByteArray waiting = "<4>Waiting for the board on port \"" +
+                               QFile::encodeName(profile.port) +
+                               "\": it is not there; looking for it every 2 seconds.\n";
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains(waiting), 15000);
+    QVERIFY(run.process.state() == QProcess::Running);
+
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connecting to the board"), 15000);
+    board.write(Line(250, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
+    // Said once, not at every look.
+    QCOMPARE(run.err.count("Waiting for the board"), 1);
+    QVERIFY(run.Signal(SIGTERM));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+}
+
+void TestServiceProcess::wrongFirmwareIsLookedAtAgain() {
+    // A board of old firmware announces itself with words; the service says so with the
+    // window's text, keeps running, and looks again 30 s later, when the board has been
+    // brought up to date.
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\n"));
+
+    ServiceRun run;
+    run.Start(profile, {});
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connecting to the board"), 15000);
+    board.write("Ventaro Multi firmware 105\r\n");
+    const QByteArray message = "<3>Firmware Error: Firmware version 105 found. Ventaro " +
+                               platform::version::ShortVersion().toUtf8() +
+                               " requires firmware version 109 or higher. Please visit " +
+                               Vendor::FirmwarePage().toUtf8() +
+                               " and download the latest firmware and software.\n";
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains(message), 20000);
+    QVERIFY(run.err.contains("<4>Error: Firmware incompatibility\n"));
+    QVERIFY(run.err.contains("<6>Looking at the board again in 30 seconds.\n"));
+    // The log marks where the incompatible board was found.
+    QVERIFY(ReadAll(profile.logPath).contains("***** Logging Stopped "));
+    QVERIFY(run.process.state() == QProcess::Running);
+
+    // The second look finds a board that speaks properly; logging starts again.
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().count("<6>Connecting to the board") == 2, 45000);
+    board.write(Line(250, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).count("***** Logging Started ") == 2, 15000);
+    QVERIFY(run.Signal(SIGTERM));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+    QCOMPARE(run.err.count("Firmware Error"), 1);
+}
+
+QTEST_GUILESS_MAIN(TestServiceProcess)
+#include "tst_service_process.moc"
