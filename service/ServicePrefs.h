@@ -38,6 +38,7 @@ private:
         QString Desktop() const override { return base->Desktop(); }
         QString Application() const override { return base->Application(); }
         QString Resources() const override { return base->Resources(); }
+        QString Data() const override { return base->Data(); }
         QString folder;
         platform::Folders* base = nullptr;
     };
