@@ -1,6 +1,7 @@
 #include "prefs/wndPrefs.h"
 
 #include "app/App.h"
+#include "platform/ControlText.h"
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
 #include "prefs/PrefsHost.h"
@@ -25,16 +26,11 @@
 
 namespace {
 
-// Text sizes in the window's own unit: the layout is given in points of a 72-dpi screen, where
-// a point is a pixel. Pixel sizes keep the texts inside their controls on any screen resolution.
+// Text sizes in pixels, as the layout: they keep the texts inside their controls on any screen.
 constexpr int kTextSize = 12;
 constexpr int kSmallTextSize = 10;
 
-void SetTextSize(QWidget* widget, int size) {
-    QFont font = widget->font();
-    font.setPixelSize(size);
-    widget->setFont(font);
-}
+using controls::SetTextSize;
 
 // Places a control given in window coordinates inside `parent`: the window or a group box on it.
 template <class W> W* Place(W* widget, QWidget* parent, const QString& name, const QRect& rect) {
@@ -46,10 +42,9 @@ template <class W> W* Place(W* widget, QWidget* parent, const QString& name, con
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect,
                   Qt::Alignment align = Qt::AlignRight) {
-    auto* label = Place(new QLabel(text, parent), parent, name, rect);
-    label->setAlignment(align | Qt::AlignVCenter);
-    SetTextSize(label, kTextSize);
-    return label;
+    const QPoint origin = parent->isWindow() ? QPoint() : parent->pos();
+    return controls::MakeLabel(parent, name, text, rect.translated(-origin),
+                               align | Qt::AlignVCenter, kTextSize);
 }
 
 QLineEdit* MakeField(QWidget* parent, const QString& name, const QRect& rect,
@@ -250,7 +245,9 @@ void wndPrefs::BuildControls() {
 }
 
 void wndPrefs::popPort_Open() {
-    // Row i is the port of index i, so the row's position is the port index.
+    // Row i is the port of index i, so the row's position is the port index. The list is
+    // taken afresh, so a board plugged in since the start is there to choose.
+    TheApp().SerialPortList = platform::serialPorts().Names();
     popPort->clear();
     popPort->addItems(TheApp().SerialPortList);
 }

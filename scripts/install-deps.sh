@@ -3,7 +3,7 @@
 # Skips apt entirely when everything is already there; uses sudo when not root.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-          libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core
+          libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core dbus-daemon
           mosquitto mosquitto-clients libmosquitto-dev openssl)
 missing=()
 for p in "${packages[@]}"; do

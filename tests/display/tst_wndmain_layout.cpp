@@ -40,6 +40,8 @@ private slots:
     void menuCommands();
     void documentation_data();
     void documentation();
+    void helpWithoutProgram_data();
+    void helpWithoutProgram();
 };
 
 void TestWndMainLayout::controls_data() {
@@ -422,6 +424,32 @@ void TestWndMainLayout::documentation() {
     QCOMPARE(rig.desktop.calls,
              present ? QStringList{QStringLiteral("open:") + guide} : QStringList());
     QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestWndMainLayout::helpWithoutProgram_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("guide"); // the target is the guide beside the program
+    QTest::newRow("web site without a browser: says so") << "HelpVentaroontheWeb" << false;
+    QTest::newRow("guide without a PDF viewer: says so") << "HelpDocumentation" << true;
+}
+
+void TestWndMainLayout::helpWithoutProgram() {
+    QFETCH(QString, item);
+    QFETCH(bool, guide);
+    MainWindowRig rig;
+    rig.desktop.opens = false;
+    const QString target =
+        guide ? QDir(rig.folders.Application()).filePath(QStringLiteral("Ventaro Instructions.pdf"))
+              : Vendor::HomePage();
+    if (guide) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    wndMain window;
+    window.MenuItem(item)->trigger();
+    QCOMPARE(rig.desktop.calls.size(), 1);
+    QCOMPARE(rig.dialogs.messages,
+             QStringList{"Could not open " + target + ": no program is set up to open it."});
 }
 
 QTEST_MAIN(TestWndMainLayout)

@@ -1,5 +1,6 @@
 // The Preferences window as a real widget on the offscreen platform, over a real store and real
 // files in a temporary folder, with a main window double that records what it is asked to do.
+#include "FixedSerialPorts.h"
 #include "PrefsFixture.h"
 
 #include "app/App.h"
@@ -116,6 +117,9 @@ private:
     void MakeValid();
 
     std::unique_ptr<PrefsFixture> fixture;
+    // The system's serial ports as the sheet finds them when it opens.
+    FixedSerialPorts ports{kPorts};
+    platform::ScopedSerialPorts scopedPorts{&ports};
     std::unique_ptr<QWidget> mainWindow;
     RecordingHost host;
     QPointer<wndPrefs> window;
@@ -124,6 +128,7 @@ private:
 void tst_wndPrefs::init() {
     fixture = std::make_unique<PrefsFixture>();
     SettingsCatalogue::InstallDefaults(fixture->folders.Documents());
+    ports.names = kPorts;
     TheApp().SerialPortList = kPorts;
     TheApp().SerialPortIndex = -1;
     host = RecordingHost();
@@ -274,6 +279,14 @@ void tst_wndPrefs::controlsWhenCreated() {
     QCOMPARE(port->count(), kPorts.size());
     for (int row = 0; row < kPorts.size(); ++row)
         QCOMPARE(port->itemText(row), kPorts.at(row));
+    delete window;
+
+    // A board plugged in since the program started is in the list the next time it opens.
+    ports.names = kPorts + QStringList{QStringLiteral("ttyACM0")};
+    window = new wndPrefs(&host, mainWindow.get());
+    QCOMPARE(Child<QComboBox>("popPort")->count(), kPorts.size() + 1);
+    QCOMPARE(Child<QComboBox>("popPort")->itemText(kPorts.size()), QStringLiteral("ttyACM0"));
+    QCOMPARE(TheApp().SerialPortList, ports.names);
 
     auto* methods = Child<QComboBox>("popAveMeth");
     const QStringList names = {"Arithmetic Mean",        "Truncated Mean(3%)",
