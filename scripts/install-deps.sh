@@ -3,7 +3,7 @@
 # Skips apt entirely when everything is already there; uses sudo when not root.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-          libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core libsqlite3-dev)
+          libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core dbus-daemon libsqlite3-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
