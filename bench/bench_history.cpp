@@ -71,20 +71,30 @@ void BM_YearOfMinutesToChart(benchmark::State& state) {
 }
 BENCHMARK(BM_YearOfMinutesToChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_RoseOf30Days(benchmark::State& state) {
+void RoseOf(benchmark::State& state, qint64 span) {
     HistoryQuery query(gPath);
     WindRoseView rose;
     rose.resize(320, 380);
     QImage image(rose.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         WindRoseBins bins;
-        query.Rose(gNow - 30 * 86400, gNow, bins);
+        query.Rose(gNow - span, gNow, bins);
         rose.SetBins(bins);
         rose.render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
 }
+
+void BM_RoseOf30Days(benchmark::State& state) {
+    RoseOf(state, 30 * 86400);
+}
 BENCHMARK(BM_RoseOf30Days)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Not a target: what a year's rose costs when the window opens on a year (its minute rows).
+void BM_RoseOfAYear(benchmark::State& state) {
+    RoseOf(state, 365 * 86400);
+}
+BENCHMARK(BM_RoseOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What recording costs in resident memory with the window closed: a recorder fed two hours of
 // readings at 5 a second (its writer thread writing them), against the process before it.

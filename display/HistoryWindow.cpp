@@ -127,6 +127,10 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
         connect(chart, &TimeChart::viewRequested, this,
                 [this](qint64 f, qint64 t) { SetView(f, t); });
     }
+    roseTimer = new QTimer(this);
+    roseTimer->setSingleShot(true);
+    roseTimer->setInterval(200);
+    connect(roseTimer, &QTimer::timeout, this, &HistoryWindow::RefreshRose);
     timer = new QTimer(this);
     timer->setInterval(1000);
     connect(timer, &QTimer::timeout, this, &HistoryWindow::Tick);
@@ -241,20 +245,28 @@ void HistoryWindow::SetView(qint64 newFrom, qint64 newTo) {
     from = newFrom;
     to = std::max(newTo, newFrom + TimeChart::ShortestView);
     span = to - from;
-    Refresh();
+    Refresh(false);
 }
 
-void HistoryWindow::Refresh() {
+void HistoryWindow::Refresh(bool roseNow) {
     const int columns = std::max(1, speedChart->Plot().width());
     series = query.Series(from, to, columns);
     speedChart->SetView(from, to);
     directionChart->SetView(from, to);
     speedChart->SetSeries(series);
     directionChart->SetSeries(series);
+    lastQuery = Now();
+    if (roseNow)
+        RefreshRose();
+    else
+        roseTimer->start();
+}
+
+void HistoryWindow::RefreshRose() {
+    roseTimer->stop();
     WindRoseBins bins;
     query.Rose(from, to, bins);
     windRose->SetBins(bins);
-    lastQuery = Now();
 }
 
 void HistoryWindow::Tick() {

@@ -49,8 +49,11 @@ public:
     bool IsLive() const { return live; }
     qint64 From() const { return from; }
     qint64 To() const { return to; }
-    // Reads the store for the view and repaints; the live timer calls it as time moves.
-    void Refresh();
+    // Reads the store for the view and repaints; the live timer calls it as time moves. While
+    // the user zooms or pans, the rose (a year of it reads half a million rows) waits until
+    // the view has stood still for a moment.
+    void Refresh(bool roseNow = true);
+    void RefreshRose();
     void RefreshFigures();
 
     bool ExportCsv(const QString& path) const;
@@ -85,6 +88,7 @@ private:
     QButtonGroup* rangeButtons = nullptr;
     QWidget* charts = nullptr;
     QTimer* timer = nullptr;
+    QTimer* roseTimer = nullptr;
     QString unit = QStringLiteral("M/S");
     double factor = 1.0;
     qint64 span = 3600;

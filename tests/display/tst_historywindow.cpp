@@ -137,6 +137,11 @@ void TstHistoryWindow::wheelZoomsBothChartsAndLiveReturns() {
     QVERIFY(window->From() <= kT - 200 && window->To() >= kT - 200);
     QCOMPARE(window->directionChart->From(), window->From());
     QCOMPARE(window->directionChart->To(), window->To());
+    // The rose follows once the view stands still.
+    long long inView = 0;
+    for (qint64 t = std::max(window->From(), kT - 600); t < std::min(window->To(), kT); ++t)
+        inView += (t < kT - 400 || t >= kT - 300) ? 1 : 0;
+    QTRY_COMPARE(window->windRose->Bins().Total(), inView);
 
     QTest::mouseClick(window->pshLive, Qt::LeftButton);
     QVERIFY(window->IsLive());

@@ -35,7 +35,8 @@ void TestWndMainHistory::recordsMetresPerSecond_data() {
 void TestWndMainHistory::recordsMetresPerSecond() {
     QFETCH(QString, units);
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), "270"}});
+    QVERIFY(
+        rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), "270"}}));
     HistoryRecorder* recorder = rig.window->Station()->History();
     QVERIFY(recorder);
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 0) + MainWindowRig::Line(250, 0), rig.Reading()));
@@ -62,7 +63,7 @@ void TestWndMainHistory::recordsMetresPerSecond() {
 
 void TestWndMainHistory::viewHistoryOpensTheWindow() {
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("Units:"), "KPH"}});
+    QVERIFY(rig.Start({{QStringLiteral("Units:"), "KPH"}}));
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 0), QStringLiteral("16.1  KPH  N")));
 
     // View sits before Help, with History on Ctrl+H.
@@ -101,7 +102,7 @@ void TestWndMainHistory::unwritableHistoryIsToldOnce() {
     UnwritableFolder locked(rig.folders.Data());
     if (!locked.ok)
         QSKIP("cannot make a folder unwritable here");
-    rig.Start();
+    QVERIFY(rig.Start());
     QTRY_COMPARE(rig.dialogs.messages.size(), 1);
     QVERIFY2(rig.dialogs.messages.first().startsWith("History is paused"),
              qPrintable(rig.dialogs.messages.first()));
