@@ -9,7 +9,6 @@
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
 #include "prefs/wndPrefs.h"
-#include "sensors/WindSpeedSensor.h"
 #include "station/StationHealthTracker.h"
 #include "update/wAutoUpdate.h"
 
@@ -199,10 +198,10 @@ bool wndMain::ViewHistory_Action() {
         connect(myStation, &WindStation::readingTaken, window,
                 [window](const StationReading& r) { window->SetUnit(r.units, r.unitsPerMps); });
     }
-    if (const auto& sensor = myStation->myDisplaySpeedSensor) {
-        myHistoryWindow->SetUnit(sensor->Units(), sensor->UnitsPerMps());
-        myHistoryWindow->SetAlarm(sensor->AlarmValue() > 0 ? std::optional(sensor->AlarmValue())
-                                                           : std::nullopt);
+    if (myStation->myDisplaySpeedSensor) {
+        myHistoryWindow->SetUnit(myStation->Units(), myStation->UnitsPerMps());
+        const double alarm = myStation->AlarmSpeed();
+        myHistoryWindow->SetAlarm(alarm > 0 ? std::optional(alarm) : std::nullopt);
     }
     myHistoryWindow->show();
     myHistoryWindow->raise();

@@ -75,6 +75,11 @@ public:
     // Sends "A" to the board, as a latched alarm does.
     void AlarmTest();
     bool AlarmLatched() const { return pAlarmLatched; }
+    // The read-out's unit as written, its factor from metres per second, and the alarm speed
+    // in that unit (0: no alarm), for views that show stored history in the user's unit.
+    QString Units() const;
+    double UnitsPerMps() const;
+    double AlarmSpeed() const;
     QString FirmwareVersion() const;
     QString RawMessage() const;
     qint32 BadMessageCount() const;

@@ -99,6 +99,18 @@ void WindStation::SetAlarmLatched(bool latched) {
     emit alarmChanged(latched);
 }
 
+QString WindStation::Units() const {
+    return myDisplaySpeedSensor ? myDisplaySpeedSensor->Units() : QString();
+}
+
+double WindStation::UnitsPerMps() const {
+    return myDisplaySpeedSensor ? myDisplaySpeedSensor->UnitsPerMps() : 1.0;
+}
+
+double WindStation::AlarmSpeed() const {
+    return myDisplaySpeedSensor ? myDisplaySpeedSensor->AlarmValue() : 0.0;
+}
+
 QString WindStation::FirmwareVersion() const {
     return myWeatherData ? myWeatherData->GetFirmwareVersion() : QString();
 }
