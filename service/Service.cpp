@@ -47,6 +47,8 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     connect(pStation, &WindStation::alarmChanged, this,
             [this](bool latched) { pAlarmToTell = latched; });
     connect(pStation, &WindStation::readingTaken, this, &Service::Station_Reading);
+    connect(pStation, &WindStation::historyMessage, this,
+            [this](const QString& text) { pJournal.Write(JournalSink::Warning, text); });
     connect(pStation, &WindStation::debugLine, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
     // Acted on once the delivery that found the wrong board has returned.
@@ -66,6 +68,8 @@ void Service::Start() {
         JournalSink::Info,
         QStringLiteral("Ventaro service %1 started: preferences \"%2\", port \"%3\".")
             .arg(platform::version::ShortVersion(), pPrefs.FilePath(), pPrefs.PortName()));
+    // The wind history, as the window keeps it; its messages reach the journal.
+    pStation->StartHistory();
     LookForBoard();
 }
 

@@ -65,7 +65,10 @@ bool ServicePrefs::Load(const QString& path, QString* error) {
     PrefsModule::RunUnitTests();
     PrefsModule::Init(info.fileName(), kFileVersion);
     SettingsCatalogue::InstallDefaults(pFolders.Documents());
+    SettingsCatalogue::InstallMqttDefaults();
     PrefsModule::LoadPrefs();
+    // The station id the window uses for MQTT, made the same way (it is not written here).
+    SettingsCatalogue::EnsureStationId();
 
     if (PortName().trimmed().isEmpty()) {
         *error = QStringLiteral("The preferences file %1 names no serial port "
