@@ -56,8 +56,9 @@ bool OrderlyShutdown::AskAction(const QString& message, const QString& explanati
 }
 
 QString OrderlyShutdown::SaveFile(const QString& folder, const QString& prompt,
-                                  const QString& suggestedName, QObject* parent) {
+                                  const QString& suggestedName, QObject* parent,
+                                  const platform::SaveFileOptions& options) {
     if (pBegun)
         return {};
-    return pDialogs->SaveFile(folder, prompt, suggestedName, parent);
+    return pDialogs->SaveFile(folder, prompt, suggestedName, parent, options);
 }

@@ -109,17 +109,17 @@ void wndAbout::StaticText2_Open(const QString& firmwareVersion) {
 }
 
 bool wndAbout::Canvas1_MouseDown() {
-    platform::desktop().OpenUrl(Vendor::HomePage());
+    platform::OpenUrlOrSay(Vendor::HomePage(), this);
     return false;
 }
 
 bool wndAbout::StaticText4_MouseDown() {
-    platform::desktop().OpenUrl(QStringLiteral("mailto:") + Vendor::SupportEmail());
+    platform::OpenUrlOrSay(QStringLiteral("mailto:") + Vendor::SupportEmail(), this);
     return false;
 }
 
 bool wndAbout::StaticText5_MouseDown() {
-    platform::desktop().OpenUrl(Vendor::HomePage());
+    platform::OpenUrlOrSay(Vendor::HomePage(), this);
     return false;
 }
 

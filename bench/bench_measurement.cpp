@@ -4,10 +4,15 @@
 #include "instrument/Observer.h"
 #include "instrument/WeatherData.h"
 #include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsCatalogue.h"
 #include "sensors/WindDirectionSensor.h"
 #include "sensors/WindSpeedSensor.h"
+#include "station/WindStation.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +106,37 @@ void BM_AcceptedLine(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AcceptedLine);
+
+// The same line through the real station: WindStation::update with its reading and signals,
+// the log sensor fed (log tick running, 10 % truncated mean, reset every 180 lines) and no
+// front end connected. No port is opened: the station's receiver is handed the lines.
+void BM_StationAcceptedLine(benchmark::State& state) {
+    NoPorts ports;
+    platform::ScopedSerialPorts scopedPorts(&ports);
+    PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
+    SettingsCatalogue::InstallDefaults(QStringLiteral("/nonexistent"));
+    settings::AveMethod.Set(QStringLiteral("3"));
+    const QList<QByteArray> batches = MakeBatches(4096);
+    WindStation station;
+    station.Init(-1);
+    // The log tick runs (a long interval, so it never fires here) and feeds the log sensor.
+    station.Timer1->setInterval(24 * 3600 * 1000);
+    station.Timer1->start();
+    qint64 readings = 0;
+    QObject::connect(&station, &WindStation::readingTaken, [&readings] { ++readings; });
+    qsizetype i = 0;
+    for (auto _ : state) {
+        station.myWeatherData->ProcessBatch(batches[i]);
+        if (++i == batches.size())
+            i = 0;
+        if (readings % 180 == 0)
+            station.myLogSpeedSensor->Reset();
+    }
+    if (readings != state.iterations())
+        state.SkipWithError("a line was not accepted");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StationAcceptedLine);
 
 // Ten million lines with both speed sensors on the arithmetic mean and never reset: the
 // resident memory after the run should equal the memory before it.

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QHash>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 
@@ -153,17 +152,21 @@ void Compass::rotatearrow(double degrees) {
 
     // The direction as a large light number, centred a little right of the centre line, with a
     // thin dark outline so it stays readable where it lies over the arrow's light tail.
+    // (The outline is the text drawn dark one pixel off in four directions: glyphs come from
+    // the font cache, far cheaper per frame than stroking the outline's path.)
     QFont font;
     font.setBold(true);
     font.setPixelSize(36);
+    painter.setFont(font);
+    painter.setRenderHint(QPainter::TextAntialiasing);
     const QString text = QString::number(degrees);
-    const int w = QFontMetrics(font).horizontalAdvance(text);
-    const int left = int((Size - w) / 2.0 + TextShift);
-    QPainterPath number;
-    number.addText(QPointF(left, TextBaseline), font, text);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.strokePath(number, QPen(QColor(40, 40, 40), OutlineWidth));
-    painter.fillPath(number, QColor(225, 225, 225));
+    const int w = int(painter.fontMetrics().horizontalAdvance(text));
+    const QPoint at(int((Size - w) / 2.0 + TextShift), TextBaseline);
+    painter.setPen(QColor(40, 40, 40));
+    for (const QPoint& off : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+        painter.drawText(at + off, text);
+    painter.setPen(QColor(225, 225, 225));
+    painter.drawText(at, text);
     painter.end();
 
     // One copy to the screen.

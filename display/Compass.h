@@ -16,8 +16,6 @@ public:
     // Baseline of the degrees text, and its shift right of the centre line.
     static constexpr int TextBaseline = 195;
     static constexpr int TextShift = 3;
-    // The dark outline around the number, in pixels (half of it lies outside the glyphs).
-    static constexpr double OutlineWidth = 1.5;
 
     explicit Compass(QWidget* parent = nullptr);
 

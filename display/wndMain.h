@@ -48,7 +48,10 @@ public:
 
     // --- Connection and start (wndMainConnection.cpp)
     void Event_Open();
-    void Init() override;
+    // Sets up the station on the port found at start-up.
+    void Init();
+    // Sets up the station on the port the preferences chose, which becomes the run's port.
+    void Init(qint32 portIndex) override;
     void Timer2_Action();
     void Event_Close();
     // The running station the window shows.

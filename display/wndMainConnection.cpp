@@ -44,9 +44,14 @@ void wndMain::Event_Open() {
 }
 
 void wndMain::Init() {
+    Init(TheApp().SerialPortIndex);
+}
+
+void wndMain::Init(qint32 portIndex) {
+    TheApp().SerialPortIndex = portIndex;
     edtDebugLog->clear();
     myStation->SetDebugMode(TheApp().DebugMode);
-    myStation->Init(TheApp().SerialPortIndex);
+    myStation->Init(portIndex);
 }
 
 void wndMain::Timer2_Action() {

@@ -7,7 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
 #include "prefs/wndPrefs.h"
-#include "update/cAutoUpdate.h"
+#include "update/wAutoUpdate.h"
 
 #include <QAction>
 #include <QDir>
@@ -72,12 +72,13 @@ bool wndMain::EditPreferences_Action() {
 bool wndMain::AppleCheckforUpdates_Action() {
     // The checker owns itself: it goes when its check ends, or with its progress window.
     auto* checker = new cAutoUpdate();
+    wAutoUpdate::Follow(checker);
     checker->CheckVersion(this);
     return false;
 }
 
 bool wndMain::HelpVentaroontheWeb_Action() {
-    platform::desktop().OpenUrl(Vendor::HomePage());
+    platform::OpenUrlOrSay(Vendor::HomePage(), this);
     return false;
 }
 
@@ -85,7 +86,7 @@ bool wndMain::HelpDocumentation_Action() {
     const QString path = QDir(platform::folders().Application())
                              .filePath(QStringLiteral("Ventaro Instructions.pdf"));
     if (QFileInfo::exists(path))
-        platform::desktop().OpenPath(path);
+        platform::OpenPathOrSay(path, this);
     return false;
 }
 

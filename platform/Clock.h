@@ -8,6 +8,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime Now() const = 0;
+    // The same instant in UTC. The system clock gives it without a time-zone lookup, which
+    // costs microseconds per call: for stamps taken at every reading.
+    virtual QDateTime NowUtc() const { return Now().toUTC(); }
 };
 
 } // namespace platform

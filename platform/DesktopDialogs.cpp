@@ -50,10 +50,14 @@ bool DesktopDialogs::AskAction(const QString& message, const QString& explanatio
 }
 
 QString DesktopDialogs::SaveFile(const QString& folder, const QString& prompt,
-                                 const QString& suggestedName, QObject* parent) {
+                                 const QString& suggestedName, QObject* parent,
+                                 const SaveFileOptions& options) {
     QFileDialog dialog(ParentWindow(parent), prompt, folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
+    if (!options.filters.isEmpty())
+        dialog.setNameFilters(options.filters);
     dialog.selectFile(suggestedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};

@@ -11,7 +11,7 @@ public:
     bool AskAction(const QString& message, const QString& explanation, const QString& actionCaption,
                    const QString& cancelCaption, QObject* parent) override;
     QString SaveFile(const QString& folder, const QString& prompt, const QString& suggestedName,
-                     QObject* parent) override;
+                     QObject* parent, const SaveFileOptions& options) override;
 };
 
 } // namespace platform

@@ -1,9 +1,19 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
 namespace platform {
+
+// How a save-file dialog offers its files.
+struct SaveFileOptions {
+    // Name filters offered, the first one selected ("CSV files (*.csv)"); empty: all files.
+    QStringList filters;
+    // Whether choosing an existing file asks "Do you want to replace it?". Off for a file the
+    // program appends to.
+    bool confirmOverwrite = true;
+};
 
 // Modal dialogs. Logic code reports through this interface so it never links widgets;
 // the desktop build installs message boxes, tests install a recording double.
@@ -19,7 +29,8 @@ public:
                            QObject* parent = nullptr) = 0;
     // A save-file dialog; returns the chosen absolute path, or an empty text when cancelled.
     virtual QString SaveFile(const QString& folder, const QString& prompt,
-                             const QString& suggestedName, QObject* parent = nullptr) = 0;
+                             const QString& suggestedName, QObject* parent = nullptr,
+                             const SaveFileOptions& options = {}) = 0;
 };
 
 } // namespace platform

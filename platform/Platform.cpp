@@ -14,7 +14,8 @@ public:
         qWarning().noquote() << message;
         return false;
     }
-    QString SaveFile(const QString&, const QString&, const QString&, QObject*) override {
+    QString SaveFile(const QString&, const QString&, const QString&, QObject*,
+                     const SaveFileOptions&) override {
         return {};
     }
 };
@@ -23,12 +24,16 @@ class WarningDesktop : public Desktop {
 public:
     bool OpenUrl(const QString&) override { return false; }
     bool OpenPath(const QString&) override { return false; }
-    bool RevealFile(const QString&) override { return false; }
+    void RevealFile(const QString&, std::function<void(bool)> done) override {
+        if (done)
+            done(false);
+    }
 };
 
 class SystemClock : public Clock {
 public:
     QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    QDateTime NowUtc() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
 Dialogs* gDialogs = nullptr;

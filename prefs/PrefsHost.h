@@ -1,11 +1,13 @@
 #pragma once
+#include <QtGlobal>
 
 // What the preferences window needs of the main window it is a sheet of.
 class PrefsHost {
 public:
     virtual ~PrefsHost() = default;
-    // Rebuilds the receiver and sensors from the stored settings and connects.
-    virtual void Init() = 0;
+    // Rebuilds the receiver and sensors from the stored settings and connects to the port of
+    // `portIndex`, the row chosen in the port list (its index in App's port list; -1: none).
+    virtual void Init(qint32 portIndex) = 0;
     // Whether logging is on (the "On" logging button is selected).
     virtual bool LoggingOn() const = 0;
     // Selects the "Off" logging button, which stops logging.

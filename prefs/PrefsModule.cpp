@@ -239,7 +239,12 @@ void AssertEqual(const QString& expected, const QString& actual) {
 void Reveal(const QString& path) {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
-    platform::desktop().RevealFile(path);
+    // The answer may come later; it needs only the folder's name to tell the user.
+    const QString folder = QFileInfo(path).absolutePath();
+    platform::desktop().RevealFile(path, [folder](bool shown) {
+        if (!shown)
+            platform::dialogs().Message(platform::CannotOpenMessage(folder));
+    });
 }
 
 QString FilePath() {

@@ -32,7 +32,8 @@ QString EncodeString(const QString& text);
 QString DecodeString(const QString& text);
 void RunUnitTests();
 void AssertEqual(const QString& expected, const QString& actual);
-// Shows the file selected in the desktop file manager; nothing when empty or missing.
+// Shows the file selected in the desktop file manager (or its folder); nothing when empty or
+// missing. When neither can be shown, says so in a message with the folder.
 void Reveal(const QString& path);
 
 // The absolute path of the preferences file.

@@ -1,6 +1,7 @@
 #include "prefs/wndPrefs.h"
 
 #include "app/App.h"
+#include "platform/ControlText.h"
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
 #include "prefs/PrefsHost.h"
@@ -17,22 +18,19 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVariant>
 #include <QtNumeric>
 
 namespace {
 
-// Text sizes in the window's own unit: the layout is given in points of a 72-dpi screen, where
-// a point is a pixel. Pixel sizes keep the texts inside their controls on any screen resolution.
+// Text sizes in pixels, as the layout: they keep the texts inside their controls on any screen.
 constexpr int kTextSize = 12;
 constexpr int kSmallTextSize = 10;
 
-void SetTextSize(QWidget* widget, int size) {
-    QFont font = widget->font();
-    font.setPixelSize(size);
-    widget->setFont(font);
-}
+using controls::SetTextSize;
 
 // Places a control given in window coordinates inside `parent`: the window or a group box on it.
 template <class W> W* Place(W* widget, QWidget* parent, const QString& name, const QRect& rect) {
@@ -44,10 +42,9 @@ template <class W> W* Place(W* widget, QWidget* parent, const QString& name, con
 
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect,
                   Qt::Alignment align = Qt::AlignRight) {
-    auto* label = Place(new QLabel(text, parent), parent, name, rect);
-    label->setAlignment(align | Qt::AlignVCenter);
-    SetTextSize(label, kTextSize);
-    return label;
+    const QPoint origin = parent->isWindow() ? QPoint() : parent->pos();
+    return controls::MakeLabel(parent, name, text, rect.translated(-origin),
+                               align | Qt::AlignVCenter, kTextSize);
 }
 
 QLineEdit* MakeField(QWidget* parent, const QString& name, const QRect& rect,
@@ -68,6 +65,9 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& cap
                         const QRect& rect) {
     auto* button = Place(new QPushButton(caption, parent), parent, name, rect);
     SetTextSize(button, kTextSize);
+    // In a dialog every push button would become the default while it has the focus (Qt's
+    // auto-default), so Return after Set would press Set again: only Save is the default.
+    button->setAutoDefault(false);
     return button;
 }
 
@@ -79,12 +79,36 @@ QComboBox* MakePopup(QWidget* parent, const QString& name, const QStringList& it
     return popup;
 }
 
+// What a numeric field lets the user type: digits with at most one decimal point (the point is
+// the decimal mark whatever the locale, as the settings read it), and a leading minus sign only
+// where negative values mean something. Ranges are left to the checks of Save, which report
+// them with their messages; text set by the program (from the file) is shown as it is.
+enum class Sign { None, Minus };
+
+void AcceptNumbers(QLineEdit* field, Sign sign) {
+    static const QRegularExpression unsignedNumber(QStringLiteral("[0-9]*\\.?[0-9]*"));
+    static const QRegularExpression signedNumber(QStringLiteral("-?[0-9]*\\.?[0-9]*"));
+    field->setValidator(new QRegularExpressionValidator(
+        sign == Sign::Minus ? signedNumber : unsignedNumber, field));
+}
+
 // Selects the row whose text equals `text` ignoring letter case; of several, the last one, as
 // the port discovery at start-up does. No match keeps the current selection.
 void SelectMatching(QComboBox* popup, const QString& text) {
     for (int row = 0; row < popup->count(); ++row)
         if (popup->itemText(row).compare(text, Qt::CaseInsensitive) == 0)
             popup->setCurrentIndex(row);
+}
+
+// An account may have no Documents folder yet, though the default log file lies there: creates
+// it, as the desktop's own tools do, when `folder` is the standard Documents folder. Any other
+// missing folder is left to the user. Returns whether `folder` exists now.
+bool MakeDocumentsFolder(const QString& folder) {
+    const QString documents = platform::folders().Documents();
+    if (documents.isEmpty() ||
+        QDir::cleanPath(folder) != QDir::cleanPath(QFileInfo(documents).absoluteFilePath()))
+        return false;
+    return QDir().mkpath(documents);
 }
 
 } // namespace
@@ -209,13 +233,21 @@ void wndPrefs::BuildControls() {
     pshCancel =
         MakeButton(w, QStringLiteral("pshCancel"), QStringLiteral("Cancel"), {287, 537, 69, 20});
     pshSave = MakeButton(w, QStringLiteral("pshSave"), QStringLiteral("Save"), {368, 537, 69, 20});
-    pshSave->setDefault(true); // Return; Escape reaches reject(), which cancels
+    pshSave->setDefault(true); // Return, wherever the focus is; Escape reaches reject()
     connect(pshCancel, &QPushButton::clicked, this, &wndPrefs::pshCancel_Action);
     connect(pshSave, &QPushButton::clicked, this, &wndPrefs::pshSave_Action);
+
+    AcceptNumbers(edtAlarmSpeed, Sign::None);
+    AcceptNumbers(edtDirAdjust, Sign::Minus); // -179 to 179
+    AcceptNumbers(edtDirMinVolt, Sign::None);
+    AcceptNumbers(edtDirMaxVolt, Sign::None);
+    AcceptNumbers(edtLogInterval, Sign::None);
 }
 
 void wndPrefs::popPort_Open() {
-    // Row i is the port of index i, so the row's position is the port index.
+    // Row i is the port of index i, so the row's position is the port index. The list is
+    // taken afresh, so a board plugged in since the start is there to choose.
+    TheApp().SerialPortList = platform::serialPorts().Names();
     popPort->clear();
     popPort->addItems(TheApp().SerialPortList);
 }
@@ -273,8 +305,13 @@ void wndPrefs::pshSet_Action() {
     const QString folder = !current.filePath().isEmpty() && current.absoluteDir().exists()
                                ? current.absolutePath()
                                : platform::folders().Documents();
-    const QString chosen = platform::dialogs().SaveFile(
-        folder, QStringLiteral("Choose the wind log file"), QStringLiteral("WindData.csv"), this);
+    // The log is appended to, so choosing an existing file must not ask to replace it.
+    platform::SaveFileOptions options;
+    options.filters = {QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")};
+    options.confirmOverwrite = false;
+    const QString chosen =
+        platform::dialogs().SaveFile(folder, QStringLiteral("Choose the wind log file"),
+                                     QStringLiteral("WindData.csv"), this, options);
     if (chosen.isEmpty())
         return;
     edtlogfile->setPlainText(QFileInfo(chosen).absoluteFilePath());
@@ -308,6 +345,8 @@ bool wndPrefs::SavePrefs() {
         return false;
     closing_ = true;
     hide();
+    // The chosen row is the port's index; the main window gets it with its set-up.
+    const qint32 portIndex = popPort->currentIndex();
     StoreSettings();
     if (!PrefsModule::SavePrefs())
         platform::dialogs().Message(QStringLiteral("Your preferences could not be saved to ") +
@@ -323,7 +362,7 @@ bool wndPrefs::SavePrefs() {
         } else if (host->LoggingOn()) {
             host->SelectLoggingOff();
         }
-        host->Init();
+        host->Init(portIndex);
     }
     if (self)
         QDialog::accept();
@@ -376,7 +415,7 @@ bool wndPrefs::PrepareLogFile() {
     QString problem;
     if (path.trimmed().isEmpty())
         problem = QStringLiteral("No log file is chosen.\nPlease choose one with Set.");
-    else if (!info.absoluteDir().exists())
+    else if (!info.absoluteDir().exists() && !MakeDocumentsFolder(info.absolutePath()))
         problem = QStringLiteral("The folder of the log file does not exist:\n") +
                   info.absolutePath() + QStringLiteral("\nPlease choose the log file with Set.");
     else if (info.isDir())
@@ -398,7 +437,6 @@ void wndPrefs::StoreSettings() {
     using PrefsModule::SetPrefsItem;
     SetPrefsItem(QStringLiteral("LogInterval:"), edtLogInterval->text());
     SetPrefsItem(QStringLiteral("SerialPortStr:"), popPort->currentText());
-    TheApp().SerialPortIndex = popPort->currentIndex();
     SetPrefsItem(QStringLiteral("Units:"),
                  popUnits->currentIndex() < 0 ? QString() : popUnits->currentText());
     SetPrefsItem(QStringLiteral("PostInternet:"), chkPostInternet->isChecked());

@@ -5,7 +5,7 @@
 # Debian package in the tests.)
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
-          libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core systemd lintian)
+          libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core dbus-daemon systemd lintian)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -42,7 +42,7 @@ WindSpeedSensor::WindSpeedSensor(const QString& name, bool active, qint32 index,
 void WindSpeedSensor::Units(const QString& units) {
     for (const UnitFactor& unit : kUnits) {
         if (units.compare(QLatin1String(unit.name), Qt::CaseInsensitive) == 0) {
-            pUnits = QLatin1String(unit.name);
+            pUnits = units; // kept as written: the user's spelling is shown, logged and posted
             pUnitFactor = unit.factor;
             return;
         }

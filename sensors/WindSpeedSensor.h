@@ -28,7 +28,8 @@ public:
     virtual QString GetHeaderString() const;
     virtual double RotorVal() const { return pRotorVal; }
     virtual void RotorVal(double value) { pRotorVal = value; }
-    // Stores "MPH", "KPH", "M/S" or "Knots" (letter case ignored); anything else stores "MPH".
+    // A text that is "MPH", "KPH", "M/S" or "Knots" with letter case ignored is stored as
+    // written ("kph" stays "kph") with that unit's factor; anything else stores "MPH".
     virtual void Units(const QString& units);
     virtual QString Units() const { return pUnits; }
     virtual void AlarmValue(double value) { pAlarmValue = value; }

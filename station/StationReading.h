@@ -5,7 +5,7 @@
 // What the station made of one accepted line: the display sensor's statistics in the user's
 // unit, and the direction after calibration, inversion, adjustment and smoothing.
 struct StationReading {
-    QDateTime time; // when the line was taken in
+    QDateTime time; // when the line was taken in, in UTC
     double speed = 0;
     double maxSpeed = 0;
     double averageSpeed = 0;

@@ -41,7 +41,7 @@ void WindStation::update() {
         SetState(Connection::Live, QString());
 
     StationReading reading;
-    reading.time = platform::clock().Now();
+    reading.time = platform::clock().NowUtc();
     reading.speed = display->GetCurrentSpeed();
     reading.maxSpeed = display->GetMaxSpeed();
     reading.maxTime = display->GetMaxDT();

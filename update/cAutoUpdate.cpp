@@ -3,22 +3,19 @@
 #include "platform/Platform.h"
 #include "platform/WebAddress.h"
 #include "update/UpdatePage.h"
-#include "update/wAutoUpdate.h"
 
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProgressBar>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 
 namespace {
 
@@ -44,16 +41,16 @@ QString cAutoUpdate::ParseKey(const QString& key, const QString& text) {
     return UpdatePage::ParseKey(key, text);
 }
 
-void cAutoUpdate::CheckVersion(QWidget* window) {
+void cAutoUpdate::CheckVersion(QObject* window) {
     // One check per checker: a second call while the page is awaited (the nested loop runs
     // menu commands too) or after a download started does nothing.
     if (pChecking || pDownloadStarted)
         return;
     pChecking = true;
     // Dialogs and the page wait run nested event loops, in which the checker or the window
-    // may be deleted; both are re-checked after each.
+    // may be deleted: the checker is re-checked after each, and the window is held weakly.
     QPointer<cAutoUpdate> self(this);
-    QPointer<QWidget> parentWindow(window);
+    QPointer<QObject> parentWindow(window);
 
     const QString page = FetchPage();
     if (!self)
@@ -141,13 +138,11 @@ void cAutoUpdate::FinishCheck() {
         deleteLater();
 }
 
-void cAutoUpdate::Update(const QString& file, QWidget* /*window*/) {
+void cAutoUpdate::Update(const QString& file, QObject* /*window*/) {
     pDownloadStarted = true;
     SaveItem = file;
-    wAutoUpdate* progress = wAutoUpdate::Instance();
-    progress->Associate(this);
-    pWindow = progress;
-    ShowTitle(UpdateName);
+    emit downloadStarted(); // the progress window opens and takes this checker
+    emit titleChanged(UpdateName);
     StartDownload();
     // File type and creator codes do not exist on this platform's file systems.
 }
@@ -164,7 +159,7 @@ void cAutoUpdate::StartDownload() {
     // Unbuffered: a failed write (disk full) shows in the result of write() itself.
     if (!pPart->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         pPart.reset();
-        ShowTitle(UpdatePage::FileErrorTitle(SaveItem));
+        emit failed(UpdatePage::FileErrorTitle(SaveItem));
         return;
     }
     if (!pManager)
@@ -212,7 +207,7 @@ void cAutoUpdate::DownloadFinished() {
     }
     if (pFileFailed) {
         DiscardPart();
-        ShowTitle(UpdatePage::FileErrorTitle(SaveItem));
+        emit failed(UpdatePage::FileErrorTitle(SaveItem));
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -233,7 +228,7 @@ void cAutoUpdate::DownloadFinished() {
         return;
     }
     if (!KeepPart()) {
-        ShowTitle(UpdatePage::FileErrorTitle(SaveItem));
+        emit failed(UpdatePage::FileErrorTitle(SaveItem));
         return;
     }
     Event_DownloadComplete(url, status, headers, SaveItem);
@@ -270,30 +265,12 @@ void cAutoUpdate::CloseConnection() {
     pReply->abort(); // emits finished at once: DownloadFinished removes the partial file
 }
 
-void cAutoUpdate::ShowTitle(const QString& text) {
-    if (pWindow)
-        pWindow->stTitle->setText(text);
-}
-
 void cAutoUpdate::Event_ReceiveProgress(qint64 received, qint64 total) {
-    if (!pWindow)
-        return;
-    // The bar takes int: beyond 2 GiB both numbers are scaled alike so the bar still fills
-    // in proportion; the text always shows the true figures.
-    qint64 value = received;
-    qint64 maximum = total;
-    while (std::max(value < 0 ? -value : value, maximum < 0 ? -maximum : maximum) >
-           std::numeric_limits<int>::max()) {
-        value /= 2;
-        maximum /= 2;
-    }
-    pWindow->pbDownload->setMaximum(int(maximum));
-    pWindow->pbDownload->setValue(int(value));
-    pWindow->stProgress->setText(UpdatePage::ProgressText(received, total));
+    emit progressChanged(received, total, UpdatePage::ProgressText(received, total));
 }
 
 void cAutoUpdate::Event_Error(int code) {
-    ShowTitle(UpdatePage::DownloadErrorTitle(code));
+    emit failed(UpdatePage::DownloadErrorTitle(code));
 }
 
 void cAutoUpdate::Event_DownloadComplete(const QString& url, int httpStatus,
@@ -302,12 +279,12 @@ void cAutoUpdate::Event_DownloadComplete(const QString& url, int httpStatus,
     QPointer<cAutoUpdate> self(this);
     const QString folder = QFileInfo(file).absolutePath();
     if (httpStatus == 404) {
+        // Parented to whoever holds the download (the progress window), as the window's own.
         platform::dialogs().Message(
-            UpdatePage::FileNotFoundMessage(httpStatus, url, Vendor::HomePage()), pWindow.data());
+            UpdatePage::FileNotFoundMessage(httpStatus, url, Vendor::HomePage()), parent());
         if (!self)
             return; // the window (and with it this checker) went while the message was up
     }
-    if (pWindow)
-        pWindow->close(); // deletes the window, and this checker with it, later
-    platform::desktop().OpenPath(folder);
+    emit finished(); // the progress window closes, and deletes this checker later
+    platform::OpenPathOrSay(folder);
 }

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -14,17 +13,20 @@
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QWidget;
-class wAutoUpdate;
 
 // The update checker: reads the vendor's update page, compares its version with the running
-// one, offers a newer one and downloads the archive under the progress window wAutoUpdate.
+// one, offers a newer one and downloads the archive. It shows no window of its own: the
+// download's start, title, progress and end are signals that a progress window (wAutoUpdate)
+// turns into its labels; the messages go through platform::dialogs(). QtCore and QtNetwork
+// only.
 //
-// Ownership: make one per check, on the heap, and start it:
+// Ownership: make one per check, on the heap, let a progress window follow it, and start it:
 //     auto* checker = new cAutoUpdate();
+//     wAutoUpdate::Follow(checker);
 //     checker->CheckVersion(window);
 // A check that ends without a download deletes its checker (deleteLater). Once a download
-// starts, the progress window owns the checker (Qt parent) and deletes it when it closes.
+// starts, whoever takes it on downloadStarted becomes its Qt parent (the progress window) and
+// deletes it when it closes; the checker's parent is also the parent of its later messages.
 //
 // The archive is written to "<chosen file>.part" and renamed to the chosen file only when the
 // whole body arrived with a success status; a cancelled, failed or refused download removes the
@@ -45,13 +47,14 @@ public:
     void Event_DownloadComplete(const QString& url, int httpStatus,
                                 const QList<QPair<QByteArray, QByteArray>>& headers,
                                 const QString& file);
-    // Starts the download of UpdateURL into `file` under the progress window. `window` is
-    // the main window; it is not needed here.
-    void Update(const QString& file, QWidget* window);
-    // Runs the whole check; `window` is the parent of its dialogs (may be null). The page
-    // is fetched "synchronously": a nested event loop, at most PageTimeoutMs, while the
-    // program goes on handling events.
-    void CheckVersion(QWidget* window);
+    // Starts the download of UpdateURL into `file`: downloadStarted (the progress window takes
+    // the checker), then titleChanged with UpdateName. `window` is the main window; it is not
+    // needed here.
+    void Update(const QString& file, QObject* window);
+    // Runs the whole check; `window` (any QObject; the main window) is the parent of its
+    // dialogs (may be null). The page is fetched "synchronously": a nested event loop, at most
+    // PageTimeoutMs, while the program goes on handling events.
+    void CheckVersion(QObject* window);
     static QString ParseKey(const QString& key, const QString& text);
 
     // Ends the download at once, removing the partial file; no event follows. Nothing
@@ -70,6 +73,20 @@ public:
     // The download gives up after this long without receiving a byte.
     int DownloadIdleTimeoutMs = 30000;
 
+Q_SIGNALS:
+    // A download begins: the receiver shows its progress and takes the checker (setParent).
+    void downloadStarted();
+    // The line above the bar: the update's name.
+    void titleChanged(const QString& text);
+    // Bytes received and the total the client reports (-1 when unknown), with their text
+    // ("1.18 MB of 10 MB").
+    void progressChanged(qint64 received, qint64 total, const QString& text);
+    // The download failed; `title` takes the line above the bar, and the window stays open.
+    void failed(const QString& title);
+    // The download ended (after any message): the progress window closes. The folder that
+    // holds the file is opened right after.
+    void finished();
+
 private:
     QString FetchPage();
     void FinishCheck();
@@ -78,7 +95,6 @@ private:
     void DownloadFinished();
     bool KeepPart();
     void DiscardPart();
-    void ShowTitle(const QString& text);
 
     QString pHost;
     QString pRunningVersion;
@@ -91,5 +107,4 @@ private:
     QNetworkAccessManager* pManager = nullptr; // the download client, a child
     QNetworkReply* pReply = nullptr;           // the download under way
     std::unique_ptr<QFile> pPart;              // "<SaveItem>.part" while downloading
-    QPointer<wAutoUpdate> pWindow;
 };

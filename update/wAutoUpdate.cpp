@@ -1,11 +1,12 @@
 #include "update/wAutoUpdate.h"
 
-#include "update/cAutoUpdate.h"
-
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 QPointer<wAutoUpdate> gInstance;
@@ -21,6 +22,11 @@ wAutoUpdate* wAutoUpdate::Instance() {
 
 wAutoUpdate* wAutoUpdate::Existing() {
     return gInstance;
+}
+
+void wAutoUpdate::Follow(cAutoUpdate* checker) {
+    connect(checker, &cAutoUpdate::downloadStarted, checker,
+            [checker] { Instance()->Associate(checker); });
 }
 
 wAutoUpdate::wAutoUpdate()
@@ -63,12 +69,35 @@ void wAutoUpdate::Associate(cAutoUpdate* updater) {
     if (pUpdater == updater)
         return;
     if (pUpdater) {
+        pUpdater->disconnect(this);
         pUpdater->CloseConnection();
         pUpdater->deleteLater();
     }
     pUpdater = updater;
-    if (updater)
-        updater->setParent(this);
+    if (!updater)
+        return;
+    updater->setParent(this);
+    // Every connection has this window as its context: releasing a checker cuts them all.
+    const auto showTitle = [this](const QString& text) { stTitle->setText(text); };
+    connect(updater, &cAutoUpdate::titleChanged, this, showTitle);
+    connect(updater, &cAutoUpdate::failed, this, showTitle);
+    connect(updater, &cAutoUpdate::progressChanged, this, &wAutoUpdate::ShowProgress);
+    connect(updater, &cAutoUpdate::finished, this, &QWidget::close);
+}
+
+void wAutoUpdate::ShowProgress(qint64 received, qint64 total, const QString& text) {
+    // The bar takes int: beyond 2 GiB both numbers are scaled alike so the bar still fills
+    // in proportion; the text always shows the true figures.
+    qint64 value = received;
+    qint64 maximum = total;
+    while (std::max(value < 0 ? -value : value, maximum < 0 ? -maximum : maximum) >
+           std::numeric_limits<int>::max()) {
+        value /= 2;
+        maximum /= 2;
+    }
+    pbDownload->setMaximum(int(maximum));
+    pbDownload->setValue(int(value));
+    stProgress->setText(text);
 }
 
 void wAutoUpdate::btnCancel_Action() {

@@ -1,25 +1,31 @@
 #pragma once
+#include "update/cAutoUpdate.h"
+
 #include <QPointer>
 #include <QWidget>
 
+class QCloseEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class cAutoUpdate;
 
 // The download progress window: the update's name, a progress bar, the megabytes received
 // and Cancel. One shared instance: Instance() finds the open window or creates and shows one.
-// While open it owns the downloading checker (as its Qt child), so the checker lives exactly
-// as long as the window; the window deletes itself when closed.
+// It shows what its checker emits; while open it owns the downloading checker (as its Qt
+// child), so the checker lives exactly as long as the window; the window deletes itself when
+// closed.
 class wAutoUpdate : public QWidget {
     Q_OBJECT
 public:
     static wAutoUpdate* Instance();
     // The open window, or nullptr; never creates one.
     static wAutoUpdate* Existing();
+    // Makes the window follow `checker`: when its download starts, the shared window is taken
+    // (created and shown when none is open) and associated with it.
+    static void Follow(cAutoUpdate* checker);
 
-    // Makes `updater` the downloading checker this window keeps alive. A different checker
-    // held before is stopped and released.
+    // Makes `updater` the downloading checker this window keeps alive and shows. A different
+    // checker held before is stopped and released.
     void Associate(cAutoUpdate* updater);
     cAutoUpdate* Updater() const { return pUpdater; }
 
@@ -37,5 +43,7 @@ protected:
 
 private:
     wAutoUpdate();
+    void ShowProgress(qint64 received, qint64 total, const QString& text);
+
     QPointer<cAutoUpdate> pUpdater;
 };

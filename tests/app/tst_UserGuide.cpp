@@ -20,7 +20,7 @@ const QString kGuide = QStringLiteral(VENTARO_SOURCE_DIR "/docs/user-guide.md");
 
 class IdleHost : public PrefsHost {
 public:
-    void Init() override {}
+    void Init(qint32) override {}
     bool LoggingOn() const override { return false; }
     void SelectLoggingOff() override {}
     void ShowMainWindow() override {}

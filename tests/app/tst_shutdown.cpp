@@ -46,7 +46,7 @@ void TestShutdown::signalsBecomeRequests() {
 
 void TestShutdown::beginsWhileMessageBoxIsUp() {
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}});
+    QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}}));
     QVERIFY(rig.window->radOn->isChecked());
 
     platform::DesktopDialogs boxes;

@@ -1,5 +1,6 @@
 // The real program in a child process with its own profile and a pseudo-terminal board, asked
 // to stop with a signal: it must go through the whole close sequence, as when the user quits.
+#include "InstrumentLines.h"
 #include "PtyBoard.h"
 #include "UnwritableFolder.h"
 
@@ -32,8 +33,7 @@ bool Catches(qint64 pid, int signalNumber) {
 }
 
 QByteArray Line(int period, int vane) {
-    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ",110," +
-           QByteArray::number(period + vane + 110 + 132) + "\r\n";
+    return InstrumentLine(period, vane);
 }
 
 // A profile of its own for one run of the program: preferences, home and Documents, and a

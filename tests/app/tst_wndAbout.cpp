@@ -1,6 +1,7 @@
 // The About window as a real widget on the offscreen platform, with its artwork read from a
 // temporary resources folder and its links handed to a recording desktop.
 #include "RecordingDesktop.h"
+#include "RecordingDialogs.h"
 #include "TempFolders.h"
 
 #include "app/wndAbout.h"
@@ -48,6 +49,8 @@ private:
     std::unique_ptr<platform::ScopedFolders> scopedFolders;
     RecordingDesktop desktop;
     std::unique_ptr<platform::ScopedDesktop> scopedDesktop;
+    RecordingDialogs dialogs;
+    std::unique_ptr<platform::ScopedDialogs> scopedDialogs;
     std::unique_ptr<QWidget> mainWindow;
 };
 
@@ -55,7 +58,10 @@ void tst_wndAbout::init() {
     folders = std::make_unique<TempFolders>();
     scopedFolders = std::make_unique<platform::ScopedFolders>(folders.get());
     desktop.calls.clear();
+    desktop.opens = true;
     scopedDesktop = std::make_unique<platform::ScopedDesktop>(&desktop);
+    dialogs.messages.clear();
+    scopedDialogs = std::make_unique<platform::ScopedDialogs>(&dialogs);
     mainWindow = std::make_unique<QWidget>();
     mainWindow->resize(585, 265);
     mainWindow->show();
@@ -65,6 +71,7 @@ void tst_wndAbout::init() {
 void tst_wndAbout::cleanup() {
     mainWindow.reset(); // takes an About window still open with it
     QVERIFY(!wndAbout::Current());
+    scopedDialogs.reset();
     scopedDesktop.reset();
     scopedFolders.reset();
     folders.reset();
@@ -200,24 +207,39 @@ void tst_wndAbout::closes() {
 void tst_wndAbout::links_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("opens"); // a program is set up for the address
 
+    const QString home = Vendor::HomePage();
+    const QString mail = "mailto:" + Vendor::SupportEmail();
     QTest::newRow("logo opens the home page") << "Canvas1"
-                                              << "url:" + Vendor::HomePage();
+                                              << "url:" + home << true;
     QTest::newRow("address opens a mail to support") << "StaticText4"
-                                                     << "url:mailto:" + Vendor::SupportEmail();
+                                                     << "url:" + mail << true;
     QTest::newRow("site name opens the home page") << "StaticText5"
-                                                   << "url:" + Vendor::HomePage();
+                                                   << "url:" + home << true;
+    QTest::newRow("logo without a browser: says so") << "Canvas1"
+                                                     << "url:" + home << false;
+    QTest::newRow("address without a mail program: says so") << "StaticText4"
+                                                             << "url:" + mail << false;
+    QTest::newRow("site name without a browser: says so") << "StaticText5"
+                                                          << "url:" + home << false;
 }
 
 void tst_wndAbout::links() {
     QFETCH(QString, control);
     QFETCH(QString, call);
+    QFETCH(bool, opens);
 
+    desktop.opens = opens;
     Open();
     auto* clickable = wndAbout::Current()->findChild<QLabel*>(control);
     QVERIFY(clickable);
     QTest::mouseClick(clickable, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(desktop.calls, QStringList{call});
+    const QString address = call.mid(int(qstrlen("url:")));
+    QCOMPARE(dialogs.messages, opens ? QStringList()
+                                     : QStringList{"Could not open " + address +
+                                                   ": no program is set up to open it."});
     QVERIFY(wndAbout::Current()); // a link leaves the window open
 
     // The other labels are not links.

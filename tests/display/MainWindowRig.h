@@ -1,6 +1,7 @@
 #pragma once
 #include "FixedClock.h"
 #include "FixedSerialPorts.h"
+#include "InstrumentLines.h"
 #include "PtyBoard.h"
 #include "RecordingDesktop.h"
 #include "RecordingDialogs.h"
@@ -62,16 +63,19 @@ struct MainWindowRig {
                 {QStringLiteral("WindDataFilePath:"), LogPath()}};
     }
 
+    // The helpers that can fail return whether they succeeded, for the test to QVERIFY: a
+    // QVERIFY inside them would end only the helper, and the test would go on.
+
     // Puts "Debug.txt" beside the application, so the next Start runs in debug mode.
-    void MakeDebugMarker() const {
+    [[nodiscard]] bool MakeDebugMarker() const {
         QFile marker(QDir(folders.Application()).filePath(QStringLiteral("Debug.txt")));
-        QVERIFY(marker.open(QIODevice::WriteOnly));
+        return marker.open(QIODevice::WriteOnly);
     }
 
     // Creates the wind log file, empty, as an earlier logging run would have left it.
-    void MakeLogFile() const {
+    [[nodiscard]] bool MakeLogFile() const {
         QFile log(LogPath());
-        QVERIFY(log.open(QIODevice::WriteOnly));
+        return log.open(QIODevice::WriteOnly);
     }
 
     QString PrefsPath() const {
@@ -82,24 +86,27 @@ struct MainWindowRig {
     }
 
     // Writes the preferences file: the defaults, then `settings` (which replace them).
-    void WritePrefs(const QList<std::pair<QString, QString>>& settings) const {
+    [[nodiscard]] bool WritePrefs(const QList<std::pair<QString, QString>>& settings) const {
         QByteArray text;
         for (const auto& [key, value] : Defaults() + settings)
             text += (key + QLatin1Char('\t') + value + QLatin1Char('\n')).toUtf8();
         QFile file(PrefsPath());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(text), text.size());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(text) == text.size();
     }
 
-    // Starts as the program does: the application's start-up, then the window opens.
-    void Start(const QList<std::pair<QString, QString>>& settings = {}, bool writePrefs = true) {
-        if (writePrefs)
-            WritePrefs(settings);
+    // Starts as the program does: the application's start-up, then the window opens. False,
+    // starting nothing, when the preferences file could not be written.
+    [[nodiscard]] bool Start(const QList<std::pair<QString, QString>>& settings = {},
+                             bool writePrefs = true) {
+        if (writePrefs && !WritePrefs(settings))
+            return false;
         TheApp() = App();
         TheApp().Event_Open();
         window = std::make_unique<ProbeMain>();
         window->show();
         window->Event_Open();
+        return true;
     }
 
     // Closes the window as the user does and writes the preferences as the application does.
@@ -110,9 +117,7 @@ struct MainWindowRig {
 
     // A valid instrument line: rotor period, vane reading, firmware, checksum, CR LF.
     static QByteArray Line(int period, int vane, int firmware = 110) {
-        return QByteArray::number(period) + ',' + QByteArray::number(vane) + ',' +
-               QByteArray::number(firmware) + ',' +
-               QByteArray::number(period + vane + firmware + 132) + "\r\n";
+        return InstrumentLine(period, vane, firmware);
     }
 
     // Sends lines and waits until the window has shown the last of them.

@@ -45,7 +45,7 @@ void TestWndMainConnection::firstLaunch() {
     QFETCH(bool, writePrefs);
     QFETCH(QString, savedPort);
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("SerialPortStr:"), savedPort}}, writePrefs);
+    QVERIFY(rig.Start({{QStringLiteral("SerialPortStr:"), savedPort}}, writePrefs));
 
     QCOMPARE(rig.window->windowTitle(),
              QStringLiteral("Ventaro ") + platform::version::ShortVersion());
@@ -71,7 +71,7 @@ void TestWndMainConnection::savedPortConnects() {
     QFETCH(bool, sameCase);
     MainWindowRig rig;
     const QString saved = sameCase ? rig.board.slavePath() : rig.board.slavePath().toUpper();
-    rig.Start({{QStringLiteral("SerialPortStr:"), saved}});
+    QVERIFY(rig.Start({{QStringLiteral("SerialPortStr:"), saved}}));
 
     QCOMPARE(TheApp().SerialPortIndex, 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
@@ -93,7 +93,7 @@ void TestWndMainConnection::portThatCannotOpen() {
     MainWindowRig rig;
     const QString missing = rig.folders.Path(QStringLiteral("no-such-device"));
     rig.ports.names = {missing};
-    rig.Start({{QStringLiteral("SerialPortStr:"), missing}});
+    QVERIFY(rig.Start({{QStringLiteral("SerialPortStr:"), missing}}));
 
     QCOMPARE(rig.dialogs.messages,
              QStringList{QStringLiteral("Connection Failed: Serial Port could not be opened.\n"
@@ -107,7 +107,7 @@ void TestWndMainConnection::initWithoutPort() {
     // The preferences were saved while no port was chosen: the receiver and sensors exist,
     // but nothing is opened and no watchdog runs.
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     QVERIFY(rig.Feed(MainWindowRig::Line(0, 50), QStringLiteral("0.0  MPH  N")));
     TheApp().SerialPortIndex = -1;
     rig.window->Init();
@@ -167,8 +167,8 @@ void TestWndMainConnection::watchdog() {
     QFETCH(bool, portOpen);
 
     MainWindowRig rig;
-    rig.MakeLogFile();
-    rig.Start();
+    QVERIFY(rig.MakeLogFile());
+    QVERIFY(rig.Start());
     // The ticks are driven here, one by one, rather than by the clock.
     rig.window->Station()->Timer2->stop();
     if (!boardSends.isEmpty()) {
@@ -201,7 +201,7 @@ void TestWndMainConnection::firmwareErrorWithoutLogFile() {
     // With no log file yet, both writes of the stop banner fail and say so, before the
     // firmware message; the file is not created.
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     rig.window->Station()->Timer2->stop();
     rig.board.write("Ventaro Interface Firmware 105\r\n");
     QTRY_VERIFY(rig.window->Station()->myWeatherData->RawMessage().contains(QLatin1Char(' ')));
@@ -218,7 +218,7 @@ void TestWndMainConnection::firmwareErrorWithoutLogFile() {
 
 void TestWndMainConnection::readingsAfterTimeOut() {
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     rig.window->Station()->Timer2->stop();
     for (int i = 0; i < 11; ++i)
         rig.window->Timer2_Action();
@@ -230,7 +230,7 @@ void TestWndMainConnection::readingsAfterTimeOut() {
 void TestWndMainConnection::readingWhileTimeOutMessageIsUp() {
     // The board starts sending while the time-out message waits for OK: the reading stays.
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     rig.window->Station()->Timer2->stop();
     bool shown = false;
     rig.dialogs.onMessage = [&](const QString&) {
@@ -248,8 +248,8 @@ void TestWndMainConnection::initAfterTimeOutWaitsAgain() {
     // The user corrects the preferences after a time-out: the new connection gets the full
     // ten seconds again, and no firmware judgement before its own 6th tick.
     MainWindowRig rig;
-    rig.MakeLogFile(); // the firmware error's stop banner goes there without a message
-    rig.Start();
+    QVERIFY(rig.MakeLogFile()); // the firmware error's stop banner goes there without a message
+    QVERIFY(rig.Start());
     rig.window->Station()->Timer2->stop();
     for (int i = 0; i < 11; ++i)
         rig.window->Timer2_Action();
@@ -274,10 +274,10 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
     // In debug mode every tick writes the raw text to the debug log, and the firmware message
     // follows with its own two line breaks: three lines.
     MainWindowRig rig;
-    rig.MakeDebugMarker();
-    rig.MakeLogFile();
-    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
-               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+    QVERIFY(rig.MakeDebugMarker());
+    QVERIFY(rig.MakeLogFile());
+    QVERIFY(rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+                       {QStringLiteral("WindowHeight:"), QStringLiteral("600")}}));
     rig.window->Station()->Timer2->stop();
     QVERIFY(rig.window->windowTitle().endsWith(QStringLiteral("  DebugMode")));
     rig.window->Timer2_Action();
@@ -324,8 +324,8 @@ void TestWndMainConnection::autoLogStart() {
     QFETCH(bool, logging);
     QFETCH(int, interval);
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("AutoLogStart:"), autoLogStart},
-               {QStringLiteral("LiveDisplayInterval:"), liveInterval}});
+    QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), autoLogStart},
+                       {QStringLiteral("LiveDisplayInterval:"), liveInterval}}));
     QCOMPARE(rig.window->radOn->isChecked(), logging);
     QCOMPARE(rig.window->Station()->Timer1->isActive(), logging);
     QCOMPARE(rig.window->Station()->LiveDisplayInterval, interval);
@@ -336,7 +336,7 @@ void TestWndMainConnection::initAgainReopensThePort() {
     // Saving the preferences runs Init again: the old receiver must let go of the port so the
     // new one can open it, and the statistics start afresh.
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     const QPointer<WeatherData> first = rig.window->Station()->myWeatherData;
     rig.window->Init();

@@ -68,7 +68,7 @@ private:
 };
 
 void TestWndMainFirstLaunch::StartFirstLaunch(MainWindowRig& rig, QPointer<wndPrefs>& prefs) {
-    rig.Start({}, false);
+    QVERIFY(rig.Start({}, false));
     QCOMPARE(TheApp().SerialPortIndex, -1);
     QCOMPARE(rig.Reading(), QStringLiteral("First Launch"));
     QCOMPARE(rig.dialogs.messages, QStringList{kSetUp});
@@ -143,7 +143,7 @@ void TestWndMainFirstLaunch::saveConnectsToTheChosenBoard() {
     rig.CloseAndSave();
     rig.window.reset();
     rig.dialogs.messages.clear();
-    rig.Start({}, false);
+    QVERIFY(rig.Start({}, false));
     QCOMPARE(TheApp().SerialPortIndex, 0);
     QCOMPARE(rig.dialogs.messages, QStringList());
     QVERIFY(!rig.window->findChild<wndPrefs*>());
@@ -222,7 +222,7 @@ void TestWndMainFirstLaunch::aboutShowsTheFirmwareOfTheLastOpening() {
             return;
         QVERIFY(!rig.window->Station()->myWeatherData);
     } else {
-        rig.Start();
+        QVERIFY(rig.Start());
         QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
     }
     // The version line carries the numbers of the window's title.

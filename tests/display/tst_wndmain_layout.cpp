@@ -40,6 +40,8 @@ private slots:
     void menuCommands();
     void documentation_data();
     void documentation();
+    void helpWithoutProgram_data();
+    void helpWithoutProgram();
 };
 
 void TestWndMainLayout::controls_data() {
@@ -191,9 +193,9 @@ void TestWndMainLayout::tabWalk() {
     QFETCH(QStringList, order);
     MainWindowRig rig;
     if (debugMode)
-        rig.MakeDebugMarker();
-    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
-               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+        QVERIFY(rig.MakeDebugMarker());
+    QVERIFY(rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+                       {QStringLiteral("WindowHeight:"), QStringLiteral("600")}}));
     rig.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
     rig.window->findChild<QWidget*>(order.first())->setFocus(Qt::TabFocusReason);
@@ -246,12 +248,12 @@ void TestWndMainLayout::placeStoredAndRestored() {
 
     MainWindowRig rig;
     if (debugMode)
-        rig.MakeDebugMarker();
+        QVERIFY(rig.MakeDebugMarker());
     // Sizes from an earlier normal run.
-    rig.Start({{QStringLiteral("WindowTop:"), QStringLiteral("120")},
-               {QStringLiteral("WindowLeft:"), QStringLiteral("80")},
-               {QStringLiteral("WindowWidth:"), QStringLiteral("585")},
-               {QStringLiteral("WindowHeight:"), QStringLiteral("265")}});
+    QVERIFY(rig.Start({{QStringLiteral("WindowTop:"), QStringLiteral("120")},
+                       {QStringLiteral("WindowLeft:"), QStringLiteral("80")},
+                       {QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+                       {QStringLiteral("WindowHeight:"), QStringLiteral("265")}}));
     QCOMPARE(rig.window->pos(), QPoint(80, 120));
     rig.window->move(210, 150);
     if (resizedTo.isValid())
@@ -305,8 +307,8 @@ void TestWndMainLayout::debugLayout() {
     QFETCH(int, missingItemMessages);
 
     MainWindowRig rig;
-    rig.MakeDebugMarker(); // empty: only its existence counts
-    rig.Start(stored);
+    QVERIFY(rig.MakeDebugMarker()); // empty: only its existence counts
+    QVERIFY(rig.Start(stored));
 
     QVERIFY(rig.window->windowTitle().endsWith(QStringLiteral("  DebugMode")));
     QCOMPARE(QSize(rig.window->ContentWidth(), rig.window->ContentHeight()), size);
@@ -348,7 +350,7 @@ void TestWndMainLayout::closeWithoutReceiver() {
     MainWindowRig rig;
     const QString missing = rig.folders.Path(QStringLiteral("no-such-device"));
     rig.ports.names = {missing};
-    rig.Start({{QStringLiteral("SerialPortStr:"), missing}});
+    QVERIFY(rig.Start({{QStringLiteral("SerialPortStr:"), missing}}));
     QCOMPARE(rig.Reading(), QStringLiteral("Connection Failed"));
     rig.CloseAndSave();
     QVERIFY(!rig.window->isVisible());
@@ -359,7 +361,7 @@ void TestWndMainLayout::closeWithoutReceiver() {
 
 void TestWndMainLayout::menuCommands() {
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     // Every item of the menu bar can be reached by its name.
     for (const char* name : {"FileMenu",           "FileQuit",
                              "EditMenu",           "EditUndo",
@@ -422,6 +424,32 @@ void TestWndMainLayout::documentation() {
     QCOMPARE(rig.desktop.calls,
              present ? QStringList{QStringLiteral("open:") + guide} : QStringList());
     QVERIFY(rig.dialogs.messages.isEmpty());
+}
+
+void TestWndMainLayout::helpWithoutProgram_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("guide"); // the target is the guide beside the program
+    QTest::newRow("web site without a browser: says so") << "HelpVentaroontheWeb" << false;
+    QTest::newRow("guide without a PDF viewer: says so") << "HelpDocumentation" << true;
+}
+
+void TestWndMainLayout::helpWithoutProgram() {
+    QFETCH(QString, item);
+    QFETCH(bool, guide);
+    MainWindowRig rig;
+    rig.desktop.opens = false;
+    const QString target =
+        guide ? QDir(rig.folders.Application()).filePath(QStringLiteral("Ventaro Instructions.pdf"))
+              : Vendor::HomePage();
+    if (guide) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    wndMain window;
+    window.MenuItem(item)->trigger();
+    QCOMPARE(rig.desktop.calls.size(), 1);
+    QCOMPARE(rig.dialogs.messages,
+             QStringList{"Could not open " + target + ": no program is set up to open it."});
 }
 
 QTEST_MAIN(TestWndMainLayout)

@@ -80,7 +80,7 @@ void TestWndMainLogging::startBlock() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(before);
     }
-    rig.Start();
+    QVERIFY(rig.Start());
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
 
     QVERIFY(rig.window->radOn->isChecked());
@@ -107,7 +107,7 @@ void TestWndMainLogging::period() {
     QFETCH(QString, interval);
     QFETCH(int, ms);
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("LogInterval:"), interval}});
+    QVERIFY(rig.Start({{QStringLiteral("LogInterval:"), interval}}));
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QCOMPARE(rig.window->Station()->Timer1->interval(), ms);
     // The banner shows the setting exactly as stored.
@@ -117,7 +117,7 @@ void TestWndMainLogging::period() {
 
 void TestWndMainLogging::oneLinePerTick() {
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("DirAdjustVal:"), QStringLiteral("23")}});
+    QVERIFY(rig.Start({{QStringLiteral("DirAdjustVal:"), QStringLiteral("23")}}));
     rig.window->Station()->Timer2->stop();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
 
@@ -147,8 +147,8 @@ void TestWndMainLogging::dayOfReadingsKeepsOneInterval() {
     // mean, which keeps every reading of the interval: the ticks and the readings are driven
     // directly, so the day passes in moments.
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("LogInterval:"), QStringLiteral("1")},
-               {QStringLiteral("AveMethod:"), QStringLiteral("3")}});
+    QVERIFY(rig.Start({{QStringLiteral("LogInterval:"), QStringLiteral("1")},
+                       {QStringLiteral("AveMethod:"), QStringLiteral("3")}}));
     rig.window->Station()->Timer2->stop();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QCOMPARE(rig.window->Station()->Timer1->interval(), 60000);
@@ -194,7 +194,7 @@ void TestWndMainLogging::readingsWhileOffAreNotKept() {
     // With a method that keeps every reading, a window that never logs must not pile the
     // readings up in the log sensor its set-up made; the first run then starts empty.
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("AveMethod:"), QStringLiteral("3")}});
+    QVERIFY(rig.Start({{QStringLiteral("AveMethod:"), QStringLiteral("3")}}));
     rig.window->Station()->Timer2->stop();
     QVERIFY(rig.window->Station()->myLogSpeedSensor);
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50) + MainWindowRig::Line(125, 50),
@@ -221,9 +221,9 @@ void TestWndMainLogging::debugLogShowsEveryWrite() {
     QFETCH(bool, debugMode);
     MainWindowRig rig;
     if (debugMode)
-        rig.MakeDebugMarker();
-    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
-               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+        QVERIFY(rig.MakeDebugMarker());
+    QVERIFY(rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+                       {QStringLiteral("WindowHeight:"), QStringLiteral("600")}}));
     rig.window->Station()->Timer2->stop(); // no watchdog lines in between
     rig.window->edtDebugLog->clear();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
@@ -253,7 +253,7 @@ void TestWndMainLogging::debugLogShowsEveryWrite() {
 
 void TestWndMainLogging::offBeforeFirstTick() {
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     SetClock(rig, "14:06:00");
@@ -264,7 +264,7 @@ void TestWndMainLogging::offBeforeFirstTick() {
 
 void TestWndMainLogging::onAgainDoesNothing() {
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     rig.window->radOn->setChecked(true);
@@ -287,7 +287,7 @@ void TestWndMainLogging::fileVanishes() {
     MainWindowRig rig;
     const QString logPath = rig.folders.Path(QStringLiteral("wind/WindData.csv"));
     QVERIFY(QDir().mkpath(QFileInfo(logPath).path()));
-    rig.Start({{QStringLiteral("WindDataFilePath:"), logPath}});
+    QVERIFY(rig.Start({{QStringLiteral("WindDataFilePath:"), logPath}}));
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QVERIFY(QFile::exists(logPath));
     if (wholeFolder)
@@ -314,7 +314,7 @@ void TestWndMainLogging::fileVanishes() {
 void TestWndMainLogging::folderMissingAtStart() {
     MainWindowRig rig;
     const QString unreachable = rig.folders.Path(QStringLiteral("gone/WindData.csv"));
-    rig.Start({{QStringLiteral("WindDataFilePath:"), unreachable}});
+    QVERIFY(rig.Start({{QStringLiteral("WindDataFilePath:"), unreachable}}));
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     // The first write fails and switches logging off: no banner, no header, no timer.
     QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
@@ -325,7 +325,7 @@ void TestWndMainLogging::folderMissingAtStart() {
 
 void TestWndMainLogging::firmwareErrorStopsLogging() {
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}});
+    QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}}));
     rig.window->Station()->Timer2->stop();
     rig.board.write("Ventaro Interface Firmware 105\r\n");
     QTRY_VERIFY(rig.window->Station()->myWeatherData->RawMessage().contains(QStringLiteral("105")));
@@ -346,7 +346,7 @@ void TestWndMainLogging::firmwareErrorStopsLogging() {
 
 void TestWndMainLogging::closingStopsLogging() {
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}});
+    QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}}));
     QVERIFY(rig.window->radOn->isChecked());
     SetClock(rig, "14:09:00");
     rig.CloseAndSave();
@@ -368,7 +368,7 @@ void TestWndMainLogging::revealOnClick() {
         QFile file(rig.LogPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    rig.Start();
+    QVERIFY(rig.Start());
     QTest::mouseClick(rig.window->staWindSpeed, Qt::LeftButton);
     QCOMPARE(rig.desktop.calls,
              exists ? QStringList{QStringLiteral("reveal:") + rig.LogPath()} : QStringList());

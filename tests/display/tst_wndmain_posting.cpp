@@ -8,6 +8,7 @@
 
 #include <QRadioButton>
 #include <QTimer>
+#include <optional>
 
 using Settings = QList<std::pair<QString, QString>>;
 
@@ -85,13 +86,13 @@ void TestWndMainPosting::liveDisplay() {
 
     LocalHttpServer server;
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("PostInternet:"), postInternet},
-               {QStringLiteral("AutoLogStart:"), autoLogStart},
-               {QStringLiteral("LiveDisplayInterval:"), interval},
-               {QStringLiteral("Units:"), QStringLiteral("M/S")},
-               {QStringLiteral("DirAdjustVal:"), QStringLiteral("23")},
-               {QStringLiteral("LiveDisplayURL:"), server.Url(QStringLiteral("/live"))},
-               {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}});
+    QVERIFY(rig.Start({{QStringLiteral("PostInternet:"), postInternet},
+                       {QStringLiteral("AutoLogStart:"), autoLogStart},
+                       {QStringLiteral("LiveDisplayInterval:"), interval},
+                       {QStringLiteral("Units:"), QStringLiteral("M/S")},
+                       {QStringLiteral("DirAdjustVal:"), QStringLiteral("23")},
+                       {QStringLiteral("LiveDisplayURL:"), server.Url(QStringLiteral("/live"))},
+                       {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}}));
     // Posting does not depend on logging: the log ticks stay out of this test.
     rig.window->Station()->Timer1->stop();
     if (loggingOff) {
@@ -140,10 +141,10 @@ void TestWndMainPosting::summaryAtTick() {
     QFETCH(QString, average);
     LocalHttpServer server;
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
-               {QStringLiteral("AveMethod:"), method},
-               {QStringLiteral("RotorVal:"), rotorVal},
-               {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}});
+    QVERIFY(rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
+                       {QStringLiteral("AveMethod:"), method},
+                       {QStringLiteral("RotorVal:"), rotorVal},
+                       {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}}));
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QByteArray lines;
     for (int period : periods)
@@ -170,34 +171,41 @@ void TestWndMainPosting::summaryAtTick() {
 }
 
 void TestWndMainPosting::failingServerIsIgnored_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("server refuses") << "refuse";
-    QTest::newRow("server never answers") << "hang";
-    QTest::newRow("server answers 500") << "500";
-    QTest::newRow("malformed addresses") << "malformed";
+    using Failure = LocalHttpServer::Failure;
+    QTest::addColumn<std::optional<Failure>>("failure"); // none: the server works
+    QTest::addColumn<bool>("malformedAddresses");        // post to no usable address instead
+    QTest::newRow("server refuses") << std::optional(Failure::Refuse) << false;
+    QTest::newRow("server never answers") << std::optional(Failure::Hang) << false;
+    QTest::newRow("server answers 500") << std::optional(Failure::Status500) << false;
+    QTest::newRow("malformed addresses") << std::optional<Failure>() << true;
 }
 
 void TestWndMainPosting::failingServerIsIgnored() {
-    QFETCH(QString, kind);
+    using Failure = LocalHttpServer::Failure;
+    QFETCH(std::optional<Failure>, failure);
+    QFETCH(bool, malformedAddresses);
+    QVERIFY2(failure.has_value() != malformedAddresses, "a row fails the server or the addresses");
     LocalHttpServer server;
     QString live = server.Url(QStringLiteral("/live"));
     QString summary = server.Url(QStringLiteral("/log"));
-    if (!server.Fail(kind)) {
+    if (failure)
+        server.Fail(*failure);
+    if (malformedAddresses) {
         live = QStringLiteral("http://");
         summary = QStringLiteral("not a web address");
     }
 
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
-               {QStringLiteral("AutoLogStart:"), QStringLiteral("True")},
-               {QStringLiteral("LiveDisplayInterval:"), QStringLiteral("1")},
-               {QStringLiteral("LiveDisplayURL:"), live},
-               {QStringLiteral("Url:"), summary}});
+    QVERIFY(rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
+                       {QStringLiteral("AutoLogStart:"), QStringLiteral("True")},
+                       {QStringLiteral("LiveDisplayInterval:"), QStringLiteral("1")},
+                       {QStringLiteral("LiveDisplayURL:"), live},
+                       {QStringLiteral("Url:"), summary}}));
     rig.window->Station()->Timer2->stop();
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     rig.clock.now = rig.clock.now.addSecs(180);
     rig.window->Timer1_Action();
-    if (kind == QLatin1String("hang") || kind == QLatin1String("500"))
+    if (failure == Failure::Hang || failure == Failure::Status500)
         QTRY_COMPARE(server.Requests().size(), 2);
 
     // The window goes on as if nothing happened, whatever became of the requests: the next
@@ -205,7 +213,7 @@ void TestWndMainPosting::failingServerIsIgnored() {
     QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
     rig.clock.now = rig.clock.now.addSecs(180);
     rig.window->Timer1_Action();
-    if (kind != QLatin1String("hang"))
+    if (failure != Failure::Hang)
         QTRY_COMPARE(rig.window->Station()->TCPSocket1->Pending(), 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.window->radOn->isChecked());
@@ -226,8 +234,8 @@ void TestWndMainPosting::failedWriteEndsTick() {
     // interval summary is posted.
     LocalHttpServer server;
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
-               {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}});
+    QVERIFY(rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
+                       {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}}));
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QVERIFY(QFile::remove(rig.LogPath()));
     rig.window->Timer1_Action();

@@ -35,7 +35,7 @@ void TestWndMainReadings::designTextNeverShown() {
     rig.ports.names = {gone};
     QStringList shownDuringMessage;
     rig.dialogs.onMessage = [&](const QString&) { shownDuringMessage << rig.Reading(); };
-    rig.Start({{QStringLiteral("SerialPortStr:"), gone}});
+    QVERIFY(rig.Start({{QStringLiteral("SerialPortStr:"), gone}}));
     QCOMPARE(shownDuringMessage, QStringList{QString()});
     QCOMPARE(rig.Reading(), QStringLiteral("Connection Failed"));
 }
@@ -60,7 +60,8 @@ void TestWndMainReadings::readingFitsItsLabel() {
     QFETCH(int, period);
     QFETCH(QString, reading);
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}});
+    QVERIFY(
+        rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}}));
     QVERIFY(rig.Feed(MainWindowRig::Line(period, 50), reading));
     QLabel* label = rig.window->staWindSpeed;
     // All of it inside the label, at no less than the smallest reading size, still bold.
@@ -72,7 +73,7 @@ void TestWndMainReadings::readingFitsItsLabel() {
 
 void TestWndMainReadings::readingTakesItsFontBackAfterAnError() {
     MainWindowRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     const QFont readingFont = rig.window->staWindSpeed->font();
     rig.board.write("Ventaro Multi firmware version 105\r\n");
     QTRY_VERIFY(rig.window->Station()->RawMessage().contains(QLatin1Char(' ')));
@@ -88,7 +89,7 @@ void TestWndMainReadings::readingTakesItsFontBackAfterAnError() {
 
 void TestWndMainReadings::savingClearsAnAlarmTheNewSensorHasNot() {
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}});
+    QVERIFY(rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}}));
     QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
     QVERIFY(rig.window->staAlarmMessage->isVisible());
     // Saving the preferences builds new sensors, whose alarm is not latched.
@@ -132,6 +133,12 @@ void TestWndMainReadings::readOuts_data() {
                                          << "16.1"
                                          << "16.1"
                                          << "16.1";
+    QTest::newRow("unit from the file shown as written")
+        << "kph"
+        << "270" << QList<int>{250} << "16.1  kph  W"
+        << "16.1"
+        << "16.1"
+        << "16.1";
     QTest::newRow("statistics over three lines")
         << "MPH"
         << "0" << QList<int>{250, 500, 125} << "20.0  MPH  N"
@@ -150,7 +157,8 @@ void TestWndMainReadings::readOuts() {
     QFETCH(QString, minimum);
 
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}});
+    QVERIFY(
+        rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), adjust}}));
     QByteArray lines;
     for (int period : periods)
         lines += MainWindowRig::Line(period, 50);
@@ -168,7 +176,7 @@ void TestWndMainReadings::readOuts() {
 
 void TestWndMainReadings::alarmLatchesUntilReset() {
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}});
+    QVERIFY(rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}}));
 
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     QVERIFY(!rig.window->staAlarmMessage->isVisible());
@@ -209,8 +217,8 @@ void TestWndMainReadings::alarmTest_data() {
 void TestWndMainReadings::alarmTest() {
     QFETCH(bool, connected);
     MainWindowRig rig;
-    rig.Start({{QStringLiteral("SerialPortStr:"),
-                connected ? rig.board.slavePath() : QStringLiteral("/dev/ttyGone0")}});
+    QVERIFY(rig.Start({{QStringLiteral("SerialPortStr:"),
+                        connected ? rig.board.slavePath() : QStringLiteral("/dev/ttyGone0")}}));
     QAction* item = rig.window->EditAlarmTest();
     QVERIFY(item);
     item->trigger();
@@ -246,9 +254,9 @@ void TestWndMainReadings::debugLine() {
 
     MainWindowRig rig;
     if (debugMode)
-        rig.MakeDebugMarker();
-    rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
-               {QStringLiteral("WindowHeight:"), QStringLiteral("600")}});
+        QVERIFY(rig.MakeDebugMarker());
+    QVERIFY(rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+                       {QStringLiteral("WindowHeight:"), QStringLiteral("600")}}));
     rig.window->Station()->Timer2->stop(); // no watchdog lines in between
     QVERIFY(rig.Feed(batch, QStringLiteral("10.0  MPH  N")));
 

@@ -22,9 +22,9 @@ struct LinkedRig : MainWindowRig {
         QFile::link(board.slavePath(), link);
         ports.names = {link};
     }
-    void Start(const QList<std::pair<QString, QString>>& settings = {}) {
-        MainWindowRig::Start(QList<std::pair<QString, QString>>{{"SerialPortStr:", link}} +
-                             settings);
+    [[nodiscard]] bool Start(const QList<std::pair<QString, QString>>& settings = {}) {
+        return MainWindowRig::Start(QList<std::pair<QString, QString>>{{"SerialPortStr:", link}} +
+                                    settings);
     }
 };
 
@@ -32,7 +32,7 @@ struct LinkedRig : MainWindowRig {
 
 void TestWndMainUnplug::unplugAndReturn() {
     LinkedRig rig;
-    rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}});
+    QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}}));
     QVERIFY(rig.Feed(MainWindowRig::Line(125, 50) + MainWindowRig::Line(250, 50),
                      QStringLiteral("10.0  MPH  N")));
     QCOMPARE(rig.window->staMax->text(), QStringLiteral("20.0"));
@@ -92,7 +92,7 @@ void TestWndMainUnplug::unplugAndReturn() {
 
 void TestWndMainUnplug::closeWhileLost() {
     LinkedRig rig;
-    rig.Start();
+    QVERIFY(rig.Start());
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     rig.board.closeMaster();
     QTRY_COMPARE(rig.Reading(), QStringLiteral("Connection Lost"));

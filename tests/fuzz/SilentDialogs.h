@@ -10,7 +10,8 @@ public:
                    QObject*) override {
         return false;
     }
-    QString SaveFile(const QString&, const QString&, const QString&, QObject*) override {
+    QString SaveFile(const QString&, const QString&, const QString&, QObject*,
+                     const platform::SaveFileOptions&) override {
         return {};
     }
 };

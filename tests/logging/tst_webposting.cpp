@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <malloc.h>
+#include <optional>
 
 namespace {
 
@@ -136,33 +137,44 @@ void TestWebPosting::requestReachesServer() {
 }
 
 void TestWebPosting::failuresAreOnlyReported_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("expectedCode"); // -1: any error
-    QTest::newRow("connection refused") << "refuse" << int(QNetworkReply::ConnectionRefusedError);
-    QTest::newRow("server never answers") << "hang" << int(QNetworkReply::OperationCanceledError);
-    QTest::newRow("server error 500") << "500" << int(QNetworkReply::InternalServerError);
-    QTest::newRow("connection lost mid-body") << "cut" << int(QNetworkReply::RemoteHostClosedError);
-    QTest::newRow("empty address") << "" << int(QNetworkReply::ProtocolUnknownError);
-    QTest::newRow("no host") << "http://" << int(QNetworkReply::ProtocolUnknownError);
+    using Failure = LocalHttpServer::Failure;
+    // Each row posts either to the local server failing as `failure` says, or to `address`.
+    QTest::addColumn<std::optional<Failure>>("failure");
+    QTest::addColumn<std::optional<QString>>("address");
+    QTest::addColumn<int>("expectedCode");
+    const std::optional<Failure> viaAddress;
+    const std::optional<QString> toServer;
+    QTest::newRow("connection refused")
+        << std::optional(Failure::Refuse) << toServer << int(QNetworkReply::ConnectionRefusedError);
+    QTest::newRow("server never answers")
+        << std::optional(Failure::Hang) << toServer << int(QNetworkReply::OperationCanceledError);
+    QTest::newRow("server error 500")
+        << std::optional(Failure::Status500) << toServer << int(QNetworkReply::InternalServerError);
+    QTest::newRow("connection lost mid-body")
+        << std::optional(Failure::CutBody) << toServer << int(QNetworkReply::RemoteHostClosedError);
+    QTest::newRow("empty address")
+        << viaAddress << std::optional(QString()) << int(QNetworkReply::ProtocolUnknownError);
+    QTest::newRow("no host") << viaAddress << std::optional(QStringLiteral("http://"))
+                             << int(QNetworkReply::ProtocolUnknownError);
     QTest::newRow("not an address")
-        << "not a url at all" << int(QNetworkReply::ProtocolUnknownError);
+        << viaAddress << std::optional(QStringLiteral("not a url at all"))
+        << int(QNetworkReply::ProtocolUnknownError);
     QTest::newRow("local file is never read")
-        << "file:///etc/passwd" << int(QNetworkReply::ProtocolUnknownError);
+        << viaAddress << std::optional(QStringLiteral("file:///etc/passwd"))
+        << int(QNetworkReply::ProtocolUnknownError);
 }
 
 void TestWebPosting::failuresAreOnlyReported() {
-    QFETCH(QString, kind);
+    using Failure = LocalHttpServer::Failure;
+    QFETCH(std::optional<Failure>, failure);
+    QFETCH(std::optional<QString>, address);
     QFETCH(int, expectedCode);
+    QVERIFY2(failure.has_value() != address.has_value(), "a row fails the server or the address");
     LocalHttpServer server;
-    QString url = server.Url(QStringLiteral("/log.php?currentspeed=1.0"));
-    if (kind == QLatin1String("cut")) {
-        LocalHttpServer::Reply reply;
-        reply.bodySize = 100000;
-        reply.stopAfter = 1000;
-        server.SetDefaultReply(reply);
-    } else if (!server.Fail(kind)) {
-        url = kind;
-    }
+    if (failure)
+        server.Fail(*failure);
+    const QString url =
+        address ? *address : server.Url(QStringLiteral("/log.php?currentspeed=1.0"));
 
     WebPoster poster(nullptr, 300); // a short time-out keeps the hanging case quick
     QSignalSpy errors(&poster, &WebPoster::errorOccurred);

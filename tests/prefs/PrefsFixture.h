@@ -19,10 +19,12 @@ struct PrefsFixture {
 
     QString PrefsPath() const { return QDir(folders.Preferences()).filePath("testprefs.txt"); }
 
-    void WriteFile(const QByteArray& bytes) const {
+    // Whether the whole file was written; the test QVERIFYs it (a QVERIFY in here would end
+    // only this function, and the test would go on).
+    [[nodiscard]] bool WriteFile(const QByteArray& bytes) const {
         QFile file(PrefsPath());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(bytes) == bytes.size();
     }
 
     QByteArray ReadFile() const {

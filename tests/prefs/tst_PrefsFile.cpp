@@ -118,7 +118,7 @@ private slots:
     void load() {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, store);
-        fx->WriteFile(file);
+        QVERIFY(fx->WriteFile(file));
         LoadPrefs();
         QCOMPARE(PrefsFixture::Snapshot(), store);
         QCOMPARE(fx->dialogs.messages, QStringList());
@@ -146,7 +146,7 @@ private slots:
     void writtenBack() {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, saved);
-        fx->WriteFile(file);
+        QVERIFY(fx->WriteFile(file));
         LoadPrefs();
         QVERIFY(SavePrefs());
         QCOMPARE(fx->ReadFile(), saved);
@@ -178,7 +178,7 @@ private slots:
         } else if (kind == "unreadable") {
             if (geteuid() == 0)
                 QSKIP("root reads files whatever their permissions");
-            fx->WriteFile("Units:\tKPH\n");
+            QVERIFY(fx->WriteFile("Units:\tKPH\n"));
             QCOMPARE(chmod(path.constData(), 0), 0);
         }
         const QStringList before = PrefsFixture::Snapshot();
@@ -352,7 +352,7 @@ private slots:
             byte =
                 alphabet.isEmpty() ? char(r & 0xFF) : alphabet.at(qsizetype(r % alphabet.size()));
         }
-        fx->WriteFile(bytes);
+        QVERIFY(fx->WriteFile(bytes));
         LoadPrefs();
         // Whatever was read survives a save and the next start unchanged.
         const QStringList loaded = PrefsFixture::Snapshot();
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(tail.size(), lineBytes);
         bytes += tail.repeated((10'000'000 - bytes.size()) / lineBytes);
         QCOMPARE(bytes.size(), qsizetype(10'000'000));
-        fx->WriteFile(bytes);
+        QVERIFY(fx->WriteFile(bytes));
 
         LoadPrefs();
         const int whole = int(MaxFileBytes / lineBytes);
@@ -393,7 +393,7 @@ private slots:
     }
 
     void lineLongerThanTheLimitIsIgnored() {
-        fx->WriteFile("Units:\t" + QByteArray(10'000'000, 'K') + '\n');
+        QVERIFY(fx->WriteFile("Units:\t" + QByteArray(10'000'000, 'K') + '\n'));
         LoadPrefs();
         QCOMPARE(PrefsFixture::Snapshot(), (QStringList{"PrefFileVer=1", "Units:=MPH"}));
     }
@@ -401,7 +401,7 @@ private slots:
     void oneMegabyteLine() {
         // A million bytes of escapes: read whole, decoded, and saved back unchanged.
         const QByteArray encoded = QByteArray("a\\tb\\\\").repeated(1'000'000 / 7);
-        fx->WriteFile("Units:\tKPH\nBig:\t" + encoded + "\nAfter:\t1\n");
+        QVERIFY(fx->WriteFile("Units:\tKPH\nBig:\t" + encoded + "\nAfter:\t1\n"));
         LoadPrefs();
         const QString big = GetText(QStringLiteral("Big:"));
         QCOMPARE(big.size(), qsizetype(1'000'000 / 7) * 4);

@@ -144,23 +144,33 @@ private slots:
         QTest::addColumn<QString>("relative"); // empty: an empty path
         QTest::addColumn<bool>("create");
         QTest::addColumn<bool>("revealed");
-        QTest::newRow("empty path does nothing") << "" << false << false;
-        QTest::newRow("missing file does nothing") << "Documents/WindData.csv" << false << false;
-        QTest::newRow("existing file is revealed") << "Documents/WindData.csv" << true << true;
+        QTest::addColumn<bool>("shows"); // the file manager or the folder's program shows it
+        QTest::newRow("empty path does nothing") << "" << false << false << true;
+        QTest::newRow("missing file does nothing")
+            << "Documents/WindData.csv" << false << false << true;
+        QTest::newRow("existing file is revealed")
+            << "Documents/WindData.csv" << true << true << true;
+        QTest::newRow("nothing shows it: says so with the folder")
+            << "Documents/WindData.csv" << true << true << false;
     }
     void reveal() {
         QFETCH(QString, relative);
         QFETCH(bool, create);
         QFETCH(bool, revealed);
+        QFETCH(bool, shows);
         const QString path = relative.isEmpty() ? QString() : fx->folders.Path(relative);
         if (create) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        fx->desktop.reveals = shows;
         Reveal(path);
         QCOMPARE(fx->desktop.calls,
                  revealed ? QStringList{QStringLiteral("reveal:") + path} : QStringList());
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(fx->dialogs.messages,
+                 shows ? QStringList()
+                       : QStringList{"Could not open " + fx->folders.Documents() +
+                                     ": no program is set up to open it."});
     }
 };
 

@@ -96,7 +96,7 @@ private slots:
     }
 
     void fileOverridesOnlyItsKeys() {
-        fx->WriteFile("Units:\tKPH\nAlarmSpeed:\t25.5\nWindowTop:\t88\n");
+        QVERIFY(fx->WriteFile("Units:\tKPH\nAlarmSpeed:\t25.5\nWindowTop:\t88\n"));
         StartUp();
         QCOMPARE(GetText(QStringLiteral("Units:")), QStringLiteral("KPH"));
         QCOMPARE(GetInt32(QStringLiteral("AlarmSpeed:")), 25); // the fraction is dropped

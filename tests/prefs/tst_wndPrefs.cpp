@@ -1,5 +1,6 @@
 // The Preferences window as a real widget on the offscreen platform, over a real store and real
 // files in a temporary folder, with a main window double that records what it is asked to do.
+#include "FixedSerialPorts.h"
 #include "PrefsFixture.h"
 
 #include "app/App.h"
@@ -25,7 +26,10 @@ namespace {
 // The main window as the Preferences window sees it: records each request in order.
 class RecordingHost : public PrefsHost {
 public:
-    void Init() override { calls << QStringLiteral("Init"); }
+    void Init(qint32 portIndex) override {
+        calls << QStringLiteral("Init");
+        port = portIndex;
+    }
     bool LoggingOn() const override { return logging; }
     void SelectLoggingOff() override {
         calls << QStringLiteral("SelectLoggingOff");
@@ -36,6 +40,7 @@ public:
 
     bool logging = false;
     QStringList calls;
+    qint32 port = -1; // the port index handed with the last Init
 };
 
 const QStringList kPorts = {QStringLiteral("ttyS0"), QStringLiteral("ttyUSB0"),
@@ -78,14 +83,21 @@ private slots:
     void saveCreatesMissingLogFile();
     void logPathThatCannotHoldAFileIsRefused_data();
     void logPathThatCannotHoldAFileIsRefused();
+    void missingDocumentsFolderIsCreatedForTheLog_data();
+    void missingDocumentsFolderIsCreatedForTheLog();
+    void numericFieldsTakeOnlyTheirNumbers_data();
+    void numericFieldsTakeOnlyTheirNumbers();
     void unwritablePreferencesFileIsReported();
 
     void saveAndCancelTellTheMainWindow_data();
     void saveAndCancelTellTheMainWindow();
     void returnSavesEscapeCancels();
+    void returnSavesWhereverTheFocusIs_data();
+    void returnSavesWhereverTheFocusIs();
     void setChoosesLogFile_data();
     void setChoosesLogFile();
     void setWhileLoggingStopsLoggingEvenWhenCancelled();
+    void setNeitherAsksToReplaceNorHidesOtherFiles();
 
 private:
     // Opens a fresh window, filled from the store, as the main window does.
@@ -105,6 +117,9 @@ private:
     void MakeValid();
 
     std::unique_ptr<PrefsFixture> fixture;
+    // The system's serial ports as the sheet finds them when it opens.
+    FixedSerialPorts ports{kPorts};
+    platform::ScopedSerialPorts scopedPorts{&ports};
     std::unique_ptr<QWidget> mainWindow;
     RecordingHost host;
     QPointer<wndPrefs> window;
@@ -113,6 +128,7 @@ private:
 void tst_wndPrefs::init() {
     fixture = std::make_unique<PrefsFixture>();
     SettingsCatalogue::InstallDefaults(fixture->folders.Documents());
+    ports.names = kPorts;
     TheApp().SerialPortList = kPorts;
     TheApp().SerialPortIndex = -1;
     host = RecordingHost();
@@ -263,6 +279,14 @@ void tst_wndPrefs::controlsWhenCreated() {
     QCOMPARE(port->count(), kPorts.size());
     for (int row = 0; row < kPorts.size(); ++row)
         QCOMPARE(port->itemText(row), kPorts.at(row));
+    delete window;
+
+    // A board plugged in since the program started is in the list the next time it opens.
+    ports.names = kPorts + QStringList{QStringLiteral("ttyACM0")};
+    window = new wndPrefs(&host, mainWindow.get());
+    QCOMPARE(Child<QComboBox>("popPort")->count(), kPorts.size() + 1);
+    QCOMPARE(Child<QComboBox>("popPort")->itemText(kPorts.size()), QStringLiteral("ttyACM0"));
+    QCOMPARE(TheApp().SerialPortList, ports.names);
 
     auto* methods = Child<QComboBox>("popAveMeth");
     const QStringList names = {"Arithmetic Mean",        "Truncated Mean(3%)",
@@ -637,7 +661,7 @@ void tst_wndPrefs::saveStoresKindsAndWritesFile() {
     QCOMPARE(GetPrefsItem(QStringLiteral("AveMethod:")), QVariant(qint32(4)));
     QCOMPARE(GetPrefsItem(QStringLiteral("AveMethod:")).typeId(), QMetaType::Int);
     QCOMPARE(GetPrefsItem(QStringLiteral("SerialPortStr:")), QVariant(QStringLiteral("ttyUSB1")));
-    QCOMPARE(TheApp().SerialPortIndex, 2);
+    QCOMPARE(host.port, 2); // the chosen row is the port index the main window sets up on
     QCOMPARE(GetPrefsItem(QStringLiteral("Units:")), QVariant(QStringLiteral("KPH")));
     QCOMPARE(GetPrefsItem(QStringLiteral("LiveDisplayInterval:")), QVariant(QStringLiteral("3")));
     QCOMPARE(GetPrefsItem(QStringLiteral("RotorVal:")), QVariant(QStringLiteral("3.0")));
@@ -712,6 +736,138 @@ void tst_wndPrefs::logPathThatCannotHoldAFileIsRefused() {
     QCOMPARE(host.calls, QStringList());
     QVERIFY(window->isVisible());
     QVERIFY(!QFileInfo::exists(fixture->folders.Path(QStringLiteral("gone"))));
+}
+
+void tst_wndPrefs::missingDocumentsFolderIsCreatedForTheLog_data() {
+    QTest::addColumn<QString>("relative"); // the log file, inside the temporary root
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("default log file: Documents created") << "Documents/WindData.csv" << true;
+    QTest::newRow("other file in Documents: Documents created") << "Documents/Gusts.csv" << true;
+    QTest::newRow("folder inside the missing Documents: refused")
+        << "Documents/wind/WindData.csv" << false;
+    QTest::newRow("other missing folder: refused") << "Desktop/gone/WindData.csv" << false;
+}
+
+void tst_wndPrefs::missingDocumentsFolderIsCreatedForTheLog() {
+    QFETCH(QString, relative);
+    QFETCH(bool, saved);
+
+    // An account that has never had a Documents folder.
+    QVERIFY(QDir(fixture->folders.Documents()).removeRecursively());
+    const QString log = fixture->folders.Path(relative);
+    PrefsModule::SetPrefsItem(QStringLiteral("WindDataFilePath:"), log);
+    Open(true);
+    MakeValid();
+    ClickSave();
+
+    if (saved) {
+        QCOMPARE(fixture->dialogs.messages, QStringList());
+        QVERIFY(QFileInfo(fixture->folders.Documents()).isDir());
+        QVERIFY(QFileInfo(log).isFile());
+        QCOMPARE(host.calls, (QStringList{"ShowMainWindow", "Init"}));
+        QTRY_VERIFY(window.isNull());
+    } else {
+        QCOMPARE(fixture->dialogs.messages.size(), 1);
+        QVERIFY2(fixture->dialogs.messages.first().startsWith(
+                     QStringLiteral("The folder of the log file does not exist:")),
+                 qPrintable(fixture->dialogs.messages.first()));
+        QVERIFY(!QFileInfo::exists(QFileInfo(log).absolutePath()));
+        QVERIFY(!QFileInfo::exists(fixture->folders.Documents()));
+        QCOMPARE(host.calls, QStringList());
+        QVERIFY(window->isVisible());
+    }
+}
+
+void tst_wndPrefs::numericFieldsTakeOnlyTheirNumbers_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");    // typed one by one into the emptied field
+    QTest::addColumn<QString>("shown");   // what the field holds then
+    QTest::addColumn<QString>("message"); // of Save; empty: saved, the key holds `shown`
+    QTest::addColumn<QString>("reset");   // the field after the message
+    QTest::addColumn<QString>("key");
+
+    struct Row {
+        const char* name;
+        const char* field;
+        const char* keys;
+        const char* shown;
+        const char* message; // nullptr: Save passes
+        const char* reset;
+        const char* key;
+    };
+    const Row rows[] = {
+        {"alarm speed: letters dropped", "edtAlarmSpeed", "abc", "", nullptr, "", "AlarmSpeed:"},
+        {"alarm speed: digits among letters kept", "edtAlarmSpeed", "2x5 mph", "25", nullptr, "",
+         "AlarmSpeed:"},
+        {"alarm speed: decimals kept", "edtAlarmSpeed", "25.5", "25.5", nullptr, "", "AlarmSpeed:"},
+        {"alarm speed: no minus", "edtAlarmSpeed", "-30", "30", nullptr, "", "AlarmSpeed:"},
+        {"alarm speed: no plus", "edtAlarmSpeed", "+30", "30", nullptr, "", "AlarmSpeed:"},
+        {"alarm speed: one point only", "edtAlarmSpeed", "2.5.1", "2.51", nullptr, "",
+         "AlarmSpeed:"},
+        {"alarm speed: no comma as decimal mark", "edtAlarmSpeed", "2,5", "25", nullptr, "",
+         "AlarmSpeed:"},
+        {"adjustment: minus kept", "edtDirAdjust", "-20", "-20", nullptr, "", "DirAdjustVal:"},
+        {"adjustment: -179.9 kept and passes", "edtDirAdjust", "-179.9", "-179.9", nullptr, "",
+         "DirAdjustVal:"},
+        {"adjustment: minus only in front", "edtDirAdjust", "2-0", "20", nullptr, "",
+         "DirAdjustVal:"},
+        {"adjustment: one minus", "edtDirAdjust", "--5", "-5", nullptr, "", "DirAdjustVal:"},
+        {"adjustment: no plus", "edtDirAdjust", "+5", "5", nullptr, "", "DirAdjustVal:"},
+        {"adjustment: letters dropped", "edtDirAdjust", "east", "", nullptr, "", "DirAdjustVal:"},
+        {"adjustment: typed -180 still checked", "edtDirAdjust", "-180", "-180", kAdjustMessage,
+         "0", "DirAdjustVal:"},
+        {"top: decimals kept", "edtDirMaxVolt", "900.5", "900.5", nullptr, "", "MaxVoltCal"},
+        {"top: no minus", "edtDirMaxVolt", "-900", "900", nullptr, "", "MaxVoltCal"},
+        {"top: typed 1000 still checked", "edtDirMaxVolt", "1000", "1000", kTopMessage, "972",
+         "MaxVoltCal"},
+        {"bottom: letters dropped, the rest checked", "edtDirMinVolt", "6o", "6", kBottomMessage,
+         "50", "MinVoltCal"},
+        {"bottom: no blanks", "edtDirMinVolt", " 60 ", "60", nullptr, "", "MinVoltCal"},
+        {"interval: fraction kept", "edtLogInterval", "0.5", "0.5", nullptr, "", "LogInterval:"},
+        {"interval: no minus", "edtLogInterval", "-5", "5", nullptr, "", "LogInterval:"},
+        {"interval: no exponent", "edtLogInterval", "1e3", "13", nullptr, "", "LogInterval:"},
+        {"interval: letters dropped", "edtLogInterval", "abc", "", nullptr, "", "LogInterval:"},
+        {"interval: typed 1441 still checked", "edtLogInterval", "1441", "1441", kIntervalMessage,
+         "1", "LogInterval:"},
+    };
+    for (const Row& row : rows)
+        QTest::newRow(row.name) << QString::fromLatin1(row.field) << QString::fromLatin1(row.keys)
+                                << QString::fromLatin1(row.shown)
+                                << (row.message ? QString::fromLatin1(row.message) : QString())
+                                << QString::fromLatin1(row.reset) << QString::fromLatin1(row.key);
+}
+
+void tst_wndPrefs::numericFieldsTakeOnlyTheirNumbers() {
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    QFETCH(QString, reset);
+    QFETCH(QString, key);
+
+    Open();
+    MakeValid();
+    QLineEdit* edit = window->findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClicks(edit, keys);
+    QCOMPARE(edit->text(), shown);
+
+    // The checks of Save run on what the field took, in their order, with their messages.
+    const QString storedBefore = PrefsModule::GetText(key);
+    ClickSave();
+    if (message.isEmpty()) {
+        QCOMPARE(fixture->dialogs.messages, QStringList());
+        QCOMPARE(PrefsModule::GetText(key), shown);
+        QTRY_VERIFY(window.isNull());
+    } else {
+        QCOMPARE(fixture->dialogs.messages, QStringList{message});
+        QCOMPARE(edit->text(), reset);
+        QCOMPARE(PrefsModule::GetText(key), storedBefore);
+        QVERIFY(window->isVisible());
+    }
 }
 
 void tst_wndPrefs::unwritablePreferencesFileIsReported() {
@@ -793,6 +949,49 @@ void tst_wndPrefs::returnSavesEscapeCancels() {
     QTRY_VERIFY(window.isNull());
 }
 
+void tst_wndPrefs::returnSavesWhereverTheFocusIs_data() {
+    QTest::addColumn<QString>("answer"); // of the Set dialog, relative; empty: cancelled
+    QTest::addColumn<QString>("focus");  // the control that has the focus when Return is pressed
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("after Set chose a file") << "Documents/Chosen.csv"
+                                            << "pshSet" << int(Qt::Key_Return);
+    QTest::newRow("after Set was cancelled") << ""
+                                             << "pshSet" << int(Qt::Key_Return);
+    QTest::newRow("Enter after Set") << "Documents/Chosen.csv"
+                                     << "pshSet" << int(Qt::Key_Enter);
+    QTest::newRow("on Cancel") << ""
+                               << "pshCancel" << int(Qt::Key_Return);
+    QTest::newRow("on the address field") << ""
+                                          << "edtUrl" << int(Qt::Key_Return);
+}
+
+void tst_wndPrefs::returnSavesWhereverTheFocusIs() {
+    QFETCH(QString, answer);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+
+    fixture->dialogs.saveAnswers << (answer.isEmpty() ? QString() : fixture->folders.Path(answer));
+    Open();
+    MakeValid();
+    if (focus == QLatin1String("pshSet")) {
+        QTest::mouseClick(Child<QPushButton>("pshSet"), Qt::LeftButton);
+        QCOMPARE(fixture->dialogs.saveRequests.size(), 1);
+    }
+    auto* focused = window->findChild<QWidget*>(focus);
+    QVERIFY(focused);
+    focused->setFocus();
+    QVERIFY(focused->hasFocus());
+
+    QTest::keyClick(focused, Qt::Key(key));
+    QCOMPARE(fixture->dialogs.saveRequests.size(), focus == QLatin1String("pshSet") ? 1 : 0);
+    QCOMPARE(fixture->dialogs.messages, QStringList());
+    QCOMPARE(host.calls, QStringList{"Init"});
+    QTRY_VERIFY(window.isNull());
+    if (!answer.isEmpty())
+        QCOMPARE(Stored("WindDataFilePath:"), fixture->folders.Path(answer));
+}
+
 void tst_wndPrefs::setChoosesLogFile_data() {
     QTest::addColumn<QString>("current"); // relative to the temporary root
     QTest::addColumn<QString>("answer");  // relative; empty: the dialog is cancelled
@@ -844,6 +1043,18 @@ void tst_wndPrefs::setWhileLoggingStopsLoggingEvenWhenCancelled() {
     QCOMPARE(host.calls, QStringList{"SelectLoggingOff"});
     QCOMPARE(PrefsFixture::Snapshot(), before);
     QTRY_VERIFY(window.isNull());
+}
+
+void tst_wndPrefs::setNeitherAsksToReplaceNorHidesOtherFiles() {
+    // The log is appended to: choosing an existing file must not ask to replace it. CSV files
+    // are offered first, all files beside them.
+    Open();
+    QTest::mouseClick(Child<QPushButton>("pshSet"), Qt::LeftButton);
+    QCOMPARE(fixture->dialogs.saveOptions.size(), 1);
+    const platform::SaveFileOptions& options = fixture->dialogs.saveOptions.first();
+    QVERIFY(!options.confirmOverwrite);
+    QCOMPARE(options.filters,
+             (QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")}));
 }
 
 QTEST_MAIN(tst_wndPrefs)

@@ -23,8 +23,8 @@ private slots:
 
     void conversion_data();
     void conversion();
-    void unitsStoredInCanonicalSpelling_data();
-    void unitsStoredInCanonicalSpelling();
+    void unitsKeptAsWritten_data();
+    void unitsKeptAsWritten();
     void creationState();
 
     void maxAndMinStampedWhenReached();
@@ -113,39 +113,48 @@ void TstWindSpeedSensor::conversion() {
     QCOMPARE(sensor.GetAverageSpeed(), speed);
 }
 
-void TstWindSpeedSensor::unitsStoredInCanonicalSpelling_data() {
+void TstWindSpeedSensor::unitsKeptAsWritten_data() {
     QTest::addColumn<QString>("given");
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("stored"); // the text shown, logged and posted
+    QTest::addColumn<double>("speed");   // rotor factor 2.5, one pulse a second
     QTest::newRow("MPH") << "MPH"
-                         << "MPH";
+                         << "MPH" << 2.5;
     QTest::newRow("KPH") << "KPH"
-                         << "KPH";
+                         << "KPH" << 4.02336;
     QTest::newRow("M/S") << "M/S"
-                         << "M/S";
+                         << "M/S" << 1.1176;
     QTest::newRow("Knots") << "Knots"
-                           << "Knots";
+                           << "Knots" << 2.172440605;
     QTest::newRow("lower case kph") << "kph"
-                                    << "KPH";
+                                    << "kph" << 4.02336;
     QTest::newRow("lower case m/s") << "m/s"
-                                    << "M/S";
+                                    << "m/s" << 1.1176;
     QTest::newRow("upper case KNOTS") << "KNOTS"
-                                      << "Knots";
+                                      << "KNOTS" << 2.172440605;
     QTest::newRow("mixed case mPh") << "mPh"
-                                    << "MPH";
+                                    << "mPh" << 2.5;
     QTest::newRow("unknown unit") << "Furlongs"
-                                  << "MPH";
+                                  << "MPH" << 2.5;
+    QTest::newRow("blank around a unit is no unit") << " kph"
+                                                    << "MPH" << 2.5;
     QTest::newRow("empty") << ""
-                           << "MPH";
+                           << "MPH" << 2.5;
 }
 
-void TstWindSpeedSensor::unitsStoredInCanonicalSpelling() {
+void TstWindSpeedSensor::unitsKeptAsWritten() {
     QFETCH(QString, given);
     QFETCH(QString, stored);
+    QFETCH(double, speed);
     WindSpeedSensor sensor(QStringLiteral("WindSpeedLog"), true, 0, 2.5, given, 100, 0);
     QCOMPARE(sensor.Units(), stored);
+    sensor.ProcessMeasurement(QStringLiteral("1000"));
+    QCOMPARE(sensor.GetCurrentSpeed(), speed);
+    // Assigning again replaces both the text and the factor.
     sensor.Units(QStringLiteral("Knots"));
     sensor.Units(given);
     QCOMPARE(sensor.Units(), stored);
+    sensor.ProcessMeasurement(QStringLiteral("1000"));
+    QCOMPARE(sensor.GetCurrentSpeed(), speed);
 }
 
 void TstWindSpeedSensor::creationState() {

@@ -3,6 +3,7 @@
 // signals are recorded in the order they come, as a front end would see them.
 #include "FixedClock.h"
 #include "FixedSerialPorts.h"
+#include "InstrumentLines.h"
 #include "LocalHttpServer.h"
 #include "PtyBoard.h"
 #include "TempFolders.h"
@@ -27,11 +28,8 @@
 
 namespace {
 
-// A valid instrument line: rotor period, vane reading, firmware, checksum, CR LF.
 QByteArray Line(int period, int vane, int firmware = 110) {
-    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ',' +
-           QByteArray::number(firmware) + ',' + QByteArray::number(period + vane + firmware + 132) +
-           "\r\n";
+    return InstrumentLine(period, vane, firmware);
 }
 
 QByteArray ReadAll(const QString& path) {

@@ -60,23 +60,36 @@ public:
     // Stops listening, so new connections to Port() are refused; held connections stay open.
     void Refuse();
 
-    // Makes the server fail in one of the common ways, named as in test tables: "refuse"
-    // (Refuse), "hang" (every request held unanswered) or "500" (every request answered 500).
-    // Returns false, changing nothing, for any other name.
-    bool Fail(const QString& kind) {
+    // The common ways a server fails, for test tables. An enum, so a misspelled row is a build
+    // error rather than a server that quietly does not fail.
+    enum class Failure {
+        Refuse,    // stops listening: connections are refused (Refuse)
+        Hang,      // reads every request and never answers
+        Status500, // answers every request with 500
+        CutBody,   // sends the headers and 1,000 of 100,000 body bytes, then closes
+    };
+    Q_ENUM(Failure)
+
+    // Makes the server fail in one of the common ways from now on.
+    void Fail(Failure kind) {
         Reply reply;
-        if (kind == QLatin1String("refuse")) {
+        switch (kind) {
+        case Failure::Refuse:
             Refuse();
-        } else if (kind == QLatin1String("hang")) {
+            break;
+        case Failure::Hang:
             reply.answer = false;
-        } else if (kind == QLatin1String("500")) {
+            break;
+        case Failure::Status500:
             reply.status = 500;
             reply.body = "oops";
-        } else {
-            return false;
+            break;
+        case Failure::CutBody:
+            reply.bodySize = 100000;
+            reply.stopAfter = 1000;
+            break;
         }
         SetDefaultReply(reply);
-        return true;
     }
 
     const QList<Request>& Requests() const { return pRequests; }

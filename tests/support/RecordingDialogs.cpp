@@ -15,7 +15,9 @@ bool RecordingDialogs::AskAction(const QString& message, const QString& explanat
 }
 
 QString RecordingDialogs::SaveFile(const QString& folder, const QString& prompt,
-                                   const QString& suggestedName, QObject*) {
+                                   const QString& suggestedName, QObject*,
+                                   const platform::SaveFileOptions& options) {
     saveRequests << folder + QLatin1Char('|') + prompt + QLatin1Char('|') + suggestedName;
+    saveOptions << options;
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }

@@ -12,12 +12,14 @@ public:
     bool AskAction(const QString& message, const QString& explanation, const QString& actionCaption,
                    const QString& cancelCaption, QObject* parent = nullptr) override;
     QString SaveFile(const QString& folder, const QString& prompt, const QString& suggestedName,
-                     QObject* parent = nullptr) override;
+                     QObject* parent = nullptr,
+                     const platform::SaveFileOptions& options = {}) override;
 
-    QStringList messages;      // texts of Message(), in order
-    QStringList asked;         // message + "\n" + explanation of each AskAction()
-    QStringList askedButtons;  // action + "|" + cancel captions of each AskAction()
-    QStringList saveRequests;  // folder + "|" + prompt + "|" + suggested name
+    QStringList messages;     // texts of Message(), in order
+    QStringList asked;        // message + "\n" + explanation of each AskAction()
+    QStringList askedButtons; // action + "|" + cancel captions of each AskAction()
+    QStringList saveRequests; // folder + "|" + prompt + "|" + suggested name
+    QList<platform::SaveFileOptions> saveOptions; // the options of each SaveFile(), in order
     QList<bool> actionAnswers; // answers for AskAction(), taken in order; false when empty
     QStringList saveAnswers;   // answers for SaveFile(), taken in order; "" when empty
     // Run inside Message() (e.g. to check state while a "modal" box is up).

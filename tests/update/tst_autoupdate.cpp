@@ -39,6 +39,13 @@ LocalHttpServer::Reply Body(const QByteArray& body, int status = 200) {
     return reply;
 }
 
+// A checker as the menu command makes it: the progress window follows its download.
+cAutoUpdate* NewChecker(const QString& host, const QString& running) {
+    auto* checker = new cAutoUpdate(host, running);
+    wAutoUpdate::Follow(checker);
+    return checker;
+}
+
 // What the progress window showed at the moment it closed.
 class CloseWatcher : public QObject {
 public:
@@ -134,7 +141,7 @@ QPointer<cAutoUpdate> TestAutoUpdate::StartDownload(const LocalHttpServer::Reply
     server->SetReply("/files/update.zip", archive);
     dialogs->actionAnswers = {true};
     dialogs->saveAnswers = {SavePath()};
-    auto* checker = new cAutoUpdate(server->BaseUrl(), QStringLiteral("1.2.0"));
+    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
     if (idleTimeoutMs > 0)
         checker->DownloadIdleTimeoutMs = idleTimeoutMs;
     QPointer<cAutoUpdate> guard(checker);
@@ -225,7 +232,7 @@ void TestAutoUpdate::checkOutcome() {
     LocalHttpServer refusing;
     refusing.Refuse();
 
-    auto* checker = new cAutoUpdate(status ? server->BaseUrl() : refusing.BaseUrl(), running);
+    auto* checker = NewChecker(status ? server->BaseUrl() : refusing.BaseUrl(), running);
     QPointer<cAutoUpdate> guard(checker);
     checker->CheckVersion(nullptr);
 
@@ -255,7 +262,7 @@ void TestAutoUpdate::offerShowsNameVersionAndDescription() {
         Body(Page(QStringLiteral("1.2.1"), QStringLiteral("http://x/u.zip"),
                   QStringLiteral("Ventaro 1.2.1"), QStringLiteral("Line one\nLine two"))));
     dialogs->actionAnswers = {true};
-    auto* checker = new cAutoUpdate(server->BaseUrl(), QStringLiteral("1.2.0"));
+    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
     checker->CheckVersion(nullptr);
     QCOMPARE(dialogs->asked,
              QStringList{QStringLiteral(
@@ -272,7 +279,7 @@ void TestAutoUpdate::savingCancelledEndsQuietly() {
                      Body(Page(QStringLiteral("2.0/../../evil"), server->Url("/u.zip"))));
     dialogs->actionAnswers = {true};
     dialogs->saveAnswers = {QString()}; // the save dialog is cancelled
-    auto* checker = new cAutoUpdate(server->BaseUrl(), QStringLiteral("1.2.0"));
+    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
     QPointer<cAutoUpdate> guard(checker);
     checker->CheckVersion(nullptr);
     QCOMPARE(
@@ -289,7 +296,7 @@ void TestAutoUpdate::silentServerWaitsFiveSecondsWithoutFreezing() {
     LocalHttpServer::Reply silent;
     silent.answer = false;
     server->SetDefaultReply(silent);
-    auto* checker = new cAutoUpdate(server->BaseUrl(), QStringLiteral("1.2.0"));
+    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
     QPointer<cAutoUpdate> guard(checker);
     auto window = std::make_unique<QWidget>();
 
@@ -328,7 +335,7 @@ void TestAutoUpdate::checkerDeletedWhileWaiting() {
     LocalHttpServer::Reply silent;
     silent.answer = false;
     server->SetDefaultReply(silent);
-    auto* checker = new cAutoUpdate(server->BaseUrl(), QStringLiteral("1.2.0"));
+    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
     QPointer<cAutoUpdate> guard(checker);
     QTimer::singleShot(100, this, [&] { delete guard.data(); });
     checker->CheckVersion(nullptr);
@@ -489,7 +496,7 @@ void TestAutoUpdate::failedDownload() {
         server->SetReply("/files/update.zip", archive);
         dialogs->actionAnswers = {true};
         dialogs->saveAnswers = {folders->Path(QStringLiteral("gone/Ventaro9.9_Update.zip"))};
-        (new cAutoUpdate(server->BaseUrl(), QStringLiteral("1.2.0")))->CheckVersion(nullptr);
+        NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"))->CheckVersion(nullptr);
     } else {
         StartDownload(archive, url, idleTimeoutMs);
     }
@@ -537,7 +544,7 @@ void TestAutoUpdate::secondDownloadReplacesFirst() {
                                QStringLiteral("Second"))));
     dialogs->actionAnswers = {true};
     dialogs->saveAnswers = {secondPath};
-    QPointer<cAutoUpdate> second = new cAutoUpdate(server->BaseUrl(), QStringLiteral("1.2.0"));
+    QPointer<cAutoUpdate> second = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
     second->CheckVersion(nullptr);
 
     QCOMPARE(Window(), window.data());
