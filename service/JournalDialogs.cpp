@@ -16,7 +16,8 @@ bool JournalDialogs::AskAction(const QString& message, const QString& explanatio
     return false;
 }
 
-QString JournalDialogs::SaveFile(const QString&, const QString& prompt, const QString&, QObject*) {
+QString JournalDialogs::SaveFile(const QString&, const QString& prompt, const QString&, QObject*,
+                                 const platform::SaveFileOptions&) {
     pSink.Write(JournalSink::Warning,
                 QStringLiteral("%1 (cancelled: no file dialog without a display)").arg(prompt));
     return {};

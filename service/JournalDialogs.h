@@ -15,7 +15,8 @@ public:
     bool AskAction(const QString& message, const QString& explanation, const QString& actionCaption,
                    const QString& cancelCaption, QObject* parent = nullptr) override;
     QString SaveFile(const QString& folder, const QString& prompt, const QString& suggestedName,
-                     QObject* parent = nullptr) override;
+                     QObject* parent = nullptr,
+                     const platform::SaveFileOptions& options = {}) override;
 
 private:
     const JournalSink& pSink;
