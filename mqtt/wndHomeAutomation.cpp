@@ -27,6 +27,8 @@ wndHomeAutomation::wndHomeAutomation(MqttPublisher* running, QWidget* parent)
     : QDialog(parent), running_(running) {
     setObjectName(QStringLiteral("wndHomeAutomation"));
     setWindowTitle(QStringLiteral("Home Automation"));
+    // Wide enough for a broker's name, a CA file's path and the hints in the empty fields.
+    setMinimumWidth(440);
     BuildControls();
     if (running_)
         connect(running_, &MqttPublisher::stateChanged, this, &wndHomeAutomation::ShowRunningState);
