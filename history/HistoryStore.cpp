@@ -39,6 +39,21 @@ std::optional<double> ColumnOptional(sqlite3_stmt* st, int index) {
     return sqlite3_column_double(st, index);
 }
 
+// Runs `sql`, whose two parameters are the range [from, to), and hands each row to `row`;
+// true when every row was read.
+template <typename RowFn>
+bool ForEachRowInRange(sqlite3* db, const char* sql, qint64 from, qint64 to, RowFn&& row) {
+    Statement st(db, sql);
+    if (!st.ok)
+        return false;
+    sqlite3_bind_int64(*st, 1, from);
+    sqlite3_bind_int64(*st, 2, to);
+    int rc;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW)
+        row(*st);
+    return rc == SQLITE_DONE;
+}
+
 HistoryStore::Status Classify(int code) {
     switch (code & 0xff) {
     case SQLITE_NOTADB:
@@ -250,26 +265,21 @@ bool HistoryStore::ForEachSecond(qint64 from, qint64 to,
                                  const std::function<void(const WindSecond&)>& fn) {
     if (!db)
         return false;
-    Statement st(db, "SELECT t, mean, max, min, n, dir_sin, dir_cos, dir_n FROM seconds "
-                     "WHERE t >= ? AND t < ? ORDER BY t");
-    if (!st.ok)
-        return false;
-    sqlite3_bind_int64(*st, 1, from);
-    sqlite3_bind_int64(*st, 2, to);
-    int rc;
-    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
-        WindSecond s;
-        s.t = sqlite3_column_int64(*st, 0);
-        s.n = sqlite3_column_int(*st, 4);
-        s.sum = sqlite3_column_double(*st, 1) * s.n;
-        s.max = sqlite3_column_double(*st, 2);
-        s.min = sqlite3_column_double(*st, 3);
-        s.dirSin = sqlite3_column_double(*st, 5);
-        s.dirCos = sqlite3_column_double(*st, 6);
-        s.dirN = sqlite3_column_int(*st, 7);
-        fn(s);
-    }
-    return rc == SQLITE_DONE;
+    return ForEachRowInRange(db,
+                             "SELECT t, mean, max, min, n, dir_sin, dir_cos, dir_n FROM seconds "
+                             "WHERE t >= ? AND t < ? ORDER BY t",
+                             from, to, [&](sqlite3_stmt* st) {
+                                 WindSecond s;
+                                 s.t = sqlite3_column_int64(st, 0);
+                                 s.n = sqlite3_column_int(st, 4);
+                                 s.sum = sqlite3_column_double(st, 1) * s.n;
+                                 s.max = sqlite3_column_double(st, 2);
+                                 s.min = sqlite3_column_double(st, 3);
+                                 s.dirSin = sqlite3_column_double(st, 5);
+                                 s.dirCos = sqlite3_column_double(st, 6);
+                                 s.dirN = sqlite3_column_int(st, 7);
+                                 fn(s);
+                             });
 }
 
 namespace {
@@ -331,28 +341,23 @@ private:
 
 bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
                                     const std::function<void(const MinuteBucket&)>& fn) {
-    Statement st(db, "SELECT t, mean, gust, lull, dir, n FROM minutes WHERE t >= ? AND t < ? "
-                     "ORDER BY t");
-    if (!st.ok)
-        return false;
-    sqlite3_bind_int64(*st, 1, from);
-    sqlite3_bind_int64(*st, 2, to);
-    int rc;
-    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
-        MinuteBucket b;
-        b.t = sqlite3_column_int64(*st, 0);
-        b.mean = b.meanLow = b.meanHigh = sqlite3_column_double(*st, 1);
-        b.gust = ColumnOptional(*st, 2);
-        b.lull = ColumnOptional(*st, 3);
-        if (const std::optional<double> dir = ColumnOptional(*st, 4)) {
-            b.dirX = std::sin(*dir * M_PI / 180.0);
-            b.dirY = std::cos(*dir * M_PI / 180.0);
-            b.dirN = 1;
-        }
-        b.readings = sqlite3_column_int64(*st, 5);
-        fn(b);
-    }
-    return rc == SQLITE_DONE;
+    return ForEachRowInRange(db,
+                             "SELECT t, mean, gust, lull, dir, n FROM minutes WHERE t >= ? AND "
+                             "t < ? ORDER BY t",
+                             from, to, [&](sqlite3_stmt* st) {
+                                 MinuteBucket b;
+                                 b.t = sqlite3_column_int64(st, 0);
+                                 b.mean = b.meanLow = b.meanHigh = sqlite3_column_double(st, 1);
+                                 b.gust = ColumnOptional(st, 2);
+                                 b.lull = ColumnOptional(st, 3);
+                                 if (const std::optional<double> dir = ColumnOptional(st, 4)) {
+                                     b.dirX = std::sin(*dir * M_PI / 180.0);
+                                     b.dirY = std::cos(*dir * M_PI / 180.0);
+                                     b.dirN = 1;
+                                 }
+                                 b.readings = sqlite3_column_int64(st, 5);
+                                 fn(b);
+                             });
 }
 
 bool HistoryStore::RebuildHours(qint64 from, qint64 to) {
@@ -409,48 +414,39 @@ bool HistoryStore::ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
         return ok;
     }
     // Whole hours: the hour rows, a sixtieth of the rows to read.
-    Statement st(db, "SELECT t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, "
-                     "minutes, n FROM hours WHERE t >= ? AND t < ? ORDER BY t");
-    if (!st.ok)
-        return false;
-    sqlite3_bind_int64(*st, 1, from);
-    sqlite3_bind_int64(*st, 2, to);
-    int rc;
-    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
-        MinuteBucket h;
-        h.t = sqlite3_column_int64(*st, 0);
-        h.mean = sqlite3_column_double(*st, 1);
-        h.meanLow = sqlite3_column_double(*st, 2);
-        h.meanHigh = sqlite3_column_double(*st, 3);
-        h.gust = ColumnOptional(*st, 4);
-        h.lull = ColumnOptional(*st, 5);
-        h.dirX = sqlite3_column_double(*st, 6);
-        h.dirY = sqlite3_column_double(*st, 7);
-        h.dirN = sqlite3_column_int(*st, 8);
-        h.readings = sqlite3_column_int64(*st, 10);
-        folder.Add(h, sqlite3_column_int64(*st, 9));
-    }
+    const bool ok = ForEachRowInRange(
+        db,
+        "SELECT t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n FROM "
+        "hours WHERE t >= ? AND t < ? ORDER BY t",
+        from, to, [&](sqlite3_stmt* st) {
+            MinuteBucket h;
+            h.t = sqlite3_column_int64(st, 0);
+            h.mean = sqlite3_column_double(st, 1);
+            h.meanLow = sqlite3_column_double(st, 2);
+            h.meanHigh = sqlite3_column_double(st, 3);
+            h.gust = ColumnOptional(st, 4);
+            h.lull = ColumnOptional(st, 5);
+            h.dirX = sqlite3_column_double(st, 6);
+            h.dirY = sqlite3_column_double(st, 7);
+            h.dirN = sqlite3_column_int(st, 8);
+            h.readings = sqlite3_column_int64(st, 10);
+            folder.Add(h, sqlite3_column_int64(st, 9));
+        });
     folder.Finish();
-    return rc == SQLITE_DONE;
+    return ok;
 }
 
 bool HistoryStore::ForEachMinuteWind(qint64 from, qint64 to,
                                      const std::function<void(double, double)>& fn) {
     if (!db)
         return false;
-    Statement st(db, "SELECT mean, dir FROM minutes WHERE t >= ? AND t < ?");
-    if (!st.ok)
-        return false;
-    sqlite3_bind_int64(*st, 1, from);
-    sqlite3_bind_int64(*st, 2, to);
-    int rc;
-    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
-        const double dir = sqlite3_column_type(*st, 1) == SQLITE_NULL
-                               ? std::nan("")
-                               : sqlite3_column_double(*st, 1);
-        fn(sqlite3_column_double(*st, 0), dir);
-    }
-    return rc == SQLITE_DONE;
+    return ForEachRowInRange(db, "SELECT mean, dir FROM minutes WHERE t >= ? AND t < ?", from, to,
+                             [&](sqlite3_stmt* st) {
+                                 const double dir = sqlite3_column_type(st, 1) == SQLITE_NULL
+                                                        ? std::nan("")
+                                                        : sqlite3_column_double(st, 1);
+                                 fn(sqlite3_column_double(st, 0), dir);
+                             });
 }
 
 namespace {

@@ -11,6 +11,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/simulated-board.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${MEASURE_SECONDS:-60}
 rates=${MEASURE_RATES:-2 300}
@@ -18,9 +19,7 @@ window=$build/bin/ventaro
 service=$build/bin/ventaro-service
 sim=$build/bin/ventaro-board-sim
 server=$build/bin/ventaro-soak-server
-for tool in "$window" "$service" "$sim" "$server"; do
-    [[ -x $tool ]] || { echo "measure: $tool is missing; build first (make build)" >&2; exit 1; }
-done
+require_tools measure "$window" "$service" "$sim" "$server"
 command -v xvfb-run >/dev/null || { echo "measure: xvfb-run is missing (make deps)" >&2; exit 1; }
 
 run=$root/.measure
@@ -28,44 +27,22 @@ rm -rf "$run"
 mkdir -p "$run"
 hz=$(getconf CLK_TCK)
 
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-"$server" "$run/requests.txt" "$run/server.port" 2>"$run/server.log" &
-pids+=($!)
+start_recording_server "$server" "$run"
 for _ in $(seq 100); do [[ -s $run/server.port ]] && break; sleep 0.1; done
 port=$(cat "$run/server.port")
 
 # A profile for one program: folders and a preferences file naming `$2` as the port.
 profile() {
     local dir=$1 board=$2
-    mkdir -p "$dir/config" "$dir/home/Documents" "$dir/runtime"
-    chmod 700 "$dir/runtime"
-    cat >"$dir/config/ventaroprefs.txt" <<PREFS
-PrefFileVer	1
-SerialPortStr:	$board
-LogInterval:	0.1
-AutoLogStart:	True
-PostInternet:	True
-Url:	http://127.0.0.1:$port/log.php
-LiveDisplayURL:	http://127.0.0.1:$port/live.php
-LiveDisplayInterval:	1
-WindDataFilePath:	$dir/home/Documents/WindData.csv
-WindowTop:	16
-WindowLeft:	16
-PREFS
+    make_profile_dirs "$dir"
+    write_measuring_prefs "$dir/config/ventaroprefs.txt" "$board" "$port" "$dir/home/Documents/WindData.csv"
 }
 
 # Starts a program in a profile; prints its process id.
 start() {
     local which=$1 dir=$2 board=$3
     (
-        export XDG_CONFIG_HOME=$dir/config HOME=$dir/home XDG_RUNTIME_DIR=$dir/runtime
-        export VENTARO_EXTRA_PORTS=$board
+        use_profile "$dir" "$board"
         if [[ $which == window ]]; then
             export VENTARO_APP=$window VENTARO_PID_FILE=$dir/app.pid
             exec xvfb-run -a -s "-screen 0 800x600x24" \

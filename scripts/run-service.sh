@@ -12,42 +12,16 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/simulated-board.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 service=$build/bin/ventaro-service
 sim=$build/bin/ventaro-board-sim
-for tool in "$service" "$sim"; do
-    if [[ ! -x $tool ]]; then
-        echo "run-service: $tool is missing; build first (make build)" >&2
-        exit 1
-    fi
-done
+require_tools run-service "$service" "$sim"
 
 run=$root/.run
 link=$run/ventaro-board
-mkdir -p "$run/config" "$run/home/Documents" "$run/runtime"
-chmod 700 "$run/runtime"
-
-sim_pid=
-stop_simulator() {
-    if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
-        kill -TERM "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-}
-trap stop_simulator EXIT
-rm -f "$link"
-"$sim" --link "$link" --rate "${VENTARO_SIM_RATE:-5}" >"$run/board-sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-    [[ -e $link ]] && break
-    if ! kill -0 "$sim_pid" 2>/dev/null; then
-        echo "run-service: the board simulator did not start:" >&2
-        cat "$run/board-sim.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-[[ -e $link ]] || { echo "run-service: no board at $link" >&2; exit 1; }
+make_profile_dirs "$run"
+start_simulator run-service "$sim" "$link" "${VENTARO_SIM_RATE:-5}" "$run/board-sim.log"
 
 # The window's profile preferences (when a run of the window saved some), with the board's
 # port and logging on. The window's own file is left as it is.
@@ -57,10 +31,7 @@ prefs=$run/config/ventaro-service.txt
     printf 'SerialPortStr:\t%s\nAutoLogStart:\tTrue\nLogInterval:\t%s\n' "$link" "${VENTARO_LOG_INTERVAL:-0.1}"
 } >"$prefs"
 
-export XDG_CONFIG_HOME=$run/config
-export HOME=$run/home
-export XDG_RUNTIME_DIR=$run/runtime
-export VENTARO_EXTRA_PORTS=$link
+use_profile "$run" "$link"
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 echo "run-service: board at $link ($(head -n1 "$run/board-sim.log")); log in $HOME/Documents/WindData.csv; Ctrl+C stops"

@@ -14,44 +14,19 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/simulated-board.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 app=$build/bin/ventaro
 sim=$build/bin/ventaro-board-sim
 shot_tool=$build/bin/ventaro-screenshot
-for tool in "$app" "$sim" "$shot_tool"; do
-    if [[ ! -x $tool ]]; then
-        echo "run-simulated: $tool is missing; build first (make build)" >&2
-        exit 1
-    fi
-done
+require_tools run-simulated "$app" "$sim" "$shot_tool"
 
 run=$root/.run
 link=$run/ventaro-board
-mkdir -p "$run/config" "$run/home/Documents" "$run/runtime"
-chmod 700 "$run/runtime"
+make_profile_dirs "$run"
 
 # The simulated board, reachable through a fixed link in the profile.
-sim_pid=
-stop_simulator() {
-    if [[ -n $sim_pid ]] && kill -0 "$sim_pid" 2>/dev/null; then
-        kill -TERM "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
-}
-trap stop_simulator EXIT
-rm -f "$link"
-"$sim" --link "$link" --rate "${VENTARO_SIM_RATE:-5}" >"$run/board-sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-    [[ -e $link ]] && break
-    if ! kill -0 "$sim_pid" 2>/dev/null; then
-        echo "run-simulated: the board simulator did not start:" >&2
-        cat "$run/board-sim.log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-[[ -e $link ]] || { echo "run-simulated: no board at $link" >&2; exit 1; }
+start_simulator run-simulated "$sim" "$link" "${VENTARO_SIM_RATE:-5}" "$run/board-sim.log"
 
 headless=0
 [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]] && headless=1
@@ -69,10 +44,7 @@ drop='^SerialPortStr:'
 } >"$prefs.new"
 mv "$prefs.new" "$prefs"
 
-export XDG_CONFIG_HOME=$run/config
-export HOME=$run/home
-export XDG_RUNTIME_DIR=$run/runtime
-export VENTARO_EXTRA_PORTS=$link
+use_profile "$run" "$link"
 
 if ((!headless)); then
     echo "run-simulated: board at $link ($(head -n1 "$run/board-sim.log")); quit Ventaro to stop"

@@ -14,6 +14,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/lib/simulated-board.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 minutes=${SOAK_MINUTES:-10}
 rate=${SOAK_RATE:-10}
@@ -26,28 +27,17 @@ case $kind in
 esac
 sim=$build/bin/ventaro-board-sim
 server=$build/bin/ventaro-soak-server
-for tool in "$app" "$sim" "$server"; do
-    [[ -x $tool ]] || { echo "soak: $tool is missing; build first (make build)" >&2; exit 1; }
-done
+require_tools soak "$app" "$sim" "$server"
 [[ $kind == service ]] || command -v xvfb-run >/dev/null ||
     { echo "soak: xvfb-run is missing (make deps)" >&2; exit 1; }
 
 run=$root/.soak
 rm -rf "$run"
-mkdir -p "$run/config" "$run/home/Documents" "$run/runtime"
-chmod 700 "$run/runtime"
+make_profile_dirs "$run"
 link=$run/ventaro-board
 csv=$run/home/Documents/WindData.csv
 
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-"$server" "$run/requests.txt" "$run/server.port" 2>"$run/server.log" &
-pids+=($!)
+start_recording_server "$server" "$run"
 "$sim" --link "$link" --rate "$rate" >"$run/board-sim.log" 2>&1 &
 sim_pid=$!
 pids+=($sim_pid)
@@ -58,24 +48,11 @@ done
 [[ -s $run/server.port && -e $link ]] || { echo "soak: the server or the simulator did not start" >&2; exit 1; }
 port=$(cat "$run/server.port")
 
-cat >"$run/config/ventaroprefs.txt" <<PREFS
-PrefFileVer	1
-SerialPortStr:	$link
-LogInterval:	0.1
-AutoLogStart:	True
-PostInternet:	True
-Url:	http://127.0.0.1:$port/log.php
-LiveDisplayURL:	http://127.0.0.1:$port/live.php
-LiveDisplayInterval:	1
-WindDataFilePath:	$csv
-WindowTop:	16
-WindowLeft:	16
-WindowWidth:	585
-WindowHeight:	265
-PREFS
+write_measuring_prefs "$run/config/ventaroprefs.txt" "$link" "$port" "$csv"
+printf 'WindowWidth:\t585\nWindowHeight:\t265\n' >>"$run/config/ventaroprefs.txt"
 
-export XDG_CONFIG_HOME=$run/config HOME=$run/home XDG_RUNTIME_DIR=$run/runtime
-export VENTARO_EXTRA_PORTS=$link VENTARO_APP=$app VENTARO_PID_FILE=$run/app.pid
+use_profile "$run" "$link"
+export VENTARO_APP=$app VENTARO_PID_FILE=$run/app.pid
 if [[ $kind == service ]]; then
     # No display at all; its journal lines go to app.log.
     (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; exec "$app") >"$run/app.log" 2>&1 &

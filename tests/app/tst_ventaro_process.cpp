@@ -1,5 +1,6 @@
 // The real program in a child process with its own profile and a pseudo-terminal board, asked
 // to stop with a signal: it must go through the whole close sequence, as when the user quits.
+#include "ChildProfile.h"
 #include "InstrumentLines.h"
 #include "PtyBoard.h"
 #include "UnwritableFolder.h"
@@ -14,53 +15,16 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Whether `pid` has installed a handler for `signalNumber` (the caught-signals mask of /proc).
-bool Catches(qint64 pid, int signalNumber) {
-    const QByteArray status = ReadAll(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask & (quint64(1) << (signalNumber - 1)));
-        }
-    }
-    return false;
-}
-
 QByteArray Line(int period, int vane) {
     return InstrumentLine(period, vane);
 }
 
-// A profile of its own for one run of the program: preferences, home and Documents, and a
-// runtime folder, all in a temporary folder, with the board listed as a port.
-struct Profile {
-    QTemporaryDir temporary;
-    QDir root{temporary.path()};
-    QString prefsPath = root.filePath(QStringLiteral("config/ventaroprefs.txt"));
-    QString logPath = root.filePath(QStringLiteral("home/Documents/WindData.csv"));
-
-    bool Make() const {
-        for (const char* folder : {"config", "home/Documents", "runtime"})
-            if (!root.mkpath(QString::fromLatin1(folder)))
-                return false;
-        return QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ExeOwner);
-    }
-
+// A profile of its own for one run of the program, with the board listed as a port.
+struct Profile : ChildProfile {
     // The program started in this profile on the offscreen platform.
     void Start(QProcess& app, const PtyBoard& board) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = Environment(board.slavePath());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("VENTARO_EXTRA_PORTS"), board.slavePath());
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(VENTARO_EXECUTABLE), {});

@@ -4,6 +4,8 @@
 // and return, wrong firmware, no board at start, its command line, its answers to bad
 // preferences (a clear message, an exit code, nothing written), a second instance, and an
 // orderly stop on a signal.
+#include "ChildProfile.h"
+#include "InstrumentLines.h"
 #include "LocalHttpServer.h"
 #include "PtyBoard.h"
 
@@ -25,33 +27,8 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Whether `pid` has installed a handler for `signalNumber` (the caught-signals mask of /proc).
-bool Catches(qint64 pid, int signalNumber) {
-    const QByteArray status = ReadAll(QStringLiteral("/proc/%1/status").arg(pid));
-    for (const QByteArray& line : status.split('\n')) {
-        if (line.startsWith("SigCgt:")) {
-            bool ok = false;
-            const quint64 mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return ok && (mask & (quint64(1) << (signalNumber - 1)));
-        }
-    }
-    return false;
-}
-
 QByteArray Line(int period, int vane, int firmware = 110) {
-    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ',' +
-           QByteArray::number(firmware) + ',' + QByteArray::number(period + vane + firmware + 132) +
-           "\r\n";
+    return InstrumentLine(period, vane, firmware);
 }
 
 // The journal lines of a run, one entry each.
@@ -62,15 +39,9 @@ QList<QByteArray> JournalLines(const QByteArray& err) {
     return lines;
 }
 
-// A profile of its own for one run: preferences, home and Documents, and a runtime folder,
-// all in a temporary folder. The board's port is a link in it (`port`), listed as the window
-// lists a simulated board.
-struct Profile {
-    QTemporaryDir temporary;
-    QDir root{temporary.path()};
-    QString config = root.filePath(QStringLiteral("config"));
-    QString prefsPath = root.filePath(QStringLiteral("config/ventaroprefs.txt"));
-    QString logPath = root.filePath(QStringLiteral("home/Documents/WindData.csv"));
+// A profile of its own for one run. The board's port is a link in it (`port`), listed as the
+// window lists a simulated board.
+struct Profile : ChildProfile {
     QString port = root.filePath(QStringLiteral("ttyVentaro"));
 
     // Points the port at `board` (plugged in).
@@ -83,15 +54,6 @@ struct Profile {
         return WriteAll(prefsPath, "SerialPortStr:\t" + QFile::encodeName(port) + "\n" + more);
     }
 
-    bool Make() const {
-        for (const char* folder : {"config", "home/Documents", "runtime"})
-            if (!root.mkpath(QString::fromLatin1(folder)))
-                return false;
-        return QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ExeOwner);
-    }
-
     // Every file in the configuration folder with its bytes, to show nothing was written.
     QMap<QString, QByteArray> ConfigFiles() const {
         QMap<QString, QByteArray> files;
@@ -102,14 +64,10 @@ struct Profile {
     }
 
     QProcessEnvironment Environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ChildProfile::Environment(port);
         // No display and no platform plugin: the service must not need one.
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("VENTARO_EXTRA_PORTS"), port);
         return env;
     }
 };

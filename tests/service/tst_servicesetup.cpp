@@ -1,6 +1,7 @@
 // What the service reads before it runs: its command line, the preferences file (read only,
 // over the window's defaults) and the locks that keep a second service off the same port or
 // log file.
+#include "ChildProfile.h"
 #include "RecordingDialogs.h"
 #include "TempFolders.h"
 
@@ -18,20 +19,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class TestServiceSetup : public QObject {
     Q_OBJECT
