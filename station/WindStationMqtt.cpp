@@ -1,6 +1,7 @@
 // Publishing the station's readings to an MQTT broker, when the settings turn it on.
 #include "station/WindStation.h"
 
+#include "history/HistoryRecorder.h"
 #include "mqtt/MqttPublisher.h"
 #include "mqtt/MqttSettings.h"
 #include "prefs/PrefsModule.h"
@@ -55,6 +56,18 @@ void WindStation::StartMqtt() {
         s.unit = pLastReading.units;
         s.alarm = pAlarmLatched;
         s.connection = ConnectionWords(pState);
+        // The standard wind figures of the history, in the user's unit like the rest.
+        if (myHistory) {
+            const WindFigures figures = myHistory->Figures();
+            const double perMps = pLastReading.unitsPerMps;
+            const auto inUnit = [perMps](std::optional<double> mps) {
+                return mps ? std::optional<double>(*mps * perMps) : std::nullopt;
+            };
+            s.mean2 = inUnit(figures.mean2);
+            s.mean10 = inUnit(figures.mean10);
+            s.gust = inUnit(figures.gust);
+            s.lull = inUnit(figures.lull);
+        }
         return s;
     });
     pMqtt->start(settings.Publisher());
