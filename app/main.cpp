@@ -1,8 +1,8 @@
 #include "app/App.h"
-#include "app/MenuBar1.h"
+#include "ui/main/MenuBar1.h"
 #include "app/OrderlyShutdown.h"
-#include "app/ShutdownSignals.h"
-#include "display/wndMain.h"
+#include "platform/ShutdownSignals.h"
+#include "ui/main/wndMain.h"
 #include "platform/DesktopServices.h"
 #include "platform/Platform.h"
 

@@ -6,8 +6,8 @@
 #include "BenchWorld.h"
 
 #include "app/App.h"
-#include "display/Compass.h"
-#include "display/wndMain.h"
+#include "ui/main/Compass.h"
+#include "ui/main/wndMain.h"
 #include "instrument/WeatherData.h"
 
 #include <benchmark/benchmark.h>

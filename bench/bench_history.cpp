@@ -3,8 +3,8 @@
 // offscreen platform with a one-year generated store. Peak resident memory is reported as a
 // counter.
 #include "HistoryGenerator.h"
-#include "display/SpeedChart.h"
-#include "display/WindRoseView.h"
+#include "ui/history/SpeedChart.h"
+#include "ui/history/WindRoseView.h"
 #include "history/HistoryQuery.h"
 #include "history/HistoryRecorder.h"
 

@@ -8,7 +8,7 @@
 #include "BenchWorld.h"
 
 #include "app/App.h"
-#include "display/wndMain.h"
+#include "ui/main/wndMain.h"
 #include "instrument/WeatherData.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,5 @@
-# Link rules between layers. The logic and core targets must build without any windowing:
+# Link rules between layers. The logic and core targets must build without any windowing and
+# without any of our window targets (`ventaro_*_ui`):
 # `ventaro_forbid_widgets(target)` fails the configure step when `target` reaches Qt Widgets or
 # Qt Gui through any of its link libraries, so a stray dependency is caught before a stray
 # include could compile. The check runs once every target is defined.
@@ -48,6 +49,13 @@ function(_ventaro_check_no_widgets target)
         if(forbidden IN_LIST reached)
             message(FATAL_ERROR "${target} must not link ${forbidden}: it is a logic or core "
                                 "target (see CONTRIBUTING.md, layers)")
+        endif()
+    endforeach()
+    # Nor any window target of ours, whatever it links.
+    foreach(link IN LISTS reached)
+        if(link MATCHES "^ventaro_.*_ui$")
+            message(FATAL_ERROR "${target} must not link ${link}: windows sit above the logic "
+                                "and core targets (see CONTRIBUTING.md, layers)")
         endif()
     endforeach()
 endfunction()

@@ -1,6 +1,6 @@
 #include "history/WindRoseBins.h"
 
-#include "history/Beaufort.h"
+#include "wind/Beaufort.h"
 
 #include <cmath>
 

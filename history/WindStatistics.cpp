@@ -1,6 +1,6 @@
 #include "history/WindStatistics.h"
 
-#include "history/Beaufort.h"
+#include "wind/Beaufort.h"
 #include "history/WindSummary.h"
 
 namespace {

@@ -1,5 +1,8 @@
 #include "mqtt/MqttPayloads.h"
 
+#include "wind/Beaufort.h"
+#include "wind/WindUnits.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,26 +13,9 @@
 namespace MqttPayloads {
 namespace {
 
-struct UnitRow {
-    const char* ventaro;
-    const char* ha;
-};
-constexpr UnitRow kUnits[] = {
-    {"MPH", "mph"},
-    {"KPH", "km/h"},
-    {"M/S", "m/s"},
-    {"Knots", "kn"},
-};
-
-// Metres per second in one unit of each of Ventaro's units, for the Beaufort force.
+// Metres per second in one unit of each of Ventaro's units.
 double MetresPerSecond(const QString& ventaroUnit) {
-    if (ventaroUnit.compare(QLatin1String("MPH"), Qt::CaseInsensitive) == 0)
-        return 0.44704;
-    if (ventaroUnit.compare(QLatin1String("KPH"), Qt::CaseInsensitive) == 0)
-        return 1 / 3.6;
-    if (ventaroUnit.compare(QLatin1String("Knots"), Qt::CaseInsensitive) == 0)
-        return 1852.0 / 3600.0;
-    return 1.0;
+    return 1.0 / wind::UnitsPerMps(ventaroUnit);
 }
 
 // Speeds as the display shows them, with one decimal.
@@ -85,23 +71,13 @@ QByteArray Compact(const QJsonObject& object) {
 } // namespace
 
 HaUnit UnitFor(const QString& ventaroUnit) {
-    for (const UnitRow& row : kUnits)
-        if (ventaroUnit.compare(QLatin1String(row.ventaro), Qt::CaseInsensitive) == 0)
-            return {QString::fromLatin1(row.ha), 1.0};
+    if (const wind::SpeedUnit* unit = wind::FindUnit(ventaroUnit))
+        return {QString::fromLatin1(unit->homeAssistant), 1.0};
     return {QStringLiteral("m/s"), 1.0};
 }
 
 int Beaufort(double ms) {
-    // Upper limits of forces 0 to 11, in metres per second.
-    static constexpr double kLimits[] = {0.5,  1.6,  3.4,  5.5,  8.0,  10.8,
-                                         13.9, 17.2, 20.8, 24.5, 28.5, 32.7};
-    int force = 0;
-    for (double limit : kLimits) {
-        if (!(ms >= limit))
-            break;
-        ++force;
-    }
-    return force;
+    return ::Beaufort::Force(ms);
 }
 
 bool Calm(double speed) {

@@ -1,6 +1,7 @@
 #include "sensors/WindDirectionSensor.h"
 
 #include "platform/TextNumbers.h"
+#include "wind/CompassPoints.h"
 
 #include <algorithm>
 #include <array>
@@ -120,20 +121,5 @@ QString WindDirectionSensor::GetDirectionAsText() const {
 }
 
 QString WindDirectionSensor::CompassPoint(qint32 degrees) {
-    // Upper bound of each point, clockwise from north; values past the last bound (349 and
-    // above) and below 12 are north.
-    struct Point {
-        qint32 upTo;
-        const char* name;
-    };
-    static constexpr Point kPoints[] = {
-        {11, "N"},   {33, "N/NE"},  {56, "NE"},  {78, "E/NE"},  {101, "E"},  {123, "E/SE"},
-        {146, "SE"}, {168, "S/SE"}, {191, "S"},  {213, "S/SW"}, {236, "SW"}, {258, "W/SW"},
-        {281, "W"},  {303, "W/NW"}, {326, "NW"}, {348, "N/NW"},
-    };
-    for (const Point& point : kPoints) {
-        if (degrees <= point.upTo)
-            return QLatin1String(point.name);
-    }
-    return QStringLiteral("N");
+    return wind::DescribedPoint(degrees);
 }

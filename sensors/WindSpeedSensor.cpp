@@ -2,27 +2,11 @@
 
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
+#include "wind/WindUnits.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-struct UnitFactor {
-    const char* name;
-    double factor;
-};
-
-// The factor turns a speed in MPH into the unit.
-constexpr UnitFactor kUnits[] = {
-    {"MPH", 1.0},
-    {"KPH", 1.609344},
-    {"M/S", 0.44704},
-    {"Knots", 0.868976242},
-};
-
-} // namespace
 
 WindSpeedSensor::WindSpeedSensor(const QString& name, bool active, qint32 index, double rotorVal,
                                  const QString& units, qint32 alarmValue, qint32 averageMethod) {
@@ -40,12 +24,11 @@ WindSpeedSensor::WindSpeedSensor(const QString& name, bool active, qint32 index,
 }
 
 void WindSpeedSensor::Units(const QString& units) {
-    for (const UnitFactor& unit : kUnits) {
-        if (units.compare(QLatin1String(unit.name), Qt::CaseInsensitive) == 0) {
-            pUnits = units; // kept as written: the user's spelling is shown, logged and posted
-            pUnitFactor = unit.factor;
-            return;
-        }
+    // The rotor's calibration gives miles per hour; the factor turns them into the unit.
+    if (const wind::SpeedUnit* unit = wind::FindUnit(units)) {
+        pUnits = units; // kept as written: the user's spelling is shown, logged and posted
+        pUnitFactor = unit->fromMph;
+        return;
     }
     pUnits = QStringLiteral("MPH");
     pUnitFactor = 1.0;

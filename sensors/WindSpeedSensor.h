@@ -1,5 +1,6 @@
 #pragma once
 #include "sensors/Sensor.h"
+#include "wind/WindUnits.h"
 
 #include <QDateTime>
 #include <QList>
@@ -33,7 +34,7 @@ public:
     virtual void Units(const QString& units);
     virtual QString Units() const { return pUnits; }
     // How many of the unit make one metre per second (the history stores m/s).
-    double UnitsPerMps() const { return pUnitFactor / 0.44704; }
+    double UnitsPerMps() const { return pUnitFactor * wind::Mph().perMps; }
     virtual void AlarmValue(double value) { pAlarmValue = value; }
     virtual double AlarmValue() const { return pAlarmValue; }
     virtual bool AlarmStatus() const { return pAlarmStatus; }

@@ -5,7 +5,7 @@
 #include "prefs/Settings.h"
 #include "service/JournalSink.h"
 #include "service/ServicePrefs.h"
-#include "station/StationReading.h"
+#include "output/StationReading.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -176,6 +176,9 @@ void Service::Station_ConnectionChanged(WindStation::Connection state, const QSt
                                       "every %3 seconds.")
                            .arg(text, port)
                            .arg(WindStation::ReconnectPollMs / 1000));
+        break;
+    case WindStation::Connection::Silent:
+        pJournal.Write(JournalSink::Warning, StationState::Sentence(state));
         break;
     case WindStation::Connection::TimedOut:
         // The port stays open: a board that starts talking later is taken as it comes.

@@ -1,5 +1,5 @@
 // ventaro-service: the station without a display, for systemd. QtCore only.
-#include "app/ShutdownSignals.h"
+#include "platform/ShutdownSignals.h"
 #include "platform/Platform.h"
 #include "platform/Version.h"
 #include "service/ExitCodes.h"

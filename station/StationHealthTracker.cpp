@@ -25,25 +25,7 @@ StationHealthTracker::StationHealthTracker(WindStation* station, QObject* parent
 }
 
 QString StationHealthTracker::ConnectionText(WindStation::Connection state) {
-    switch (state) {
-    case WindStation::Connection::Live:
-        return tr("Connected");
-    case WindStation::Connection::Connecting:
-        return tr("Connecting");
-    case WindStation::Connection::Lost:
-        return tr("Board lost");
-    case WindStation::Connection::NoBoard:
-        return tr("No board chosen");
-    case WindStation::Connection::Failed:
-        return tr("Port failed");
-    case WindStation::Connection::FirmwareError:
-        return tr("Old firmware");
-    case WindStation::Connection::TimedOut:
-        return tr("No data");
-    case WindStation::Connection::Idle:
-        break;
-    }
-    return tr("Not connected");
+    return StationState::Heading(state);
 }
 
 StationHealthTracker::Slot& StationHealthTracker::At(qint64 second) {

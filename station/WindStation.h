@@ -1,16 +1,21 @@
 #pragma once
 #include "instrument/Observer.h"
-#include "station/StationReading.h"
+#include "output/StationConnection.h"
+#include "output/StationMessage.h"
+#include "output/StationReading.h"
+#include "output/StationView.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class HistoryRecorder;
 class MqttPublisher;
 class QTimer;
+class StationOutput;
 class WeatherData;
 class WebPoster;
 class WindDirectionSensor;
@@ -24,20 +29,10 @@ class WindSpeedSensor;
 //
 // Signals are delivered directly and in order; a handler may run an event loop (a modal message
 // box), and the station holds what it works on across such a handler.
-class WindStation : public QObject, public Observer {
+class WindStation : public QObject, public Observer, public StationView {
     Q_OBJECT
 public:
-    enum class Connection {
-        Idle,          // no receiver yet, or closed
-        NoBoard,       // no port chosen
-        Connecting,    // port open, no accepted line yet
-        Live,          // lines are arriving
-        Lost,          // the board went away; looked for every two seconds
-        Failed,        // the port could not be opened
-        FirmwareError, // a board with old firmware; its port is closed
-        TimedOut       // no accepted line within ten seconds; the port stays open
-    };
-    Q_ENUM(Connection)
+    using Connection = StationState::Connection;
     enum class Severity { Info, Warning, Error };
     Q_ENUM(Severity)
 
@@ -63,7 +58,7 @@ public:
     void Reconnect_Action();
     // Releases the receiver (closing its port) and stops the watchdog and the reconnection.
     void Close();
-    Connection State() const { return pState; }
+    Connection State() const override { return pState; }
     // The port opened by the last Init, looked for after an unplug.
     QString PortName() const { return pPortName; }
 
@@ -74,13 +69,13 @@ public:
     void ResetDisplays();
     // Sends "A" to the board, as a latched alarm does.
     void AlarmTest();
-    bool AlarmLatched() const { return pAlarmLatched; }
+    bool AlarmLatched() const override { return pAlarmLatched; }
     // The read-out's unit as written, its factor from metres per second, and the alarm speed
     // in that unit (0: no alarm), for views that show stored history in the user's unit.
-    QString Units() const;
-    double UnitsPerMps() const;
-    double AlarmSpeed() const;
-    QString FirmwareVersion() const;
+    QString Units() const override;
+    double UnitsPerMps() const override;
+    double AlarmSpeed() const override;
+    QString FirmwareVersion() const override;
     QString RawMessage() const;
     qint32 BadMessageCount() const;
 
@@ -101,7 +96,7 @@ public:
     // historyMessage(). A second program on the same profile finds the history read-only.
     void StartHistory();
     void StopHistory();
-    HistoryRecorder* History() const { return myHistory.get(); }
+    HistoryRecorder* History() const override { return myHistory.get(); }
     static QString HistoryPath(); // <data folder>/ventaro/history.sqlite
 
     // --- Web posting (WindStationPosting.cpp)
@@ -120,6 +115,24 @@ public:
     MqttPublisher* Mqtt() const { return pMqtt.get(); }
     // The station's connection in the words the state topic carries.
     static QString ConnectionWords(Connection state);
+
+    // --- Outputs (WindStationOutputs.cpp)
+    // The outputs that hear of every reading and event, in the order they were added.
+    void AddOutput(std::unique_ptr<StationOutput> output);
+    // The settings changed: every output starts, restarts or stops to match them.
+    void ApplyOutputSettings();
+    // An orderly stop of every output (the program quits).
+    void StopOutputs();
+    const std::vector<std::unique_ptr<StationOutput>>& Outputs() const { return pOutputs; }
+
+    // --- What outputs see (StationView)
+    StationReading LastReading(bool* valid = nullptr) const override;
+    QDateTime LastLineTime() const override { return pLastLineTime; }
+    QDateTime StartedAt() const override { return pStartedAt; }
+    quint64 AcceptedLines() const override { return pReadings; }
+    QList<QPair<QString, quint64>> RejectedLines() const override;
+    QList<OutputHealth> OutputsHealth() const override;
+    void RequestReset(const QString& who) override;
 
     // The receiver; released with deleteLater so it is never deleted inside one of its calls.
     QPointer<WeatherData> myWeatherData;
@@ -161,6 +174,10 @@ Q_SIGNALS:
     void historyMessage(const QString& text);
     // A web post finished: 0 when it went through, else the network error's code.
     void postFinished(int errorCode);
+    // A sentence from one of the outputs, with its kind (journal line, status line).
+    void outputMessage(const StationMessage& message);
+    // Someone other than the window asked for a reset (`who`: "web API", "Home Assistant").
+    void resetRequested(const QString& who);
 
 private:
     void SetReceiver(WeatherData* receiver);
@@ -185,6 +202,9 @@ private:
     // Publishing to MQTT, while it is enabled; it pulls the last reading when a publish is due.
     std::unique_ptr<MqttPublisher> pMqtt;
     QString pMqttKey; // the settings it runs with, to tell a change
+    std::vector<std::unique_ptr<StationOutput>> pOutputs;
+    QDateTime pStartedAt;
+    QDateTime pLastLineTime;
     StationReading pLastReading;
     bool pHaveReading = false;
     // The log sensor's values as the current tick logged them, for that tick's summary post.

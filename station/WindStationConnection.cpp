@@ -7,6 +7,7 @@
 #include "instrument/WeatherData.h"
 #include "logging/WebPoster.h"
 #include "mqtt/MqttPublisher.h"
+#include "output/StationOutput.h"
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
 #include "platform/Vendor.h"
@@ -46,6 +47,7 @@ QString OpenFailureReason(const QString& portName) {
 } // namespace
 
 WindStation::WindStation(QObject* parent) : QObject(parent) {
+    pStartedAt = platform::clock().NowUtc();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     // A coarse timer may fire up to 5 % early or late; a precise one is scheduled from its
@@ -73,6 +75,8 @@ WindStation::~WindStation() {
     // The receiver must not call back into a station that is going away.
     ReleaseReceiver();
     StopMqtt();
+    // Outputs go before the members they were given a view of.
+    pOutputs.clear();
 }
 
 void WindStation::Init(qint32 portIndex) {
@@ -259,6 +263,8 @@ void WindStation::SetState(Connection state, const QString& text) {
     if (pMqtt && pHaveReading)
         pMqtt->readingArrived(pAlarmLatched, ConnectionWords(state));
     emit connectionChanged(state, text);
+    for (const auto& output : pOutputs)
+        output->ConnectionChanged(state);
 }
 
 void WindStation::Tell(const QString& text, Severity severity) {

@@ -81,23 +81,5 @@ void WindStation::StopMqtt() {
 }
 
 QString WindStation::ConnectionWords(Connection state) {
-    switch (state) {
-    case Connection::Idle:
-        return QStringLiteral("idle");
-    case Connection::NoBoard:
-        return QStringLiteral("no board");
-    case Connection::Connecting:
-        return QStringLiteral("connecting");
-    case Connection::Live:
-        return QStringLiteral("connected");
-    case Connection::Lost:
-        return QStringLiteral("connection lost");
-    case Connection::Failed:
-        return QStringLiteral("port failed");
-    case Connection::FirmwareError:
-        return QStringLiteral("firmware error");
-    case Connection::TimedOut:
-        return QStringLiteral("no data");
-    }
-    return QString();
+    return StationState::Key(state);
 }

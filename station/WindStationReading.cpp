@@ -4,6 +4,7 @@
 #include "history/HistoryRecorder.h"
 #include "instrument/WeatherData.h"
 #include "mqtt/MqttPublisher.h"
+#include "output/StationOutput.h"
 #include "platform/Platform.h"
 #include "sensors/WindDirectionSensor.h"
 #include "sensors/WindSpeedSensor.h"
@@ -39,6 +40,7 @@ void WindStation::update() {
     }
 
     ++pReadings;
+    pLastLineTime = platform::clock().NowUtc();
     if (pState != Connection::Live)
         SetState(Connection::Live, QString());
 
@@ -66,6 +68,8 @@ void WindStation::update() {
     emit readingTaken(reading);
     if (!receiver)
         return;
+    for (const auto& output : pOutputs)
+        output->TakeReading(reading);
 
     // The alarm is latched in the sensor: the board hears "A" with every line until a reset.
     if (reading.alarm)
@@ -97,6 +101,8 @@ void WindStation::SetAlarmLatched(bool latched) {
         pMqtt->readingArrived(latched, ConnectionWords(pState));
     }
     emit alarmChanged(latched);
+    for (const auto& output : pOutputs)
+        output->AlarmChanged(latched);
 }
 
 QString WindStation::Units() const {

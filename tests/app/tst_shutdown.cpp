@@ -1,10 +1,10 @@
 // Orderly shutdown inside the process: signals become requests on the event loop, and a
 // shutdown that begins while a real modal message box is up closes the box, runs the main
 // window's close sequence and shows no further dialogs.
-#include "MainWindowRig.h"
+#include "tests/ui/MainWindowRig.h"
 
 #include "app/OrderlyShutdown.h"
-#include "app/ShutdownSignals.h"
+#include "platform/ShutdownSignals.h"
 #include "platform/DesktopDialogs.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Live wind statistics on known histories: the means, gust and lull, gust factor, prevailing
 // direction and steadiness, calm and Beaufort force, and what each does across a silence.
-#include "history/Beaufort.h"
+#include "wind/Beaufort.h"
 #include "history/WindStatistics.h"
 
 #include <QtTest>

@@ -108,8 +108,8 @@ private slots:
         QTest::addColumn<double>("ms");
         QTest::addColumn<int>("force");
         QTest::newRow("still") << 0.0 << 0;
-        QTest::newRow("just below light air") << 0.49 << 0;
-        QTest::newRow("light air") << 0.5 << 1;
+        QTest::newRow("just below light air") << 0.29 << 0;
+        QTest::newRow("light air (WMO: from 0.3 m/s)") << 0.3 << 1;
         QTest::newRow("fresh breeze") << 8.0 << 5;
         QTest::newRow("gale") << 17.2 << 8;
         QTest::newRow("hurricane") << 40.0 << 12;

@@ -3,7 +3,7 @@
 //
 //     ventaro-history-shot OUT.png [RANGE_SECONDS]   (default 86400: the last 24 hours)
 #include "HistoryGenerator.h"
-#include "display/HistoryWindow.h"
+#include "ui/history/HistoryWindow.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 

@@ -1,0 +1,45 @@
+#pragma once
+#include "output/OutputHealth.h"
+#include "output/StationConnection.h"
+#include "output/StationMessage.h"
+#include "output/StationReading.h"
+
+#include <QObject>
+
+class StationView;
+
+// One output of the station (the wind log, web posting, history, MQTT, the web server, network
+// uploads, alerts). It builds itself from the settings, takes each accepted reading and the
+// station's events, owns its state and reports its health. The station calls it in a fixed
+// order; a slow output queues its work and returns at once: it never holds the station.
+class StationOutput : public QObject {
+    Q_OBJECT
+public:
+    explicit StationOutput(StationView& station, QObject* parent = nullptr)
+        : QObject(parent), pStation(station) {}
+
+    // A short name for health lists and the journal ("web", "uploads", "alerts").
+    virtual QString OutputName() const = 0;
+    // The settings were read or changed: start, restart or stop to match them. Settings that did
+    // not change leave a running output alone.
+    virtual void ApplySettings() {}
+    // One accepted reading, after the station processed it.
+    virtual void TakeReading(const StationReading& reading) { Q_UNUSED(reading) }
+    virtual void ConnectionChanged(StationState::Connection state) { Q_UNUSED(state) }
+    virtual void AlarmChanged(bool latched) { Q_UNUSED(latched) }
+    // An orderly stop (the program quits): say goodbye to peers, close files.
+    virtual void Stop() {}
+    virtual OutputHealth Health() const = 0;
+
+Q_SIGNALS:
+    // A sentence for the user (journal line, status line), with its kind.
+    void messageForUser(const StationMessage& message);
+    // Health() changed in a way worth showing (a state in words, not every success).
+    void healthChanged();
+
+protected:
+    StationView& Station() const { return pStation; }
+
+private:
+    StationView& pStation;
+};

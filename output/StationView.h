@@ -1,0 +1,42 @@
+#pragma once
+#include "output/OutputHealth.h"
+#include "output/StationConnection.h"
+#include "output/StationReading.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class HistoryRecorder;
+
+// What an output may see of the station, and the few things it may ask of it. Outputs are given
+// this, never the station itself, so none reaches into the station's members.
+class StationView {
+public:
+    virtual ~StationView() = default;
+
+    virtual StationState::Connection State() const = 0;
+    // The last processed reading; `valid` false before the first one.
+    virtual StationReading LastReading(bool* valid = nullptr) const = 0;
+    // When the board's last accepted line arrived (UTC); invalid: none yet.
+    virtual QDateTime LastLineTime() const = 0;
+    virtual QDateTime StartedAt() const = 0;
+    virtual QString FirmwareVersion() const = 0;
+    // The read-out's unit as written ("Knots"), its value of 1 m/s, and the alarm speed in it.
+    virtual QString Units() const = 0;
+    virtual double UnitsPerMps() const = 0;
+    virtual double AlarmSpeed() const = 0;
+    virtual bool AlarmLatched() const = 0;
+    // Lines taken in since start: accepted, and refused by reason ("checksum", "fields", ...).
+    virtual quint64 AcceptedLines() const = 0;
+    virtual QList<QPair<QString, quint64>> RejectedLines() const = 0;
+    // The wind history (live statistics, the store's path); nullptr when none runs.
+    virtual HistoryRecorder* History() const = 0;
+    // Every output's health, in the station's order.
+    virtual QList<OutputHealth> OutputsHealth() const = 0;
+
+    // Resets the read-out's statistics and the latched alarm and sends "F" to the board, as the
+    // window's Reset Displays does; `who` says who asked ("web API", "Home Assistant"), for the
+    // journal.
+    virtual void RequestReset(const QString& who) = 0;
+};

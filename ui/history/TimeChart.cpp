@@ -1,0 +1,141 @@
+#include "ui/history/TimeChart.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <cmath>
+
+TimeChart::TimeChart(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setMinimumSize(320, 120);
+    utcOffset = QDateTime::currentDateTime().offsetFromUtc();
+}
+
+QRect TimeChart::Plot() const {
+    return rect().adjusted(MarginLeft, MarginTop, -MarginRight, -MarginBottom);
+}
+
+TimeAxis TimeChart::Axis() const {
+    const QRect plot = Plot();
+    return TimeAxis(from, to, plot.left(), plot.right() + 1);
+}
+
+void TimeChart::SetUtcOffset(int seconds) {
+    utcOffset = seconds;
+    update();
+}
+
+void TimeChart::SetView(qint64 newFrom, qint64 newTo) {
+    from = newFrom;
+    to = std::max(newTo, newFrom + 1);
+    Rebuild();
+}
+
+void TimeChart::SetSeries(const ChartSeries& newSeries) {
+    series = newSeries;
+    Rebuild();
+}
+
+void TimeChart::Rebuild() {
+    runs = ChartGeometry::Columns(series, Axis());
+    update();
+}
+
+void TimeChart::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Rebuild();
+}
+
+QString TimeChart::ReadOutAt(int x) const {
+    const std::optional<ChartColumn> column = ChartGeometry::Nearest(runs, x);
+    if (!column)
+        return QString();
+    const QString when = QDateTime::fromSecsSinceEpoch(column->t).toLocalTime().toString(
+        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return when + QStringLiteral("  ") + ReadOut(*column);
+}
+
+void TimeChart::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
+    const QRect plot = Plot();
+    const TimeAxis axis = Axis();
+    p.setPen(QColor(0, 0, 0, 40));
+    const QVector<TimeAxis::Tick> ticks = axis.Ticks(utcOffset);
+    for (const TimeAxis::Tick& tick : ticks)
+        p.drawLine(QPointF(tick.x, plot.top()), QPointF(tick.x, plot.bottom()));
+    p.setPen(palette().color(QPalette::Text));
+    const QFontMetrics fm(font());
+    for (const TimeAxis::Tick& tick : ticks) {
+        const int w = fm.horizontalAdvance(tick.label);
+        const int x = std::clamp(int(tick.x) - w / 2, plot.left(), plot.right() - w);
+        p.drawText(x, plot.bottom() + fm.ascent() + 4, tick.label);
+    }
+    p.save();
+    p.setClipRect(plot.adjusted(0, -2, 1, 2));
+    PaintContent(p, axis);
+    p.restore();
+    p.setPen(QColor(0, 0, 0, 120));
+    p.drawRect(plot);
+    if (hoverX) {
+        p.setPen(QColor(0, 0, 0, 160));
+        p.drawLine(*hoverX, plot.top(), *hoverX, plot.bottom());
+        const QString text = ReadOutAt(*hoverX);
+        if (!text.isEmpty()) {
+            const QRect box = fm.boundingRect(text).adjusted(-4, -2, 4, 2);
+            int x = *hoverX + 8;
+            if (x + box.width() > plot.right())
+                x = *hoverX - 8 - box.width();
+            const QRect placed(x, plot.top() + 2, box.width(), box.height());
+            p.fillRect(placed, QColor(255, 255, 224, 230));
+            p.drawRect(placed);
+            p.drawText(placed, Qt::AlignCenter, text);
+        }
+    }
+}
+
+void TimeChart::Zoom(double factor, double centre) {
+    const double span = double(to - from);
+    double newSpan = std::clamp(span * factor, double(ShortestView), double(LongestView));
+    const double share = span > 0 ? (centre - from) / span : 0.5;
+    const qint64 newFrom = qint64(std::llround(centre - share * newSpan));
+    emit viewRequested(newFrom, newFrom + qint64(std::llround(newSpan)));
+}
+
+void TimeChart::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0.0)
+        return;
+    Zoom(std::pow(0.8, notches), Axis().T(event->position().x()));
+    event->accept();
+}
+
+void TimeChart::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragStart = event->position().toPoint();
+        dragFrom = from;
+        dragTo = to;
+    }
+}
+
+void TimeChart::mouseMoveEvent(QMouseEvent* event) {
+    hoverX = event->position().toPoint().x();
+    if (dragStart) {
+        const double dx = event->position().x() - dragStart->x();
+        const qint64 shift = qint64(std::llround(dx * Axis().SecondsPerPixel()));
+        if (shift != 0)
+            emit viewRequested(dragFrom - shift, dragTo - shift);
+    }
+    update();
+}
+
+void TimeChart::mouseReleaseEvent(QMouseEvent*) {
+    dragStart.reset();
+}
+
+void TimeChart::leaveEvent(QEvent*) {
+    hoverX.reset();
+    update();
+}

@@ -1,0 +1,104 @@
+#include "ui/history/WindRoseView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+WindRoseView::WindRoseView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("windRose"));
+    setMinimumSize(240, 300);
+}
+
+void WindRoseView::SetBins(const WindRoseBins& newBins) {
+    bins = newBins;
+    update();
+}
+
+void WindRoseView::SetUnit(const QString& name, double perMps) {
+    unit = name;
+    factor = perMps > 0.0 ? perMps : 1.0;
+    update();
+}
+
+QString WindRoseView::ClassLabel(int k) const {
+    const double low = bins.Edge(k) * factor;
+    if (k + 1 >= bins.Classes())
+        return QStringLiteral("≥ %1").arg(low, 0, 'f', 1);
+    return QStringLiteral("%1 – %2").arg(low, 0, 'f', 1).arg(bins.Edge(k + 1) * factor, 0, 'f', 1);
+}
+
+QColor WindRoseView::ClassColour(int k, int classes) {
+    // Light blue for light wind through green and yellow to dark red for strong wind.
+    const double share = classes > 1 ? double(k) / (classes - 1) : 0.0;
+    return QColor::fromHsvF(0.6 * (1.0 - share), 0.75, 0.95 - 0.25 * share);
+}
+
+void WindRoseView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), palette().base());
+    const QFontMetrics fm(font());
+    const int legendHeight = (fm.height() + 2) * ((bins.Classes() + 2) / 2) + 8;
+    const QRect area = rect().adjusted(fm.height() + 4, fm.height() + 4, -fm.height() - 4,
+                                       -legendHeight - fm.height() - 4);
+    const double radius = std::max(10, std::min(area.width(), area.height()) / 2);
+    const QPointF centre = area.center();
+    const double calmRadius = std::max(14.0, radius * 0.12);
+    const RoseLayout layout = RoseGeometry::Layout(bins, radius, calmRadius);
+
+    // Compass degrees (clockwise from north) to Qt's (anticlockwise from three o'clock).
+    const auto qtAngle = [](double compass) { return 90.0 - compass; };
+    for (const RoseWedge& w : layout.wedges) {
+        QPainterPath path;
+        const QRectF outer(centre.x() - w.outer, centre.y() - w.outer, 2 * w.outer, 2 * w.outer);
+        const QRectF inner(centre.x() - w.inner, centre.y() - w.inner, 2 * w.inner, 2 * w.inner);
+        path.arcMoveTo(outer, qtAngle(w.startDegrees));
+        path.arcTo(outer, qtAngle(w.startDegrees), -w.spanDegrees);
+        path.arcTo(inner, qtAngle(w.startDegrees + w.spanDegrees), w.spanDegrees);
+        path.closeSubpath();
+        p.setPen(QPen(QColor(0, 0, 0, 90), 0.5));
+        p.setBrush(ClassColour(w.klass, bins.Classes()));
+        p.drawPath(path);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 0, 0, 70), 1, Qt::DotLine));
+    for (const RoseRing& ring : layout.rings) {
+        p.drawEllipse(centre, ring.radius, ring.radius);
+        p.drawText(QPointF(centre.x() + ring.radius * 0.71 + 2, centre.y() - ring.radius * 0.71),
+                   QStringLiteral("%1%").arg(ring.percent, 0, 'g', 3));
+    }
+    p.setPen(palette().color(QPalette::Text));
+    p.setBrush(palette().base());
+    p.drawEllipse(centre, calmRadius, calmRadius);
+    const QString calm = bins.Total() > 0 ? QStringLiteral("%1%").arg(layout.calmPercent, 0, 'f', 0)
+                                          : QStringLiteral("–");
+    p.drawText(
+        QRectF(centre.x() - calmRadius, centre.y() - calmRadius, 2 * calmRadius, 2 * calmRadius),
+        Qt::AlignCenter, calm);
+    const char* const points[] = {"N", "E", "S", "W"};
+    for (int i = 0; i < 4; ++i) {
+        const double a = i * M_PI / 2.0;
+        const QPointF at(centre.x() + std::sin(a) * (radius + fm.height() / 2 + 3),
+                         centre.y() - std::cos(a) * (radius + fm.height() / 2 + 3));
+        const QString text = QString::fromLatin1(points[i]);
+        p.drawText(QRectF(at.x() - 10, at.y() - fm.height() / 2.0, 20, fm.height()),
+                   Qt::AlignCenter, text);
+    }
+    // The legend: class colours with their speeds, and the calm limit.
+    int y = rect().bottom() - legendHeight + 4;
+    const int column = width() / 2;
+    p.drawText(
+        QPointF(6, y + fm.ascent()),
+        tr("%1, centre: calm < %2").arg(unit).arg(WindRoseBins::CalmBelow * factor, 0, 'f', 1));
+    y += fm.height() + 2;
+    for (int k = 0; k < bins.Classes(); ++k) {
+        const int x = 6 + (k % 2) * column;
+        const int yy = y + (k / 2) * (fm.height() + 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ClassColour(k, bins.Classes()));
+        p.drawRect(x, yy + 2, 14, fm.height() - 4);
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(QPointF(x + 20, yy + fm.ascent()), ClassLabel(k));
+    }
+}

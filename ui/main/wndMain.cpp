@@ -1,0 +1,198 @@
+#include "ui/main/wndMain.h"
+
+#include "ui/main/Compass.h"
+#include "ui/history/HistoryWindow.h"
+#include "platform/ControlText.h"
+#include "platform/Platform.h"
+#include "station/StationHealthTracker.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using controls::SetTextSize;
+
+// Control positions are given in window coordinates; a control inside a group box is placed
+// relative to the box.
+QRect Inside(const QWidget* box, int left, int top, int width, int height) {
+    return QRect(left - box->x(), top - box->y(), width, height);
+}
+
+// Labels of this window are centred vertically in their place.
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place,
+                  Qt::Alignment alignment, int pixels, bool bold = false) {
+    return controls::MakeLabel(parent, name, text, place, alignment | Qt::AlignVCenter, pixels,
+                               bold);
+}
+
+} // namespace
+
+wndMain::wndMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("wndMain"));
+    myStation = new WindStation(this);
+    myStation->setObjectName(QStringLiteral("myStation"));
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    ShowStation();
+}
+
+wndMain::~wndMain() {
+    // The station and its receiver must not call back into a window that is going away.
+    delete myStation;
+    myStation = nullptr;
+}
+
+void wndMain::ShowStation() {
+    WindStation* station = myStation;
+    connect(station, &WindStation::messageForUser, this,
+            [this](const QString& text) { platform::dialogs().Message(text, this); });
+    connect(station, &WindStation::connectionChanged, this, &wndMain::Station_ConnectionChanged);
+    connect(station, &WindStation::watchdogTicked, this, &wndMain::Station_WatchdogTicked);
+    connect(station, &WindStation::readingTaken, this, &wndMain::ShowReading);
+    connect(station, &WindStation::alarmChanged, this, [this](bool latched) {
+        if (!latched)
+            staAlarmMessage->setVisible(false);
+    });
+    connect(station, &WindStation::debugLine, this, &wndMain::logText);
+    myHealth = new StationHealthTracker(station, this);
+    connect(station, &WindStation::historyMessage, this, [this](const QString& text) {
+        pHistoryMessage = text;
+        logText(text);
+        if (myHistoryWindow)
+            myHistoryWindow->ShowMessage(text);
+        // Trouble is told at once; that it is over only shows in the History window.
+        if (!text.startsWith(QLatin1String("History is recording again")))
+            platform::dialogs().Message(text, this);
+    });
+    // The logging buttons hold the logging state; selecting one runs its action.
+    connect(station, &WindStation::loggingOnRequested, this, [this] { radOn->setChecked(true); });
+    connect(station, &WindStation::loggingOffRequested, this, [this] { radOff->setChecked(true); });
+    // A board of the wrong kind is found inside a delivery; the window closes once that
+    // delivery has returned.
+    connect(station, &WindStation::quitRequested, this, &wndMain::close, Qt::QueuedConnection);
+}
+
+void wndMain::CreateControls() {
+    pContent = new QWidget(this);
+    pContent->setObjectName(QStringLiteral("content"));
+    setCentralWidget(pContent);
+    QWidget* w = pContent;
+
+    myCompass = new Compass(w);
+    myCompass->setObjectName(QStringLiteral("myCompass"));
+    myCompass->move(1, 1);
+
+    edtDebugLog = new QPlainTextEdit(w);
+    edtDebugLog->setObjectName(QStringLiteral("edtDebugLog"));
+    edtDebugLog->setReadOnly(true);
+    edtDebugLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edtDebugLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edtDebugLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edtDebugLog->setFrameShape(QFrame::StyledPanel);
+    SetTextSize(edtDebugLog, 10);
+    edtDebugLog->setVisible(false);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Data Logging:"), w);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(283, 189, 119, 58);
+    SetTextSize(GroupBox1, 12);
+
+    radOn = new QRadioButton(QStringLiteral("On"), GroupBox1);
+    radOn->setObjectName(QStringLiteral("radOn"));
+    radOn->setGeometry(Inside(GroupBox1, 292, 216, 45, 20));
+    SetTextSize(radOn, 12);
+
+    radOff = new QRadioButton(QStringLiteral("Off"), GroupBox1);
+    radOff->setObjectName(QStringLiteral("radOff"));
+    radOff->setGeometry(Inside(GroupBox1, 343, 216, 45, 20));
+    SetTextSize(radOff, 12);
+    radOff->setChecked(true);
+    // Connected after the initial selection: an action runs whenever its button becomes
+    // selected, by a click or from code, and not when it is selected again.
+    connect(radOn, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            radOn_Action();
+    });
+    connect(radOff, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            radOff_Action();
+    });
+
+    staWindSpeed = MakeLabel(w, QStringLiteral("staWindSpeed"), QStringLiteral("N/NW 100.7 Knots"),
+                             QRect(283, 1, 300, 42), Qt::AlignLeft, 30, true);
+    staWindSpeed->installEventFilter(this);
+    pReadingFont = staWindSpeed->font();
+    pReadingMetrics = QFontMetrics(pReadingFont);
+    pFittedFont = pReadingFont;
+
+    GroupBox2 = new QGroupBox(w);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setGeometry(283, 47, 282, 135);
+    SetTextSize(GroupBox2, 12);
+
+    const char* captions[] = {"Maximum:", "Average:", "Minimum:"};
+    for (int i = 0; i < 3; ++i) {
+        pStaLabel[i] =
+            MakeLabel(GroupBox2, QStringLiteral("staLabel"), QString::fromLatin1(captions[i]),
+                      Inside(GroupBox2, 291, 62 + 28 * i, 70, 20), Qt::AlignRight, 12);
+        pStaLabel[i]->setProperty("index", i);
+    }
+    const QString zero = QStringLiteral("0.0");
+    staMax = MakeLabel(GroupBox2, QStringLiteral("staMax"), zero,
+                       Inside(GroupBox2, 372, 62, 45, 20), Qt::AlignHCenter, 14, true);
+    staAverage = MakeLabel(GroupBox2, QStringLiteral("staAverage"), zero,
+                           Inside(GroupBox2, 372, 90, 45, 20), Qt::AlignHCenter, 14, true);
+    staMin = MakeLabel(GroupBox2, QStringLiteral("staMin"), zero,
+                       Inside(GroupBox2, 372, 118, 45, 20), Qt::AlignHCenter, 14, true);
+
+    pshResetDisplays = new QPushButton(QStringLiteral("Reset Displays"), GroupBox2);
+    pshResetDisplays->setObjectName(QStringLiteral("pshResetDisplays"));
+    pshResetDisplays->setGeometry(Inside(GroupBox2, 429, 147, 124, 21));
+    SetTextSize(pshResetDisplays, 12);
+    connect(pshResetDisplays, &QPushButton::clicked, this, &wndMain::pshResetDisplays_Action);
+
+    staMaxDT = MakeLabel(GroupBox2, QStringLiteral("staMaxDT"), QString(),
+                         Inside(GroupBox2, 429, 62, 124, 20), Qt::AlignHCenter, 11);
+    staSinceDT = MakeLabel(GroupBox2, QStringLiteral("staSinceDT"), QString(),
+                           Inside(GroupBox2, 429, 90, 124, 20), Qt::AlignHCenter, 11);
+    staMinDT = MakeLabel(GroupBox2, QStringLiteral("staMinDT"), QString(),
+                         Inside(GroupBox2, 429, 118, 124, 20), Qt::AlignHCenter, 11);
+
+    staAlarmMessage =
+        MakeLabel(GroupBox2, QStringLiteral("staAlarmMessage"), QStringLiteral("Alarm On!"),
+                  Inside(GroupBox2, 291, 147, 100, 20), Qt::AlignHCenter, 14, true);
+    QPalette alarm = staAlarmMessage->palette();
+    alarm.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    staAlarmMessage->setPalette(alarm);
+    staAlarmMessage->setVisible(false);
+
+    chkLog = new QCheckBox(QStringLiteral("Log"), w);
+    chkLog->setObjectName(QStringLiteral("chkLog"));
+    chkLog->setGeometry(20, 265, 100, 20);
+    chkLog->setVisible(false);
+
+    pshClear = new QPushButton(QStringLiteral("Clear"), w);
+    pshClear->setObjectName(QStringLiteral("pshClear"));
+    pshClear->setGeometry(485, 265, 80, 20);
+    pshClear->setVisible(false);
+    connect(pshClear, &QPushButton::clicked, this, &wndMain::pshClear_Action);
+
+    // Keyboard focus order; hidden controls are skipped by Qt, and the dial takes no focus.
+    setTabOrder(edtDebugLog, radOn);
+    setTabOrder(radOn, radOff);
+    setTabOrder(radOff, pshResetDisplays);
+    setTabOrder(pshResetDisplays, chkLog);
+    setTabOrder(chkLog, pshClear);
+
+    PlaceDebugControls();
+}
+
+QLabel* wndMain::staLabel(int index) const {
+    return index >= 0 && index < int(pStaLabel.size()) ? pStaLabel[size_t(index)] : nullptr;
+}

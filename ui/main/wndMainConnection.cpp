@@ -1,0 +1,96 @@
+// The main window's connection: opening, and showing the station's connection as it changes.
+#include "ui/main/wndMain.h"
+
+#include "app/App.h"
+#include "platform/Platform.h"
+#include "platform/Version.h"
+#include "prefs/Settings.h"
+#include "ui/prefs/wndPrefs.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+void wndMain::Event_Open() {
+    // History records from the start of the run, and can be looked at even without a board.
+    myStation->StartHistory();
+    QString title = QStringLiteral("Ventaro ") + platform::version::ShortVersion();
+    if (TheApp().DebugMode)
+        title += QStringLiteral("  DebugMode");
+    setWindowTitle(title);
+    // The label's design-time text is not a reading.
+    staWindSpeed->clear();
+
+    if (TheApp().SerialPortIndex == -1) {
+        // First launch, or the saved board is not plugged in: the user sets up the
+        // preferences, whose Save runs Init (and whose Cancel quits).
+        staWindSpeed->setText(QStringLiteral("First Launch"));
+        platform::dialogs().Message(QStringLiteral("Please set up your preferences."), this);
+        if (pClosed)
+            return; // the application was asked to quit while the message was up
+        auto* prefs = new wndPrefs(this, this);
+        prefs->firstlaunch = true;
+        prefs->init();
+        prefs->open();
+        return;
+    }
+
+    if (TheApp().DebugMode)
+        ShowLog();
+    else
+        SetContentSize(NormalWidth, NormalHeight);
+    const qint32 top = settings::WindowTop.Int32();
+    const qint32 left = settings::WindowLeft.Int32();
+    move(OnScreen(QPoint(left, top)));
+    Init();
+    // `make run` without a display shows the History window beside this one in its picture.
+    if (qEnvironmentVariableIsSet("VENTARO_OPEN_HISTORY"))
+        ViewHistory_Action();
+}
+
+void wndMain::Init() {
+    Init(TheApp().SerialPortIndex);
+}
+
+void wndMain::Init(qint32 portIndex) {
+    TheApp().SerialPortIndex = portIndex;
+    edtDebugLog->clear();
+    myStation->SetDebugMode(TheApp().DebugMode);
+    myStation->Init(portIndex);
+}
+
+void wndMain::Timer2_Action() {
+    myStation->Timer2_Action();
+}
+
+void wndMain::Station_WatchdogTicked() {
+    const QString shown = staWindSpeed->text();
+    if (shown.size() <= 16)
+        staWindSpeed->setText(shown + QLatin1Char('.'));
+    else
+        staWindSpeed->setText(QStringLiteral("Connecting"));
+}
+
+void wndMain::Station_ConnectionChanged(WindStation::Connection state, const QString& text) {
+    if (state == WindStation::Connection::FirmwareError) {
+        QFont font = staWindSpeed->font();
+        font.setPixelSize(12);
+        staWindSpeed->setFont(font);
+    }
+    if (!text.isEmpty())
+        staWindSpeed->setText(text);
+}
+
+void wndMain::Event_Close() {
+    QCoreApplication::quit();
+}
+
+void wndMain::ShowMainWindow() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void wndMain::QuitApplication() {
+    close();
+}

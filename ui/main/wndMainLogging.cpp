@@ -1,0 +1,59 @@
+// The main window's wind log and posting commands: the logging buttons start and stop the
+// station's log; clicking the reading reveals the log file.
+#include "ui/main/wndMain.h"
+
+#include "prefs/PrefsModule.h"
+
+#include <QFileInfo>
+#include <QRadioButton>
+
+void wndMain::StartLogging() {
+    myStation->StartLogging();
+}
+
+void wndMain::StopLogging() {
+    myStation->StopLogging();
+}
+
+bool wndMain::LogToFile(const QString& text) {
+    return myStation->LogToFile(text);
+}
+
+void wndMain::Timer1_Action() {
+    myStation->Timer1_Action();
+}
+
+void wndMain::LogToInternet() {
+    myStation->LogToInternet();
+}
+
+void wndMain::PostLiveDisplay() {
+    myStation->PostLiveDisplay();
+}
+
+void wndMain::radOn_Action() {
+    if (radOn->isChecked())
+        StartLogging();
+}
+
+void wndMain::radOff_Action() {
+    if (radOff->isChecked())
+        StopLogging();
+}
+
+bool wndMain::staWindSpeed_MouseDown(int x, int y) {
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    const QString path = myStation->LogPath();
+    if (QFileInfo::exists(path))
+        PrefsModule::Reveal(path);
+    return false;
+}
+
+bool wndMain::LoggingOn() const {
+    return radOn->isChecked();
+}
+
+void wndMain::SelectLoggingOff() {
+    radOff->setChecked(true);
+}

@@ -1,0 +1,214 @@
+// The main window's menu commands: handlers bound to the menu bar's items by name, and the
+// enabling of the program's own items whenever a menu opens.
+#include "ui/main/wndMain.h"
+
+#include "ui/main/MenuBar1.h"
+#include "ui/about/wndAbout.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/mqtt/wndHomeAutomation.h"
+#include "platform/Platform.h"
+#include "platform/Vendor.h"
+#include "ui/prefs/wndPrefs.h"
+#include "station/StationHealthTracker.h"
+#include "ui/update/wAutoUpdate.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+
+void wndMain::AddMenuHandlers() {
+    using Handler = bool (wndMain::*)();
+    const struct {
+        const char* item;
+        Handler handler;
+    } bindings[] = {
+        {"AppleAboutVentaro", &wndMain::AppleAboutVentaro_Action},
+        {"EditAlarmTest", &wndMain::EditAlarmTest_Action},
+        {"EditPreferences", &wndMain::EditPreferences_Action},
+        {"EditHomeAutomation", &wndMain::EditHomeAutomation_Action},
+        {"AppleCheckforUpdates", &wndMain::AppleCheckforUpdates_Action},
+        {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
+        {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
+        {"ViewHistory", &wndMain::ViewHistory_Action},
+    };
+    if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
+        bar->AddViewMenu();
+        bar->AddHomeAutomationItem();
+    }
+    // Bound with this window as the context, so the shared menu bar forgets a window that
+    // has gone.
+    for (const auto& binding : bindings) {
+        if (QAction* item = MenuItem(QString::fromLatin1(binding.item))) {
+            const Handler handler = binding.handler;
+            connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        }
+    }
+    if (const QWidget* bar = menuWidget()) {
+        const auto menus = bar->findChildren<QMenu*>();
+        for (QMenu* menu : menus)
+            connect(menu, &QMenu::aboutToShow, this, &wndMain::Event_EnableMenuItems);
+    }
+}
+
+void wndMain::Event_EnableMenuItems() {
+    for (QAction* item :
+         {EditPreferences(), EditAlarmTest(), HelpVentaroontheWeb(), HelpDocumentation()}) {
+        if (item)
+            item->setEnabled(true);
+    }
+}
+
+bool wndMain::AppleAboutVentaro_Action() {
+    wndAbout::Open(this, myStation->FirmwareVersion());
+    return false;
+}
+
+bool wndMain::EditAlarmTest_Action() {
+    staAlarmMessage->setVisible(true);
+    myStation->AlarmTest();
+    return false;
+}
+
+bool wndMain::EditPreferences_Action() {
+    auto* prefs = new wndPrefs(this, this);
+    prefs->init();
+    prefs->open();
+    return false;
+}
+
+bool wndMain::EditHomeAutomation_Action() {
+    auto* window = new wndHomeAutomation(myStation->Mqtt(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &wndHomeAutomation::saved, myStation, &WindStation::StartMqtt);
+    window->init();
+    window->open();
+    return false;
+}
+
+bool wndMain::AppleCheckforUpdates_Action() {
+    // The checker owns itself: it goes when its check ends, or with its progress window.
+    auto* checker = new cAutoUpdate();
+    wAutoUpdate::Follow(checker);
+    checker->CheckVersion(this);
+    return false;
+}
+
+bool wndMain::HelpVentaroontheWeb_Action() {
+    platform::OpenUrlOrSay(Vendor::HomePage(), this);
+    return false;
+}
+
+bool wndMain::HelpDocumentation_Action() {
+    const QString path = QDir(platform::folders().Application())
+                             .filePath(QStringLiteral("Ventaro Instructions.pdf"));
+    if (QFileInfo::exists(path))
+        platform::OpenPathOrSay(path, this);
+    return false;
+}
+
+QAction* wndMain::MenuItem(const QString& name) const {
+    const auto* bar = qobject_cast<const MenuBar1*>(menuWidget());
+    if (!bar)
+        return nullptr;
+    if (QAction* item = bar->Item(name))
+        return item;
+    if (QMenu* menu = bar->Menu(name))
+        return menu->menuAction();
+    return nullptr;
+}
+
+QAction* wndMain::FileMenu() const {
+    return MenuItem(QStringLiteral("FileMenu"));
+}
+QAction* wndMain::FileQuit() const {
+    return MenuItem(QStringLiteral("FileQuit"));
+}
+QAction* wndMain::EditMenu() const {
+    return MenuItem(QStringLiteral("EditMenu"));
+}
+QAction* wndMain::EditUndo() const {
+    return MenuItem(QStringLiteral("EditUndo"));
+}
+QAction* wndMain::UntitledMenu1() const {
+    return MenuItem(QStringLiteral("UntitledMenu1"));
+}
+QAction* wndMain::EditCut() const {
+    return MenuItem(QStringLiteral("EditCut"));
+}
+QAction* wndMain::EditCopy() const {
+    return MenuItem(QStringLiteral("EditCopy"));
+}
+QAction* wndMain::EditPaste() const {
+    return MenuItem(QStringLiteral("EditPaste"));
+}
+QAction* wndMain::EditClear() const {
+    return MenuItem(QStringLiteral("EditClear"));
+}
+QAction* wndMain::UntitledMenu0() const {
+    return MenuItem(QStringLiteral("UntitledMenu0"));
+}
+QAction* wndMain::EditSelectAll() const {
+    return MenuItem(QStringLiteral("EditSelectAll"));
+}
+QAction* wndMain::UntitledSeparator0() const {
+    return MenuItem(QStringLiteral("UntitledSeparator0"));
+}
+QAction* wndMain::EditAlarmTest() const {
+    return MenuItem(QStringLiteral("EditAlarmTest"));
+}
+QAction* wndMain::UntitledSeparator1() const {
+    return MenuItem(QStringLiteral("UntitledSeparator1"));
+}
+QAction* wndMain::EditPreferences() const {
+    return MenuItem(QStringLiteral("EditPreferences"));
+}
+QAction* wndMain::HelpMenu() const {
+    return MenuItem(QStringLiteral("HelpMenu"));
+}
+QAction* wndMain::AppleAboutVentaro() const {
+    return MenuItem(QStringLiteral("AppleAboutVentaro"));
+}
+QAction* wndMain::AppleCheckforUpdates() const {
+    return MenuItem(QStringLiteral("AppleCheckforUpdates"));
+}
+QAction* wndMain::UntitledSeparator2() const {
+    return MenuItem(QStringLiteral("UntitledSeparator2"));
+}
+QAction* wndMain::HelpVentaroontheWeb() const {
+    return MenuItem(QStringLiteral("HelpVentaroontheWeb"));
+}
+QAction* wndMain::HelpDocumentation() const {
+    return MenuItem(QStringLiteral("HelpDocumentation"));
+}
+
+QAction* wndMain::ViewHistory() const {
+    return MenuItem(QStringLiteral("ViewHistory"));
+}
+
+bool wndMain::ViewHistory_Action() {
+    if (!myHistoryWindow) {
+        myHistoryWindow = new HistoryWindow(myStation->History(), WindStation::HistoryPath(), this);
+        HistoryWindow* window = myHistoryWindow;
+        window->SetHealthSource([this] { return myHealth->Health(); });
+        window->ShowMessage(pHistoryMessage);
+        // Beside the main window, unless it remembers a place of its own.
+        window->move(frameGeometry().topRight() + QPoint(8, 0));
+        connect(myStation, &WindStation::readingTaken, window,
+                [window](const StationReading& r) { window->SetUnit(r.units, r.unitsPerMps); });
+    }
+    if (myStation->myDisplaySpeedSensor) {
+        myHistoryWindow->SetUnit(myStation->Units(), myStation->UnitsPerMps());
+        const double alarm = myStation->AlarmSpeed();
+        myHistoryWindow->SetAlarm(alarm > 0 ? std::optional(alarm) : std::nullopt);
+    }
+    myHistoryWindow->show();
+    myHistoryWindow->raise();
+    myHistoryWindow->activateWindow();
+    return false;
+}
+
+HistoryWindow* wndMain::History() const {
+    return myHistoryWindow;
+}

@@ -1,0 +1,95 @@
+// The main window's reading display: read-outs, alarm, dial and debug line for every reading
+// the station takes; and "Reset Displays".
+#include "ui/main/wndMain.h"
+
+#include "ui/main/Compass.h"
+#include "platform/TextNumbers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+void wndMain::ShowReading(const StationReading& reading) {
+    const QString gap = QStringLiteral("  ");
+    ShowFitted(staWindSpeed, platform::FormatTenths(reading.speed) + gap + reading.units + gap +
+                                 reading.directionText);
+    staMax->setText(platform::FormatTenths(reading.maxSpeed));
+    ShowDateTime(staMaxDT, reading.maxTime);
+    staAverage->setText(platform::FormatTenths(reading.averageSpeed));
+    ShowDateTime(staSinceDT, reading.since);
+    staMin->setText(platform::FormatTenths(reading.minSpeed));
+    ShowDateTime(staMinDT, reading.minTime);
+
+    if (reading.alarm)
+        staAlarmMessage->setVisible(true);
+
+    myCompass->rotatearrow(double(reading.directionDegrees));
+
+    // The debug line is only composed when the debug log is taking lines.
+    if (chkLog->isChecked()) {
+        QString raw = myStation->RawMessage();
+        raw.remove(QStringLiteral("\r\n"));
+        logText(QStringLiteral("bmc=") + QString::number(myStation->BadMessageCount()) +
+                QStringLiteral("  RawMessage=") + raw);
+    }
+}
+
+void wndMain::ShowFitted(QLabel* label, const QString& text) {
+    if (label->text() == text && label->font() == pFittedFont)
+        return;
+    // The reading's own size and weight, even after an error shown in a smaller font; a text
+    // wider than the label is drawn condensed, then smaller, rather than cut off.
+    QFont font = pReadingFont;
+    const int room = label->width();
+    if (pReadingMetrics.horizontalAdvance(text) > room) {
+        bool fits = false;
+        for (int stretch : {int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+            font.setStretch(stretch);
+            if (QFontMetrics(font).horizontalAdvance(text) <= room) {
+                fits = true;
+                break;
+            }
+        }
+        while (!fits && font.pixelSize() > MinReadingPixels) {
+            font.setPixelSize(font.pixelSize() - 1);
+            fits = QFontMetrics(font).horizontalAdvance(text) <= room;
+        }
+    }
+    pFittedFont = font;
+    if (label->font() != font)
+        label->setFont(font);
+    label->setText(text);
+}
+
+void wndMain::ShowDateTime(QLabel* label, const QDateTime& when) {
+    const auto shown = pShownDateTimes.constFind(label);
+    if (shown != pShownDateTimes.constEnd() && *shown == when &&
+        shown->timeSpec() == when.timeSpec() && !label->text().isEmpty())
+        return;
+    pShownDateTimes.insert(label, when);
+    const QString text = DisplayDateTime(when);
+    if (text == label->text())
+        return;
+    // The date-time labels were laid out for a short time form; where the system's long time
+    // form (with its time zone) is wider, the same 11-point font is drawn condensed rather
+    // than cut off at both ends.
+    QFont font = label->font();
+    int fitting = QFont::Condensed;
+    for (int stretch : {int(QFont::Unstretched), int(QFont::SemiCondensed)}) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(text) <= label->width()) {
+            fitting = stretch;
+            break;
+        }
+    }
+    font.setStretch(fitting);
+    if (label->font().stretch() != fitting)
+        label->setFont(font);
+    label->setText(text);
+}
+
+void wndMain::pshResetDisplays_Action() {
+    myStation->ResetDisplays();
+    for (QLabel* label : {staWindSpeed, staMax, staMaxDT, staAverage, staSinceDT, staMin, staMinDT})
+        label->clear();
+    staAlarmMessage->setVisible(false);
+}

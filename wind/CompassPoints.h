@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+// The 16 compass points of a direction in whole degrees, in two spellings: the one the main
+// window, the wind log and the web posts have always used ("N/NW"), and the standard one that
+// machines and other programs expect ("NNW").
+namespace wind {
+
+// "N", "N/NE", "NE", "E/NE", ... "N/NW", with the bounds the main window has always used.
+QString DescribedPoint(int degrees);
+// "N", "NNE", "NE", "ENE", ... "NNW": 22.5° sectors centred on each point.
+QString StandardPoint(int degrees);
+// The 16 standard points, clockwise from north.
+const char* const* StandardPoints();
+
+} // namespace wind
