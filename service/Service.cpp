@@ -1,11 +1,11 @@
 #include "service/Service.h"
 
+#include "output/StationReading.h"
 #include "platform/Platform.h"
 #include "platform/Version.h"
 #include "prefs/Settings.h"
 #include "service/JournalSink.h"
 #include "service/ServicePrefs.h"
-#include "output/StationReading.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,6 +70,7 @@ void Service::Start() {
             .arg(platform::version::ShortVersion(), pPrefs.FilePath(), pPrefs.PortName()));
     // The wind history, as the window keeps it; its messages reach the journal.
     pStation->StartHistory();
+    pStation->ApplyOutputSettings();
     LookForBoard();
 }
 
@@ -81,6 +82,7 @@ void Service::Stop() {
     pRetryTimer->stop();
     // As the window closes: the port first, then the log's stop banner.
     pStation->Close();
+    pStation->StopOutputs();
     if (pLogging) {
         pLogging = false;
         pStation->StopLogging();

@@ -1,6 +1,6 @@
 // ventaro-service: the station without a display, for systemd. QtCore only.
-#include "platform/ShutdownSignals.h"
 #include "platform/Platform.h"
+#include "platform/ShutdownSignals.h"
 #include "platform/Version.h"
 #include "service/ExitCodes.h"
 #include "service/InstanceLock.h"

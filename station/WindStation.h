@@ -119,6 +119,8 @@ public:
     // --- Outputs (WindStationOutputs.cpp)
     // The outputs that hear of every reading and event, in the order they were added.
     void AddOutput(std::unique_ptr<StationOutput> output);
+    // Adds the outputs every station has (at construction; each stays idle until
+    // ApplyOutputSettings()).
     // The settings changed: every output starts, restarts or stops to match them.
     void ApplyOutputSettings();
     // An orderly stop of every output (the program quits).
@@ -180,6 +182,7 @@ Q_SIGNALS:
     void resetRequested(const QString& who);
 
 private:
+    void AddOutputs();
     void SetReceiver(WeatherData* receiver);
     void ReleaseReceiver();
     void StartWatchdog();

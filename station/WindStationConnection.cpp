@@ -48,6 +48,7 @@ QString OpenFailureReason(const QString& portName) {
 
 WindStation::WindStation(QObject* parent) : QObject(parent) {
     pStartedAt = platform::clock().NowUtc();
+    AddOutputs();
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     // A coarse timer may fire up to 5 % early or late; a precise one is scheduled from its

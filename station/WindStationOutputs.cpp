@@ -4,6 +4,10 @@
 #include "instrument/WeatherData.h"
 #include "output/StationOutput.h"
 
+void WindStation::AddOutputs() {
+    // One line per output, in the order each hears of a reading.
+}
+
 void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
     connect(output.get(), &StationOutput::messageForUser, this, &WindStation::outputMessage);
     pOutputs.push_back(std::move(output));

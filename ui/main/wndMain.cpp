@@ -1,10 +1,10 @@
 #include "ui/main/wndMain.h"
 
-#include "ui/main/Compass.h"
-#include "ui/history/HistoryWindow.h"
 #include "platform/ControlText.h"
 #include "platform/Platform.h"
 #include "station/StationHealthTracker.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/main/Compass.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -57,6 +57,8 @@ void wndMain::Init(qint32 portIndex) {
     edtDebugLog->clear();
     myStation->SetDebugMode(TheApp().DebugMode);
     myStation->Init(portIndex);
+    // Saved preferences come through here: the outputs follow them.
+    myStation->ApplyOutputSettings();
 }
 
 void wndMain::Timer2_Action() {

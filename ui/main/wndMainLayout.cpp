@@ -2,10 +2,10 @@
 // close request that shuts the connection and logging down.
 #include "ui/main/wndMain.h"
 
-#include "ui/main/MenuBar1.h"
-#include "ui/history/HistoryWindow.h"
 #include "platform/Platform.h"
 #include "prefs/Settings.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/main/MenuBar1.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -101,6 +101,7 @@ bool wndMain::Event_CancelClose(bool appQuitting) {
     Q_UNUSED(appQuitting); // closing does the same whether or not the application quits
     // The port is freed and nothing may tick into a window that is closing.
     myStation->Close();
+    myStation->StopOutputs();
     if (myHistoryWindow)
         myHistoryWindow->close(); // stores its place before the preferences are written
     if (radOn->isChecked())

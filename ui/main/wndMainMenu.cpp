@@ -2,14 +2,14 @@
 // enabling of the program's own items whenever a menu opens.
 #include "ui/main/wndMain.h"
 
-#include "ui/main/MenuBar1.h"
-#include "ui/about/wndAbout.h"
-#include "ui/history/HistoryWindow.h"
-#include "ui/mqtt/wndHomeAutomation.h"
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
-#include "ui/prefs/wndPrefs.h"
 #include "station/StationHealthTracker.h"
+#include "ui/about/wndAbout.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/main/MenuBar1.h"
+#include "ui/mqtt/wndHomeAutomation.h"
+#include "ui/prefs/wndPrefs.h"
 #include "ui/update/wAutoUpdate.h"
 
 #include <QAction>
@@ -82,6 +82,7 @@ bool wndMain::EditHomeAutomation_Action() {
     auto* window = new wndHomeAutomation(myStation->Mqtt(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &wndHomeAutomation::saved, myStation, &WindStation::StartMqtt);
+    connect(window, &wndHomeAutomation::saved, myStation, &WindStation::ApplyOutputSettings);
     window->init();
     window->open();
     return false;

@@ -2,8 +2,8 @@
 // the station takes; and "Reset Displays".
 #include "ui/main/wndMain.h"
 
-#include "ui/main/Compass.h"
 #include "platform/TextNumbers.h"
+#include "ui/main/Compass.h"
 
 #include <QCheckBox>
 #include <QLabel>
