@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sqlite3.h>
 
@@ -332,18 +333,43 @@ HistoryStore::Result HistoryStore::RepairFromSeconds() {
         return r;
     };
     // Minutes whose seconds hold more readings than their row: no row at all (the run was
-    // killed before the minute closed) or a row from part of the minute.
+    // killed before the minute closed) or a row from part of the minute. One pass over the
+    // seconds in key order (a GROUP BY would sort a week of rows first).
     QVector<qint64> minutes;
-    {
-        Statement st(db, "SELECT s.m FROM (SELECT t - ((t % 60) + 60) % 60 AS m, sum(n) AS total "
-                         "FROM seconds GROUP BY m) AS s LEFT JOIN minutes ON minutes.t = s.m "
-                         "WHERE minutes.n IS NULL OR minutes.n < s.total ORDER BY s.m");
+    const std::optional<qint64> oldest = OldestSecond();
+    if (oldest) {
+        QHash<qint64, qint64> stored;
+        {
+            Statement st(db, "SELECT t, n FROM minutes WHERE t >= ?");
+            if (!st.ok)
+                return rollback(sqlite3_errcode(db));
+            sqlite3_bind_int64(*st, 1, FloorTo(*oldest, 60));
+            while ((rc = sqlite3_step(*st)) == SQLITE_ROW)
+                stored.insert(sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1));
+            if (rc != SQLITE_DONE)
+                return rollback(rc);
+        }
+        Statement st(db, "SELECT t, n FROM seconds ORDER BY t");
         if (!st.ok)
             return rollback(sqlite3_errcode(db));
-        while ((rc = sqlite3_step(*st)) == SQLITE_ROW)
-            minutes.append(sqlite3_column_int64(*st, 0));
+        std::optional<qint64> minute;
+        qint64 total = 0;
+        const auto close = [&] {
+            if (minute && stored.value(*minute, -1) < total)
+                minutes.append(*minute);
+        };
+        while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+            const qint64 m = FloorTo(sqlite3_column_int64(*st, 0), 60);
+            if (m != minute) {
+                close();
+                minute = m;
+                total = 0;
+            }
+            total += sqlite3_column_int64(*st, 1);
+        }
         if (rc != SQLITE_DONE)
             return rollback(rc);
+        close();
     }
     for (qint64 t : std::as_const(minutes)) {
         WindSummary rebuilt;
@@ -359,7 +385,6 @@ HistoryStore::Result HistoryStore::RepairFromSeconds() {
                          "hours.t = m.h WHERE hours.n IS NULL OR hours.n < m.total ORDER BY m.h");
         if (!st.ok)
             return rollback(sqlite3_errcode(db));
-        const std::optional<qint64> oldest = OldestSecond();
         sqlite3_bind_int64(*st, 1,
                            oldest ? FloorTo(*oldest, 3600) : std::numeric_limits<qint64>::max());
         while ((rc = sqlite3_step(*st)) == SQLITE_ROW)
