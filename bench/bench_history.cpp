@@ -7,6 +7,7 @@
 #include "ui/history/WindRoseView.h"
 #include "history/HistoryQuery.h"
 #include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +96,20 @@ void BM_RoseOfAYear(benchmark::State& state) {
     RoseOf(state, 365 * 86400);
 }
 BENCHMARK(BM_RoseOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a writer's first open costs beyond the open itself: the pass over the seconds rows (a
+// week of them in the generated store) that finds minutes left short by a killed run, and
+// the hours of that week. The generated store is consistent, so this is the check alone.
+void BM_RepairAtOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        HistoryStore store;
+        if (!store.Open(gPath, false, false).Ok() || !store.RepairFromSeconds().Ok()) {
+            state.SkipWithError("cannot open or repair the store");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_RepairAtOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What recording costs in resident memory with the window closed: a recorder fed two hours of
 // readings at 5 a second (its writer thread writing them), against the process before it.

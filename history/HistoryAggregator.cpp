@@ -13,7 +13,7 @@ void HistoryAggregator::Add(qint64 timeMs, double speedMps, std::optional<int> d
         return;
     const qint64 second = FloorDiv(timeMs, 1000);
     if (open && second < open->t) {
-        // The clock stepped back: start afresh; the store replaces rows it already holds.
+        // The clock stepped back: start afresh; the store merges rows it already holds.
         open.reset();
         openMinute.reset();
         minuteSeconds.clear();

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -52,6 +54,10 @@ bool ForEachRowInRange(sqlite3* db, const char* sql, qint64 from, qint64 to, Row
     while ((rc = sqlite3_step(*st)) == SQLITE_ROW)
         row(*st);
     return rc == SQLITE_DONE;
+}
+
+qint64 FloorTo(qint64 t, qint64 step) {
+    return t >= 0 ? (t / step) * step : -((-t + step - 1) / step) * step;
 }
 
 HistoryStore::Status Classify(int code) {
@@ -185,7 +191,14 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
         return r;
     };
     {
-        Statement st(db, "INSERT OR REPLACE INTO seconds VALUES(?,?,?,?,?,?,?,?)");
+        // A second that is already stored (a run that ended or was killed within it) takes
+        // the new readings in with its own.
+        Statement st(db, "INSERT INTO seconds VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(t) DO UPDATE SET "
+                         "mean = CASE WHEN n + excluded.n > 0 THEN (mean * n + excluded.mean * "
+                         "excluded.n) / (n + excluded.n) ELSE 0 END, "
+                         "max = max(max, excluded.max), min = min(min, excluded.min), "
+                         "n = n + excluded.n, dir_sin = dir_sin + excluded.dir_sin, "
+                         "dir_cos = dir_cos + excluded.dir_cos, dir_n = dir_n + excluded.dir_n");
         if (!st.ok)
             return rollback(sqlite3_errcode(db));
         for (const WindSecond& s : batch.seconds) {
@@ -203,35 +216,183 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
                 return rollback(rc);
         }
     }
-    {
-        Statement st(db, "INSERT OR REPLACE INTO minutes VALUES(?,?,?,?,?,?,?,?,?)");
-        if (!st.ok)
+    for (const MinuteRow& m : batch.minutes) {
+        if (!MergeMinute(m))
             return rollback(sqlite3_errcode(db));
-        for (const MinuteRow& m : batch.minutes) {
-            const WindSummary& s = m.summary;
-            sqlite3_bind_int64(*st, 1, m.t);
-            sqlite3_bind_double(*st, 2, s.mean.value_or(0.0));
-            BindOptional(*st, 3, s.gust);
-            BindOptional(*st, 4, s.lull);
-            sqlite3_bind_double(*st, 5, s.max.value_or(0.0));
-            sqlite3_bind_double(*st, 6, s.min.value_or(0.0));
-            BindOptional(*st, 7, s.direction);
-            BindOptional(*st, 8, s.steadiness);
-            sqlite3_bind_int(*st, 9, s.readings);
-            rc = sqlite3_step(*st);
-            sqlite3_reset(*st);
-            if (rc != SQLITE_DONE)
-                return rollback(rc);
-        }
     }
     // The hour rows the new minutes belong to.
     QVector<qint64> hours;
     for (const MinuteRow& m : batch.minutes) {
-        const qint64 h = m.t >= 0 ? (m.t / 3600) * 3600 : -((-m.t + 3599) / 3600) * 3600;
+        const qint64 h = FloorTo(m.t, 3600);
         if (hours.isEmpty() || hours.last() != h)
             hours.append(h);
     }
     for (qint64 h : hours) {
+        if (!RebuildHours(h, h + 3600))
+            return rollback(sqlite3_errcode(db));
+    }
+    rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rollback(rc);
+    return Result{};
+}
+
+std::optional<WindSummary> HistoryStore::StoredMinute(qint64 t) {
+    Statement st(db, "SELECT mean, gust, lull, max, min, dir, steadiness, n FROM minutes WHERE "
+                     "t = ?");
+    if (!st.ok)
+        return std::nullopt;
+    sqlite3_bind_int64(*st, 1, t);
+    if (sqlite3_step(*st) != SQLITE_ROW)
+        return std::nullopt;
+    WindSummary s;
+    s.mean = sqlite3_column_double(*st, 0);
+    s.gust = ColumnOptional(*st, 1);
+    s.lull = ColumnOptional(*st, 2);
+    s.max = sqlite3_column_double(*st, 3);
+    s.min = sqlite3_column_double(*st, 4);
+    s.direction = ColumnOptional(*st, 5);
+    s.steadiness = ColumnOptional(*st, 6);
+    s.readings = sqlite3_column_int(*st, 7);
+    return s;
+}
+
+qint64 HistoryStore::SecondsReadings(qint64 from, qint64 to) {
+    Statement st(db, "SELECT coalesce(sum(n), 0) FROM seconds WHERE t >= ? AND t < ?");
+    if (!st.ok)
+        return 0;
+    sqlite3_bind_int64(*st, 1, from);
+    sqlite3_bind_int64(*st, 2, to);
+    return sqlite3_step(*st) == SQLITE_ROW ? sqlite3_column_int64(*st, 0) : 0;
+}
+
+bool HistoryStore::MinuteFromSeconds(qint64 t, WindSummary* summary) {
+    // The minute's seconds and the two before it, which the first gust windows reach back to.
+    QVector<WindSecond> seconds;
+    if (!ForEachSecond(t - 2, t + 60, [&](const WindSecond& s) { seconds.append(s); }))
+        return false;
+    std::array<const WindSecond*, 62> at{};
+    for (const WindSecond& s : std::as_const(seconds))
+        at[s.t - (t - 2)] = &s;
+    const auto lookup = [&](qint64 second) -> const WindSecond* {
+        const qint64 i = second - (t - 2);
+        return i >= 0 && i < qint64(at.size()) ? at[i] : nullptr;
+    };
+    *summary = WindSummary::Of(t, t + 59, lookup);
+    return true;
+}
+
+bool HistoryStore::PutMinute(qint64 t, const WindSummary& s) {
+    Statement st(db, "INSERT OR REPLACE INTO minutes VALUES(?,?,?,?,?,?,?,?,?)");
+    if (!st.ok)
+        return false;
+    sqlite3_bind_int64(*st, 1, t);
+    sqlite3_bind_double(*st, 2, s.mean.value_or(0.0));
+    BindOptional(*st, 3, s.gust);
+    BindOptional(*st, 4, s.lull);
+    sqlite3_bind_double(*st, 5, s.max.value_or(0.0));
+    sqlite3_bind_double(*st, 6, s.min.value_or(0.0));
+    BindOptional(*st, 7, s.direction);
+    BindOptional(*st, 8, s.steadiness);
+    sqlite3_bind_int(*st, 9, s.readings);
+    return sqlite3_step(*st) == SQLITE_DONE;
+}
+
+bool HistoryStore::MergeMinute(const MinuteRow& m) {
+    // A minute may be written more than once: a run that stops (or is killed) within a minute
+    // leaves part of it, and the next run brings the rest. The minute keeps every reading:
+    // rebuilt from its seconds when they hold all of them (the exact figures), otherwise the
+    // stored row and the new one combined.
+    const std::optional<WindSummary> stored = StoredMinute(m.t);
+    const qint64 inSeconds = SecondsReadings(m.t, m.t + 60);
+    if (!stored && inSeconds <= m.summary.readings)
+        return PutMinute(m.t, m.summary); // the usual case: the whole minute in one run
+    const WindSummary merged = stored ? WindSummary::Merged(*stored, m.summary) : m.summary;
+    if (inSeconds >= merged.readings) {
+        WindSummary rebuilt;
+        if (!MinuteFromSeconds(m.t, &rebuilt))
+            return false;
+        return PutMinute(m.t, rebuilt);
+    }
+    return PutMinute(m.t, merged);
+}
+
+HistoryStore::Result HistoryStore::RepairFromSeconds() {
+    if (!db) {
+        Result r;
+        r.status = Status::CannotWrite;
+        r.detail = QStringLiteral("not open");
+        return r;
+    }
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return Fail(rc, QStringLiteral("cannot repair the history"));
+    const auto rollback = [this](int code) {
+        Result r = Fail(code, QStringLiteral("cannot repair the history"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    };
+    // Minutes whose seconds hold more readings than their row: no row at all (the run was
+    // killed before the minute closed) or a row from part of the minute. One pass over the
+    // seconds in key order (a GROUP BY would sort a week of rows first).
+    QVector<qint64> minutes;
+    const std::optional<qint64> oldest = OldestSecond();
+    if (oldest) {
+        QHash<qint64, qint64> stored;
+        {
+            Statement st(db, "SELECT t, n FROM minutes WHERE t >= ?");
+            if (!st.ok)
+                return rollback(sqlite3_errcode(db));
+            sqlite3_bind_int64(*st, 1, FloorTo(*oldest, 60));
+            while ((rc = sqlite3_step(*st)) == SQLITE_ROW)
+                stored.insert(sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1));
+            if (rc != SQLITE_DONE)
+                return rollback(rc);
+        }
+        Statement st(db, "SELECT t, n FROM seconds ORDER BY t");
+        if (!st.ok)
+            return rollback(sqlite3_errcode(db));
+        std::optional<qint64> minute;
+        qint64 total = 0;
+        const auto close = [&] {
+            if (minute && stored.value(*minute, -1) < total)
+                minutes.append(*minute);
+        };
+        while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+            const qint64 m = FloorTo(sqlite3_column_int64(*st, 0), 60);
+            if (m != minute) {
+                close();
+                minute = m;
+                total = 0;
+            }
+            total += sqlite3_column_int64(*st, 1);
+        }
+        if (rc != SQLITE_DONE)
+            return rollback(rc);
+        close();
+    }
+    for (qint64 t : std::as_const(minutes)) {
+        WindSummary rebuilt;
+        if (!MinuteFromSeconds(t, &rebuilt) || !PutMinute(t, rebuilt))
+            return rollback(sqlite3_errcode(db));
+    }
+    // Hours whose minutes hold more readings than their row, from the oldest second's hour on
+    // (older minutes can no longer change).
+    QVector<qint64> hours;
+    {
+        Statement st(db, "SELECT m.h FROM (SELECT t - ((t % 3600) + 3600) % 3600 AS h, sum(n) AS "
+                         "total FROM minutes WHERE t >= ? GROUP BY h) AS m LEFT JOIN hours ON "
+                         "hours.t = m.h WHERE hours.n IS NULL OR hours.n < m.total ORDER BY m.h");
+        if (!st.ok)
+            return rollback(sqlite3_errcode(db));
+        sqlite3_bind_int64(*st, 1,
+                           oldest ? FloorTo(*oldest, 3600) : std::numeric_limits<qint64>::max());
+        while ((rc = sqlite3_step(*st)) == SQLITE_ROW)
+            hours.append(sqlite3_column_int64(*st, 0));
+        if (rc != SQLITE_DONE)
+            return rollback(rc);
+    }
+    for (qint64 h : std::as_const(hours)) {
         if (!RebuildHours(h, h + 3600))
             return rollback(sqlite3_errcode(db));
     }

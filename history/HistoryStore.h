@@ -16,6 +16,7 @@ struct sqlite3;
 //   minutes(t PRIMARY KEY, mean, gust, lull, max, min, dir, steadiness, n) -- kept for good
 //   hours: the minute rows summed per hour (kept in step with them by Write), so a chart of
 //          months or a year reads a sixtieth of the rows
+// A second or minute written again (a restart within it) is merged with what is stored.
 // Direction per second as the sums of the unit vectors, so any span's vector mean is exact.
 class HistoryStore {
 public:
@@ -42,7 +43,14 @@ public:
     void Close();
     bool IsOpen() const { return db != nullptr; }
 
+    // Writes the batch in one transaction. Rows for seconds and minutes that are already
+    // stored are merged with them, never replaced: a run that stops within a minute and the
+    // run after it each bring part of it.
     Result Write(const HistoryBatch& batch);
+    // Rebuilds, from the seconds still kept, the minutes whose row is missing or holds fewer
+    // readings than their seconds (a run killed before its minute closed), and the hours of
+    // that span that hold fewer readings than their minutes. Run once when the writer opens.
+    Result RepairFromSeconds();
     Result PruneSecondsBefore(qint64 t);
     // "ok", or what PRAGMA integrity_check found.
     QString IntegrityCheck();
@@ -70,6 +78,12 @@ public:
     QString LastError() const;
 
 private:
+    std::optional<WindSummary> StoredMinute(qint64 t);
+    // The readings of the seconds rows in [from, to).
+    qint64 SecondsReadings(qint64 from, qint64 to);
+    bool MinuteFromSeconds(qint64 t, WindSummary* summary);
+    bool PutMinute(qint64 t, const WindSummary& summary);
+    bool MergeMinute(const MinuteRow& m);
     bool ForEachMinuteRow(qint64 from, qint64 to,
                           const std::function<void(const MinuteBucket&)>& fn);
     // Recomputes the hour rows from the minute rows in [from, to).

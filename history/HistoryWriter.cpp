@@ -45,6 +45,13 @@ bool HistoryWriter::EnsureOpen() {
         Pause(r.detail);
         return false;
     }
+    if (!checked) {
+        // Once a run, before its first batch: minutes that the last run left short (it was
+        // killed before they closed) are rebuilt from their seconds. Later in the run the
+        // open minute's seconds are this run's own and must not be counted twice. A failure
+        // here costs nothing that was there before.
+        store.RepairFromSeconds();
+    }
     checked = true;
     return true;
 }

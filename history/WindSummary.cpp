@@ -1,6 +1,8 @@
 #include "history/WindSummary.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 WindSummary WindSummary::Of(qint64 first, qint64 last, const Lookup& lookup) {
     WindSummary s;
@@ -44,6 +46,68 @@ WindSummary WindSummary::Of(qint64 first, qint64 last, const Lookup& lookup) {
         s.mean = meanSum / s.secondsWithReadings;
     if (dirSeconds > 0) {
         const double length = std::hypot(x, y) / dirSeconds;
+        s.steadiness = length;
+        if (length > 1e-9) {
+            double deg = std::atan2(x, y) * 180.0 / M_PI;
+            if (deg < 0.0)
+                deg += 360.0;
+            if (deg >= 360.0)
+                deg -= 360.0;
+            s.direction = deg;
+        }
+    }
+    return s;
+}
+
+namespace {
+
+std::optional<double> Highest(const std::optional<double>& a, const std::optional<double>& b) {
+    if (a && b)
+        return std::max(*a, *b);
+    return a ? a : b;
+}
+
+std::optional<double> Lowest(const std::optional<double>& a, const std::optional<double>& b) {
+    if (a && b)
+        return std::min(*a, *b);
+    return a ? a : b;
+}
+
+} // namespace
+
+WindSummary WindSummary::Merged(const WindSummary& a, const WindSummary& b) {
+    if (a.readings <= 0)
+        return b;
+    if (b.readings <= 0)
+        return a;
+    WindSummary s;
+    s.readings = a.readings + b.readings;
+    s.secondsWithReadings = a.secondsWithReadings + b.secondsWithReadings;
+    const double wa = a.readings;
+    const double wb = b.readings;
+    if (a.mean && b.mean)
+        s.mean = (*a.mean * wa + *b.mean * wb) / (wa + wb);
+    else
+        s.mean = a.mean ? a.mean : b.mean;
+    s.gust = Highest(a.gust, b.gust);
+    s.lull = Lowest(a.lull, b.lull);
+    s.max = Highest(a.max, b.max);
+    s.min = Lowest(a.min, b.min);
+    // Each part's mean vector (its steadiness long, toward its direction), weighed.
+    double x = 0.0;
+    double y = 0.0;
+    double weight = 0.0;
+    for (const auto& [part, w] : {std::pair{&a, wa}, std::pair{&b, wb}}) {
+        if (!part->steadiness)
+            continue;
+        const double rad = part->direction.value_or(0.0) * M_PI / 180.0;
+        const double length = part->direction ? *part->steadiness : 0.0;
+        x += std::sin(rad) * length * w;
+        y += std::cos(rad) * length * w;
+        weight += w;
+    }
+    if (weight > 0.0) {
+        const double length = std::hypot(x, y) / weight;
         s.steadiness = length;
         if (length > 1e-9) {
             double deg = std::atan2(x, y) * 180.0 / M_PI;

@@ -28,4 +28,8 @@ struct WindSummary {
     // `lookup(t)` gives the second t, or nullptr when nothing arrived in it.
     using Lookup = std::function<const WindSecond*(qint64)>;
     static WindSummary Of(qint64 first, qint64 last, const Lookup& lookup);
+    // Two summaries of parts of one span whose seconds are no longer at hand: readings added,
+    // extremes (max, min, gust, lull) kept, the mean and the direction vector weighed by the
+    // readings of each part (an approximation of Of() over the whole span).
+    static WindSummary Merged(const WindSummary& a, const WindSummary& b);
 };

@@ -4,9 +4,11 @@
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
 
+#include <QByteArrayView>
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -54,8 +56,8 @@ void WeatherData::SetUp(const QString& portName) {
     setStopBits(QSerialPort::OneStop);
     setFlowControl(QSerialPort::NoFlowControl);
     // Qt's own read buffer stays unlimited: with a limit, QSerialPort stops reading when the
-    // buffer is full and only starts again once the buffer has been emptied completely, which
-    // would stall a receiver that keeps a partial line waiting. DropExcessWaiting() bounds it.
+    // buffer is full and only starts again once the buffer has been emptied completely. The
+    // receiver empties it on every arrival instead, and bounds its own waiting bytes.
     connect(this, &QSerialPort::readyRead, this, &WeatherData::OnReadyRead);
     connect(this, &QSerialPort::errorOccurred, this, &WeatherData::OnError);
 }
@@ -66,6 +68,7 @@ bool WeatherData::Open() {
     if (isOpen())
         return true;
     pLossPending = false;
+    ClearWaiting();
     if (!open(QIODevice::ReadWrite))
         return false;
     // Boards use DTR to know a host is listening. Devices without modem lines (a
@@ -82,6 +85,7 @@ void WeatherData::Close() {
 
 void WeatherData::close() {
     ++pClosings;
+    ClearWaiting();
     QSerialPort::close();
 }
 
@@ -97,53 +101,104 @@ bool WeatherData::WriteCommand(const QString& command) {
     return true;
 }
 
+qint64 WeatherData::bytesAvailable() const {
+    return QSerialPort::bytesAvailable() + pWaiting.size();
+}
+
 void WeatherData::OnReadyRead() {
+    TakeFromPort();
     // Lines are delivered from a queued call, never from inside QSerialPort's readyRead
     // emission: an observer may delete this receiver, and QSerialPort still touches its own
     // state after the emission returns.
-    if (pDataPending)
+    if (pDataPending || pLinesEnd == 0)
         return;
     pDataPending = true;
     QMetaObject::invokeMethod(this, &WeatherData::Event_DataAvailable, Qt::QueuedConnection);
+}
+
+void WeatherData::TakeFromPort() {
+    const qint64 arrived = QSerialPort::bytesAvailable();
+    if (arrived <= 0)
+        return;
+    AppendWaiting(read(arrived));
+}
+
+void WeatherData::AppendWaiting(QByteArrayView bytes) {
+    while (!bytes.isEmpty()) {
+        // Up to and with the next line end (whose CR may be the last byte kept), or all.
+        qsizetype take = bytes.size();
+        bool ends = false;
+        if (bytes.front() == '\n' && pWaiting.size() > pLinesEnd && pWaiting.back() == '\r') {
+            take = 1;
+            ends = true;
+        } else if (const qsizetype at = bytes.indexOf(LineEnd); at >= 0) {
+            take = at + LineEnd.size();
+            ends = true;
+        }
+        pWaiting.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        // The unfinished line keeps its newest bytes, whether or not its end came with them.
+        const qsizetype lineBytes = pWaiting.size() - pLinesEnd - (ends ? LineEnd.size() : 0);
+        if (lineBytes > MaxWaitingBytes)
+            pWaiting.remove(pLinesEnd, lineBytes - MaxWaitingBytes);
+        if (ends)
+            pLinesEnd = pWaiting.size();
+    }
+    if (pInBatch)
+        DropExcessWaiting();
 }
 
 void WeatherData::Event_DataAvailable() {
     pDataPending = false;
     if (!isOpen())
         return;
-    if (pInBatch) {
-        // An observer is running an event loop inside a delivery; the outer delivery looks at
-        // the waiting bytes again when it finishes. Meanwhile keep them bounded.
-        DropExcessWaiting();
+    TakeFromPort();
+    DeliverWaiting();
+}
+
+void WeatherData::ReceiveBytes(const QByteArray& bytes) {
+    AppendWaiting(bytes);
+    DeliverWaiting();
+}
+
+void WeatherData::DeliverWaiting() {
+    // An observer running an event loop inside a delivery: the outer delivery hands over what
+    // is waiting when its batch is done, so lines keep their order.
+    if (pInBatch)
         return;
-    }
     const QPointer<WeatherData> self(this);
     const quint64 closings = pClosings;
-    for (;;) {
-        const qint64 waiting = bytesAvailable();
-        if (waiting < LineEnd.size())
-            return;
-        const QByteArray peeked = peek(waiting);
-        if (peeked.endsWith(LineEnd)) {
-            ProcessBatch(readAll());
-        } else if (waiting > MaxWaitingBytes && peeked.contains(LineEnd)) {
-            // Far more is waiting than any board sends between line ends: deliver the complete
-            // lines now rather than lose them to the cap below.
-            ProcessBatch(read(peeked.lastIndexOf(LineEnd) + LineEnd.size()));
-        } else {
-            DropExcessWaiting();
-            return;
-        }
+    while (pLinesEnd > 0) {
+        const QByteArray batch = pWaiting.first(pLinesEnd);
+        pWaiting.remove(0, pLinesEnd);
+        pLinesEnd = 0;
+        ProcessBatch(batch);
         if (!self || pClosings != closings)
             return;
-        // Loop: bytes may have arrived while an observer ran an event loop.
+        // Bytes may have arrived while an observer ran an event loop.
+        if (isOpen())
+            TakeFromPort();
     }
 }
 
 void WeatherData::DropExcessWaiting() {
-    const qint64 excess = bytesAvailable() - MaxWaitingBytes;
-    if (excess > 0)
-        read(excess);
+    // Nothing is delivered while an observer holds a batch (a message box may stay up for
+    // long): keep the newest bytes, dropping whole lines where the cut falls among them.
+    qsizetype drop = pWaiting.size() - MaxWaitingBytes;
+    if (drop <= 0)
+        return;
+    if (drop < pLinesEnd) {
+        drop = pWaiting.indexOf(LineEnd, drop - 1) + LineEnd.size();
+        pLinesEnd -= drop;
+    } else {
+        pLinesEnd = 0;
+    }
+    pWaiting.remove(0, drop);
+}
+
+void WeatherData::ClearWaiting() {
+    pWaiting.clear();
+    pLinesEnd = 0;
 }
 
 void WeatherData::ProcessBatch(const QByteArray& batch) {

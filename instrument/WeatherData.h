@@ -1,6 +1,8 @@
 #pragma once
 #include "instrument/Observable.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QSerialPort>
 #include <QString>
@@ -13,10 +15,10 @@
 class WeatherData : public QSerialPort, public Observable {
     Q_OBJECT
 public:
-    // Bytes kept waiting for a line end. Beyond this the complete lines among them are
-    // delivered and the oldest of the unfinished rest are dropped, so a device that never ends
-    // its lines cannot grow memory without bound. Far above any real line (~20 B) and above
-    // ten seconds of lines at 57600 baud.
+    // Bytes kept waiting for a line end. Every complete line is handed over as soon as its
+    // CR LF is there; only the unfinished rest waits, and beyond this the oldest of it is
+    // dropped, so a device that never ends its lines cannot grow memory without bound. Far
+    // above any real line (~20 B) and above ten seconds of lines at 57600 baud.
     static constexpr qint64 MaxWaitingBytes = 64 * 1024;
 
     // Selects port `portIndex` of platform::serialPorts() and sets 57600 8N1, no flow
@@ -52,10 +54,20 @@ public:
     // being processed are dropped.
     void close() override;
 
+    // Bytes received and not yet handed over as lines: those still in the port's buffer and
+    // the unfinished line this receiver keeps.
+    qint64 bytesAvailable() const override;
+
+    // Takes bytes as they came from the port, in pieces of any size: keeps them after the
+    // unfinished line and hands every complete line over now (ProcessBatch), keeping the
+    // rest for the next bytes. Public so benchmarks and fuzzers can drive the framing without
+    // a device.
+    void ReceiveBytes(const QByteArray& bytes);
+
     // Handles one complete batch taken from the port (ends with CR LF): stores it as the raw
     // message, splits it at CR LF and validates each line; a piece after the last CR LF is not
-    // a line and is dropped. Public so benchmarks and fuzzers can drive the framing without a
-    // device.
+    // a line and is dropped. Public so benchmarks and fuzzers can drive the validation without
+    // a device.
     void ProcessBatch(const QByteArray& batch);
 
 Q_SIGNALS:
@@ -81,11 +93,26 @@ protected:
 private:
     void SetUp(const QString& portName);
     void OnReadyRead();
+    // Moves what the port has read into pWaiting.
+    void TakeFromPort();
+    // Appends to pWaiting, notes where its complete lines end, and keeps at most the newest
+    // MaxWaitingBytes of any one line.
+    void AppendWaiting(QByteArrayView bytes);
+    // Hands the complete lines of pWaiting over, batch after batch, until none is left.
+    void DeliverWaiting();
+    // While a batch is held: bounds pWaiting as a whole.
     void DropExcessWaiting();
+    void ClearWaiting();
     void ReportWrongBoard(const QString& text);
     void OnError(QSerialPort::SerialPortError error);
     void HandleDeviceLost();
 
+    // Bytes taken from the port that have not been handed over: complete lines in
+    // [0, pLinesEnd), then the unfinished line. QSerialPort's own buffer is emptied on every
+    // arrival: it keeps each read in a block of its own (32 KB), so bytes left waiting there in
+    // small pieces would cost a block per piece.
+    QByteArray pWaiting;
+    qsizetype pLinesEnd = 0;
     bool pHasPort = false;
     bool pLossPending = false;
     bool pDataPending = false; // an Event_DataAvailable call is queued

@@ -1,6 +1,10 @@
 #include "update/UpdatePage.h"
 
 #include <QFileInfo>
+#include <QStringList>
+#include <QStringView>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -16,6 +20,36 @@ bool SafeNameChar(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' ||
            u == '-' || u == '_' || u == '+';
+}
+
+// -1, 0 or 1 for two runs of decimal digits by their value, however long they are.
+int CompareDigits(QStringView a, QStringView b) {
+    while (a.startsWith(QLatin1Char('0')))
+        a = a.mid(1);
+    while (b.startsWith(QLatin1Char('0')))
+        b = b.mid(1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int order = a.compare(b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// One dot-separated part: its leading digits by value (none reads as 0), then whatever
+// follows them as text ignoring letter case, nothing being the smallest ("2" < "2b" < "2c").
+int ComparePart(const QString& a, const QString& b) {
+    const auto digits = [](const QString& part) {
+        qsizetype n = 0;
+        while (n < part.size() && part.at(n) >= QLatin1Char('0') && part.at(n) <= QLatin1Char('9'))
+            ++n;
+        return n;
+    };
+    const qsizetype da = digits(a);
+    const qsizetype db = digits(b);
+    const int number = CompareDigits(QStringView(a).left(da), QStringView(b).left(db));
+    if (number != 0)
+        return number;
+    const int rest = QStringView(a).mid(da).compare(QStringView(b).mid(db), Qt::CaseInsensitive);
+    return rest < 0 ? -1 : (rest > 0 ? 1 : 0);
 }
 
 } // namespace
@@ -41,7 +75,17 @@ QString ParseKey(const QString& key, const QString& text) {
 }
 
 int CompareVersions(const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive);
+    const QStringList left = a.trimmed().split(QLatin1Char('.'));
+    const QStringList right = b.trimmed().split(QLatin1Char('.'));
+    const qsizetype parts = std::max(left.size(), right.size());
+    for (qsizetype i = 0; i < parts; ++i) {
+        // A part that one version lacks counts as 0: "1.2" is "1.2.0".
+        const int order = ComparePart(i < left.size() ? left.at(i) : QString(),
+                                      i < right.size() ? right.at(i) : QString());
+        if (order != 0)
+            return order;
+    }
+    return 0;
 }
 
 bool IsNewer(const QString& running, const QString& offered) {

@@ -18,8 +18,11 @@ QString PageAddress(const QString& host);
 // and any other shape yields an empty text.
 QString ParseKey(const QString& key, const QString& text);
 
-// Compares two version texts character by character ignoring letter case, a prefix being the
-// smaller: negative, zero or positive. Textual on purpose: "1.10" sorts before "1.9".
+// Compares two version texts part by part at the dots, each part by the value of its leading
+// digits ("1.10" is after "1.9", "1.2.10" after "1.2.9"), then by the rest of the part as
+// text ignoring letter case ("1.2.0b" is after "1.2.0"). A missing part counts as 0 ("1.2"
+// equals "1.2.0"); a part without digits reads as 0 followed by its text. Blanks around the
+// texts are ignored. Negative, zero or positive; any texts compare, however long.
 int CompareVersions(const QString& a, const QString& b);
 // Whether `offered` sorts after `running`.
 bool IsNewer(const QString& running, const QString& offered);

@@ -1,4 +1,4 @@
-// Feeds arbitrary byte batches through the receiver's framing and validation.
+// Feeds arbitrary bytes through the receiver's framing and validation.
 #include "SilentDialogs.h"
 #include "instrument/Observer.h"
 #include "instrument/WeatherData.h"
@@ -43,9 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     WeatherData data(-1, QStringLiteral(","), 4);
     ReadingObserver observer(data);
     data.addObserver(&observer);
-    // Split the input into batches at a marker byte so multi-batch sequences are explored.
+    // Split the input at a marker byte into the pieces the port hands over, so lines split
+    // across pieces and unfinished tails are explored; then whole batches through the
+    // validation alone.
     const QByteArray input(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
-    for (const QByteArray& batch : input.split('\x01')) {
+    const QList<QByteArray> pieces = input.split('\x01');
+    for (const QByteArray& piece : pieces)
+        data.ReceiveBytes(piece);
+    for (const QByteArray& batch : pieces) {
         QByteArray framed = batch;
         if (!framed.endsWith("\r\n"))
             framed += "\r\n";

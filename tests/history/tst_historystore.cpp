@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 #include <csignal>
 #include <limits>
 #include <sys/resource.h>
@@ -46,6 +48,43 @@ bool Flush(HistoryRecorder& recorder) {
     return flushed.wait(10000);
 }
 
+qint64 FloorTo(qint64 t, qint64 step) {
+    return t >= 0 ? (t / step) * step : -((-t + step - 1) / step) * step;
+}
+
+// Where the minute rows hold other readings than their seconds, or the hour rows other than
+// their minutes: one text per such row, empty when the file is consistent.
+QStringList Shortfalls(const QString& path) {
+    HistoryStore store;
+    if (!store.Open(path, false, false).Ok())
+        return {QStringLiteral("cannot open")};
+    constexpr qint64 end = std::numeric_limits<qint64>::max();
+    QMap<qint64, qint64> seconds, minutes, minutesPerHour, hours;
+    store.ForEachSecond(0, end, [&](const WindSecond& s) { seconds[FloorTo(s.t, 60)] += s.n; });
+    store.ForEachMinuteBucket(0, end, 60, [&](const HistoryStore::MinuteBucket& m) {
+        minutes[m.t] = m.readings;
+        minutesPerHour[FloorTo(m.t, 3600)] += m.readings;
+    });
+    store.ForEachMinuteBucket(
+        0, end, 3600, [&](const HistoryStore::MinuteBucket& h) { hours[h.t] = h.readings; });
+    QStringList found;
+    for (auto it = seconds.cbegin(); it != seconds.cend(); ++it) {
+        if (minutes.value(it.key(), -1) != it.value())
+            found << QStringLiteral("minute %1: row %2, seconds %3")
+                         .arg(it.key())
+                         .arg(minutes.value(it.key(), -1))
+                         .arg(it.value());
+    }
+    for (auto it = minutesPerHour.cbegin(); it != minutesPerHour.cend(); ++it) {
+        if (hours.value(it.key(), -1) != it.value())
+            found << QStringLiteral("hour %1: row %2, minutes %3")
+                         .arg(it.key())
+                         .arg(hours.value(it.key(), -1))
+                         .arg(it.value());
+    }
+    return found;
+}
+
 } // namespace
 
 class TstHistoryStore : public QObject {
@@ -61,6 +100,10 @@ private slots:
     void fullDiskPausesOnceAndResumes();
     void secondProgramIsReadOnly();
     void killedWhileWritingOpensClean();
+    void restartWithinAMinuteKeepsEveryReading_data();
+    void restartWithinAMinuteKeepsEveryReading();
+    void minuteRowsWithoutSecondsAreMerged();
+    void killedWithinAMinuteLosesNoMinute();
 
 private:
     QTemporaryDir dir;
@@ -347,6 +390,145 @@ void TstHistoryStore::killedWhileWritingOpensClean() {
     Feed(next, 5, 2);
     QVERIFY(Flush(next));
     QCOMPARE(messages.count(), 0);
+}
+
+void TstHistoryStore::restartWithinAMinuteKeepsEveryReading_data() {
+    // Two runs of the recorder over one minute: the first reads seconds [firstFrom, firstTo]
+    // of it at 4 m/s from the east and stops; the second reads [secondFrom, secondTo] at 6 m/s
+    // from the south. Two readings a second.
+    QTest::addColumn<int>("firstFrom");
+    QTest::addColumn<int>("firstTo");
+    QTest::addColumn<int>("secondFrom");
+    QTest::addColumn<int>("secondTo");
+    QTest::addColumn<double>("mean");
+    QTest::newRow("restart at half past the minute") << 0 << 29 << 30 << 59 << 5.0;
+    QTest::newRow("restart within one second") << 0 << 30 << 30 << 59 << (120 + 5 + 174) / 60.0;
+    QTest::newRow("a silence between the runs") << 5 << 20 << 40 << 54 << (64 + 90) / 31.0;
+}
+
+void TstHistoryStore::restartWithinAMinuteKeepsEveryReading() {
+    QFETCH(int, firstFrom);
+    QFETCH(int, firstTo);
+    QFETCH(int, secondFrom);
+    QFETCH(int, secondTo);
+    QFETCH(double, mean);
+    const QString path = Fresh(QStringLiteral("restart-minute-%1").arg(QTest::currentDataTag()));
+    const qint64 minute = 1'699'999'980; // a whole minute, UTC
+    qint64 nowMs = 0;
+    const auto run = [&](int from, int to, double speed, int direction) {
+        nowMs = (minute + to + 1) * 1000;
+        HistoryRecorder recorder(path, nullptr, [&] { return nowMs; });
+        recorder.Start();
+        for (int s = from; s <= to; ++s) {
+            for (int half : {0, 500})
+                recorder.Add(QDateTime::fromMSecsSinceEpoch((minute + s) * 1000 + half, Qt::UTC),
+                             speed, direction);
+        }
+    }; // the end of the run hands over its open minute
+    run(firstFrom, firstTo, 4.0, 90);
+    run(secondFrom, secondTo, 6.0, 180);
+
+    const int readings = 2 * (firstTo - firstFrom + 1 + secondTo - secondFrom + 1);
+    QCOMPARE(Shortfalls(path), QStringList());
+    HistoryStore store;
+    QVERIFY(store.Open(path, false, false).Ok());
+    QList<HistoryStore::MinuteBucket> rows;
+    QVERIFY(store.ForEachMinuteBucket(minute, minute + 60, 60,
+                                      [&](const HistoryStore::MinuteBucket& b) { rows << b; }));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).readings, readings);
+    QVERIFY2(std::abs(rows.at(0).mean - mean) < 1e-9, qPrintable(QString::number(rows.at(0).mean)));
+    QCOMPARE(rows.at(0).gust, std::optional<double>(6.0));
+    QCOMPARE(rows.at(0).lull, std::optional<double>(4.0));
+    // Both runs' directions are in the minute, and so in the rose.
+    QList<double> rose;
+    QVERIFY(store.ForEachMinuteWind(minute, minute + 60, [&](double, double d) { rose << d; }));
+    QCOMPARE(rose.size(), 1);
+    const double firstShare = double(firstTo - firstFrom + 1);
+    const double secondShare = double(secondTo - secondFrom + 1);
+    const double expected =
+        std::atan2(firstShare, secondShare) * 180.0 / M_PI; // from 180 toward 90
+    QVERIFY2(std::abs(rose.at(0) - (180.0 - expected)) < 1.0,
+             qPrintable(QString::number(rose.at(0))));
+    // The hour and the year chart read the whole minute too.
+    QList<HistoryStore::MinuteBucket> hours;
+    QVERIFY(store.ForEachMinuteBucket(FloorTo(minute, 3600), FloorTo(minute, 3600) + 3600, 3600,
+                                      [&](const HistoryStore::MinuteBucket& h) { hours << h; }));
+    QCOMPARE(hours.size(), 1);
+    QCOMPARE(hours.at(0).readings, readings);
+}
+
+void TstHistoryStore::minuteRowsWithoutSecondsAreMerged() {
+    // Two parts of one minute whose seconds are gone (kept 7 days): the rows are combined.
+    const QString path = Fresh(QStringLiteral("merge-rows"));
+    const qint64 minute = 1'699'999'980;
+    HistoryStore store;
+    QVERIFY(store.Open(path, true, false).Ok());
+    const auto part = [&](double mean, double gust, double lull, double max, double min,
+                          double direction, int readings) {
+        HistoryBatch batch;
+        MinuteRow row;
+        row.t = minute;
+        row.summary.mean = mean;
+        row.summary.gust = gust;
+        row.summary.lull = lull;
+        row.summary.max = max;
+        row.summary.min = min;
+        row.summary.direction = direction;
+        row.summary.steadiness = 1.0;
+        row.summary.readings = readings;
+        batch.minutes << row;
+        return store.Write(batch).Ok();
+    };
+    QVERIFY(part(4.0, 4.5, 3.5, 5.0, 3.0, 90.0, 60));
+    QVERIFY(part(6.0, 7.0, 5.0, 8.0, 4.0, 180.0, 60));
+
+    QList<HistoryStore::MinuteBucket> rows;
+    QVERIFY(store.ForEachMinuteBucket(minute, minute + 60, 60,
+                                      [&](const HistoryStore::MinuteBucket& b) { rows << b; }));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).readings, 120);
+    QCOMPARE(rows.at(0).mean, 5.0);
+    QCOMPARE(rows.at(0).gust, std::optional<double>(7.0));
+    QCOMPARE(rows.at(0).lull, std::optional<double>(3.5));
+    QList<double> rose;
+    QVERIFY(store.ForEachMinuteWind(minute, minute + 60, [&](double, double d) { rose << d; }));
+    QCOMPARE(rose.size(), 1);
+    QVERIFY2(std::abs(rose.at(0) - 135.0) < 1e-6, qPrintable(QString::number(rose.at(0))));
+    store.Close();
+    QCOMPARE(Shortfalls(path), QStringList());
+}
+
+void TstHistoryStore::killedWithinAMinuteLosesNoMinute() {
+    const QString path = Fresh(QStringLiteral("killed-minute"));
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(HISTORY_CHILD, {"hold", path});
+    QVERIFY(first.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += first.readAllStandardOutput()).contains("recording"), 20000);
+    // The open minute's seconds are in the file, its row is not yet.
+    QTRY_VERIFY_WITH_TIMEOUT(!Shortfalls(path).isEmpty(), 20000);
+    first.kill(); // SIGKILL: the open minute is never closed
+    QVERIFY(first.waitForFinished());
+    QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+
+    {
+        // A run that reads nothing: opening alone rebuilds the minute from its seconds.
+        HistoryRecorder opened(path);
+        opened.Start();
+    }
+    QCOMPARE(Shortfalls(path), QStringList());
+    {
+        // A run with readings, most likely within the same minute.
+        HistoryRecorder next(path);
+        QSignalSpy messages(&next, &HistoryRecorder::message);
+        next.Start();
+        Feed(next, 3, 1, 4.0);
+        QVERIFY(Flush(next));
+        QCOMPARE(messages.count(), 0);
+    }
+    QCOMPARE(Shortfalls(path), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstHistoryStore)

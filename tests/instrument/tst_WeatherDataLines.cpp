@@ -35,7 +35,9 @@ private slots:
     void nothingBeforeData();
     void partialLineWaitsForItsEnd();
     void twoLinesInOneBatchInOrder();
-    void batchWaitsForItsFinalLineEnd();
+    void completeLinesGoAheadOfAnUnfinishedOne();
+    void linesWrittenInPiecesArriveAsTheyEnd_data();
+    void linesWrittenInPiecesArriveAsTheyEnd();
     void validation_data();
     void validation();
     void firmwareTakenFromFirstGoodLineOnly();
@@ -90,16 +92,113 @@ void tst_WeatherDataLines::twoLinesInOneBatchInOrder() {
              QStringLiteral("1200,512,110,1954\r\n1300,500,110,2042\r\n"));
 }
 
-void tst_WeatherDataLines::batchWaitsForItsFinalLineEnd() {
+void tst_WeatherDataLines::completeLinesGoAheadOfAnUnfinishedOne() {
     ReceiverRig rig;
     QVERIFY(rig.open());
     rig.board.write("1200,512,110,1954\r\n1300,5");
-    QTRY_COMPARE(rig.receiver->bytesAvailable(), qint64(25));
-    QVERIFY(rig.observer.seen.isEmpty());
+    QTRY_COMPARE(rig.observer.seen.size(), 1);
+    QCOMPARE(rig.observer.seen.at(0), Fields("1200", "512", "110", "1954"));
+    QCOMPARE(rig.receiver->RawMessage(), QStringLiteral("1200,512,110,1954\r\n"));
+    QTRY_COMPARE(rig.receiver->bytesAvailable(), qint64(6)); // the unfinished line waits
 
     rig.board.write("00,110,2042\r\n");
     QTRY_COMPARE(rig.observer.seen.size(), 2);
     QCOMPARE(FirstFields(rig.observer.seen), (QStringList{"1200", "1300"}));
+    QCOMPARE(rig.receiver->RawMessage(), QStringLiteral("1300,500,110,2042\r\n"));
+    QCOMPARE(rig.receiver->bytesAvailable(), qint64(0));
+}
+
+void tst_WeatherDataLines::linesWrittenInPiecesArriveAsTheyEnd_data() {
+    // Each write ends `cut` bytes into a line (from its start; negative: from its end, so -1
+    // falls between CR and LF), or, with `cut` 0, the writes are `piece` bytes long wherever
+    // that falls.
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<int>("piece");
+    QTest::newRow("every write ends 1 byte into the next line") << 1 << 0;
+    QTest::newRow("every write ends 5 bytes into the next line") << 5 << 0;
+    QTest::newRow("every write ends inside the checksum") << -4 << 0;
+    QTest::newRow("every write ends between CR and LF") << -1 << 0;
+    QTest::newRow("writes of 7 bytes") << 0 << 7;
+    QTest::newRow("writes of 50 bytes") << 0 << 50;
+}
+
+void tst_WeatherDataLines::linesWrittenInPiecesArriveAsTheyEnd() {
+    QFETCH(int, cut);
+    QFETCH(int, piece);
+
+    // Good lines, with bad checksums and wrong field counts among them; what each one adds
+    // to the accepted lines (its field 0) or to the bad count.
+    QList<QByteArray> lines;
+    QStringList acceptedFirst; // per line, empty when not accepted
+    QList<bool> counted;       // per line, whether it is a bad checksum
+    for (int i = 0; i < 40; ++i) {
+        const int speed = 1000 + 37 * i;
+        const bool badChecksum = i % 9 == 4;
+        const bool wrongCount = i % 13 == 6;
+        const int checksum = speed + 512 + 110 + 132 + (badChecksum ? 1 : 0);
+        lines << (wrongCount
+                      ? QByteArray::number(speed) + ",512,110"
+                      : QByteArray::number(speed) + ",512,110," + QByteArray::number(checksum)) +
+                     "\r\n";
+        acceptedFirst << (badChecksum || wrongCount ? QString() : QString::number(speed));
+        counted << (badChecksum && !wrongCount);
+    }
+
+    QList<QByteArray> writes;
+    if (piece > 0) {
+        const QByteArray all = lines.join();
+        for (qsizetype at = 0; at < all.size(); at += piece)
+            writes << all.mid(at, piece);
+    } else {
+        QByteArray carry;
+        for (const QByteArray& line : std::as_const(lines)) {
+            const qsizetype at = cut > 0 ? cut : line.size() + cut;
+            writes << carry + line.left(at);
+            carry = line.mid(at);
+        }
+        writes << carry;
+    }
+
+    ReceiverRig rig;
+    QVERIFY(rig.open());
+    QByteArray written;
+    for (const QByteArray& bytes : std::as_const(writes)) {
+        rig.board.write(bytes);
+        written += bytes;
+        // Every line complete so far is handed over now, not when a write happens to end with
+        // a line end.
+        qsizetype accepted = 0;
+        qsizetype bad = 0;
+        QStringList firstFields;
+        qsizetype lineEnd = 0;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            lineEnd += lines.at(k).size();
+            if (lineEnd > written.size())
+                break;
+            if (!acceptedFirst.at(k).isEmpty()) {
+                ++accepted;
+                firstFields << acceptedFirst.at(k);
+            }
+            bad += counted.at(k) ? 1 : 0;
+        }
+        const bool arrived = QTest::qWaitFor([&] {
+            return rig.observer.seen.size() == accepted &&
+                   rig.receiver->GetBadMessageCount() == bad;
+        });
+        QVERIFY2(arrived, qPrintable(QStringLiteral("after %1 bytes: %2 lines, %3 bad; expected "
+                                                    "%4 and %5")
+                                         .arg(written.size())
+                                         .arg(rig.observer.seen.size())
+                                         .arg(rig.receiver->GetBadMessageCount())
+                                         .arg(accepted)
+                                         .arg(bad)));
+        QCOMPARE(FirstFields(rig.observer.seen), firstFields);
+    }
+    QCOMPARE(rig.observer.seen.size(), 40 - 4 - 3);
+    QCOMPARE(rig.receiver->GetBadMessageCount(), 4);
+    QCOMPARE(rig.receiver->GetFirmwareVersion(), QStringLiteral("110"));
+    QCOMPARE(rig.receiver->bytesAvailable(), qint64(0));
+    QCOMPARE(rig.dialogs.messages, QStringList());
 }
 
 void tst_WeatherDataLines::validation_data() {

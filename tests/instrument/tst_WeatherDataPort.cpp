@@ -16,6 +16,7 @@ private slots:
     void unplugClosesPortOnce();
     void waitingBytesStayBounded_data();
     void waitingBytesStayBounded();
+    void smallPiecesWithoutLineEndsLeaveNothingInThePortBuffer();
 };
 
 void tst_WeatherDataPort::opensPortChosenByIndex_data() {
@@ -155,6 +156,27 @@ void tst_WeatherDataPort::waitingBytesStayBounded() {
     QCOMPARE(first, delivered);
     QTRY_COMPARE(rig.receiver->GetBadMessageCount(), bad);
     QVERIFY(rig.receiver->RawMessage().size() <= WeatherData::MaxWaitingBytes + 64);
+}
+
+void tst_WeatherDataPort::smallPiecesWithoutLineEndsLeaveNothingInThePortBuffer() {
+    // QSerialPort keeps every read in a 32 KB block of its own: bytes left waiting there in
+    // small pieces would cost a block per piece. The receiver takes them as they come.
+    ReceiverRig rig;
+    QVERIFY(rig.open());
+    const QByteArray piece("1200,");
+    for (int i = 1; i <= 400; ++i) {
+        rig.board.write(piece);
+        QVERIFY(
+            QTest::qWaitFor([&] { return rig.receiver->bytesAvailable() == i * piece.size(); }));
+        QCOMPARE(rig.receiver->QSerialPort::bytesAvailable(), qint64(0));
+    }
+    QVERIFY(rig.observer.seen.isEmpty());
+
+    // The kept bytes and what ends them form one line of many fields: ignored, uncounted.
+    rig.board.write("\r\n1200,512,110,1954\r\n");
+    QTRY_COMPARE(rig.observer.seen.size(), 1);
+    QCOMPARE(rig.receiver->GetBadMessageCount(), 0);
+    QCOMPARE(rig.receiver->bytesAvailable(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(tst_WeatherDataPort)

@@ -202,8 +202,12 @@ void TestAutoUpdate::checkOutcome_data() {
     QTest::newRow("newer on the page: offer") << "1.2.0" << Page("1.2.1", url) << 200 << "";
     QTest::newRow("equal: current") << "1.2.1" << Page("1.2.1", url) << 200 << current;
     QTest::newRow("older on the page: current") << "1.3.0" << Page("1.2.1", url) << 200 << current;
-    QTest::newRow("1.9 vs 1.10 is textual: current")
-        << "1.9" << Page("1.10", url) << 200 << current;
+    QTest::newRow("1.2.0 vs 1.10.0 by value: offer") << "1.2.0" << Page("1.10.0", url) << 200 << "";
+    QTest::newRow("1.2.9 vs 1.2.10 by value: offer") << "1.2.9" << Page("1.2.10", url) << 200 << "";
+    QTest::newRow("1.10.0 vs 1.9.0 by value: current")
+        << "1.10.0" << Page("1.9.0", url) << 200 << current;
+    QTest::newRow("1.2 vs 1.2.0, missing part is 0: current")
+        << "1.2" << Page("1.2.0", url) << 200 << current;
     QTest::newRow("letter case ignored: current")
         << "1.2.0b" << Page("1.2.0B", url) << 200 << current;
     QTest::newRow("tags in capitals: offer")

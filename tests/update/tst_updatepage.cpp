@@ -77,24 +77,38 @@ void TestUpdatePage::compareVersions_data() {
     QTest::addColumn<QString>("running");
     QTest::addColumn<QString>("offered");
     QTest::addColumn<bool>("newer");
-    QTest::newRow("1.2.0 vs 1.2.1: newer") << "1.2.0"
-                                           << "1.2.1" << true;
-    QTest::newRow("equal: not newer") << "1.2.1"
-                                      << "1.2.1" << false;
-    QTest::newRow("older on the page: not newer") << "1.2.1"
-                                                  << "1.2.0" << false;
-    QTest::newRow("1.9 vs 1.10 textual: not newer") << "1.9"
-                                                    << "1.10" << false;
-    QTest::newRow("1.10 vs 1.9 textual: newer") << "1.10"
-                                                << "1.9" << true;
-    QTest::newRow("letter case ignored: equal") << "1.2.0b"
-                                                << "1.2.0B" << false;
-    QTest::newRow("letter case ignored: newer") << "1.2.0a"
-                                                << "1.2.0B" << true;
-    QTest::newRow("prefix is smaller") << "1.2"
-                                       << "1.2.0" << true;
-    QTest::newRow("longer running is not smaller") << "1.2.0"
-                                                   << "1.2" << false;
+    const auto row = [](const char* name, const char* running, const char* offered, bool newer) {
+        QTest::newRow(name) << QString::fromUtf8(running) << QString::fromUtf8(offered) << newer;
+    };
+    row("1.2.0 vs 1.2.1: newer", "1.2.0", "1.2.1", true);
+    row("equal: not newer", "1.2.1", "1.2.1", false);
+    row("older on the page: not newer", "1.2.1", "1.2.0", false);
+    row("1.2.0 vs 1.10.0: newer by value", "1.2.0", "1.10.0", true);
+    row("1.10.0 vs 1.2.0: not newer", "1.10.0", "1.2.0", false);
+    row("1.9 vs 1.10: newer by value", "1.9", "1.10", true);
+    row("1.10 vs 1.9: not newer", "1.10", "1.9", false);
+    row("1.2.9 vs 1.2.10: newer", "1.2.9", "1.2.10", true);
+    row("1.2.10 vs 1.2.9: not newer", "1.2.10", "1.2.9", false);
+    row("9.9.9 vs 10.0.0: newer", "9.9.9", "10.0.0", true);
+    row("leading zeros read by value: equal", "1.02.0", "1.2.0", false);
+    row("missing part counts as 0: equal", "1.2", "1.2.0", false);
+    row("missing parts count as 0: equal the other way", "1.2.0.0", "1.2", false);
+    row("extra part above 0: newer", "1.2", "1.2.0.1", true);
+    row("extra part above 0 running: not newer", "1.2.0.1", "1.2", false);
+    row("letter case ignored: equal", "1.2.0b", "1.2.0B", false);
+    row("letter case ignored: newer", "1.2.0a", "1.2.0B", true);
+    row("letter after the number: newer", "1.2.0", "1.2.0b", true);
+    row("number before letters decides: newer", "1.2.9z", "1.2.10a", true);
+    row("blanks around the version ignored", "1.2.0", " 1.2.0\n", false);
+    row("part without digits reads as 0 then text: newer", "1.2.0", "1.2.beta", true);
+    row("part without digits is below 1: not newer", "1.2.1", "1.2.beta", false);
+    row("empty part reads as 0: equal", "1..0", "1.0.0", false);
+    row("empty offer: not newer", "1.2.0", "", false);
+    row("text that is no version: not below 1", "1.2.0", "garbage", false);
+    row("huge number: newer, no overflow", "1.2.0", "1.99999999999999999999999.0", true);
+    row("huge numbers compared by value", "1.99999999999999999999998", "1.99999999999999999999999",
+        true);
+    row("unicode digits are text, not numbers", "1.2.0", "1.\u0662.0", false);
 }
 
 void TestUpdatePage::compareVersions() {
