@@ -10,6 +10,10 @@
 #include <QFont>
 #include <QTimer>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // The windows are laid out in pixels and give their texts pixel sizes; the system font
@@ -37,6 +41,11 @@ int main(int argc, char** argv) {
             return;
         window.show();
         window.Event_Open();
+#if defined(__GLIBC__)
+        // Start-up decodes the artwork and lays out every control; what it freed goes back to
+        // the system once the first readings are shown, rather than staying in the heap.
+        QTimer::singleShot(3000, [] { malloc_trim(0); });
+#endif
     });
     const int code = QApplication::exec();
     // Windows still open close now, so a download's progress window ends its transfer and

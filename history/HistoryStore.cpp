@@ -123,6 +123,10 @@ HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool c
     }
     // A short wait for another connection's lock: never hang, report Busy instead.
     sqlite3_busy_timeout(db, 250);
+    // A small page cache: the writer appends and the readers scan in time order, so a bigger one
+    // buys little, while the check at open would fill the default 2 MB from a long history and
+    // keep it for the whole run.
+    Exec("PRAGMA cache_size=-256");
     if (check) {
         int code = SQLITE_OK;
         QString verdict;

@@ -9,12 +9,13 @@
 #include <QUrl>
 
 WebPoster::WebPoster(QObject* parent, int timeoutMs)
-    : QObject(parent), pManager(new QNetworkAccessManager(this)),
-      pTimeoutMs(timeoutMs > 0 ? timeoutMs : 15000) {}
+    : QObject(parent), pTimeoutMs(timeoutMs > 0 ? timeoutMs : 15000) {}
 
 WebPoster::~WebPoster() {
     // The manager deletes the replies still under way; cut them off first so that none of
     // them reports back into a poster that is being destroyed.
+    if (!pManager)
+        return;
     const auto replies = pManager->findChildren<QNetworkReply*>();
     for (QNetworkReply* reply : replies) {
         reply->disconnect(this);
@@ -38,6 +39,9 @@ void WebPoster::Get(const QString& url) {
         return;
     }
 
+    // Made at the first post: a station that never posts never loads the network stack.
+    if (!pManager)
+        pManager = new QNetworkAccessManager(this);
     QNetworkReply* reply = pManager->get(QNetworkRequest(address));
     ++pPending;
 

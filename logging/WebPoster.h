@@ -22,7 +22,7 @@ Q_SIGNALS:
     void requestFinished(int code);
 
 private:
-    QNetworkAccessManager* pManager;
+    QNetworkAccessManager* pManager = nullptr;
     int pTimeoutMs;
     int pPending = 0;
 };
