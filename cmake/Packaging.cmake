@@ -1,29 +1,41 @@
-# Installed layout: the program's own folder holds the executable with its artwork and user guide
-# beside it (as in the build tree), and bin/ventaro links to it, so the program finds everything
-# relative to where it really lives.
+# Two Debian packages, so that a computer without a display gets the station without Qt's GUI
+# libraries:
+#   ventaro-service (component "service"): the service, its systemd units, its notes and
+#                   manual page; Qt Core, Network, Serial Port and SQLite only.
+#   ventaro         (component "window"): the window with its artwork and user guide, its
+#                   desktop entry and manual page, and the tools (board simulator, history
+#                   generator, history picture) in its own folder, not on the PATH; it depends
+#                   on ventaro-service.
+#
+# Installed layout of the window: the program's own folder holds the executable with its
+# artwork and user guide beside it (as in the build tree), and bin/ventaro links to it, so the
+# program finds everything relative to where it really lives.
 set(VENTARO_APP_DIR "${CMAKE_INSTALL_LIBDIR}/ventaro")
 
-install(TARGETS ventaro RUNTIME DESTINATION ${VENTARO_APP_DIR})
+install(TARGETS ventaro RUNTIME DESTINATION ${VENTARO_APP_DIR} COMPONENT window)
+install(TARGETS ventaro-board-sim ventaro-make-history ventaro-history-shot
+        RUNTIME DESTINATION ${VENTARO_APP_DIR} COMPONENT window)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/ DESTINATION ${VENTARO_APP_DIR}/resources
-        FILES_MATCHING PATTERN "*.png" PATTERN "ventaro-icon.png" EXCLUDE)
+        COMPONENT window FILES_MATCHING PATTERN "*.png" PATTERN "ventaro-icon.png" EXCLUDE)
 install(FILES "${CMAKE_BINARY_DIR}/bin/Ventaro Instructions.pdf" DESTINATION ${VENTARO_APP_DIR}
-        OPTIONAL)
+        COMPONENT window OPTIONAL)
 install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink
         ../${VENTARO_APP_DIR}/ventaro
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ventaro\")
-")
+" COMPONENT window)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/ventaro.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/ventaro-icon.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME ventaro.png)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME ventaro.png
+        COMPONENT window)
 
 # The service: its executable in bin/, the systemd user unit where systemd looks for the units
 # of every user, and the system-wide variant as an example beside its instructions. The units
 # are written at install time, so ExecStart names the prefix really used (cmake --install:
 # /usr/local by default; the package: /usr).
-set(VENTARO_DOC_SUBDIR ${CMAKE_INSTALL_DATADIR}/doc/ventaro)
+set(VENTARO_DOC_SUBDIR ${CMAKE_INSTALL_DATADIR}/doc/ventaro-service)
 install(TARGETS ventaro-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT service)
 install(CODE "
     set(VENTARO_SERVICE_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ventaro-service\")
@@ -50,18 +62,27 @@ add_custom_command(OUTPUT ${VENTARO_CHANGELOG_GZ}
     COMMAND ${VENTARO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${VENTARO_CHANGELOG_GZ}
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
     COMMENT "Compressing the Debian changelog" VERBATIM)
-set(VENTARO_SERVICE_MAN_GZ ${CMAKE_BINARY_DIR}/packaging/ventaro-service.1.gz)
-add_custom_command(OUTPUT ${VENTARO_SERVICE_MAN_GZ}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-    COMMAND ${VENTARO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/ventaro-service.1
-            > ${VENTARO_SERVICE_MAN_GZ}
-    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/ventaro-service.1
-    COMMENT "Compressing the service's manual page" VERBATIM)
-add_custom_target(ventaro_debian_docs ALL DEPENDS ${VENTARO_CHANGELOG_GZ} ${VENTARO_SERVICE_MAN_GZ})
-install(FILES ${VENTARO_SERVICE_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-        COMPONENT service)
+# A manual page for every program on the PATH, compressed the same way.
+set(VENTARO_MAN_GZ)
+foreach(page ventaro-service.1 ventaro.1)
+    set(out ${CMAKE_BINARY_DIR}/packaging/${page}.gz)
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+        COMMAND ${VENTARO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/${page} > ${out}
+        DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${page}
+        COMMENT "Compressing the manual page ${page}" VERBATIM)
+    list(APPEND VENTARO_MAN_GZ ${out})
+endforeach()
+add_custom_target(ventaro_debian_docs ALL DEPENDS ${VENTARO_CHANGELOG_GZ} ${VENTARO_MAN_GZ})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/ventaro-service.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT service)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/ventaro.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
+# Each package carries the copyright file and the changelog in its own doc folder.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${VENTARO_CHANGELOG_GZ}
-        DESTINATION ${VENTARO_DOC_SUBDIR})
+        DESTINATION ${VENTARO_DOC_SUBDIR} COMPONENT service)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${VENTARO_CHANGELOG_GZ}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ventaro COMPONENT window)
 # The changelog's newest entry names the version being packaged.
 file(STRINGS ${CMAKE_SOURCE_DIR}/packaging/changelog VENTARO_CHANGELOG_TOP LIMIT_COUNT 1)
 if(NOT VENTARO_CHANGELOG_TOP MATCHES "^ventaro \\(${PROJECT_VERSION}\\) ")
@@ -73,17 +94,41 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "ventaro")
 set(CPACK_PACKAGE_VENDOR "Morvath Instruments")
 set(CPACK_PACKAGE_CONTACT "Morvath Instruments <support@morvath.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Wind instrument monitor: live wind speed and direction, log and alarm")
 set(CPACK_DEBIAN_PACKAGE_SECTION "science")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Binaries without their debug information (a RelWithDebInfo build is mostly that).
 set(CPACK_STRIP_FILES ON)
-# The long description under the summary (CPack puts the summary first), under 80 columns.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Ventaro reads a rotor anemometer and a wind vane through the Ventaro USB
-interface board, shows live wind speed and direction with running statistics
-and a speed alarm, writes a CSV wind log and can post readings to web pages.
-The package also holds ventaro-service, which runs the same station without
-a display under systemd.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL service window)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME "ventaro-service")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME "ventaro")
+set(CPACK_COMPONENT_WINDOW_DEPENDS service)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION "science")
+set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION "science")
+# Descriptions: each package's own summary line, then its long text (CPack indents it and
+# turns empty lines into " ."), under 80 columns. The project's one-line description would be
+# put before both summaries unless the summary is CPack's default, which it then leaves alone.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+set(CPACK_DEBIAN_SERVICE_DESCRIPTION "Wind instrument station without a display
+ventaro-service reads a rotor anemometer and a wind vane through the Ventaro
+USB interface board and runs the station under systemd, without a display:
+it writes the CSV wind log, records the wind history, checks the speed alarm,
+posts readings to web pages and publishes them over MQTT, with discovery for
+Home Assistant. It writes its messages to the journal.
+
+It needs no graphical libraries; install the ventaro package for the window.")
+set(CPACK_DEBIAN_WINDOW_DESCRIPTION "Wind instrument monitor: live wind, history, log and alarm
+Ventaro reads a rotor anemometer and a wind vane through the Ventaro USB
+interface board and shows live wind speed and direction with running
+statistics and a speed alarm, writes a CSV wind log and can post readings to
+web pages. Its History window charts the recorded wind from ten minutes to a
+year with a wind rose, and exports it as CSV or PNG. Readings can be
+published over MQTT, with discovery for Home Assistant.
+
+This package holds the window, its user guide and the board simulator; the
+station itself is in ventaro-service.")
 include(CPack)

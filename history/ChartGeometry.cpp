@@ -118,4 +118,24 @@ double Highest(const QVector<ChartRun>& runs) {
     return highest;
 }
 
+ValueScale SpeedScale(double highest, std::optional<double> alarm, int maxTicks) {
+    const bool showAlarm = alarm && *alarm > 0.0 && *alarm <= highest * 1.5;
+    if (showAlarm)
+        highest = std::max(highest, *alarm);
+    ValueScale scale = ValueScale::For(highest, maxTicks);
+    if ((showAlarm && scale.top - *alarm < scale.step / 4.0) ||
+        scale.top - highest < scale.step / 10.0)
+        scale.top += scale.step;
+    return scale;
+}
+
+QRect ReadOutBox(const QRect& plot, int x, const QSize& size) {
+    constexpr int kBeside = 8;
+    int left = x + kBeside;
+    if (left + size.width() > plot.right())
+        left = x - kBeside - size.width();
+    left = std::max(plot.left() + 1, std::min(left, plot.right() - size.width()));
+    return QRect(QPoint(left, plot.top() + 2), size);
+}
+
 } // namespace ChartGeometry

@@ -2,6 +2,7 @@
 #include "history/ChartSample.h"
 #include "history/TimeAxis.h"
 
+#include <QRect>
 #include <QVector>
 
 #include <optional>
@@ -32,5 +33,14 @@ QVector<ChartRun> Columns(const ChartSeries& series, const TimeAxis& axis);
 std::optional<ChartColumn> Nearest(const QVector<ChartRun>& runs, double x, double reach = 6.0);
 // The highest value a speed chart must show (gusts included), m/s.
 double Highest(const QVector<ChartRun>& runs);
+// The speed chart's scale for its highest value and the alarm speed (both in the user's unit).
+// The alarm line is kept in sight only when the wind comes near it (within half again of the
+// highest value), and then never on the top border: a quarter step of room at least. Nor does
+// the wind run along the top border (a steady wind of exactly a round value).
+ValueScale SpeedScale(double highest, std::optional<double> alarm, int maxTicks = 5);
+// Where the hover read-out of `size` goes for pixel column x: beside the hover line (to its
+// right, else to its left), at the top of the plot, and always inside the plot so it never
+// covers the labels in the margins.
+QRect ReadOutBox(const QRect& plot, int x, const QSize& size);
 
 } // namespace ChartGeometry

@@ -37,6 +37,18 @@ RoseLayout Layout(const WindRoseBins& bins, double radius, double calmRadius) {
             layout.wedges.append(w);
         }
     }
+    // The ring labels go in the quietest gap between two sectors, looking first towards the
+    // north-east (where a reader looks for a scale) and then round the compass.
+    long long quietest = -1;
+    for (int i = 0; i < WindRoseBins::Sectors; ++i) {
+        const int s = (2 + i) % WindRoseBins::Sectors; // the gap after sector s
+        const long long reach =
+            std::max(bins.SectorTotal(s), bins.SectorTotal((s + 1) % WindRoseBins::Sectors));
+        if (quietest < 0 || reach < quietest) {
+            quietest = reach;
+            layout.labelDegrees = s * width + width / 2.0;
+        }
+    }
     return layout;
 }
 

@@ -27,6 +27,9 @@ struct RoseLayout {
     double calmRadius = 0.0;
     double calmPercent = 0.0;
     double scalePercent = 0.0; // percent at the outer radius
+    // Compass direction along which the ring labels stand: the gap between the two
+    // neighbouring sectors that reach out least, so no wedge covers the labels.
+    double labelDegrees = 0.0;
 };
 
 namespace RoseGeometry {

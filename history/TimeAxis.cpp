@@ -1,6 +1,7 @@
 #include "history/TimeAxis.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QTimeZone>
 
 #include <cmath>
@@ -34,19 +35,63 @@ qint64 TimeAxis::StepFor(qint64 span, double width, double minSpacing) {
 QVector<TimeAxis::Tick> TimeAxis::Ticks(int utcOffsetSeconds, double minSpacing) const {
     QVector<Tick> ticks;
     const qint64 step = StepFor(to - from, right - left, minSpacing);
+    const QTimeZone zone = QTimeZone(utcOffsetSeconds);
+    constexpr qint64 kDay = 86400;
+    constexpr qint64 kMonth = 30 * kDay;
+    if (step >= kMonth) {
+        // Month starts, every 1, 2, 3, 6 or 12 months: the fewest that keep even the shortest
+        // months `minSpacing` apart.
+        const double perSecond = (right - left) / double(to - from);
+        int months = 12;
+        for (int m : {1, 2, 3, 6, 12}) {
+            if (m * 28 * kDay * perSecond >= minSpacing) {
+                months = m;
+                break;
+            }
+        }
+        const QDate firstDay = QDateTime::fromSecsSinceEpoch(from, zone).date();
+        const int index = firstDay.year() * 12 + firstDay.month() - 1;
+        int at = ((index + months - 1) / months) * months; // months since year 0, aligned
+        for (;; at += months) {
+            const QDate day(at / 12, at % 12 + 1, 1);
+            const qint64 t = QDateTime(day, QTime(0, 0), zone).toSecsSinceEpoch();
+            if (t < from)
+                continue;
+            if (t > to || ticks.size() > 1000)
+                break;
+            Tick tick;
+            tick.t = t;
+            tick.x = X(t);
+            tick.major = day.month() == 1;
+            tick.label = tick.major ? QString::number(day.year())
+                                    : QLocale::c().toString(day, QStringLiteral("MMM"));
+            ticks.append(tick);
+        }
+        return ticks;
+    }
     const qint64 localFrom = from + utcOffsetSeconds;
     qint64 first = (localFrom / step) * step;
     if (first < localFrom)
         first += step;
-    const QString format = step < 60      ? QStringLiteral("HH:mm:ss")
-                           : step < 86400 ? QStringLiteral("HH:mm")
-                                          : QStringLiteral("d MMM");
-    const QTimeZone zone = QTimeZone(utcOffsetSeconds);
+    const QString format = step < 60 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
     for (qint64 local = first; local - utcOffsetSeconds <= to; local += step) {
         Tick tick;
         tick.t = local - utcOffsetSeconds;
         tick.x = X(tick.t);
-        tick.label = QDateTime::fromSecsSinceEpoch(tick.t, zone).toString(format);
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(tick.t, zone);
+        if (step >= kDay) {
+            // Day ticks: the date, with the year on the first of January.
+            const bool newYear = when.date().dayOfYear() == 1;
+            tick.major = newYear;
+            tick.label = QLocale::c().toString(when.date(), newYear ? QStringLiteral("d MMM yyyy")
+                                                                    : QStringLiteral("d MMM"));
+        } else if (local % kDay == 0) {
+            // Local midnight on a clock axis: the new day's date instead of 00:00.
+            tick.major = true;
+            tick.label = QLocale::c().toString(when.date(), QStringLiteral("ddd d MMM"));
+        } else {
+            tick.label = when.toString(format);
+        }
         ticks.append(tick);
         if (ticks.size() > 1000)
             break;

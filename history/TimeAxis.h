@@ -5,13 +5,17 @@
 
 // Maps a time range (UTC seconds) onto a horizontal pixel span and chooses its ticks: the
 // smallest "round" step (1 s ... 3 months) that keeps labels at least `minSpacing` pixels
-// apart, aligned on the local clock (given as its offset from UTC).
+// apart, aligned on the local clock (given as its offset from UTC). Steps of a month or more
+// follow the calendar (month starts). Where the day changes (local midnight on a clock axis),
+// or the year (1 January on a month axis), the tick is major and its label says the date or
+// the year.
 class TimeAxis {
 public:
     struct Tick {
         qint64 t = 0;
         double x = 0.0;
         QString label;
+        bool major = false; // a new day (clock ticks) or a new year (month ticks)
     };
 
     TimeAxis(qint64 from, qint64 to, double left, double right);

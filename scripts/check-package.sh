@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder and checks it as Debian users would:
-# lintian must report no error, every ELF file must be stripped, and the copyright file, the
-# changelog and the service's unit must be where Debian and systemd look for them. Prints the
-# package's size, its installed size and how long each step took.
+# Builds the Debian packages (ventaro-service, the station without a display, and ventaro, the
+# window) from a build folder and checks them as Debian users would: lintian must report no error
+# and no warning, every ELF file must be stripped, and the copyright files, the changelogs and the
+# service's unit must be where Debian and systemd look for them. Prints each package's size, its
+# installed size and how long each step took.
 #
 #     scripts/check-package.sh [BUILD_DIR]
 #
@@ -16,23 +17,34 @@ command -v lintian >/dev/null || { echo "check-package: lintian is missing (apt-
 start=$SECONDS
 cmake --build "$build" -j "$(nproc)" >/dev/null
 built=$SECONDS
-rm -f "$build"/ventaro_*.deb
+rm -f "$build"/ventaro_*.deb "$build"/ventaro-service_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 packed=$SECONDS
-deb=$(ls "$build"/ventaro_*.deb)
+service_deb=$(ls "$build"/ventaro-service_*.deb)
+window_deb=$(ls "$build"/ventaro_*.deb)
 
 status=0
-contents=$(dpkg-deb -c "$deb")
-for path in ./usr/share/doc/ventaro/copyright ./usr/share/doc/ventaro/changelog.gz \
+contents=$(dpkg-deb -c "$service_deb")
+for path in ./usr/share/doc/ventaro-service/copyright ./usr/share/doc/ventaro-service/changelog.gz \
             ./usr/lib/systemd/user/ventaro.service ./usr/bin/ventaro-service \
-            ./usr/share/doc/ventaro/examples/ventaro-system.service; do
+            ./usr/share/man/man1/ventaro-service.1.gz \
+            ./usr/share/doc/ventaro-service/examples/ventaro-system.service; do
     grep -q " $path\$" <<<"$contents" || { echo "check-package: FAIL $path is missing"; status=1; }
 done
+contents=$(dpkg-deb -c "$window_deb")
+for path in ./usr/share/doc/ventaro/copyright ./usr/share/doc/ventaro/changelog.gz \
+            ./usr/lib/ventaro/ventaro ./usr/lib/ventaro/ventaro-board-sim \
+            ./usr/share/man/man1/ventaro.1.gz; do
+    grep -q " $path\$" <<<"$contents" || { echo "check-package: FAIL $path is missing"; status=1; }
+done
+dpkg-deb -f "$service_deb" Depends | grep -qE 'libqt6(gui|widgets)' &&
+    { echo "check-package: FAIL ventaro-service depends on Qt's GUI libraries"; status=1; }
 
-# Every ELF file in the package, stripped.
+# Every ELF file in the packages, stripped.
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
-dpkg-deb -x "$deb" "$unpacked"
+dpkg-deb -x "$service_deb" "$unpacked"
+dpkg-deb -x "$window_deb" "$unpacked"
 while IFS= read -r -d '' file; do
     if head -c 4 "$file" | grep -q $'\x7fELF'; then
         if readelf -S "$file" | grep -qE '\.(symtab|debug_info) '; then
@@ -44,16 +56,19 @@ done < <(find "$unpacked" -type f -print0)
 grep -q "ExecStart=/usr/bin/ventaro-service$" "$unpacked/usr/lib/systemd/user/ventaro.service" ||
     { echo "check-package: FAIL the user unit does not start /usr/bin/ventaro-service"; status=1; }
 
-lintian_out=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
+lintian_out=$(lintian --tag-display-limit 0 "$service_deb" "$window_deb" 2>&1 | grep -v '^running with root' || true)
 linted=$SECONDS
 errors=$(grep -c '^E: ' <<<"$lintian_out" || true)
 warnings=$(grep -c '^W: ' <<<"$lintian_out" || true)
 [[ -n $lintian_out ]] && echo "$lintian_out"
 ((errors == 0)) || { echo "check-package: FAIL lintian reports $errors error(s)"; status=1; }
+((warnings == 0)) || { echo "check-package: FAIL lintian reports $warnings warning(s)"; status=1; }
 
-size_kb=$(( $(stat -c %s "$deb") / 1024 ))
-installed_kb=$(dpkg-deb -f "$deb" Installed-Size)
-echo "check-package: $(basename "$deb"): ${size_kb} KiB, installs ${installed_kb} KiB"
+for deb in "$service_deb" "$window_deb"; do
+    size_kb=$(( $(stat -c %s "$deb") / 1024 ))
+    installed_kb=$(dpkg-deb -f "$deb" Installed-Size)
+    echo "check-package: $(basename "$deb"): ${size_kb} KiB, installs ${installed_kb} KiB"
+done
 echo "check-package: lintian ${errors} error(s), ${warnings} warning(s)"
 echo "check-package: build $((built - start)) s, cpack $((packed - built)) s, lintian $((linted - packed)) s"
 ((status == 0)) && echo "check-package: PASS"

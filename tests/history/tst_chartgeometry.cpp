@@ -4,6 +4,7 @@
 #include "history/HistoryQuery.h"
 #include "history/RoseGeometry.h"
 
+#include <QTimeZone>
 #include <QtTest>
 
 #include <cmath>
@@ -47,6 +48,14 @@ private slots:
     void nearestColumnForHover();
     void ticks_data();
     void ticks();
+    void monthTicks_data();
+    void monthTicks();
+    void speedScale_data();
+    void speedScale();
+    void readOutBoxStaysInThePlot_data();
+    void readOutBoxStaysInThePlot();
+    void ringLabelsInTheQuietestGap_data();
+    void ringLabelsInTheQuietestGap();
     void valueScale_data();
     void valueScale();
     void rose_data();
@@ -181,13 +190,24 @@ void TstChartGeometry::ticks_data() {
     QTest::addColumn<int>("offset");
     QTest::addColumn<qint64>("step");
     QTest::addColumn<QString>("firstLabel");
+    QTest::addColumn<QString>("midnightLabel"); // the label of the tick at local midnight
 
-    // 1,700,000,400 is 22:20:00 UTC.
-    QTest::newRow("10 minutes on 800 px: every 2 minutes") << 600LL << 0 << 120LL << "22:20";
+    // 1,700,000,400 is Tuesday 14 November 2023, 22:20:00 UTC.
+    QTest::newRow("10 minutes on 800 px: every 2 minutes") << 600LL << 0 << 120LL << "22:20"
+                                                           << "";
     QTest::newRow("1 hour: every 10 minutes, local clock +1 h")
-        << 3600LL << 3600 << 600LL << "23:20";
-    QTest::newRow("24 hours: every 3 hours") << 86400LL << 0 << 10800LL << "00:00";
-    QTest::newRow("1 year: every 90 days, dates") << 365LL * 86400 << 0 << 7776000LL << "19 Dec";
+        << 3600LL << 3600 << 600LL << "23:20"
+        << "Wed 15 Nov";
+    QTest::newRow("1 hour before midnight, local clock -1 h") << 3600LL << -3600 << 600LL << "21:20"
+                                                              << "";
+    QTest::newRow("24 hours: every 3 hours, the new day by its date")
+        << 86400LL << 0 << 10800LL << "Wed 15 Nov"
+        << "Wed 15 Nov";
+    QTest::newRow("24 hours, local clock +5 h: midnight falls later")
+        << 86400LL << 5 * 3600 << 10800LL << "06:00"
+        << "Thu 16 Nov";
+    QTest::newRow("7 days: every day, dates") << 7 * 86400LL << 0 << 86400LL << "15 Nov"
+                                              << "";
 }
 
 void TstChartGeometry::ticks() {
@@ -195,17 +215,143 @@ void TstChartGeometry::ticks() {
     QFETCH(int, offset);
     QFETCH(qint64, step);
     QFETCH(QString, firstLabel);
+    QFETCH(QString, midnightLabel);
     const TimeAxis axis(kT0, kT0 + span, 0, 800);
     QCOMPARE(TimeAxis::StepFor(span, 800, 90), step);
     const QVector<TimeAxis::Tick> ticks = axis.Ticks(offset, 90);
     QVERIFY(!ticks.isEmpty());
     QCOMPARE(ticks.first().label, firstLabel);
+    QStringList majors;
     for (int i = 0; i < ticks.size(); ++i) {
         QVERIFY(ticks[i].x >= 0 && ticks[i].x <= 800);
         QCOMPARE((ticks[i].t + offset) % step, 0);
         if (i > 0)
             QVERIFY(ticks[i].x - ticks[i - 1].x >= 90 - 1e-9);
+        // On a clock axis only local midnight is major, and it says the date.
+        if (step < 86400) {
+            QCOMPARE(ticks[i].major, (ticks[i].t + offset) % 86400 == 0);
+            if (ticks[i].major)
+                majors << ticks[i].label;
+        }
     }
+    QCOMPARE(majors, midnightLabel.isEmpty() ? QStringList() : QStringList{midnightLabel});
+}
+
+void TstChartGeometry::monthTicks_data() {
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<qint64>("span");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QStringList>("labels");
+
+    const QDateTime dec13(QDate(2025, 12, 13), QTime(7, 0), Qt::UTC);
+    QTest::newRow("1 year on 800 px: every 2 months, the year at January")
+        << dec13 << 365LL * 86400 << 0 << QStringList{"2026", "Mar", "May", "Jul", "Sep", "Nov"};
+    QTest::newRow("1 year on 800 px, local clock +2 h")
+        << dec13 << 365LL * 86400 << 7200 << QStringList{"2026", "Mar", "May", "Jul", "Sep", "Nov"};
+    QTest::newRow("two years: every 3 months")
+        << QDateTime(QDate(2024, 2, 10), QTime(0, 0), Qt::UTC) << 730LL * 86400 << 0
+        << QStringList{"Apr", "Jul", "Oct", "2025", "Apr", "Jul", "Oct", "2026"};
+}
+
+void TstChartGeometry::monthTicks() {
+    QFETCH(QDateTime, from);
+    QFETCH(qint64, span);
+    QFETCH(int, offset);
+    QFETCH(QStringList, labels);
+    const qint64 t0 = from.toSecsSinceEpoch();
+    const TimeAxis axis(t0, t0 + span, 0, 800);
+    const QVector<TimeAxis::Tick> ticks = axis.Ticks(offset, 90);
+    QStringList shown;
+    for (int i = 0; i < ticks.size(); ++i) {
+        shown << ticks[i].label;
+        // Each at local midnight on the first of a month; January is major.
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(ticks[i].t, QTimeZone(offset));
+        QCOMPARE(local.time(), QTime(0, 0));
+        QCOMPARE(local.date().day(), 1);
+        QCOMPARE(ticks[i].major, local.date().month() == 1);
+        QVERIFY(ticks[i].t >= t0 && ticks[i].t <= t0 + span);
+        if (i > 0)
+            QVERIFY(ticks[i].x - ticks[i - 1].x >= 90 - 1e-9);
+    }
+    QCOMPARE(shown, labels);
+}
+
+void TstChartGeometry::speedScale_data() {
+    QTest::addColumn<double>("highest");
+    QTest::addColumn<double>("alarm"); // 0: none
+    QTest::addColumn<double>("top");
+    QTest::addColumn<bool>("alarmShown");
+
+    QTest::newRow("no alarm") << 48.0 << 0.0 << 50.0 << false;
+    QTest::newRow("steady wind at a round value: room above it") << 5.0 << 0.0 << 6.0 << false;
+    QTest::newRow("alarm inside the scale") << 48.0 << 45.0 << 50.0 << true;
+    QTest::newRow("alarm at the top of the scale: room above it") << 48.0 << 50.0 << 60.0 << true;
+    QTest::newRow("alarm just under the top: room above it") << 47.0 << 49.0 << 60.0 << true;
+    QTest::newRow("alarm above the wind, near it") << 30.0 << 40.0 << 50.0 << true;
+    QTest::newRow("alarm far above the wind: out of sight") << 9.0 << 40.0 << 10.0 << false;
+}
+
+void TstChartGeometry::speedScale() {
+    QFETCH(double, highest);
+    QFETCH(double, alarm);
+    QFETCH(double, top);
+    QFETCH(bool, alarmShown);
+    const ValueScale scale =
+        ChartGeometry::SpeedScale(highest, alarm > 0 ? std::optional<double>(alarm) : std::nullopt);
+    QCOMPARE(scale.top, top);
+    QVERIFY(scale.top >= highest);
+    if (alarmShown)
+        QVERIFY2(scale.top - alarm >= scale.step / 4.0, "the alarm line is clear of the border");
+    else if (alarm > 0)
+        QVERIFY(alarm > scale.top);
+}
+
+void TstChartGeometry::readOutBoxStaysInThePlot_data() {
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("left");     // where the box starts
+    const QRect plot(52, 8, 700, 300); // right edge 751
+    QTest::newRow("middle: right of the line") << 300 << 308;
+    QTest::newRow("near the right edge: left of the line") << 700 << 700 - 8 - 200;
+    QTest::newRow("near the left edge of a narrow plot: never into the margin") << 60 << 68;
+    QTest::newRow("left of the plot") << 10 << 53;
+}
+
+void TstChartGeometry::readOutBoxStaysInThePlot() {
+    QFETCH(int, x);
+    QFETCH(int, left);
+    const QRect plot(52, 8, 700, 300);
+    const QRect box = ChartGeometry::ReadOutBox(plot, x, QSize(200, 18));
+    QCOMPARE(box.left(), left);
+    QCOMPARE(box.size(), QSize(200, 18));
+    QVERIFY(plot.contains(box));
+    // A box wider than the space on either side of the line still stays inside.
+    const QRect wide = ChartGeometry::ReadOutBox(plot, 400, QSize(600, 18));
+    QVERIFY(plot.contains(wide));
+}
+
+void TstChartGeometry::ringLabelsInTheQuietestGap_data() {
+    QTest::addColumn<QVector<QPointF>>("winds"); // (speed m/s, direction)
+    QTest::addColumn<double>("labelDegrees");
+    QTest::newRow("nothing yet: towards the north-east") << QVector<QPointF>{} << 56.25;
+    QTest::newRow("steady north-east: past the wedge")
+        << QVector<QPointF>(50, QPointF(5, 45)) << 78.75;
+    QVector<QPointF> allRound;
+    for (int s = 0; s < 16; ++s)
+        allRound += QVector<QPointF>(s == 9 || s == 10 ? 1 : 10, QPointF(5, s * 22.5));
+    QTest::newRow("wind from everywhere: between the two shortest sectors")
+        << allRound << 9 * 22.5 + 11.25;
+}
+
+void TstChartGeometry::ringLabelsInTheQuietestGap() {
+    QFETCH(QVector<QPointF>, winds);
+    QFETCH(double, labelDegrees);
+    WindRoseBins bins;
+    for (const QPointF& w : winds)
+        bins.Add(w.x(), w.y());
+    const RoseLayout layout = RoseGeometry::Layout(bins, 200, 20);
+    QCOMPARE(layout.labelDegrees, labelDegrees);
+    // Always in a gap between sectors, never across a wedge's middle.
+    QCOMPARE(std::fmod(layout.labelDegrees - 11.25, 22.5), 0.0);
 }
 
 void TstChartGeometry::valueScale_data() {

@@ -49,7 +49,7 @@ void TestSystemdUnits::units_data() {
     QTest::addColumn<QString>("execStartArguments");
     QTest::newRow("user unit") << "lib/systemd/user/ventaro.service" << true << "";
     QTest::newRow("system-wide variant for a dedicated user")
-        << "share/doc/ventaro/examples/ventaro-system.service" << false
+        << "share/doc/ventaro-service/examples/ventaro-system.service" << false
         << " --config /etc/ventaro/ventaroprefs.txt";
 }
 

@@ -1,6 +1,7 @@
 // The user guide: the generator turns the Markdown into a real PDF of several pages, refuses bad
 // input without leaving a file behind, and the guide covers every control of the Preferences
-// window by its caption.
+// window by its caption, the History window's exports, home automation and the service, with
+// its pictures beside it.
 #include "TempFolders.h"
 
 #include "prefs/PrefsHost.h"
@@ -13,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -56,6 +58,10 @@ private slots:
     void coversEveryPreference();
     void namesTheMessagesUsersSee_data();
     void namesTheMessagesUsersSee();
+    void coversTheNewerParts_data();
+    void coversTheNewerParts();
+    void picturesAreThereAndSmall();
+    void placesForOtherSectionsDoNotShow();
 };
 
 void tst_UserGuide::makesAPdfOfSeveralPages() {
@@ -139,6 +145,59 @@ void tst_UserGuide::namesTheMessagesUsersSee_data() {
 void tst_UserGuide::namesTheMessagesUsersSee() {
     QFETCH(QString, message);
     QVERIFY(ReadGuide().contains(message));
+}
+
+void tst_UserGuide::coversTheNewerParts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the menu table names Home Automation") << "| Edit | Home Automation… ";
+    QTest::newRow("the window's caption") << "**Edit > Home Automation…**";
+    QTest::newRow("history: CSV export") << "**Export CSV…**";
+    QTest::newRow("history: CSV rows") << "one row per minute, per hour or per day";
+    QTest::newRow("history: picture") << "**Save PNG…**";
+    QTest::newRow("history: rose bands") << "Beaufort force bands";
+    QTest::newRow("MQTT") << "MQTT broker";
+    QTest::newRow("MQTT test") << "**Test connection**";
+    QTest::newRow("Home Assistant") << "In Home Assistant";
+    QTest::newRow("the service") << "ventaro-service";
+    QTest::newRow("the service's package") << "sudo apt install ./ventaro-service_*.deb";
+    QTest::newRow("the service's set-up") << "ventaro-service --setup";
+    QTest::newRow("the service's check") << "ventaro-service --check";
+    QTest::newRow("the service's unit") << "systemctl --user enable --now ventaro";
+}
+
+void tst_UserGuide::coversTheNewerParts() {
+    QFETCH(QString, text);
+    QVERIFY2(ReadGuide().contains(text), qPrintable(text));
+}
+
+void tst_UserGuide::picturesAreThereAndSmall() {
+    // Every picture the guide shows is a PNG beside it, small enough for the PDF and the package.
+    const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\(([^)]+)\\)"));
+    QStringList shown;
+    for (const QRegularExpressionMatch& match : picture.globalMatch(ReadGuide())) {
+        const QString path = QStringLiteral(VENTARO_SOURCE_DIR "/docs/") + match.captured(1);
+        shown << match.captured(1);
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        QVERIFY2(file.size() < 150 * 1024, qPrintable(path));
+        QVERIFY2(file.read(8) == QByteArray("\x89PNG\r\n\x1a\n"), qPrintable(path));
+    }
+    QVERIFY2(shown.contains(QStringLiteral("images/history-window.png")),
+             qPrintable(shown.join(' ')));
+    QVERIFY2(shown.contains(QStringLiteral("images/home-automation.png")),
+             qPrintable(shown.join(' ')));
+}
+
+void tst_UserGuide::placesForOtherSectionsDoNotShow() {
+    // The marked places for sections still to come are comments: readers never see them.
+    const QString guide = ReadGuide();
+    for (const char* place : {"SECTION: The web page.", "SECTION: Networks…", "SECTION: Alerts…"})
+        QVERIFY2(guide.contains(QString::fromUtf8(place)), place);
+    QTextDocument document;
+    document.setMarkdown(guide, QTextDocument::MarkdownDialectGitHub);
+    const QString shown = document.toPlainText();
+    QVERIFY(shown.contains(QStringLiteral("Running without a window: the service")));
+    QVERIFY2(!shown.contains(QStringLiteral("SECTION:")), qPrintable(shown.right(600)));
 }
 
 QTEST_MAIN(tst_UserGuide)

@@ -4,15 +4,17 @@
 // geometry.
 #include "FixedClock.h"
 #include "RecordingDialogs.h"
-#include "ui/history/DirectionChart.h"
-#include "ui/history/HistoryWindow.h"
-#include "ui/history/SpeedChart.h"
-#include "ui/history/WindRoseView.h"
 #include "history/HistoryAggregator.h"
 #include "history/HistoryStore.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
+#include "ui/history/DirectionChart.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/history/SpeedChart.h"
+#include "ui/history/WindRoseView.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -57,9 +59,17 @@ private slots:
     void wheelZoomsBothChartsAndLiveReturns();
     void dragPansBothCharts();
     void hoverReadsOutInTheUserUnit();
+    void hoverReadOutLeavesTheMarginsFree();
+    void headerFiguresLargerWithAPixelFont();
+    void legendNamesTheSpeedLayers();
+    void alarmLineClearOfTheBorder();
+    void exportsTheShownRangeAsCsv_data();
     void exportsTheShownRangeAsCsv();
+    void csvRowsFollowTheRange_data();
+    void csvRowsFollowTheRange();
     void savesTheChartsAsPng();
     void roseCountsTheRange();
+    void roseLegendSaysBeaufort();
     void remembersItsGeometry();
 
 private:
@@ -134,6 +144,9 @@ void TstHistoryWindow::wheelZoomsBothChartsAndLiveReturns() {
     QVERIFY(!window->IsLive());
     QVERIFY(window->pshLive->isEnabled());
     QCOMPARE(window->To() - window->From(), 480); // one notch: 80 %
+    for (QPushButton* range :
+         window->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^pshRange"))))
+        QVERIFY2(!range->isChecked(), qPrintable(range->objectName())); // no range stands for it
     QVERIFY(window->From() <= kT - 200 && window->To() >= kT - 200);
     QCOMPARE(window->directionChart->From(), window->From());
     QCOMPARE(window->directionChart->To(), window->To());
@@ -147,6 +160,11 @@ void TstHistoryWindow::wheelZoomsBothChartsAndLiveReturns() {
     QVERIFY(window->IsLive());
     QCOMPARE(window->To(), kT + 1);
     QCOMPARE(window->To() - window->From(), 480); // live keeps the zoomed span
+    QVERIFY(!window->findChild<QPushButton*>("pshRange600")->isChecked());
+    // A range button lights again when pressed.
+    QTest::mouseClick(window->findChild<QPushButton*>("pshRange3600"), Qt::LeftButton);
+    QVERIFY(window->findChild<QPushButton*>("pshRange3600")->isChecked());
+    QVERIFY(!window->findChild<QPushButton*>("pshRange600")->isChecked());
 }
 
 void TstHistoryWindow::dragPansBothCharts() {
@@ -171,25 +189,130 @@ void TstHistoryWindow::hoverReadsOutInTheUserUnit() {
     const int x = int(chart->Axis().X(kT - 100.5));
     QVERIFY2(chart->ReadOutAt(x).contains("mean 18.0"), qPrintable(chart->ReadOutAt(x)));
     QVERIFY(chart->ReadOutAt(x).endsWith("KPH"));
+    // The direction with the speed.
+    QVERIFY2(chart->ReadOutAt(x).contains(QString::fromUtf8("W 270°  mean 18.0")),
+             qPrintable(chart->ReadOutAt(x)));
     QVERIFY(window->directionChart->ReadOutAt(x).contains(QString::fromUtf8("direction 270°")));
     QVERIFY(chart->ReadOutAt(int(chart->Axis().X(kT - 350))).isEmpty());
 }
 
+void TstHistoryWindow::hoverReadOutLeavesTheMarginsFree() {
+    SpeedChart* chart = window->speedChart;
+    const QRect plot = chart->Plot();
+    // Wherever the mouse is over data, the read-out stays inside the plot: the unit and the
+    // value labels in the margin stay readable.
+    for (qint64 t : {kT - 598LL, kT - 500LL, kT - 100LL, kT - 2LL}) {
+        const int x = int(chart->Axis().X(t + 0.5));
+        const QRect box = chart->ReadOutRect(x);
+        QVERIFY2(!box.isEmpty(), qPrintable(QString::number(t)));
+        QVERIFY2(plot.contains(box), qPrintable(QString::number(t)));
+    }
+    QVERIFY(chart->ReadOutRect(int(chart->Axis().X(kT - 350))).isEmpty()); // the gap
+}
+
+void TstHistoryWindow::headerFiguresLargerWithAPixelFont() {
+    // The windows' fonts are pixel-sized; the figures line is still made larger, silently.
+    const QFont appFont = QApplication::font();
+    QFont pixels = appFont;
+    pixels.setPixelSize(12);
+    QApplication::setFont(pixels);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QFont")));
+    HistoryWindow other(nullptr, path);
+    QApplication::setFont(appFont);
+    QCOMPARE(other.staHealth->font().pixelSize(), 12);
+    QCOMPARE(other.staFigures->font().pixelSize(), 14);
+}
+
+void TstHistoryWindow::legendNamesTheSpeedLayers() {
+    QVERIFY(window->staSpeedLegend->isVisible());
+    const QString legend = window->staSpeedLegend->text();
+    for (const char* layer : {"mean speed", "lowest to highest mean", "gusts", "alarm speed"})
+        QVERIFY2(legend.contains(QLatin1String(layer)), qPrintable(legend));
+    QVERIFY(legend.contains(SpeedChart::MeanColour().name()));
+    QVERIFY(legend.contains(SpeedChart::AlarmColour().name()));
+    // Above the speed chart, lined up with its plot.
+    QVERIFY(window->staSpeedLegend->geometry().bottom() < window->speedChart->geometry().top());
+}
+
+void TstHistoryWindow::alarmLineClearOfTheBorder() {
+    window->SetUnit("KPH", 3.6); // the wind is 18 KPH, its gusts too
+    window->SetAlarm(20.0);      // the round top the wind alone would get
+    const ValueScale scale = window->speedChart->Scale();
+    QVERIFY2(scale.top > 20.0, qPrintable(QString::number(scale.top)));
+    const QRect plot = window->speedChart->Plot();
+    const double y = plot.bottom() - 20.0 / scale.top * (plot.height() - 1);
+    QVERIFY(y > plot.top() + 5);
+    // The red line is drawn there.
+    const QImage image = window->speedChart->grab().toImage();
+    bool red = false;
+    for (int x = plot.left() + 1; x < plot.right() && !red; ++x)
+        red = image.pixelColor(x, qRound(y)) == SpeedChart::AlarmColour();
+    QVERIFY(red);
+}
+
+void TstHistoryWindow::exportsTheShownRangeAsCsv_data() {
+    QTest::addColumn<int>("rows"); // the choice beside the button
+    QTest::addColumn<QStringList>("expected");
+    // 5 m/s (18 KPH) from the west from 11:50 to 12:00 but for 11:53:20 to 11:55:00.
+    QTest::newRow("per minute: a row for each minute with wind")
+        << 60 << QStringList{"2026-06-01T11:50:00Z,60,", "2026-06-01T11:51:00Z,60,",
+                             "2026-06-01T11:52:00Z,60,", "2026-06-01T11:53:00Z,60,",
+                             "2026-06-01T11:55:00Z,60,", "2026-06-01T11:56:00Z,60,",
+                             "2026-06-01T11:57:00Z,60,", "2026-06-01T11:58:00Z,60,",
+                             "2026-06-01T11:59:00Z,60,"};
+    QTest::newRow("per hour: the hour that holds the range")
+        << 3600 << QStringList{"2026-06-01T11:00:00Z,3600,"};
+    QTest::newRow("per day: the day that holds the range")
+        << 86400 << QStringList{"2026-06-01T00:00:00Z,86400,"};
+}
+
 void TstHistoryWindow::exportsTheShownRangeAsCsv() {
+    QFETCH(int, rows);
+    QFETCH(QStringList, expected);
     window->SetUnit("KPH", 3.6);
+    window->cmbCsvRows->setCurrentIndex(window->cmbCsvRows->findData(qint64(rows)));
+    QCOMPARE(window->CsvRowSeconds(), qint64(rows));
     const QString csv = dir.filePath("export.csv");
+    dialogs.saveRequests.clear();
     dialogs.saveAnswers = {csv};
     QTest::mouseClick(window->pshExportCsv, Qt::LeftButton);
+    // The suggested name says when the range starts (local clock).
+    const QString start = QDateTime::fromSecsSinceEpoch(window->From())
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyyMMdd-HHmm"));
+    QCOMPARE(dialogs.saveRequests.size(), 1);
+    QVERIFY2(dialogs.saveRequests.first().endsWith("|ventaro-history-" + start + ".csv"),
+             qPrintable(dialogs.saveRequests.first()));
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.first(), QString("time_utc,seconds,mean_kph,lowest_mean_kph,highest_mean_kph,"
                                     "gust_kph,lull_kph,direction_deg"));
-    QCOMPARE(lines.size() - 1, window->Series().samples.size());
-    QVERIFY2(lines.at(1).startsWith("2026-06-01T11:50:0"), qPrintable(lines.at(1)));
-    QVERIFY(lines.at(1).contains(",18.00,"));
-    QVERIFY(lines.at(1).endsWith(",270"));
+    QCOMPARE(lines.size() - 1, expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QVERIFY2(lines.at(i + 1).startsWith(expected.at(i)), qPrintable(lines.at(i + 1)));
+        QVERIFY2(lines.at(i + 1).contains(",18.00,"), qPrintable(lines.at(i + 1)));
+        QVERIFY(lines.at(i + 1).endsWith(",270"));
+    }
     QVERIFY(dialogs.messages.isEmpty());
+}
+
+void TstHistoryWindow::csvRowsFollowTheRange_data() {
+    QTest::addColumn<qint64>("span");
+    QTest::addColumn<qint64>("rows");
+    QTest::newRow("10 min: per minute") << 600LL << 60LL;
+    QTest::newRow("24 hours: per minute") << 86400LL << 60LL;
+    QTest::newRow("7 days: per hour") << 7 * 86400LL << 3600LL;
+    QTest::newRow("30 days: per hour") << 30 * 86400LL << 3600LL;
+    QTest::newRow("1 year: per day") << 365 * 86400LL << 86400LL;
+}
+
+void TstHistoryWindow::csvRowsFollowTheRange() {
+    QFETCH(qint64, span);
+    QFETCH(qint64, rows);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("pshRange%1").arg(span)),
+                      Qt::LeftButton);
+    QCOMPARE(window->CsvRowSeconds(), rows);
 }
 
 void TstHistoryWindow::savesTheChartsAsPng() {
@@ -198,8 +321,25 @@ void TstHistoryWindow::savesTheChartsAsPng() {
     QTest::mouseClick(window->pshSavePng, Qt::LeftButton);
     QImage image;
     QVERIFY(image.load(png));
-    QVERIFY(image.width() >= window->speedChart->width());
-    QVERIFY(image.height() >= window->speedChart->height() + window->directionChart->height());
+    // The charts with their legend, the rose beside them, and a title above.
+    QVERIFY(image.width() >= window->speedChart->width() + window->windRose->width());
+    QVERIFY(image.height() > window->staSpeedLegend->height() + window->speedChart->height() +
+                                 window->directionChart->height());
+    const QString start = QDateTime::fromSecsSinceEpoch(window->From())
+                              .toLocalTime()
+                              .toString(QStringLiteral("yyyyMMdd-HHmm"));
+    QVERIFY2(dialogs.saveRequests.last().endsWith("|ventaro-history-" + start + ".png"),
+             qPrintable(dialogs.saveRequests.last()));
+    const QString title = window->PictureTitle();
+    QVERIFY2(title.startsWith("Ventaro wind history, 1 Jun 2026 "), qPrintable(title));
+    QVERIFY2(title.contains("(10 min)"), qPrintable(title));
+    // The rose is in the picture: its colours right of the charts.
+    bool roseColour = false;
+    const QColor westWind =
+        QColor::fromRgb(WindRoseView::ClassColour(1, window->windRose->Bins().Classes()).rgb());
+    for (int x = window->speedChart->width(); x < image.width() && !roseColour; ++x)
+        roseColour = HasColour(image, x, westWind);
+    QVERIFY(roseColour);
     // Nowhere to write: told, never a crash.
     dialogs.saveAnswers = {dir.filePath("no/such/folder/charts.png")};
     QTest::mouseClick(window->pshSavePng, Qt::LeftButton);
@@ -212,6 +352,15 @@ void TstHistoryWindow::roseCountsTheRange() {
     QCOMPARE(bins.Total(), 499);
     QCOMPARE(bins.SectorTotal(12), 499); // all from the west
     QCOMPARE(bins.Calms(), 0);
+}
+
+void TstHistoryWindow::roseLegendSaysBeaufort() {
+    window->SetUnit("KPH", 3.6);
+    WindRoseView* rose = window->windRose;
+    QVERIFY(rose->LegendTitle().startsWith("Beaufort force bands, KPH"));
+    QCOMPARE(rose->ClassLabel(0), QString::fromUtf8("F1–2: 1.8 – 12.2"));
+    QCOMPARE(rose->ClassForces(1), QString("3"));
+    QCOMPARE(rose->ClassLabel(rose->Bins().Classes() - 1), QString::fromUtf8("F7+: ≥ 50.0"));
 }
 
 void TstHistoryWindow::remembersItsGeometry() {

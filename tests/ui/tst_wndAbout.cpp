@@ -4,10 +4,10 @@
 #include "RecordingDialogs.h"
 #include "TempFolders.h"
 
-#include "ui/about/wndAbout.h"
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
 #include "platform/Version.h"
+#include "ui/about/wndAbout.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +35,7 @@ private slots:
     void closes();
     void links_data();
     void links();
+    void licence();
     void shippedLogoFitsTheCanvas();
     // Keep last: the logo, once loaded, stays for the rest of the run.
     void logoMissingThenLoadedAndKept();
@@ -247,6 +248,34 @@ void tst_wndAbout::links() {
     for (const char* plain : {"StaticText1", "StaticText2", "StaticText3"})
         QTest::mouseClick(Child<QLabel>(plain), Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(desktop.calls, QStringList());
+}
+
+void tst_wndAbout::licence() {
+    wndAbout* about = Open();
+    auto* licence = Child<QLabel>("staLicence");
+    QVERIFY(licence);
+    QVERIFY(licence->isVisible());
+    QVERIFY(
+        licence->text().contains(QLatin1String("GNU General Public License, version 3 or later")));
+    QVERIFY(licence->text().contains(QLatin1String("GPL-3.0-or-later")));
+    // Shown in full, between the web-site link and the Close button, inside the window.
+    const QRect place = licence->geometry();
+    QVERIFY(place.top() > Child<QLabel>("StaticText5")->geometry().bottom());
+    QVERIFY(place.bottom() < Child<QPushButton>("PushButton1")->geometry().top());
+    QVERIFY(about->rect().contains(place));
+    const QRect needed = licence->fontMetrics().boundingRect(
+        QRect(0, 0, place.width(), 1000), Qt::TextWordWrap | Qt::AlignRight, licence->text());
+    QVERIFY2(needed.height() <= place.height(), qPrintable(QString::number(needed.height())));
+    // Not a link.
+    QTest::mouseClick(licence, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(desktop.calls, QStringList());
+
+    // The licence file beside the sources is the GPL's own text, version 3.
+    QFile text(QStringLiteral(VENTARO_SOURCE_DIR "/LICENSE"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QByteArray head = text.read(200);
+    QVERIFY(head.contains("GNU GENERAL PUBLIC LICENSE"));
+    QVERIFY(head.contains("Version 3, 29 June 2007"));
 }
 
 void tst_wndAbout::shippedLogoFitsTheCanvas() {

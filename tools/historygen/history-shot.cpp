@@ -3,9 +3,9 @@
 //
 //     ventaro-history-shot OUT.png [RANGE_SECONDS]   (default 86400: the last 24 hours)
 #include "HistoryGenerator.h"
-#include "ui/history/HistoryWindow.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "ui/history/HistoryWindow.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -18,8 +18,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    const char* const usage = "usage: ventaro-history-shot OUT.png [RANGE_SECONDS]\n";
+    if (args.size() > 1 && (args.at(1) == QLatin1String("--help") || args.at(1) == "-h")) {
+        std::printf("%s", usage);
+        return 0;
+    }
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: ventaro-history-shot OUT.png [RANGE_SECONDS]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     const qint64 range = args.size() > 2 ? args.at(2).toLongLong() : 86400;

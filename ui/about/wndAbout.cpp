@@ -51,6 +51,11 @@ wndAbout* wndAbout::Current() {
     return Instance();
 }
 
+QString wndAbout::LicenceText() {
+    return QStringLiteral("Free software under the GNU General Public License, version 3 or "
+                          "later (GPL-3.0-or-later), with no warranty.");
+}
+
 QImage wndAbout::MorvathLogopng() {
     // A QImage, not a QPixmap, so that keeping it until exit needs no window system.
     static QImage logo;
@@ -91,6 +96,11 @@ wndAbout::wndAbout(QWidget* parent, const QString& firmwareVersion) : QDialog(pa
     StaticText5 = MakeLabel(this, QStringLiteral("StaticText5"), Vendor::WebSiteName(),
                             {317, 256, 210, 20}, 0, Qt::AlignRight);
     MakeLink(StaticText5);
+
+    // The licence, in the free space under the web-site link.
+    QLabel* licence = MakeLabel(this, QStringLiteral("staLicence"), LicenceText(),
+                                {317, 282, 210, 48}, 11, Qt::AlignRight);
+    licence->setWordWrap(true);
 
     PushButton1 = new QPushButton(QStringLiteral("Close"), this);
     PushButton1->setObjectName(QStringLiteral("PushButton1"));

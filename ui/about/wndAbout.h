@@ -6,8 +6,9 @@ class QLabel;
 class QPushButton;
 
 // The About window: the vendor's logo, the product name and credit, the application's and the
-// board's versions, the support and web-site links, and Close. One instance at a time, a sheet
-// on the main window; it deletes itself when closed, so the next opening shows fresh versions.
+// board's versions, the support and web-site links, the licence, and Close. One instance at a time,
+// a sheet on the main window; it deletes itself when closed, so the next opening shows fresh
+// versions.
 class wndAbout : public QDialog {
     Q_OBJECT
 public:
@@ -20,6 +21,9 @@ public:
     // The logo from the resources folder, loaded once and kept; a null image while the file
     // cannot be read, in which case the next call tries again.
     static QImage MorvathLogopng();
+
+    // The licence line under the web-site link.
+    static QString LicenceText();
 
     // Handlers, public so tests can call them directly.
     bool Canvas1_MouseDown();

@@ -1,18 +1,23 @@
 #include "ui/history/HistoryWindow.h"
 
-#include "ui/history/DirectionChart.h"
-#include "ui/history/SpeedChart.h"
-#include "ui/history/WindRoseView.h"
 #include "history/HistoryRecorder.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
+#include "ui/history/DirectionChart.h"
+#include "ui/history/SpeedChart.h"
+#include "ui/history/WindRoseView.h"
+#include "wind/CompassPoints.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
@@ -22,12 +27,6 @@ namespace {
 
 const QString kGeometryKey = QStringLiteral("HistoryWindowGeometry:");
 const QString kRangeKey = QStringLiteral("HistoryRange:");
-
-QString Compass16(double degrees) {
-    static const char* const names[] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
-                                        "S", "SSW", "SW", "WSW", "W", "WNW", "NW", "NNW"};
-    return QString::fromLatin1(names[WindRoseBins::SectorOf(degrees)]);
-}
 
 QString Iso(qint64 t) {
     return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(Qt::ISODate);
@@ -68,8 +67,13 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     staFigures = new QLabel(this);
     staFigures->setObjectName(QStringLiteral("staFigures"));
     staFigures->setTextFormat(Qt::PlainText);
+    // A little larger than the rest; the windows' fonts are pixel-sized, so scale whichever
+    // size the font has.
     QFont big = staFigures->font();
-    big.setPointSizeF(big.pointSizeF() * 1.15);
+    if (big.pixelSize() > 0)
+        big.setPixelSize(qRound(big.pixelSize() * 1.15));
+    else
+        big.setPointSizeF(big.pointSizeF() * 1.15);
     staFigures->setFont(big);
     staHealth = new QLabel(this);
     staHealth->setObjectName(QStringLiteral("staHealth"));
@@ -86,6 +90,8 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
 
     auto* bar = new QHBoxLayout;
     rangeButtons = new QButtonGroup(this);
+    // Not exclusive: a zoomed or panned view shows no range button lit.
+    rangeButtons->setExclusive(false);
     for (qint64 r : Ranges()) {
         auto* b = new QPushButton(RangeName(r), this);
         b->setCheckable(true);
@@ -98,6 +104,12 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     pshLive = new QPushButton(tr("Live"), this);
     pshLive->setObjectName(QStringLiteral("pshLive"));
     connect(pshLive, &QPushButton::clicked, this, &HistoryWindow::GoLive);
+    cmbCsvRows = new QComboBox(this);
+    cmbCsvRows->setObjectName(QStringLiteral("cmbCsvRows"));
+    cmbCsvRows->setToolTip(tr("Rows of the CSV export"));
+    cmbCsvRows->addItem(tr("per minute"), qint64(60));
+    cmbCsvRows->addItem(tr("per hour"), qint64(3600));
+    cmbCsvRows->addItem(tr("per day"), qint64(86400));
     pshExportCsv = new QPushButton(tr("Export CSV…"), this);
     pshExportCsv->setObjectName(QStringLiteral("pshExportCsv"));
     connect(pshExportCsv, &QPushButton::clicked, this, &HistoryWindow::ExportCsvAction);
@@ -105,6 +117,7 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     pshSavePng->setObjectName(QStringLiteral("pshSavePng"));
     connect(pshSavePng, &QPushButton::clicked, this, &HistoryWindow::SavePngAction);
     bar->addWidget(pshLive);
+    bar->addWidget(cmbCsvRows);
     bar->addWidget(pshExportCsv);
     bar->addWidget(pshSavePng);
     top->addLayout(bar);
@@ -115,6 +128,11 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     chartColumn->setContentsMargins(0, 0, 0, 0);
     speedChart = new SpeedChart(charts);
     directionChart = new DirectionChart(charts);
+    staSpeedLegend = new QLabel(SpeedLegend(), charts);
+    staSpeedLegend->setObjectName(QStringLiteral("staSpeedLegend"));
+    staSpeedLegend->setTextFormat(Qt::RichText);
+    staSpeedLegend->setContentsMargins(TimeChart::MarginLeft, 0, 0, 0);
+    chartColumn->addWidget(staSpeedLegend);
     chartColumn->addWidget(speedChart, 3);
     chartColumn->addWidget(directionChart, 2);
     body->addWidget(charts, 1);
@@ -190,7 +208,7 @@ void HistoryWindow::RefreshFigures() {
     else if (f.direction)
         direction = QStringLiteral("%1° %2, steadiness %3%")
                         .arg(qRound(*f.direction) % 360)
-                        .arg(Compass16(*f.direction))
+                        .arg(wind::StandardPoint(qRound(*f.direction) % 360))
                         .arg(qRound(f.steadiness.value_or(0.0) * 100));
     else
         direction = QStringLiteral("–");
@@ -226,8 +244,10 @@ void HistoryWindow::ShowRange(qint64 seconds) {
     span = seconds;
     if (Ranges().contains(seconds))
         PrefsModule::SetPrefsItem(kRangeKey, qint32(seconds));
-    for (QAbstractButton* b : rangeButtons->buttons())
-        b->setChecked(b->objectName() == QStringLiteral("pshRange%1").arg(seconds));
+    LightRangeButton(seconds);
+    // CSV rows that suit the range: minutes up to a day, hours up to a month, then days.
+    const qint64 rows = seconds <= 86400 ? 60 : seconds <= 31 * 86400 ? 3600 : 86400;
+    cmbCsvRows->setCurrentIndex(cmbCsvRows->findData(rows));
     GoLive();
 }
 
@@ -239,8 +259,14 @@ void HistoryWindow::GoLive() {
     Refresh();
 }
 
+void HistoryWindow::LightRangeButton(qint64 seconds) {
+    for (QAbstractButton* b : rangeButtons->buttons())
+        b->setChecked(b->objectName() == QStringLiteral("pshRange%1").arg(seconds));
+}
+
 void HistoryWindow::SetView(qint64 newFrom, qint64 newTo) {
     live = false;
+    LightRangeButton(0); // a view of its own: no range button stands for it
     pshLive->setEnabled(true);
     from = newFrom;
     to = std::max(newTo, newFrom + TimeChart::ShortestView);
@@ -285,54 +311,139 @@ void HistoryWindow::Tick() {
     }
 }
 
-bool HistoryWindow::ExportCsv(const QString& path) const {
+QString HistoryWindow::SpeedLegend() {
+    const auto swatch = [](const QColor& colour, const QString& mark, const QString& text) {
+        return QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;%3")
+            .arg(colour.name(QColor::HexRgb), mark, text.toHtmlEscaped());
+    };
+    // The faint colours as they look over the chart's white.
+    const auto onWhite = [](QColor c) {
+        const double a = c.alphaF();
+        return QColor::fromRgbF(c.redF() * a + (1 - a), c.greenF() * a + (1 - a),
+                                c.blueF() * a + (1 - a));
+    };
+    const QString gap = QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;");
+    return swatch(SpeedChart::MeanColour(), QStringLiteral("━━"), tr("mean speed")) + gap +
+           swatch(onWhite(SpeedChart::RangeColour()), QStringLiteral("█"),
+                  tr("lowest to highest mean")) +
+           gap + swatch(onWhite(SpeedChart::GustColour()), QStringLiteral("█"), tr("gusts")) + gap +
+           swatch(SpeedChart::AlarmColour(), QStringLiteral("╌╌"), tr("alarm speed"));
+}
+
+qint64 HistoryWindow::CsvRowSeconds() const {
+    return cmbCsvRows->currentData().toLongLong();
+}
+
+bool HistoryWindow::ExportCsv(const QString& path) {
+    return ExportCsv(path, CsvRowSeconds());
+}
+
+bool HistoryWindow::ExportCsv(const QString& path, qint64 rowSeconds) {
+    if (rowSeconds <= 0)
+        return false;
+    // Rows of whole minutes, hours or days (UTC) that touch the shown range.
+    const qint64 first = from >= 0 ? from / rowSeconds * rowSeconds : from;
+    const qint64 rows = (to - first + rowSeconds - 1) / rowSeconds;
+    if (rows > 1 << 24)
+        return false;
+    // A whole number of rows asked for as many samples: each sample is one row.
+    const ChartSeries exported = query.Series(first, first + rows * rowSeconds, int(rows));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    const QString u = unit;
-    QByteArray text = QStringLiteral("time_utc,seconds,mean_%1,lowest_mean_%1,highest_mean_%1,"
-                                     "gust_%1,lull_%1,direction_deg\n")
-                          .arg(u.toLower().replace(QLatin1Char('/'), QLatin1Char('p')))
-                          .toUtf8();
+    QString u = unit.toLower();
+    u.replace(QLatin1Char('/'), QLatin1Char('p'));
     const auto value = [this](std::optional<double> v) {
         return v ? QString::number(*v * factor, 'f', 2) : QString();
     };
-    for (const ChartSample& s : series.samples) {
+    const auto write = [&file](const QString& line) {
+        const QByteArray bytes = line.toUtf8();
+        return file.write(bytes) == bytes.size();
+    };
+    bool ok = write(QStringLiteral("time_utc,seconds,mean_%1,lowest_mean_%1,highest_mean_%1,"
+                                   "gust_%1,lull_%1,direction_deg\n")
+                        .arg(u));
+    // Written row by row: a year of minutes is half a million rows.
+    for (const ChartSample& s : exported.samples) {
+        if (!ok)
+            break;
         if (s.t + s.span <= from || s.t >= to)
             continue;
-        text +=
-            QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
-                .arg(Iso(s.t))
-                .arg(s.span)
-                .arg(value(s.mean), value(s.meanLow), value(s.meanHigh), value(s.gust),
-                     value(s.lull), s.direction ? QString::number(*s.direction, 'f', 0) : QString())
-                .toUtf8();
+        ok = write(QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
+                       .arg(Iso(s.t))
+                       .arg(s.span)
+                       .arg(value(s.mean), value(s.meanLow), value(s.meanHigh), value(s.gust),
+                            value(s.lull),
+                            s.direction ? QString::number(*s.direction, 'f', 0) : QString()));
     }
-    if (file.write(text) != text.size()) {
+    if (!ok) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
 }
 
+QString HistoryWindow::PictureTitle() const {
+    const auto local = [](qint64 t) {
+        return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(t).toLocalTime(),
+                                     QStringLiteral("d MMM yyyy HH:mm"));
+    };
+    const qint64 span = to - from;
+    const QString length = Ranges().contains(span) ? RangeName(span)
+                           : span >= 2 * 86400     ? tr("%1 days").arg(span / 86400.0, 0, 'f', 1)
+                           : span >= 2 * 3600      ? tr("%1 hours").arg(span / 3600.0, 0, 'f', 1)
+                                                   : tr("%1 min").arg(span / 60.0, 0, 'f', 0);
+    return tr("Ventaro wind history, %1 – %2 (%3), speeds in %4")
+        .arg(local(from), local(to), length, unit);
+}
+
+QImage HistoryWindow::Picture() const {
+    // The title with the range, then the charts with their legend beside the wind rose.
+    const QImage chartImage = charts->grab().toImage();
+    const QImage roseImage = windRose->grab().toImage();
+    QFont titleFont = staFigures->font();
+    titleFont.setBold(true);
+    const QFontMetrics fm(titleFont);
+    const int margin = 8;
+    const int titleHeight = fm.height() + 2 * margin;
+    const QSize size(margin + chartImage.width() + margin + roseImage.width() + margin,
+                     titleHeight + std::max(chartImage.height(), roseImage.height()) + margin);
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(palette().color(QPalette::Window));
+    QPainter p(&picture);
+    p.setFont(titleFont);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(QRect(margin, margin, size.width() - 2 * margin, fm.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, PictureTitle());
+    p.drawImage(margin, titleHeight, chartImage);
+    p.drawImage(margin + chartImage.width() + margin, titleHeight, roseImage);
+    return picture;
+}
+
 bool HistoryWindow::SavePng(const QString& path) const {
-    return charts->grab().save(path, "PNG");
+    return Picture().save(path, "PNG");
+}
+
+QString HistoryWindow::DefaultName(const char* extension) const {
+    // The start of the shown range, on the local clock, as the user sees it on the axis.
+    return QStringLiteral("ventaro-history-%1.%2")
+        .arg(QDateTime::fromSecsSinceEpoch(from).toLocalTime().toString(
+                 QStringLiteral("yyyyMMdd-HHmm")),
+             QLatin1String(extension));
 }
 
 void HistoryWindow::ExportCsvAction() {
-    const QString name = QStringLiteral("ventaro-history-%1.csv")
-                             .arg(QDateTime::fromSecsSinceEpoch(from, Qt::UTC)
-                                      .toString(QStringLiteral("yyyyMMdd-HHmm")));
-    const QString path = platform::dialogs().SaveFile(
-        platform::folders().Documents(), tr("Export the shown history as CSV"), name, this);
+    const QString path = platform::dialogs().SaveFile(platform::folders().Documents(),
+                                                      tr("Export the shown history as CSV"),
+                                                      DefaultName("csv"), this);
     if (!path.isEmpty() && !ExportCsv(path))
         platform::dialogs().Message(tr("The history could not be written to %1.").arg(path), this);
 }
 
 void HistoryWindow::SavePngAction() {
-    const QString path = platform::dialogs().SaveFile(platform::folders().Documents(),
-                                                      tr("Save the charts as a picture"),
-                                                      QStringLiteral("ventaro-history.png"), this);
+    const QString path =
+        platform::dialogs().SaveFile(platform::folders().Documents(),
+                                     tr("Save the charts as a picture"), DefaultName("png"), this);
     if (!path.isEmpty() && !SavePng(path))
         platform::dialogs().Message(tr("The picture could not be written to %1.").arg(path), this);
 }

@@ -14,6 +14,8 @@
 class DirectionChart;
 class HistoryRecorder;
 class QButtonGroup;
+class QComboBox;
+class QImage;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -23,7 +25,8 @@ class WindRoseView;
 // The History window: the live wind statistics and the station's health in a header, the
 // speed chart over the direction chart on one time axis, and the wind rose, for ranges from
 // 10 minutes to a year. Live ranges follow the clock; zooming or panning leaves live until
-// "Live" is pressed. Exports the shown range as CSV and the charts as PNG.
+// "Live" is pressed (a zoomed view lights no range button). Exports the shown range as CSV
+// rows per minute, hour or day, and a picture of the charts, their legend and the rose.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -56,8 +59,19 @@ public:
     void RefreshRose();
     void RefreshFigures();
 
-    bool ExportCsv(const QString& path) const;
+    // Writes the shown range as CSV, one row per `rowSeconds` (60, 3600 or 86400: whole UTC
+    // minutes, hours or days), or per the rows chosen beside the Export button.
+    bool ExportCsv(const QString& path, qint64 rowSeconds);
+    bool ExportCsv(const QString& path);
+    qint64 CsvRowSeconds() const;
+    // What Save PNG writes: a title with the range, the charts with their legend, the rose.
+    QImage Picture() const;
+    QString PictureTitle() const;
     bool SavePng(const QString& path) const;
+    // "ventaro-history-20260601-1150.csv": the start of the range on the local clock.
+    QString DefaultName(const char* extension) const;
+    // The speed chart's legend (rich text with the layers' colours).
+    static QString SpeedLegend();
     const ChartSeries& Series() const { return series; }
 
     SpeedChart* speedChart = nullptr;
@@ -66,6 +80,8 @@ public:
     QLabel* staFigures = nullptr;
     QLabel* staHealth = nullptr;
     QLabel* staMessage = nullptr;
+    QLabel* staSpeedLegend = nullptr;
+    QComboBox* cmbCsvRows = nullptr;
     QPushButton* pshLive = nullptr;
     QPushButton* pshExportCsv = nullptr;
     QPushButton* pshSavePng = nullptr;
@@ -76,6 +92,7 @@ protected:
 
 private:
     void Tick();
+    void LightRangeButton(qint64 seconds);
     void ExportCsvAction();
     void SavePngAction();
     qint64 Now() const;

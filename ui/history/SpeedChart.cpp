@@ -1,5 +1,7 @@
 #include "ui/history/SpeedChart.h"
 
+#include "wind/CompassPoints.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,11 +21,7 @@ void SpeedChart::SetAlarm(std::optional<double> speedInUnit) {
 }
 
 ValueScale SpeedChart::Scale() const {
-    // The scale keeps the alarm line in sight only when the wind comes near it.
-    double highest = ChartGeometry::Highest(Runs()) * factor;
-    if (alarm && *alarm <= highest * 1.5)
-        highest = std::max(highest, *alarm);
-    return ValueScale::For(highest, 5);
+    return ChartGeometry::SpeedScale(ChartGeometry::Highest(Runs()) * factor, alarm);
 }
 
 void SpeedChart::PaintContent(QPainter& p, const TimeAxis&) {
@@ -51,7 +49,7 @@ void SpeedChart::PaintContent(QPainter& p, const TimeAxis&) {
     p.setRenderHint(QPainter::Antialiasing, false);
     for (const ChartRun& run : Runs()) {
         // Each column's lowest to highest mean, faint, under the rest.
-        p.setPen(QColor(30, 90, 200, 60));
+        p.setPen(RangeColour());
         for (const ChartColumn& c : run) {
             if (c.high - c.low > 1e-9)
                 p.drawLine(QPointF(c.x + 0.5, y(c.low)), QPointF(c.x + 0.5, y(c.high)));
@@ -63,13 +61,13 @@ void SpeedChart::PaintContent(QPainter& p, const TimeAxis&) {
         for (auto it = run.crbegin(); it != run.crend(); ++it)
             band << QPointF(it->x + 0.5, y(it->mean));
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 140, 0, 110));
+        p.setBrush(GustColour());
         if (run.size() > 1)
             p.drawPolygon(band);
         QPolygonF line;
         for (const ChartColumn& c : run)
             line << QPointF(c.x + 0.5, y(c.mean));
-        p.setPen(QPen(QColor(20, 70, 180), 1.5));
+        p.setPen(QPen(MeanColour(), 1.5));
         if (line.size() == 1)
             p.drawPoint(line.first());
         else
@@ -77,13 +75,18 @@ void SpeedChart::PaintContent(QPainter& p, const TimeAxis&) {
     }
     if (alarm && *alarm <= scale.top) {
         const double ya = plot.bottom() - *alarm / scale.top * (plot.height() - 1);
-        p.setPen(QPen(QColor(210, 0, 0), 1, Qt::DashLine));
+        p.setPen(QPen(AlarmColour(), 1, Qt::DashLine));
         p.drawLine(QPointF(plot.left(), ya), QPointF(plot.right(), ya));
     }
 }
 
 QString SpeedChart::ReadOut(const ChartColumn& c) const {
-    QString text = tr("mean %1").arg(c.mean * factor, 0, 'f', 1);
+    QString text;
+    if (c.direction) {
+        const int degrees = qRound(*c.direction) % 360;
+        text = QStringLiteral("%1 %2°  ").arg(wind::StandardPoint(degrees)).arg(degrees);
+    }
+    text += tr("mean %1").arg(c.mean * factor, 0, 'f', 1);
     if (c.gust)
         text += tr("  gust %1").arg(*c.gust * factor, 0, 'f', 1);
     return text + QLatin1Char(' ') + unit;

@@ -57,22 +57,37 @@ QString TimeChart::ReadOutAt(int x) const {
     return when + QStringLiteral("  ") + ReadOut(*column);
 }
 
+QRect TimeChart::ReadOutRect(int x) const {
+    const QString text = ReadOutAt(x);
+    if (text.isEmpty())
+        return {};
+    const QRect box = QFontMetrics(font()).boundingRect(text).adjusted(-4, -2, 4, 2);
+    return ChartGeometry::ReadOutBox(Plot(), x, box.size());
+}
+
 void TimeChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().base());
     const QRect plot = Plot();
     const TimeAxis axis = Axis();
-    p.setPen(QColor(0, 0, 0, 40));
     const QVector<TimeAxis::Tick> ticks = axis.Ticks(utcOffset);
-    for (const TimeAxis::Tick& tick : ticks)
+    // A new day (or year) gets a darker line and a bold label.
+    for (const TimeAxis::Tick& tick : ticks) {
+        p.setPen(tick.major ? QColor(0, 0, 0, 110) : QColor(0, 0, 0, 40));
         p.drawLine(QPointF(tick.x, plot.top()), QPointF(tick.x, plot.bottom()));
+    }
     p.setPen(palette().color(QPalette::Text));
     const QFontMetrics fm(font());
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
     for (const TimeAxis::Tick& tick : ticks) {
-        const int w = fm.horizontalAdvance(tick.label);
+        p.setFont(tick.major ? bold : font());
+        const int w = (tick.major ? boldMetrics : fm).horizontalAdvance(tick.label);
         const int x = std::clamp(int(tick.x) - w / 2, plot.left(), plot.right() - w);
         p.drawText(x, plot.bottom() + fm.ascent() + 4, tick.label);
     }
+    p.setFont(font());
     p.save();
     p.setClipRect(plot.adjusted(0, -2, 1, 2));
     PaintContent(p, axis);
@@ -84,11 +99,7 @@ void TimeChart::paintEvent(QPaintEvent*) {
         p.drawLine(*hoverX, plot.top(), *hoverX, plot.bottom());
         const QString text = ReadOutAt(*hoverX);
         if (!text.isEmpty()) {
-            const QRect box = fm.boundingRect(text).adjusted(-4, -2, 4, 2);
-            int x = *hoverX + 8;
-            if (x + box.width() > plot.right())
-                x = *hoverX - 8 - box.width();
-            const QRect placed(x, plot.top() + 2, box.width(), box.height());
+            const QRect placed = ReadOutRect(*hoverX);
             p.fillRect(placed, QColor(255, 255, 224, 230));
             p.drawRect(placed);
             p.drawText(placed, Qt::AlignCenter, text);

@@ -36,6 +36,8 @@ public:
     void Zoom(double factor, double centre);
     // The read-out for pixel column x, or empty text when there is nothing under it.
     QString ReadOutAt(int x) const;
+    // Where that read-out is drawn (inside the plot), or an empty rectangle.
+    QRect ReadOutRect(int x) const;
 
 signals:
     void viewRequested(qint64 from, qint64 to);

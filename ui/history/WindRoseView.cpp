@@ -1,5 +1,7 @@
 #include "ui/history/WindRoseView.h"
 
+#include "wind/Beaufort.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -21,11 +23,30 @@ void WindRoseView::SetUnit(const QString& name, double perMps) {
     update();
 }
 
+QString WindRoseView::ClassForces(int k) const {
+    const int low = Beaufort::Force(bins.Edge(k));
+    if (k + 1 >= bins.Classes())
+        return QStringLiteral("%1+").arg(low);
+    // The top edge belongs to the next class.
+    const int high = Beaufort::Force(std::nextafter(bins.Edge(k + 1), 0.0));
+    return high > low ? QStringLiteral("%1–%2").arg(low).arg(high) : QString::number(low);
+}
+
 QString WindRoseView::ClassLabel(int k) const {
     const double low = bins.Edge(k) * factor;
+    const QString force = tr("F%1").arg(ClassForces(k));
     if (k + 1 >= bins.Classes())
-        return QStringLiteral("≥ %1").arg(low, 0, 'f', 1);
-    return QStringLiteral("%1 – %2").arg(low, 0, 'f', 1).arg(bins.Edge(k + 1) * factor, 0, 'f', 1);
+        return QStringLiteral("%1: ≥ %2").arg(force).arg(low, 0, 'f', 1);
+    return QStringLiteral("%1: %2 – %3")
+        .arg(force)
+        .arg(low, 0, 'f', 1)
+        .arg(bins.Edge(k + 1) * factor, 0, 'f', 1);
+}
+
+QString WindRoseView::LegendTitle() const {
+    return tr("Beaufort force bands, %1\ncentre: calm below %2")
+        .arg(unit)
+        .arg(WindRoseBins::CalmBelow * factor, 0, 'f', 1);
 }
 
 QColor WindRoseView::ClassColour(int k, int classes) {
@@ -39,7 +60,8 @@ void WindRoseView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), palette().base());
     const QFontMetrics fm(font());
-    const int legendHeight = (fm.height() + 2) * ((bins.Classes() + 2) / 2) + 8;
+    const QStringList title = LegendTitle().split(QLatin1Char('\n'));
+    const int legendHeight = (fm.height() + 2) * ((bins.Classes() + 1) / 2 + int(title.size())) + 8;
     const QRect area = rect().adjusted(fm.height() + 4, fm.height() + 4, -fm.height() - 4,
                                        -legendHeight - fm.height() - 4);
     const double radius = std::max(10, std::min(area.width(), area.height()) / 2);
@@ -63,11 +85,26 @@ void WindRoseView::paintEvent(QPaintEvent*) {
     }
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0, 0, 0, 70), 1, Qt::DotLine));
-    for (const RoseRing& ring : layout.rings) {
+    for (const RoseRing& ring : layout.rings)
         p.drawEllipse(centre, ring.radius, ring.radius);
-        p.drawText(QPointF(centre.x() + ring.radius * 0.71 + 2, centre.y() - ring.radius * 0.71),
-                   QStringLiteral("%1%").arg(ring.percent, 0, 'g', 3));
+    // The ring labels along the quietest gap between sectors, on a plate of the background so
+    // they stay readable over a neighbouring wedge.
+    const double labelAngle = layout.labelDegrees * M_PI / 180.0;
+    for (const RoseRing& ring : layout.rings) {
+        const QString text = QStringLiteral("%1%").arg(ring.percent, 0, 'g', 3);
+        const QPointF at(centre.x() + std::sin(labelAngle) * ring.radius,
+                         centre.y() - std::cos(labelAngle) * ring.radius);
+        QRectF plate(0, 0, fm.horizontalAdvance(text) + 4, fm.height());
+        plate.moveCenter(at);
+        QColor base = palette().color(QPalette::Base);
+        base.setAlpha(200);
+        p.setPen(Qt::NoPen);
+        p.setBrush(base);
+        p.drawRoundedRect(plate, 3, 3);
+        p.setPen(QColor(0, 0, 0, 150));
+        p.drawText(plate, Qt::AlignCenter, text);
     }
+    p.setBrush(Qt::NoBrush);
     p.setPen(palette().color(QPalette::Text));
     p.setBrush(palette().base());
     p.drawEllipse(centre, calmRadius, calmRadius);
@@ -88,10 +125,10 @@ void WindRoseView::paintEvent(QPaintEvent*) {
     // The legend: class colours with their speeds, and the calm limit.
     int y = rect().bottom() - legendHeight + 4;
     const int column = width() / 2;
-    p.drawText(
-        QPointF(6, y + fm.ascent()),
-        tr("%1, centre: calm < %2").arg(unit).arg(WindRoseBins::CalmBelow * factor, 0, 'f', 1));
-    y += fm.height() + 2;
+    for (const QString& line : title) {
+        p.drawText(QPointF(6, y + fm.ascent()), line);
+        y += fm.height() + 2;
+    }
     for (int k = 0; k < bins.Classes(); ++k) {
         const int x = 6 + (k % 2) * column;
         const int yy = y + (k / 2) * (fm.height() + 2);

@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-// The wind rose: 16 sectors of stacked speed classes (coloured, with a legend in the user's
-// unit), percent rings, and the calm percent in the centre. The shapes come from
-// RoseGeometry; this only paints them.
+// The wind rose: 16 sectors of stacked speed classes (Beaufort force bands, coloured, with a
+// legend in the user's unit), percent rings, and the calm percent in the centre. The shapes come
+// from RoseGeometry; this only paints them.
 class WindRoseView : public QWidget {
     Q_OBJECT
 public:
@@ -14,8 +14,12 @@ public:
     void SetBins(const WindRoseBins& bins);
     void SetUnit(const QString& name, double perMps);
     const WindRoseBins& Bins() const { return bins; }
-    // The legend text of speed class k, in the user's unit.
+    // The legend text of speed class k: its Beaufort forces and its speeds in the user's unit.
     QString ClassLabel(int klass) const;
+    // The Beaufort forces of speed class k: "1–2", "3", "7+".
+    QString ClassForces(int klass) const;
+    // The legend's heading (two lines): what the colours are, the unit, the calm limit.
+    QString LegendTitle() const;
     static QColor ClassColour(int klass, int classes);
     QSize sizeHint() const override { return QSize(300, 360); }
 
