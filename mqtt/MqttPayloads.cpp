@@ -1,13 +1,17 @@
 #include "mqtt/MqttPayloads.h"
 
+#include "output/StationConnection.h"
 #include "wind/Beaufort.h"
+#include "wind/CompassPoints.h"
 #include "wind/WindUnits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace MqttPayloads {
@@ -25,47 +29,59 @@ double OneDecimal(double value) {
     return std::round(value * 10) / 10;
 }
 
+// Speeds in metres per second, with two decimals (a tenth of a knot is 0.05 m/s).
+double TwoDecimals(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    return std::round(value * 100) / 100;
+}
+
 // One entity of the device. `field` is the key of the state JSON it reads.
 struct Entity {
     QString component; // "sensor" or "binary_sensor"
     QString objectId;
     QString name;
     QString field;
-    enum Kind { Speed, Direction, Text, Number, Alarm, Diagnostic } kind;
+    enum Kind { Speed, Direction, Point, Number, Alarm, Connection, LastReading } kind;
+    // A measurement of the board: unavailable unless the board is connected, and expired when
+    // no state came for a while (the program or its computer stopped without a will).
+    bool measurement = true;
+    bool enabledByDefault = true;
 };
 
-QList<Entity> Entities(bool withHistory) {
+QList<Entity> Entities() {
     const QString sensor = QStringLiteral("sensor");
-    QList<Entity> list = {
+    return {
         {sensor, "speed", "Wind speed", "speed", Entity::Speed},
-        {sensor, "max", "Wind speed maximum", "max", Entity::Speed},
-        {sensor, "min", "Wind speed minimum", "min", Entity::Speed},
-        {sensor, "average", "Wind speed average", "average", Entity::Speed},
-    };
-    if (withHistory)
-        list += QList<Entity>{
-            {sensor, "mean_2min", "Wind speed 2-minute mean", "mean_2min", Entity::Speed},
-            {sensor, "mean_10min", "Wind speed 10-minute mean", "mean_10min", Entity::Speed},
-            {sensor, "gust", "Wind gust", "gust", Entity::Speed},
-            {sensor, "lull", "Wind lull", "lull", Entity::Speed},
-        };
-    list += QList<Entity>{
+        {sensor, "max", "Wind speed maximum", "max", Entity::Speed, true, false},
+        {sensor, "min", "Wind speed minimum", "min", Entity::Speed, true, false},
+        {sensor, "average", "Wind speed average", "average", Entity::Speed, true, false},
+        {sensor, "mean_2min", "Wind speed 2-minute mean", "mean_2min", Entity::Speed},
+        {sensor, "mean_10min", "Wind speed 10-minute mean", "mean_10min", Entity::Speed},
+        {sensor, "gust", "Wind gust", "gust", Entity::Speed},
+        {sensor, "lull", "Wind lull", "lull", Entity::Speed, true, false},
         {sensor, "direction", "Wind direction", "direction", Entity::Direction},
-        {sensor, "direction_text", "Wind direction point", "direction_text", Entity::Text},
+        {sensor, "direction_text", "Wind direction point", "direction_text", Entity::Point},
         {sensor, "beaufort", "Beaufort force", "beaufort", Entity::Number},
-        {sensor, "connection", "Instrument connection", "connection", Entity::Diagnostic},
-        {QStringLiteral("binary_sensor"), "alarm", "Wind alarm", "alarm", Entity::Alarm},
+        {sensor, "connection", "Instrument connection", "connection", Entity::Connection, false},
+        {sensor, "last_reading", "Last reading", "time", Entity::LastReading, false},
+        {QStringLiteral("binary_sensor"), "alarm", "Wind alarm", "alarm", Entity::Alarm, false},
     };
-    return list;
 }
 
-QString ConfigTopic(const Entity& entity, const QString& node) {
-    return QStringLiteral("%1/%2/%3/%4/config")
-        .arg(QLatin1String(DiscoveryPrefix), entity.component, node, entity.objectId);
+QString ConfigTopic(const QString& prefix, const Entity& entity, const QString& node) {
+    return QStringLiteral("%1/%2/%3/%4/config").arg(prefix, entity.component, node, entity.objectId);
 }
 
 QByteArray Compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray Strings(const QStringList& list) {
+    QJsonArray array;
+    for (const QString& s : list)
+        array.append(s);
+    return array;
 }
 
 } // namespace
@@ -74,6 +90,44 @@ HaUnit UnitFor(const QString& ventaroUnit) {
     if (const wind::SpeedUnit* unit = wind::FindUnit(ventaroUnit))
         return {QString::fromLatin1(unit->homeAssistant), 1.0};
     return {QStringLiteral("m/s"), 1.0};
+}
+
+int ExpireAfter(int intervalSeconds) {
+    return std::max(30, 3 * std::clamp(intervalSeconds, 1, 3600));
+}
+
+QString Prefix(const QString& configured) {
+    QString prefix = configured.trimmed();
+    while (prefix.endsWith(QLatin1Char('/')))
+        prefix.chop(1);
+    return prefix.isEmpty() ? QLatin1String(DiscoveryPrefix) : prefix;
+}
+
+QString PrefixProblem(const QString& prefix) {
+    if (prefix.contains(QLatin1Char('+')) || prefix.contains(QLatin1Char('#')))
+        return QStringLiteral("The discovery prefix may not hold + or #.");
+    if (prefix.contains(QChar(0)))
+        return QStringLiteral("The discovery prefix may not hold a null character.");
+    if (prefix.startsWith(QLatin1Char('$')))
+        return QStringLiteral("The discovery prefix may not start with $.");
+    if (prefix.toUtf8().size() > 200)
+        return QStringLiteral("The discovery prefix is too long.");
+    return {};
+}
+
+QString StatusTopic(const QString& prefix) {
+    return prefix + QStringLiteral("/status");
+}
+
+QStringList ConnectionWords() {
+    const QMetaEnum states = QMetaEnum::fromType<StationState::Connection>();
+    QStringList words;
+    for (int i = 0; i < states.keyCount(); ++i) {
+        const QString word = StationState::Key(StationState::Connection(states.value(i)));
+        if (!words.contains(word))
+            words << word;
+    }
+    return words;
 }
 
 int Beaufort(double ms) {
@@ -92,6 +146,8 @@ QString BaseTopic(const QString& configured, const QString& stationId) {
 }
 
 QString BaseTopicProblem(const QString& topic) {
+    if (topic.isEmpty())
+        return QStringLiteral("The base topic may not be empty.");
     if (topic.contains(QLatin1Char('+')) || topic.contains(QLatin1Char('#')))
         return QStringLiteral("The base topic may not hold + or #.");
     if (topic.contains(QChar(0)))
@@ -120,42 +176,52 @@ QString StateTopic(const QString& base) {
 
 QByteArray StateJson(const WindSnapshot& s) {
     const HaUnit unit = UnitFor(s.unit);
-    const auto speed = [&](double value) { return OneDecimal(value * unit.factor); };
+    const double toMps = MetresPerSecond(s.unit);
     QJsonObject o;
+    const auto speed = [&](const char* key, std::optional<double> value) {
+        const QString name = QLatin1String(key);
+        o.insert(name, value ? QJsonValue(OneDecimal(*value * unit.factor)) : QJsonValue());
+        o.insert(name + QStringLiteral("_mps"),
+                 value ? QJsonValue(TwoDecimals(*value * toMps)) : QJsonValue());
+    };
     o.insert(QStringLiteral("time"), s.time.toUTC().toString(Qt::ISODate));
-    o.insert(QStringLiteral("speed"), speed(s.speed));
-    o.insert(QStringLiteral("max"), speed(s.max));
-    o.insert(QStringLiteral("min"), speed(s.min));
-    o.insert(QStringLiteral("average"), speed(s.average));
-    if (s.mean2)
-        o.insert(QStringLiteral("mean_2min"), speed(*s.mean2));
-    if (s.mean10)
-        o.insert(QStringLiteral("mean_10min"), speed(*s.mean10));
-    if (s.gust)
-        o.insert(QStringLiteral("gust"), speed(*s.gust));
-    if (s.lull)
-        o.insert(QStringLiteral("lull"), speed(*s.lull));
+    speed("speed", s.speed);
+    speed("max", s.max);
+    speed("min", s.min);
+    speed("average", s.average);
+    speed("mean_2min", s.mean2);
+    speed("mean_10min", s.mean10);
+    speed("gust", s.gust);
+    speed("lull", s.lull);
     const bool calm = Calm(s.speed);
     o.insert(QStringLiteral("direction"), calm ? QJsonValue() : QJsonValue(s.direction));
-    o.insert(QStringLiteral("direction_text"), calm ? QJsonValue() : QJsonValue(s.directionText));
+    o.insert(QStringLiteral("direction_text"),
+             calm ? QJsonValue() : QJsonValue(wind::StandardPoint(s.direction)));
     o.insert(QStringLiteral("units"), unit.name);
     o.insert(QStringLiteral("alarm"), s.alarm);
-    o.insert(QStringLiteral("beaufort"), Beaufort(s.speed * MetresPerSecond(s.unit)));
+    // The Beaufort force is defined on the mean wind: the 10-minute mean, unknown until the
+    // history has one.
+    o.insert(QStringLiteral("beaufort"),
+             s.mean10 ? QJsonValue(Beaufort(*s.mean10 * toMps)) : QJsonValue());
     o.insert(QStringLiteral("connection"), s.connection);
     return Compact(o);
 }
 
 QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
-                             const WindSnapshot& snapshot) {
+                             const WindSnapshot& snapshot, const DiscoveryOptions& options) {
     const QString node = NodeId(station.stationId);
     const QString nodeKey = QStringLiteral("ventaro_") + node;
+    const QString name = station.name.trimmed();
     QJsonObject device{
         {QStringLiteral("identifiers"), QJsonArray{nodeKey}},
-        {QStringLiteral("name"), QStringLiteral("Ventaro ") + station.stationId},
+        {QStringLiteral("name"),
+         name.isEmpty() ? QStringLiteral("Ventaro ") + station.stationId : name},
         {QStringLiteral("manufacturer"), QStringLiteral("Ventaro")},
         {QStringLiteral("model"), station.model},
         {QStringLiteral("sw_version"), station.swVersion},
     };
+    if (!snapshot.firmware.trimmed().isEmpty())
+        device.insert(QStringLiteral("hw_version"), snapshot.firmware.trimmed());
     QJsonObject origin{
         {QStringLiteral("name"), QStringLiteral("Ventaro")},
         {QStringLiteral("sw_version"), station.swVersion},
@@ -163,20 +229,43 @@ QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
     if (!station.supportUrl.isEmpty())
         origin.insert(QStringLiteral("support_url"), station.supportUrl);
     const QString unit = UnitFor(snapshot.unit).name;
-    const bool withHistory = snapshot.mean2 || snapshot.mean10 || snapshot.gust || snapshot.lull;
+    const QString prefix = Prefix(options.prefix);
+    const QString online = QStringLiteral("online");
+    const QString offline = QStringLiteral("offline");
+    // The program's availability (its will says "offline"), and the board's, from the state.
+    const QJsonObject program{
+        {QStringLiteral("topic"), AvailabilityTopic(base)},
+        {QStringLiteral("payload_available"), online},
+        {QStringLiteral("payload_not_available"), offline},
+    };
+    const QJsonObject board{
+        {QStringLiteral("topic"), StateTopic(base)},
+        {QStringLiteral("value_template"),
+         QStringLiteral("{{ 'online' if value_json.connection == 'connected' else 'offline' }}")},
+        {QStringLiteral("payload_available"), online},
+        {QStringLiteral("payload_not_available"), offline},
+    };
 
     QList<MqttMessage> messages;
-    for (const Entity& e : Entities(withHistory)) {
+    for (const Entity& e : Entities()) {
         QJsonObject c{
             {QStringLiteral("name"), e.name},
             {QStringLiteral("unique_id"), nodeKey + QLatin1Char('_') + e.objectId},
             {QStringLiteral("state_topic"), StateTopic(base)},
-            {QStringLiteral("availability_topic"), AvailabilityTopic(base)},
-            {QStringLiteral("payload_available"), QStringLiteral("online")},
-            {QStringLiteral("payload_not_available"), QStringLiteral("offline")},
             {QStringLiteral("device"), device},
             {QStringLiteral("origin"), origin},
         };
+        if (e.measurement) {
+            c.insert(QStringLiteral("availability"), QJsonArray{program, board});
+            c.insert(QStringLiteral("availability_mode"), QStringLiteral("all"));
+            c.insert(QStringLiteral("expire_after"), ExpireAfter(options.intervalSeconds));
+        } else {
+            c.insert(QStringLiteral("availability_topic"), AvailabilityTopic(base));
+            c.insert(QStringLiteral("payload_available"), online);
+            c.insert(QStringLiteral("payload_not_available"), offline);
+        }
+        if (!e.enabledByDefault)
+            c.insert(QStringLiteral("enabled_by_default"), false);
         const QString value = QStringLiteral("value_json.") + e.field;
         c.insert(QStringLiteral("value_template"), QStringLiteral("{{ %1 }}").arg(value));
         switch (e.kind) {
@@ -192,14 +281,26 @@ QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
             c.insert(QStringLiteral("unit_of_measurement"), QStringLiteral("°"));
             c.insert(QStringLiteral("state_class"), QStringLiteral("measurement_angle"));
             break;
-        case Entity::Text:
+        case Entity::Point: {
+            QStringList points;
+            for (int i = 0; i < 16; ++i)
+                points << QLatin1String(wind::StandardPoints()[i]);
+            c.insert(QStringLiteral("device_class"), QStringLiteral("enum"));
+            c.insert(QStringLiteral("options"), Strings(points));
             c.insert(QStringLiteral("icon"), QStringLiteral("mdi:compass-outline"));
             break;
+        }
         case Entity::Number:
             c.insert(QStringLiteral("state_class"), QStringLiteral("measurement"));
             c.insert(QStringLiteral("icon"), QStringLiteral("mdi:weather-windy"));
             break;
-        case Entity::Diagnostic:
+        case Entity::Connection:
+            c.insert(QStringLiteral("device_class"), QStringLiteral("enum"));
+            c.insert(QStringLiteral("options"), Strings(ConnectionWords()));
+            c.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+            break;
+        case Entity::LastReading:
+            c.insert(QStringLiteral("device_class"), QStringLiteral("timestamp"));
             c.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
             break;
         case Entity::Alarm:
@@ -208,16 +309,16 @@ QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
                      QStringLiteral("{{ 'ON' if %1 else 'OFF' }}").arg(value));
             break;
         }
-        messages.append({ConfigTopic(e, node), Compact(c)});
+        messages.append({ConfigTopic(prefix, e, node), Compact(c)});
     }
     return messages;
 }
 
-QList<MqttMessage> DiscoveryRemoval(const StationInfo& station) {
+QList<MqttMessage> DiscoveryRemoval(const StationInfo& station, const QString& prefix) {
     const QString node = NodeId(station.stationId);
     QList<MqttMessage> messages;
-    for (const Entity& e : Entities(true))
-        messages.append({ConfigTopic(e, node), QByteArray()});
+    for (const Entity& e : Entities())
+        messages.append({ConfigTopic(Prefix(prefix), e, node), QByteArray()});
     return messages;
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,15 +17,17 @@ struct WindSnapshot {
     // From the wind history's statistics, when the station has them.
     std::optional<double> mean2, mean10, gust, lull;
     int direction = 0; // degrees
-    QString directionText;
+    QString directionText; // as the window shows it ("N/NW"); the state carries the standard one
     QString unit; // "MPH", "KPH", "M/S" or "Knots"
     bool alarm = false;
     QString connection; // the instrument connection's state, in words
+    QString firmware;   // the board's firmware version; empty: not known yet
 };
 
 // Who publishes: what Home Assistant's device and origin blocks say.
 struct StationInfo {
     QString stationId;
+    QString name; // the device's name in Home Assistant; empty: "Ventaro <station id>"
     QString swVersion;
     QString model = QStringLiteral("Wind instrument");
     QString supportUrl;
@@ -42,6 +45,24 @@ struct MqttMessage {
 namespace MqttPayloads {
 
 inline constexpr const char* DiscoveryPrefix = "homeassistant";
+
+// How the discovery configs are published: under which prefix, and how long Home Assistant
+// keeps a measurement without a new state (from the publish interval).
+struct DiscoveryOptions {
+    QString prefix = QLatin1String(DiscoveryPrefix);
+    int intervalSeconds = 5;
+};
+// Seconds after which Home Assistant marks a measurement unavailable without a new state:
+// three publish intervals, at least 30 s.
+int ExpireAfter(int intervalSeconds);
+// The prefix as configured (trimmed, trailing slashes dropped), or the default when empty.
+QString Prefix(const QString& configured);
+// Why a discovery prefix cannot be used, or empty when it can.
+QString PrefixProblem(const QString& prefix);
+// `<prefix>/status`: where Home Assistant announces itself.
+QString StatusTopic(const QString& prefix);
+// Every word the `connection` key can carry, for the enum entity's options.
+QStringList ConnectionWords();
 
 // The unit as Home Assistant spells it, and the factor that turns a value into it. Ventaro's
 // four units map one to one; a unit Home Assistant has no name for is published in m/s.
@@ -65,12 +86,15 @@ QString NodeId(const QString& stationId);
 QString AvailabilityTopic(const QString& base);
 QString StateTopic(const QString& base);
 
-// The `<base>/state` JSON object.
+// The `<base>/state` JSON object. Every key is always there (null when unknown), so that the
+// entities' templates never miss one; each speed is given in the user's unit and, as
+// `<key>_mps`, in metres per second.
 QByteArray StateJson(const WindSnapshot& snapshot);
-// The retained discovery configs, one per entity, for the fields `snapshot` has.
+// The retained discovery configs, one per entity.
 QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
-                             const WindSnapshot& snapshot);
+                             const WindSnapshot& snapshot, const DiscoveryOptions& options = {});
 // Empty retained payloads on every config topic a station may have published: removes them.
-QList<MqttMessage> DiscoveryRemoval(const StationInfo& station);
+QList<MqttMessage> DiscoveryRemoval(const StationInfo& station,
+                                    const QString& prefix = QLatin1String(DiscoveryPrefix));
 
 } // namespace MqttPayloads

@@ -3,7 +3,6 @@
 #include <QRandomGenerator>
 
 namespace {
-const QString kHaStatusTopic = QStringLiteral("homeassistant/status");
 constexpr int kRetainedQos = 1; // availability and discovery must arrive
 constexpr int kStateQos = 0;    // a lost state is replaced by the next; nothing queues
 } // namespace
@@ -15,8 +14,11 @@ MqttPublisher::MqttPublisher(QObject* parent) : QObject(parent) {
     connect(&m_birth, &QTimer::timeout, this, &MqttPublisher::onConnected);
     connect(&m_client, &MqttClient::connected, this, &MqttPublisher::onConnected);
     connect(&m_client, &MqttClient::messageReceived, this, &MqttPublisher::onMessage);
-    connect(&m_client, &MqttClient::stateChanged, this,
-            [this](const QString& text) { emit stateChanged(text); });
+    connect(&m_client, &MqttClient::stateChanged, this, [this](const QString& text) {
+        if (const std::optional<StationMessage> said = m_log.Next(m_client.state(), text))
+            emit message(*said);
+        emit stateChanged(text);
+    });
 }
 
 MqttPublisher::~MqttPublisher() {
@@ -36,7 +38,9 @@ void MqttPublisher::start(const Settings& settings) {
             QStringLiteral("ventaro-") + MqttPayloads::NodeId(settings.station.stationId);
     m_lastSent.reset();
     m_statePublishes = 0;
-    m_client.subscribe(kHaStatusTopic, 1);
+    m_prefix = MqttPayloads::Prefix(settings.discoveryPrefix);
+    m_log = MqttStatusLog(QStringLiteral("%1:%2").arg(config.host).arg(config.port));
+    m_client.subscribe(MqttPayloads::StatusTopic(m_prefix), 1);
     m_client.start(config);
 }
 
@@ -89,7 +93,7 @@ void MqttPublisher::onConnected() {
 }
 
 void MqttPublisher::onMessage(const QString& topic, const QByteArray& payload) {
-    if (topic != kHaStatusTopic || payload.trimmed() != "online" || !m_settings.discovery)
+    if (topic != MqttPayloads::StatusTopic(m_prefix) || payload.trimmed() != "online" || !m_settings.discovery)
         return;
     const int low = std::max(0, m_settings.birthDelayMinMs);
     const int high = std::max(low, m_settings.birthDelayMaxMs);
@@ -105,7 +109,9 @@ void MqttPublisher::publishState() {
         return;
     if (m_source)
         m_latest = m_source();
-    if (!m_discoverySent || (m_lastSent && m_lastSent->unit != m_latest->unit))
+    // The configs carry the unit and the board's firmware: sent again when either changes.
+    if (!m_discoverySent || (m_lastSent && (m_lastSent->unit != m_latest->unit ||
+                                            m_lastSent->firmware != m_latest->firmware)))
         publishDiscovery();
     if (m_client.publish(MqttPayloads::StateTopic(m_base), MqttPayloads::StateJson(*m_latest),
                          kStateQos, true)) {
@@ -121,9 +127,13 @@ void MqttPublisher::publishDiscovery() {
     // Without a reading yet the unit is unknown: the configs wait for the first one.
     if (m_settings.discovery && !m_latest)
         return;
+    MqttPayloads::DiscoveryOptions options;
+    options.prefix = m_prefix;
+    options.intervalSeconds = m_settings.intervalSeconds;
     const QList<MqttMessage> messages =
-        m_settings.discovery ? MqttPayloads::Discovery(m_settings.station, m_base, *m_latest)
-                             : MqttPayloads::DiscoveryRemoval(m_settings.station);
+        m_settings.discovery
+            ? MqttPayloads::Discovery(m_settings.station, m_base, *m_latest, options)
+            : MqttPayloads::DiscoveryRemoval(m_settings.station, m_prefix);
     for (const MqttMessage& message : messages)
         m_client.publish(message.topic, message.payload, kRetainedQos, true);
     m_discoverySent = true;

@@ -1,6 +1,8 @@
 #pragma once
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttPayloads.h"
+#include "mqtt/MqttStatusLog.h"
+#include "output/StationMessage.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -21,6 +23,7 @@ public:
         QString baseTopic;     // empty: ventaro/<station id>
         int intervalSeconds = 5;
         bool discovery = true;
+        QString discoveryPrefix; // empty: "homeassistant"; Home Assistant's status topic is under it
         StationInfo station;
         // Home Assistant's birth message is answered after a random wait in this range, so a
         // restart of Home Assistant is not met by every station at the same instant.
@@ -52,6 +55,8 @@ public:
 
 signals:
     void stateChanged(const QString& text);
+    // A change of the connection worth telling the user (connected, refused, lost, back).
+    void message(const StationMessage& message);
 
 private:
     void onConnected();
@@ -72,4 +77,6 @@ private:
     QTimer m_birth;
     int m_statePublishes = 0;
     bool m_discoverySent = false;
+    QString m_prefix;
+    MqttStatusLog m_log;
 };

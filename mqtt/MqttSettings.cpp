@@ -21,6 +21,9 @@ MqttSettings MqttSettings::FromPrefs() {
     s.intervalSeconds = std::clamp(MqttInterval.Int32(), 1, 3600);
     s.discovery = MqttDiscovery.Boolean();
     s.stationId = StationID.Text();
+    // Both newer than the other keys: a store without them reads as empty (the defaults).
+    s.stationName = StationName.Text().trimmed();
+    s.discoveryPrefix = MqttDiscoveryPrefix.Text().trimmed();
     return s;
 }
 
@@ -36,6 +39,8 @@ void MqttSettings::ToPrefs() const {
     MqttBaseTopic.Set(baseTopic);
     MqttInterval.Set(qint32(intervalSeconds));
     MqttDiscovery.Set(discovery);
+    StationName.Set(stationName);
+    MqttDiscoveryPrefix.Set(discoveryPrefix);
 }
 
 QString MqttSettings::Problem() const {
@@ -45,7 +50,14 @@ QString MqttSettings::Problem() const {
         return QStringLiteral("The port must be between 1 and 65535.");
     if (!password.isEmpty() && user.isEmpty())
         return QStringLiteral("A password needs a user name.");
-    return MqttPayloads::BaseTopicProblem(MqttPayloads::BaseTopic(baseTopic, stationId));
+    return TopicProblem();
+}
+
+QString MqttSettings::TopicProblem() const {
+    const QString base = MqttPayloads::BaseTopicProblem(MqttPayloads::BaseTopic(baseTopic, stationId));
+    if (!base.isEmpty())
+        return base;
+    return MqttPayloads::PrefixProblem(MqttPayloads::Prefix(discoveryPrefix));
 }
 
 MqttConfig MqttSettings::Connection() const {
@@ -65,7 +77,9 @@ MqttPublisher::Settings MqttSettings::Publisher() const {
     p.baseTopic = baseTopic;
     p.intervalSeconds = intervalSeconds;
     p.discovery = discovery;
+    p.discoveryPrefix = discoveryPrefix;
     p.station.stationId = stationId;
+    p.station.name = stationName;
     p.station.swVersion = platform::version::ShortVersion();
     p.station.supportUrl = Vendor::HomePage();
     return p;

@@ -16,6 +16,8 @@ struct MqttSettings {
     int intervalSeconds = 5;
     bool discovery = true;
     QString stationId;
+    QString stationName;     // empty: "Ventaro <station id>"
+    QString discoveryPrefix; // as typed: empty means "homeassistant"
 
     // Reads the keys; the defaults must be installed. Out-of-range numbers are brought into
     // range (port 1..65535, else 1883; interval 1..3600 s).
@@ -25,6 +27,9 @@ struct MqttSettings {
 
     // What is wrong with the settings for connecting, in a sentence; empty when nothing is.
     QString Problem() const;
+    // What makes the topics unusable (the base topic, the discovery prefix); empty when nothing.
+    // Checked even while publishing is off, so that an unusable topic is never stored.
+    QString TopicProblem() const;
     // The connection alone, for a test or the publisher.
     MqttConfig Connection() const;
     // Everything the publisher needs.

@@ -74,5 +74,9 @@ inline constexpr Key MqttBaseTopic{"MqttBaseTopic:"};
 inline constexpr NumberKey MqttInterval{"MqttInterval:"};
 inline constexpr FlagKey MqttDiscovery{"MqttDiscovery:"};
 inline constexpr Key StationID{"StationID:"};
+// The station's name for people (Home Assistant's device, the web page, uploads); empty:
+// "Ventaro <station id>".
+inline constexpr Key StationName{"StationName:"};
+inline constexpr Key MqttDiscoveryPrefix{"MqttDiscoveryPrefix:"}; // empty: "homeassistant"
 
 } // namespace settings

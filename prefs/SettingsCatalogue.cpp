@@ -62,6 +62,9 @@ void InstallMqttDefaults() {
         {settings::MqttCAFile, QString()},   {settings::MqttBaseTopic, QString()},
         {settings::MqttInterval, qint32(5)}, {settings::MqttDiscovery, true},
         {settings::StationID, QString()},
+        // The station's name and Home Assistant's discovery prefix.
+        {settings::StationName, QString()},
+        {settings::MqttDiscoveryPrefix, QStringLiteral("homeassistant")},
     };
     for (const auto& [key, value] : table)
         key.Set(value);

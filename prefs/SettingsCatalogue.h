@@ -9,7 +9,8 @@ namespace SettingsCatalogue {
 void InstallDefaults(const QString& documentsFolder);
 
 // Registers the home automation (MQTT) defaults, which come after every other key: MQTT off,
-// port 1883, a 5-second interval, discovery on, and an empty "StationID:".
+// port 1883, a 5-second interval, discovery on, an empty "StationID:", an empty "StationName:"
+// and the discovery prefix "homeassistant".
 void InstallMqttDefaults();
 
 // Makes the station id when "StationID:" is empty (after LoadPrefs): twelve lower-case hex

@@ -25,6 +25,20 @@ JournalSink::Priority PriorityOf(WindStation::Severity severity) {
     return JournalSink::Info;
 }
 
+JournalSink::Priority PriorityOf(StationMessage::Kind kind) {
+    switch (kind) {
+    case StationMessage::Kind::Error:
+        return JournalSink::Error;
+    case StationMessage::Kind::Warning:
+        return JournalSink::Warning;
+    case StationMessage::Kind::Recovery:
+        return JournalSink::Notice;
+    case StationMessage::Kind::Information:
+        break;
+    }
+    return JournalSink::Info;
+}
+
 } // namespace
 
 Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject* parent)
@@ -49,6 +63,10 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     connect(pStation, &WindStation::readingTaken, this, &Service::Station_Reading);
     connect(pStation, &WindStation::historyMessage, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Warning, text); });
+    // What the outputs tell (MQTT connected, refused, lost, back, ...), by its kind.
+    connect(pStation, &WindStation::outputMessage, this, [this](const StationMessage& message) {
+        pJournal.Write(PriorityOf(message.kind), message.text);
+    });
     connect(pStation, &WindStation::debugLine, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
     // Acted on once the delivery that found the wrong board has returned.

@@ -1,14 +1,22 @@
 #include "service/ServiceCheck.h"
 
+#include "history/HistoryStore.h"
+#include "mqtt/MqttClient.h"
+#include "mqtt/MqttPayloads.h"
+#include "mqtt/MqttSettings.h"
 #include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
+#include "station/WindStation.h"
 #include "service/ExitCodes.h"
 #include "service/ServicePrefs.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QTextStream>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -27,6 +35,75 @@ bool LogWritable(const QString& path) {
         return file.isFile() && file.isWritable();
     const QFileInfo folder(file.absolutePath());
     return folder.isDir() && folder.isWritable();
+}
+
+// The nearest folder that exists on the way to `path`, and whether it can be written to.
+bool FolderWritable(const QString& folder) {
+    QFileInfo info(folder);
+    while (!info.exists()) {
+        const QString parent = info.absolutePath();
+        if (parent == info.absoluteFilePath())
+            return false;
+        info = QFileInfo(parent);
+    }
+    return info.isDir() && info.isWritable();
+}
+
+// What the history file is like: there and sound, new, damaged, or not writable. Never
+// creates it; a running service's lock shows as "in use".
+QString HistoryFinding(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists())
+        return FolderWritable(file.absolutePath()) ? QStringLiteral("new, will be created")
+                                                   : QStringLiteral("cannot be created");
+    if (!file.isFile())
+        return QStringLiteral("not a file, cannot be used");
+    if (!file.isReadable() || !file.isWritable())
+        return QStringLiteral("cannot be written");
+    HistoryStore store;
+    const HistoryStore::Result opened = store.Open(path, false, true);
+    switch (opened.status) {
+    case HistoryStore::Status::Ok:
+        break;
+    case HistoryStore::Status::Busy:
+        return QStringLiteral("in use by another program");
+    case HistoryStore::Status::Damaged:
+        return QStringLiteral("damaged (%1); it will be kept aside and a new one started")
+            .arg(opened.detail);
+    case HistoryStore::Status::CannotWrite:
+        return QStringLiteral("cannot be written (%1)").arg(opened.detail);
+    }
+    const std::optional<qint64> oldest = store.OldestMinute();
+    if (!oldest)
+        return QStringLiteral("sound, no minutes yet");
+    return QStringLiteral("sound, minutes since %1")
+        .arg(QDateTime::fromSecsSinceEpoch(*oldest, Qt::UTC).toString(Qt::ISODate));
+}
+
+// One attempt to reach the broker with the saved settings: no will, nothing published. The
+// client's own deadline bounds it; the answer in the client's words.
+QString TryBroker(const MqttSettings& settings, int timeoutMs, bool* ok) {
+    MqttConfig config = settings.Connection();
+    config.connectTimeoutMs = timeoutMs;
+    MqttClient client;
+    QEventLoop loop;
+    QString answer = QStringLiteral("no answer");
+    *ok = false;
+    QObject::connect(&client, &MqttClient::attemptFinished, &loop,
+                     [&](bool connected, const QString& text) {
+                         *ok = connected;
+                         answer = text;
+                         loop.quit();
+                     });
+    // A safety net over the client's deadline: --check always ends.
+    QTimer::singleShot(timeoutMs + 2000, &loop, &QEventLoop::quit);
+    client.start(config);
+    if (client.state() != MqttClient::State::Waiting)
+        loop.exec();
+    else
+        answer = client.stateText();
+    client.stop();
+    return answer;
 }
 
 } // namespace
@@ -85,6 +162,35 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
             << Shown(settings::LiveDisplayURL.Text()) << '\n';
     else
         out << "Live display: off\n";
+
+    out << "History: " << WindStation::HistoryPath() << " ("
+        << HistoryFinding(WindStation::HistoryPath()) << ")\n";
+
+    // Publishing is part of what the station was set up to do: a broker that refuses it, or
+    // settings it cannot use, make the station not ready.
+    const MqttSettings mqtt = MqttSettings::FromPrefs();
+    if (!PrefsModule::HasPrefsItem(settings::MqttEnabled.Name()) || !mqtt.enabled) {
+        out << "MQTT: off\n";
+    } else if (const QString problem = mqtt.Problem(); !problem.isEmpty()) {
+        out << "MQTT: publishing is off: " << problem << '\n';
+        code = code == ExitCodes::Ok ? ExitCodes::Config : code;
+    } else {
+        const QString where = QStringLiteral("%1:%2").arg(mqtt.host).arg(mqtt.port);
+        bool ok = false;
+        out.flush();
+        const QString answer = TryBroker(mqtt, MqttCheckTimeoutMs, &ok);
+        if (ok) {
+            out << "MQTT: " << where << " (connected), topics under "
+                << MqttPayloads::BaseTopic(mqtt.baseTopic, mqtt.stationId);
+            if (mqtt.discovery)
+                out << ", Home Assistant discovery under "
+                    << MqttPayloads::Prefix(mqtt.discoveryPrefix);
+            out << '\n';
+        } else {
+            out << "MQTT: " << where << ": " << answer << '\n';
+            code = code == ExitCodes::Ok ? ExitCodes::Unavailable : code;
+        }
+    }
 
     out << (code == ExitCodes::Ok ? "Ready to run.\n" : "Not ready to run.\n");
     out.flush();

@@ -10,4 +10,5 @@ struct StationHealth {
     int rejectedLastMinute = 0; // lines with a bad checksum
     QDateTime lastLogWrite;     // invalid: none
     QString lastPost;           // the last web post's result; empty: none yet
+    QString mqtt; // the MQTT connection in words ("connected", "refused: ..."); empty: off
 };

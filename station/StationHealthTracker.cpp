@@ -1,6 +1,10 @@
 #include "station/StationHealthTracker.h"
 
+#include "mqtt/MqttPublisher.h"
+#include "mqtt/MqttSettings.h"
 #include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
 
 StationHealthTracker::StationHealthTracker(WindStation* station, QObject* parent)
     : QObject(parent), station(station) {
@@ -48,6 +52,7 @@ StationHealth StationHealthTracker::Health() {
     const qint64 now = platform::clock().Now().toSecsSinceEpoch();
     SampleRejected(now);
     StationHealth h = health;
+    h.mqtt = MqttText();
     h.acceptedLastMinute = 0;
     h.rejectedLastMinute = 0;
     for (const Slot& slot : perSecond) {
@@ -57,4 +62,21 @@ StationHealth StationHealthTracker::Health() {
         }
     }
     return h;
+}
+
+QString StationHealthTracker::MqttText() const {
+    if (!station)
+        return {};
+    // An output that publishes to MQTT reports its state in its health.
+    for (const OutputHealth& output : station->OutputsHealth())
+        if (output.name == QLatin1String("mqtt"))
+            return output.enabled ? output.state : QString();
+    if (const MqttPublisher* publisher = station->Mqtt())
+        return publisher->client().stateText();
+    // Turned on but not running: its settings cannot be used.
+    if (!PrefsModule::HasPrefsItem(settings::MqttEnabled.Name()))
+        return {};
+    const MqttSettings settings = MqttSettings::FromPrefs();
+    const QString problem = settings.enabled ? settings.Problem() : QString();
+    return problem.isEmpty() ? QString() : QStringLiteral("off: ") + problem;
 }

@@ -25,6 +25,7 @@ private:
         int rejected = 0;
     };
     Slot& At(qint64 second);
+    QString MqttText() const;
     void SampleRejected(qint64 second);
 
     QPointer<WindStation> station;

@@ -21,7 +21,9 @@ QString SettingsKey(const MqttSettings& s) {
                        s.baseTopic,
                        QString::number(s.intervalSeconds),
                        s.discovery ? QStringLiteral("1") : QStringLiteral("0"),
-                       s.stationId}
+                       s.stationId,
+                       s.stationName,
+                       s.discoveryPrefix}
         .join(QChar(0));
 }
 
@@ -34,8 +36,16 @@ void WindStation::StartMqtt() {
         return;
     }
     const MqttSettings settings = MqttSettings::FromPrefs();
-    if (!settings.enabled || !settings.Problem().isEmpty()) {
+    const QString problem = settings.enabled ? settings.Problem() : QString();
+    if (!settings.enabled || !problem.isEmpty()) {
+        // Said once for the settings that have it, not at every reconnection of the board.
+        const QString key = problem.isEmpty() ? QString() : QStringLiteral("problem:") + problem;
+        const bool tell = !problem.isEmpty() && key != pMqttKey;
         StopMqtt();
+        pMqttKey = key;
+        if (tell)
+            emit outputMessage({QStringLiteral("MQTT publishing is off: ") + problem,
+                                StationMessage::Kind::Error, QStringLiteral("mqtt")});
         return;
     }
     const QString key = SettingsKey(settings);
@@ -44,6 +54,7 @@ void WindStation::StartMqtt() {
     StopMqtt();
     pMqttKey = key;
     pMqtt = std::make_unique<MqttPublisher>();
+    connect(pMqtt.get(), &MqttPublisher::message, this, &WindStation::outputMessage);
     pMqtt->setSource([this] {
         WindSnapshot s;
         s.time = pLastReading.time;
@@ -56,6 +67,7 @@ void WindStation::StartMqtt() {
         s.unit = pLastReading.units;
         s.alarm = pAlarmLatched;
         s.connection = ConnectionWords(pState);
+        s.firmware = FirmwareVersion();
         // The standard wind figures of the history, in the user's unit like the rest.
         if (myHistory) {
             const WindFigures figures = myHistory->Figures();

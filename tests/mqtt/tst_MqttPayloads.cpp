@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
@@ -50,24 +51,24 @@ private slots:
         QTest::addColumn<WindSnapshot>("snapshot");
         QTest::addColumn<QString>("units");
         QTest::addColumn<QVariant>("direction");
-        QTest::addColumn<int>("beaufort");
+        QTest::addColumn<double>("speedMps");
 
-        QTest::newRow("MPH reading") << Reading("MPH", 12.34) << "mph" << QVariant(247) << 4;
-        QTest::newRow("KPH reading") << Reading("KPH", 20) << "km/h" << QVariant(247) << 4;
-        QTest::newRow("M/S reading") << Reading("M/S", 9) << "m/s" << QVariant(247) << 5;
-        QTest::newRow("Knots reading") << Reading("Knots", 30) << "kn" << QVariant(247) << 7;
+        QTest::newRow("MPH reading") << Reading("MPH", 12.34) << "mph" << QVariant(247) << 5.52;
+        QTest::newRow("KPH reading") << Reading("KPH", 20) << "km/h" << QVariant(247) << 5.56;
+        QTest::newRow("M/S reading") << Reading("M/S", 9) << "m/s" << QVariant(247) << 9.0;
+        QTest::newRow("Knots reading") << Reading("Knots", 30) << "kn" << QVariant(247) << 15.43;
         QTest::newRow("unknown unit named m/s")
-            << Reading("furlongs", 9) << "m/s" << QVariant(247) << 5;
-        QTest::newRow("calm has no direction") << Reading("MPH", 0) << "mph" << QVariant() << 0;
+            << Reading("furlongs", 9) << "m/s" << QVariant(247) << 9.0;
+        QTest::newRow("calm has no direction") << Reading("MPH", 0) << "mph" << QVariant() << 0.0;
         WindSnapshot alarm = Reading("MPH", 80);
         alarm.alarm = true;
-        QTest::newRow("alarm on") << alarm << "mph" << QVariant(247) << 12;
+        QTest::newRow("alarm on") << alarm << "mph" << QVariant(247) << 35.76;
     }
     void stateObject() {
         QFETCH(WindSnapshot, snapshot);
         QFETCH(QString, units);
         QFETCH(QVariant, direction);
-        QFETCH(int, beaufort);
+        QFETCH(double, speedMps);
 
         const QJsonObject o = Parse(StateJson(snapshot));
         QCOMPARE(o.value("time").toString(), QStringLiteral("2026-12-13T01:40:56Z"));
@@ -77,18 +78,89 @@ private slots:
         QCOMPARE(o.value("average").toDouble(), std::round(snapshot.average * 10) / 10);
         QCOMPARE(o.value("units").toString(), units);
         QCOMPARE(o.value("alarm").toBool(), snapshot.alarm);
-        QCOMPARE(o.value("beaufort").toInt(), beaufort);
+        QCOMPARE(o.value("speed_mps").toDouble(), speedMps);
         QCOMPARE(o.value("connection").toString(), QStringLiteral("connected"));
         if (direction.isValid()) {
             QCOMPARE(o.value("direction").toInt(), direction.toInt());
-            QCOMPARE(o.value("direction_text").toString(), QStringLiteral("WSW"));
+            QCOMPARE(o.value("direction_text").toString(), QStringLiteral("WSW")); // 247°
         } else {
             QVERIFY(o.contains("direction") && o.value("direction").isNull());
             QVERIFY(o.contains("direction_text") && o.value("direction_text").isNull());
         }
-        // Without the history's statistics there are no means, gust or lull.
-        for (const char* key : {"mean_2min", "mean_10min", "gust", "lull"})
-            QVERIFY2(!o.contains(key), key);
+        // Without the history's statistics the means, gust, lull and the Beaufort force (of
+        // the 10-minute mean) are there, and null: templates never miss a key.
+        for (const char* key : {"mean_2min", "mean_10min", "gust", "lull", "mean_2min_mps",
+                                "mean_10min_mps", "gust_mps", "lull_mps", "beaufort"})
+            QVERIFY2(o.contains(key) && o.value(key).isNull(), key);
+    }
+
+    // Every key the discovery configs read is in every state, whatever the snapshot holds.
+    void stateHasEveryKeyTheConfigsRead_data() {
+        QTest::addColumn<WindSnapshot>("snapshot");
+        QTest::newRow("bare reading") << Reading("MPH", 12);
+        QTest::newRow("calm reading") << Reading("Knots", 0);
+        WindSnapshot full = Reading("KPH", 20);
+        full.mean2 = full.mean10 = full.gust = full.lull = 10;
+        QTest::newRow("with the history's figures") << full;
+    }
+    void stateHasEveryKeyTheConfigsRead() {
+        QFETCH(WindSnapshot, snapshot);
+        const QJsonObject o = Parse(StateJson(snapshot));
+        static const QRegularExpression field(QStringLiteral("value_json\\.(\\w+)"));
+        for (const MqttMessage& m : Discovery(Station(), "b", snapshot)) {
+            const QJsonObject c = Parse(m.payload);
+            QStringList templates{c.value("value_template").toString()};
+            for (const QJsonValue& a : c.value("availability").toArray())
+                templates << a.toObject().value("value_template").toString();
+            for (const QString& t : templates)
+                for (auto it = field.globalMatch(t); it.hasNext();) {
+                    const QString key = it.next().captured(1);
+                    QVERIFY2(o.contains(key), qPrintable(m.topic + ": " + key));
+                }
+        }
+        for (const char* speed : {"speed", "max", "min", "average", "mean_2min", "mean_10min",
+                                  "gust", "lull"})
+            QVERIFY2(o.contains(QLatin1String(speed) + QLatin1String("_mps")), speed);
+    }
+
+    // The force is of the 10-minute mean, never of the speed of the moment.
+    void beaufortFromTheTenMinuteMean_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<double>("mean10");
+        QTest::addColumn<int>("force");
+        QTest::newRow("gust over a light mean") << "M/S" << 20.0 << 3.0 << 2;
+        QTest::newRow("lull under a fresh mean") << "M/S" << 0.0 << 9.0 << 5;
+        QTest::newRow("knots mean") << "Knots" << 5.0 << 30.0 << 7;
+        QTest::newRow("mph mean of a gale") << "MPH" << 1.0 << 39.0 << 8;
+    }
+    void beaufortFromTheTenMinuteMean() {
+        QFETCH(QString, unit);
+        QFETCH(double, speed);
+        QFETCH(double, mean10);
+        QFETCH(int, force);
+        WindSnapshot s = Reading(unit, speed);
+        s.mean10 = mean10;
+        QCOMPARE(Parse(StateJson(s)).value("beaufort").toInt(), force);
+    }
+
+    // The standard 16 points, whatever spelling the window uses.
+    void directionTextInStandardPoints_data() {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<QString>("point");
+        QTest::newRow("north") << 0 << "N";
+        QTest::newRow("north-north-west") << 337 << "NNW";
+        QTest::newRow("east-north-east") << 70 << "ENE";
+        QTest::newRow("south-south-west") << 200 << "SSW";
+        QTest::newRow("just short of north") << 355 << "N";
+    }
+    void directionTextInStandardPoints() {
+        QFETCH(int, degrees);
+        QFETCH(QString, point);
+        WindSnapshot s = Reading("MPH", 10);
+        s.direction = degrees;
+        s.directionText = QStringLiteral("N/NW"); // as the window shows it: not published
+        QCOMPARE(Parse(StateJson(s)).value("direction_text").toString(), point);
     }
 
     void stateWithHistoryStatistics() {
@@ -155,9 +227,23 @@ private slots:
             uniqueIds.insert(c.value("unique_id").toString());
             QVERIFY2(!c.contains("object_id"), "object_id is deprecated");
             QCOMPARE(c.value("state_topic").toString(), base + "/state");
-            QCOMPARE(c.value("availability_topic").toString(), base + "/availability");
-            QCOMPARE(c.value("payload_available").toString(), QStringLiteral("online"));
-            QCOMPARE(c.value("payload_not_available").toString(), QStringLiteral("offline"));
+            if (c.contains("availability")) {
+                // A measurement: the program and the board must both be there.
+                const QJsonArray a = c.value("availability").toArray();
+                QCOMPARE(a.size(), 2);
+                QCOMPARE(a[0].toObject().value("topic").toString(), base + "/availability");
+                QCOMPARE(a[1].toObject().value("topic").toString(), base + "/state");
+                QVERIFY(a[1].toObject().value("value_template").toString().contains(
+                    "value_json.connection == 'connected'"));
+                QCOMPARE(c.value("availability_mode").toString(), QStringLiteral("all"));
+                QCOMPARE(c.value("expire_after").toInt(), 30);
+                QVERIFY(!c.contains("availability_topic"));
+            } else {
+                QCOMPARE(c.value("availability_topic").toString(), base + "/availability");
+                QCOMPARE(c.value("payload_available").toString(), QStringLiteral("online"));
+                QCOMPARE(c.value("payload_not_available").toString(), QStringLiteral("offline"));
+                QVERIFY(!c.contains("expire_after"));
+            }
             const QJsonObject device = c.value("device").toObject();
             QCOMPARE(device.value("identifiers").toArray(),
                      QJsonArray{QStringLiteral("ventaro_a1b2c3d4e5f6")});
@@ -181,23 +267,148 @@ private slots:
                          QStringLiteral("{{ value_json.direction }}"));
             }
         }
-        QCOMPARE(speeds, 4); // speed, maximum, minimum, average
+        // speed, maximum, minimum, average, the two means, gust and lull
+        QCOMPARE(speeds, 8);
         QCOMPARE(uniqueIds.size(), configs.size());
         QCOMPARE(topics.size(), configs.size());
         QVERIFY(topics.contains("homeassistant/binary_sensor/a1b2c3d4e5f6/alarm/config"));
         QVERIFY(topics.contains("homeassistant/sensor/a1b2c3d4e5f6/direction/config"));
     }
 
-    void discoveryFollowsHistoryStatistics() {
-        WindSnapshot s = Reading("KPH", 10);
-        s.gust = 20;
-        s.lull = 2;
-        s.mean2 = 9;
-        s.mean10 = 8;
-        int speeds = 0;
-        for (const MqttMessage& m : Discovery(Station(), "b", s))
-            speeds += Parse(m.payload).value("device_class").toString() == "wind_speed";
-        QCOMPARE(speeds, 8);
+    // What each entity is in Home Assistant: which stay off until the user turns them on,
+    // the diagnostics, the enums with their options, what follows the board.
+    void discoveryEntities_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("deviceClass");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("measurement");
+        const QString s = QStringLiteral("homeassistant/sensor/a1b2c3d4e5f6/");
+        QTest::newRow("speed") << s + "speed/config" << true << "wind_speed" << "" << true;
+        QTest::newRow("session maximum off by default")
+            << s + "max/config" << false << "wind_speed" << "" << true;
+        QTest::newRow("session minimum off by default")
+            << s + "min/config" << false << "wind_speed" << "" << true;
+        QTest::newRow("session average off by default")
+            << s + "average/config" << false << "wind_speed" << "" << true;
+        QTest::newRow("lull off by default")
+            << s + "lull/config" << false << "wind_speed" << "" << true;
+        QTest::newRow("gust") << s + "gust/config" << true << "wind_speed" << "" << true;
+        QTest::newRow("10-minute mean")
+            << s + "mean_10min/config" << true << "wind_speed" << "" << true;
+        QTest::newRow("direction point as enum")
+            << s + "direction_text/config" << true << "enum" << "" << true;
+        QTest::newRow("beaufort") << s + "beaufort/config" << true << "" << "" << true;
+        QTest::newRow("connection as diagnostic enum")
+            << s + "connection/config" << true << "enum" << "diagnostic" << false;
+        QTest::newRow("last reading as diagnostic timestamp")
+            << s + "last_reading/config" << true << "timestamp" << "diagnostic" << false;
+        QTest::newRow("alarm") << "homeassistant/binary_sensor/a1b2c3d4e5f6/alarm/config" << true
+                               << "problem" << "" << false;
+    }
+    void discoveryEntities() {
+        QFETCH(QString, topic);
+        QFETCH(bool, enabled);
+        QFETCH(QString, deviceClass);
+        QFETCH(QString, category);
+        QFETCH(bool, measurement);
+        QJsonObject c;
+        for (const MqttMessage& m : Discovery(Station(), "b", Reading("MPH", 3)))
+            if (m.topic == topic)
+                c = Parse(m.payload);
+        QVERIFY2(!c.isEmpty(), qPrintable(topic));
+        QCOMPARE(c.value("enabled_by_default").toBool(true), enabled);
+        QCOMPARE(c.value("device_class").toString(), deviceClass);
+        QCOMPARE(c.value("entity_category").toString(), category);
+        QCOMPARE(c.contains("expire_after"), measurement);
+        QCOMPARE(c.value("availability_mode").toString(), measurement ? "all" : "");
+        if (deviceClass == "enum") {
+            QVERIFY(!c.contains("unit_of_measurement"));
+            QVERIFY(!c.contains("state_class"));
+        }
+    }
+
+    void enumOptionsCoverEveryState() {
+        QJsonArray points, connection;
+        for (const MqttMessage& m : Discovery(Station(), "b", Reading("MPH", 3))) {
+            if (m.topic.endsWith("/direction_text/config"))
+                points = Parse(m.payload).value("options").toArray();
+            if (m.topic.endsWith("/connection/config"))
+                connection = Parse(m.payload).value("options").toArray();
+        }
+        QCOMPARE(points.size(), 16);
+        QCOMPARE(points.first().toString(), QStringLiteral("N"));
+        QCOMPARE(points.last().toString(), QStringLiteral("NNW"));
+        // Every direction the state can carry is an option.
+        for (int degrees = 0; degrees < 360; ++degrees) {
+            WindSnapshot s = Reading("MPH", 10);
+            s.direction = degrees;
+            QVERIFY(points.contains(Parse(StateJson(s)).value("direction_text")));
+        }
+        for (const char* word : {"idle", "no board", "connecting", "connected", "connection lost",
+                                 "port failed", "firmware error", "no data"})
+            QVERIFY2(connection.contains(QString::fromLatin1(word)), word);
+        QCOMPARE(connection.size(), 8); // "no data" for a time-out and a silent board alike
+    }
+
+    void expiresAfterThreeIntervals_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("expire");
+        QTest::newRow("a second: at least 30 s") << 1 << 30;
+        QTest::newRow("ten seconds") << 10 << 30;
+        QTest::newRow("eleven seconds") << 11 << 33;
+        QTest::newRow("a minute") << 60 << 180;
+    }
+    void expiresAfterThreeIntervals() {
+        QFETCH(int, interval);
+        QFETCH(int, expire);
+        DiscoveryOptions options;
+        options.intervalSeconds = interval;
+        for (const MqttMessage& m : Discovery(Station(), "b", Reading("MPH", 3), options)) {
+            const QJsonObject c = Parse(m.payload);
+            if (c.contains("expire_after"))
+                QCOMPARE(c.value("expire_after").toInt(), expire);
+        }
+    }
+
+    void deviceNameFirmwareAndPrefix_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("deviceName");
+        QTest::addColumn<QString>("topicStart");
+        QTest::newRow("defaults") << "" << "" << "" << "Ventaro a1b2c3d4e5f6"
+                                  << "homeassistant/";
+        QTest::newRow("named station with firmware")
+            << " Mast on the pier " << "1.10" << "homeassistant"
+            << "Mast on the pier" << "homeassistant/";
+        QTest::newRow("own prefix, trailing slash dropped")
+            << "" << "" << "ha/discovery/" << "Ventaro a1b2c3d4e5f6" << "ha/discovery/";
+    }
+    void deviceNameFirmwareAndPrefix() {
+        QFETCH(QString, name);
+        QFETCH(QString, firmware);
+        QFETCH(QString, prefix);
+        QFETCH(QString, deviceName);
+        QFETCH(QString, topicStart);
+        StationInfo station = Station();
+        station.name = name;
+        WindSnapshot s = Reading("MPH", 3);
+        s.firmware = firmware;
+        DiscoveryOptions options;
+        options.prefix = prefix;
+        const QList<MqttMessage> configs = Discovery(station, "b", s, options);
+        QVERIFY(!configs.isEmpty());
+        for (const MqttMessage& m : configs) {
+            QVERIFY2(m.topic.startsWith(topicStart), qPrintable(m.topic));
+            const QJsonObject device = Parse(m.payload).value("device").toObject();
+            QCOMPARE(device.value("name").toString(), deviceName);
+            QCOMPARE(device.value("hw_version").toString(), firmware);
+            QCOMPARE(device.contains("hw_version"), !firmware.isEmpty());
+        }
+        QCOMPARE(StatusTopic(Prefix(prefix)), topicStart + "status");
+        for (const MqttMessage& m : DiscoveryRemoval(station, prefix))
+            QVERIFY(m.topic.startsWith(topicStart));
     }
 
     void removalCoversEveryConfig() {
@@ -237,6 +448,11 @@ private slots:
         QTest::newRow("system topic refused") << "$SYS/x"
                                               << "x"
                                               << "$SYS/x" << false;
+        QTest::newRow("longer than 200 bytes refused")
+            << QString(201, QLatin1Char('a')) << "x" << QString(201, QLatin1Char('a')) << false;
+        QTest::newRow("empty levels allowed") << "home//wind"
+                                              << "x"
+                                              << "home//wind" << true;
     }
     void topics() {
         QFETCH(QString, configured);

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <optional>
@@ -193,6 +194,109 @@ private slots:
         Subscriber fresh(broker->port());
         QVERIFY(fresh.Ready(broker->port()));
         QCOMPARE(ConfigCount(fresh, true), 0);
+    }
+
+    void refusalSaidOnceWithTheReason() {
+        const quint16 port = broker->port();
+        broker->Kill();
+        LocalBroker::Options options;
+        options.user = QStringLiteral("station");
+        options.password = QStringLiteral("right");
+        QVERIFY(broker->Start(options, port));
+        MqttPublisher publisher;
+        QSignalSpy said(&publisher, &MqttPublisher::message);
+        MqttPublisher::Settings settings = Settings();
+        settings.connection.user = QStringLiteral("station");
+        settings.connection.password = QStringLiteral("wrong");
+        settings.connection.firstRetryMs = 50;
+        publisher.start(settings);
+        QTRY_VERIFY(publisher.client().attempts() >= 3); // refused again and again
+        QCOMPARE(said.size(), 1);
+        const auto m = said.at(0).at(0).value<StationMessage>();
+        QCOMPARE(m.kind, StationMessage::Kind::Error);
+        QCOMPARE(m.source, QStringLiteral("mqtt"));
+        QCOMPARE(m.text, QStringLiteral("MQTT: cannot connect to 127.0.0.1:%1: refused: not "
+                                        "authorised; trying again.")
+                             .arg(port));
+        QVERIFY(!m.text.contains("wrong"));
+    }
+
+    void connectedLostAndBackSaid() {
+        MqttPublisher publisher;
+        QSignalSpy said(&publisher, &MqttPublisher::message);
+        MqttPublisher::Settings settings = Settings();
+        settings.connection.firstRetryMs = 50;
+        settings.connection.maxRetryMs = 200;
+        publisher.start(settings);
+        const QString where = QStringLiteral("127.0.0.1:%1").arg(broker->port());
+        const auto last = [&] { return said.constLast().at(0).value<StationMessage>(); };
+        QTRY_COMPARE(said.size(), 1);
+        QCOMPARE(last().text, "MQTT: connected to " + where + ".");
+        QCOMPARE(last().kind, StationMessage::Kind::Information);
+
+        const quint16 port = broker->port();
+        broker->Kill();
+        QTRY_VERIFY(said.size() >= 2);
+        QCOMPARE(said.at(1).at(0).value<StationMessage>().text,
+                 "MQTT: the connection to " + where + " was lost; reconnecting.");
+        QCOMPARE(said.at(1).at(0).value<StationMessage>().kind, StationMessage::Kind::Warning);
+        QTRY_VERIFY(publisher.client().attempts() >= 4); // failing quietly after the first
+        const int whileDown = int(said.size());
+        QVERIFY2(whileDown <= 3, qPrintable(last().text));
+
+        QVERIFY(broker->Start({}, port));
+        QTRY_COMPARE_WITH_TIMEOUT(int(said.size()), whileDown + 1, 15000);
+        QCOMPARE(last().text, "MQTT: connected to " + where + " again.");
+        QCOMPARE(last().kind, StationMessage::Kind::Recovery);
+    }
+
+    void ownDiscoveryPrefixAndItsStatusTopic() {
+        MqttPublisher publisher;
+        publisher.setSnapshot(Reading(5));
+        MqttPublisher::Settings settings = Settings();
+        settings.discoveryPrefix = QStringLiteral("ha/disc");
+        publisher.start(settings);
+        QTRY_COMPARE(publisher.statePublishes(), 1);
+        Subscriber live(broker->port());
+        QVERIFY(live.Ready(broker->port()));
+        QCOMPARE(ConfigCount(live, true), 0); // nothing under "homeassistant/"
+        QCOMPARE(live.Count("ha/disc/sensor/abc123/speed/config"), 1);
+
+        // Home Assistant's default status topic is not this one's: not even listened to (it
+        // would have arrived first).
+        QSignalSpy heard(const_cast<MqttClient*>(&publisher.client()),
+                         &MqttClient::messageReceived);
+        QVERIFY(PublishWithTool(broker->port(), "homeassistant/status", "online"));
+        QVERIFY(PublishWithTool(broker->port(), "ha/disc/status", "online"));
+        QTRY_COMPARE(live.Count("ha/disc/sensor/abc123/speed/config"), 2);
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(heard.at(0).at(0).toString(), QStringLiteral("ha/disc/status"));
+    }
+
+    void firmwareKnownLaterResendsDiscovery() {
+        MqttPublisher publisher;
+        publisher.setSnapshot(Reading(5));
+        publisher.start(Settings());
+        QTRY_COMPARE(publisher.statePublishes(), 1);
+        const QString speedConfig = QStringLiteral("homeassistant/sensor/abc123/speed/config");
+        Subscriber live(broker->port());
+        QVERIFY(live.Ready(broker->port()));
+        QVERIFY(!QJsonDocument::fromJson(live.Last(speedConfig).payload)
+                     .object()
+                     .value("device")
+                     .toObject()
+                     .contains("hw_version"));
+        WindSnapshot later = Reading(6, true); // the alarm makes it go out at once
+        later.firmware = QStringLiteral("1.10");
+        publisher.setSnapshot(later);
+        QTRY_COMPARE(live.Count(speedConfig), 2);
+        QCOMPARE(QJsonDocument::fromJson(live.Last(speedConfig).payload)
+                     .object()
+                     .value("device")
+                     .toObject()
+                     .value("hw_version")
+                     .toString(),
+                 QStringLiteral("1.10"));
     }
 
     void everythingAgainAfterBrokerRestart() {

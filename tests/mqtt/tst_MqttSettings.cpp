@@ -56,7 +56,10 @@ private slots:
                                 "MqttInterval:\t5\n"
                                 "MqttDiscovery:\tTrue\n"
                                 "StationID:\t") +
-                     stationId + "\n");
+                     stationId +
+                     "\n"
+                     "StationName:\t\n"
+                     "MqttDiscoveryPrefix:\thomeassistant\n");
         QCOMPARE(fx->dialogs.messages, QStringList());
     }
 
@@ -122,6 +125,16 @@ private slots:
         QCOMPARE(s.intervalSeconds, interval);
         QCOMPARE(s.enabled, false);
         QCOMPARE(s.discovery, true);
+        QCOMPARE(s.discoveryPrefix, QStringLiteral("homeassistant"));
+        QCOMPARE(s.stationName, QString());
+    }
+
+    void nameAndPrefixReachThePublisher() {
+        QVERIFY(fx->WriteFile("StationName:\t Pier mast \nMqttDiscoveryPrefix:\tha\n"));
+        StartUp();
+        const MqttPublisher::Settings p = MqttSettings::FromPrefs().Publisher();
+        QCOMPARE(p.station.name, QStringLiteral("Pier mast"));
+        QCOMPARE(p.discoveryPrefix, QStringLiteral("ha"));
     }
 
     void problemsInWords_data() {
@@ -150,6 +163,13 @@ private slots:
                                        << ""
                                        << ""
                                        << "x/#" << false;
+        QTest::newRow("plus in base") << "b"
+                                      << ""
+                                      << ""
+                                      << "x/+/y" << false;
+        QTest::newRow("base too long") << "b"
+                                       << ""
+                                       << "" << QString(300, QLatin1Char('w')) << false;
     }
     void problemsInWords() {
         QFETCH(QString, host);
@@ -163,6 +183,26 @@ private slots:
         s.password = password;
         s.baseTopic = base;
         s.stationId = QStringLiteral("abc");
+        QCOMPARE(s.Problem().isEmpty(), fine);
+    }
+
+    void unusablePrefixRefused_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("fine");
+        QTest::newRow("default when empty") << "" << true;
+        QTest::newRow("own prefix") << "ha/discovery" << true;
+        QTest::newRow("wildcard") << "ha/#" << false;
+        QTest::newRow("plus") << "+" << false;
+        QTest::newRow("system") << "$SYS" << false;
+    }
+    void unusablePrefixRefused() {
+        QFETCH(QString, prefix);
+        QFETCH(bool, fine);
+        MqttSettings s;
+        s.host = QStringLiteral("b");
+        s.stationId = QStringLiteral("abc");
+        s.discoveryPrefix = prefix;
+        QCOMPARE(s.TopicProblem().isEmpty(), fine);
         QCOMPARE(s.Problem().isEmpty(), fine);
     }
 };

@@ -226,13 +226,16 @@ void HistoryWindow::SetHealth(const StationHealth& h) {
         return t.isValid() ? t.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
                            : QStringLiteral("–");
     };
-    staHealth->setText(
+    QString text =
         tr("%1 · last line %2 · last minute: %3 accepted, %4 rejected · "
            "log written %5 · web post %6")
             .arg(h.connection.isEmpty() ? tr("Not connected") : h.connection, when(h.lastLine))
             .arg(h.acceptedLastMinute)
             .arg(h.rejectedLastMinute)
-            .arg(when(h.lastLogWrite), h.lastPost.isEmpty() ? QStringLiteral("–") : h.lastPost));
+            .arg(when(h.lastLogWrite), h.lastPost.isEmpty() ? QStringLiteral("–") : h.lastPost);
+    if (!h.mqtt.isEmpty())
+        text += tr(" · MQTT %1").arg(h.mqtt);
+    staHealth->setText(text);
 }
 
 void HistoryWindow::ShowMessage(const QString& text) {

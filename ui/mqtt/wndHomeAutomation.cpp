@@ -56,11 +56,18 @@ void wndHomeAutomation::BuildControls() {
     edtMqttInterval->setSuffix(QStringLiteral(" s"));
     chkMqttDiscovery =
         Named(new QCheckBox(QStringLiteral("Home Assistant discovery")), "chkMqttDiscovery");
+    edtMqttDiscoveryPrefix = Named(new QLineEdit, "edtMqttDiscoveryPrefix");
+    edtMqttDiscoveryPrefix->setPlaceholderText(QLatin1String(MqttPayloads::DiscoveryPrefix));
+    edtStationName = Named(new QLineEdit, "edtStationName");
     staStationID = Named(new QLabel, "staStationID");
     staStationID->setTextInteractionFlags(Qt::TextSelectableByMouse);
     staMqttState = Named(new QLabel, "staMqttState");
     staTestResult = Named(new QLabel, "staTestResult");
     staTestResult->setWordWrap(true);
+    staProblem = Named(new QLabel, "staProblem");
+    staProblem->setWordWrap(true);
+    staProblem->setStyleSheet(QStringLiteral("color: #b00020"));
+    staProblem->hide();
     pshTest = Named(new QPushButton(QStringLiteral("Test connection")), "pshTest");
     pshCancel = Named(new QPushButton(QStringLiteral("Cancel")), "pshCancel");
     pshSave = Named(new QPushButton(QStringLiteral("Save")), "pshSave");
@@ -77,6 +84,8 @@ void wndHomeAutomation::BuildControls() {
     form->addRow(QStringLiteral("Base topic:"), edtMqttBaseTopic);
     form->addRow(QStringLiteral("Publish every:"), edtMqttInterval);
     form->addRow(chkMqttDiscovery);
+    form->addRow(QStringLiteral("Discovery prefix:"), edtMqttDiscoveryPrefix);
+    form->addRow(QStringLiteral("Station name:"), edtStationName);
     form->addRow(QStringLiteral("Station ID:"), staStationID);
     form->addRow(QStringLiteral("Connection:"), staMqttState);
     auto* test = new QHBoxLayout;
@@ -87,6 +96,7 @@ void wndHomeAutomation::BuildControls() {
     buttons->addWidget(pshCancel);
     buttons->addWidget(pshSave);
     auto* all = new QVBoxLayout(this);
+    all->addWidget(staProblem);
     all->addLayout(form);
     all->addLayout(test);
     all->addLayout(buttons);
@@ -110,7 +120,15 @@ void wndHomeAutomation::init() {
     edtMqttBaseTopic->setPlaceholderText(MqttPayloads::BaseTopic(QString(), s.stationId));
     edtMqttInterval->setValue(s.intervalSeconds);
     chkMqttDiscovery->setChecked(s.discovery);
+    edtMqttDiscoveryPrefix->setText(s.discoveryPrefix);
+    edtStationName->setText(s.stationName);
+    edtStationName->setPlaceholderText(QStringLiteral("Ventaro ") + s.stationId);
     staStationID->setText(s.stationId);
+    // Settings from the file that cannot be used: publishing is off until they are mended.
+    const QString problem = s.enabled ? s.Problem() : QString();
+    staProblem->setText(problem.isEmpty() ? QString()
+                                          : QStringLiteral("Publishing is off: ") + problem);
+    staProblem->setVisible(!problem.isEmpty());
 }
 
 MqttSettings wndHomeAutomation::Fields() const {
@@ -125,6 +143,8 @@ MqttSettings wndHomeAutomation::Fields() const {
     s.baseTopic = edtMqttBaseTopic->text().trimmed();
     s.intervalSeconds = edtMqttInterval->value();
     s.discovery = chkMqttDiscovery->isChecked();
+    s.discoveryPrefix = edtMqttDiscoveryPrefix->text().trimmed();
+    s.stationName = edtStationName->text().trimmed();
     s.stationId = stationId_;
     return s;
 }
@@ -157,7 +177,9 @@ void wndHomeAutomation::pshTest_Action() {
 
 bool wndHomeAutomation::pshSave_Action() {
     const MqttSettings s = Fields();
-    const QString problem = s.enabled ? s.Problem() : QString();
+    // Topics are checked even with publishing off, so that turning it on later never meets
+    // a topic stored unusable.
+    const QString problem = s.enabled ? s.Problem() : s.TopicProblem();
     if (!problem.isEmpty()) {
         platform::dialogs().Message(problem, this);
         return false;

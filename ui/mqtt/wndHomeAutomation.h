@@ -59,9 +59,12 @@ private:
     QLineEdit* edtMqttBaseTopic = nullptr;
     QSpinBox* edtMqttInterval = nullptr;
     QCheckBox* chkMqttDiscovery = nullptr;
+    QLineEdit* edtMqttDiscoveryPrefix = nullptr;
+    QLineEdit* edtStationName = nullptr;
     QLabel* staStationID = nullptr;
     QLabel* staMqttState = nullptr;
     QLabel* staTestResult = nullptr;
+    QLabel* staProblem = nullptr; // why the stored settings do not publish
     QPushButton* pshTest = nullptr;
     QPushButton* pshSave = nullptr;
     QPushButton* pshCancel = nullptr;
