@@ -74,5 +74,14 @@ inline constexpr Key MqttBaseTopic{"MqttBaseTopic:"};
 inline constexpr NumberKey MqttInterval{"MqttInterval:"};
 inline constexpr FlagKey MqttDiscovery{"MqttDiscovery:"};
 inline constexpr Key StationID{"StationID:"};
+// The web page, API and metrics the station serves.
+inline constexpr FlagKey WebEnabled{"WebEnabled:"};
+inline constexpr NumberKey WebPort{"WebPort:"};
+inline constexpr Key WebBind{"WebBind:"};   // empty: every interface
+inline constexpr Key WebToken{"WebToken:"}; // never shown, logged or served
+inline constexpr Key WebCertFile{"WebCertFile:"};
+inline constexpr Key WebKeyFile{"WebKeyFile:"};
+inline constexpr NumberKey WebMaxClients{"WebMaxClients:"};
+inline constexpr Key StationName{"StationName:"};
 
 } // namespace settings

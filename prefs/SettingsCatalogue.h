@@ -9,7 +9,9 @@ namespace SettingsCatalogue {
 void InstallDefaults(const QString& documentsFolder);
 
 // Registers the home automation (MQTT) defaults, which come after every other key: MQTT off,
-// port 1883, a 5-second interval, discovery on, and an empty "StationID:".
+// port 1883, a 5-second interval, discovery on, and an empty "StationID:"; then the keys that
+// came after them (the web server: on, port 8470 on every interface, no token, up to 64 live
+// clients; an empty station name).
 void InstallMqttDefaults();
 
 // Makes the station id when "StationID:" is empty (after LoadPrefs): twelve lower-case hex
