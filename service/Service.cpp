@@ -49,6 +49,17 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     connect(pStation, &WindStation::readingTaken, this, &Service::Station_Reading);
     connect(pStation, &WindStation::historyMessage, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Warning, text); });
+    // The outputs' sentences (the web page's address, a port in use), by their kind.
+    connect(pStation, &WindStation::outputMessage, this, [this](const StationMessage& message) {
+        JournalSink::Priority priority = JournalSink::Info;
+        if (message.kind == StationMessage::Kind::Error)
+            priority = JournalSink::Error;
+        else if (message.kind == StationMessage::Kind::Warning)
+            priority = JournalSink::Warning;
+        else if (message.kind == StationMessage::Kind::Recovery)
+            priority = JournalSink::Notice;
+        pJournal.Write(priority, message.text);
+    });
     connect(pStation, &WindStation::debugLine, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
     // Acted on once the delivery that found the wrong board has returned.

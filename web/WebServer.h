@@ -19,7 +19,7 @@ class QTcpSocket;
 class WebListener : public QTcpServer {
     Q_OBJECT
 public:
-    static constexpr int IdleMs = 20000;
+    static constexpr int IdleMs = 10000;
     static constexpr qint64 MaxRequestBytes = 64 * 1024;
 
     explicit WebListener(QObject* parent = nullptr);
