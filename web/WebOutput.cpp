@@ -412,11 +412,10 @@ QByteArray WebOutput::Replay(qint64 lastEventMs) {
     if (now - from > MaxReplaySeconds)
         // Too much missed: the page reads the history afresh.
         return EventStream::Event("gap", QByteArray(), "{}");
-    QVector<WindSecond> seconds;
-    const qint64 oldestRecent = now - RecentSeconds + 1;
-    if (from < oldestRecent)
-        seconds = pApi->StoredSeconds(from, oldestRecent);
-    for (qint64 t = std::max(from, oldestRecent); t <= now; ++t) {
+    // The history file holds what was recorded (by this run or one before a restart); the
+    // station's own memory adds the last second or two the recorder has not handed over yet.
+    QVector<WindSecond> seconds = pApi->StoredSeconds(from, now + 1);
+    for (qint64 t = std::max(from, now - RecentSeconds + 1); t <= now; ++t) {
         const WindSecond& s = pRecent[size_t(t % RecentSeconds)];
         if (s.t == t && !s.Empty() && (seconds.isEmpty() || seconds.last().t < t))
             seconds.append(s);

@@ -26,9 +26,10 @@ class WebOutput : public StationOutput {
 public:
     // Live events go out at most this often per client; a burst of readings becomes one.
     static constexpr int EventIntervalMs = 100;
-    // Seconds of the station's own memory a reconnecting stream is replayed from; older
-    // missed seconds come from the history file, up to MaxReplaySeconds.
-    static constexpr int RecentSeconds = 900;
+    // A reconnecting stream is replayed the seconds it missed, up to MaxReplaySeconds, from the
+    // history file, and the newest ones the recorder has not handed over yet from the last
+    // RecentSeconds the station keeps in memory.
+    static constexpr int RecentSeconds = 120;
     static constexpr qint64 MaxReplaySeconds = 3600;
 
     explicit WebOutput(StationView& station);

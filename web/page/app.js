@@ -32,8 +32,10 @@
 
   // --- Live values
   let current = null, receivedAt = 0, lastEventId = '';
+  let shown = 0;
   function showCurrent(c) {
     current = c; receivedAt = performance.now();
+    if (!shown++) performance.mark('first-value');
     if (!unit) { unit = Units[c.units.key] ? c.units.key : 'kn'; $('unitPicker').value = unit; }
     if (c.station) { $('name').textContent = c.station; document.title = c.station + ' – wind'; }
     $('speed').textContent = c.speed ? fmt(c.speed.mps) : '–';
@@ -78,7 +80,7 @@
     source = new EventSource(url);
     source.onopen = () => { streamOpen = true; showAge(); };
     source.addEventListener('current', (e) => { if (e.lastEventId) lastEventId = e.lastEventId; showCurrent(JSON.parse(e.data)); });
-    source.addEventListener('seconds', (e) => { for (const s of JSON.parse(e.data)) addLive({ t: Date.parse(s.t), mean: s.mean, gust: s.max, lull: s.min, dir: s.direction ?? null }); });
+    source.addEventListener('seconds', (e) => { document.body.dataset.replays = String(Number(document.body.dataset.replays || 0) + 1); for (const s of JSON.parse(e.data)) addLive({ t: Date.parse(s.t), mean: s.mean, gust: s.max, lull: s.min, dir: s.direction ?? null }); });
     source.addEventListener('gap', () => loadHistory());
     source.onerror = () => {
       streamOpen = false; showAge();
@@ -131,7 +133,9 @@
     const t1 = Date.now(), t0 = t1 - range * 1000, x0 = 34, top = 8, bottom = h - 18;
     let max = 1;
     for (const p of series) if (p.t >= t0) max = Math.max(max, p.gust ?? p.mean);
-    if (alarmMps) max = Math.max(max, alarmMps * 1.05);
+    // The alarm line is drawn when it is near the wind; far above, it would flatten the chart.
+    const showAlarm = alarmMps && alarmMps <= max * 2;
+    if (showAlarm) max = Math.max(max, alarmMps * 1.05);
     const vmax = Math.max(unit === 'bft' ? 1 : 1, conv(max * 1.1));
     const X = (t) => x0 + (w - x0 - 6) * (t - t0) / (t1 - t0), Y = (mps) => bottom - (bottom - top) * conv(mps) / vmax;
     g.textAlign = 'right';
@@ -153,7 +157,7 @@
     let prev = null;
     for (const p of pts) { if (!prev || p.t - prev.t > gap) g.moveTo(X(p.t), Y(p.mean)); else g.lineTo(X(p.t), Y(p.mean)); prev = p; }
     g.stroke();
-    if (alarmMps) {
+    if (showAlarm) {
       g.strokeStyle = css('--bad'); g.setLineDash([6, 4]); g.lineWidth = 1.5; g.beginPath();
       g.moveTo(x0, Y(alarmMps)); g.lineTo(w - 6, Y(alarmMps)); g.stroke(); g.setLineDash([]);
     }
@@ -225,13 +229,15 @@
     } catch (e) { /* tried again later */ }
   }
   async function loadStation() {
-    try {
-      const s = await api('/api/v1/station');
+    // Both at once: the first value does not wait for the station's description.
+    const [station, now] = await Promise.allSettled([api('/api/v1/station'), api('/api/v1/current')]);
+    if (now.status === 'fulfilled') { alarmMps = now.value.alarm_speed ? now.value.alarm_speed.mps : null; if (!current) showCurrent(now.value); }
+    if (station.status === 'fulfilled') {
+      const s = station.value;
       zone = s.time_zone || undefined;
       if (s.name) $('name').textContent = s.name;
       $('footer').textContent = `Ventaro ${s.version}${s.firmware ? ' · firmware ' + s.firmware : ''} · ${s.time_zone}`;
-    } catch (e) { /* shown on the next try */ }
-    try { const c = await api('/api/v1/current'); alarmMps = c.alarm_speed ? c.alarm_speed.mps : null; if (!current) showCurrent(c); } catch (e) { /* the stream brings it */ }
+    }
   }
 
   $('unitPicker').addEventListener('change', (e) => { unit = e.target.value; localStorage.setItem('ventaro.unit', unit); if (current) showCurrent(current); drawCharts(); loadRecords(); });
