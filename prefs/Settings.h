@@ -78,5 +78,13 @@ inline constexpr Key StationID{"StationID:"};
 // "Ventaro <station id>".
 inline constexpr Key StationName{"StationName:"};
 inline constexpr Key MqttDiscoveryPrefix{"MqttDiscoveryPrefix:"}; // empty: "homeassistant"
+// The web page, API and metrics the station serves.
+inline constexpr FlagKey WebEnabled{"WebEnabled:"};
+inline constexpr NumberKey WebPort{"WebPort:"};
+inline constexpr Key WebBind{"WebBind:"};   // empty: every interface
+inline constexpr Key WebToken{"WebToken:"}; // never shown, logged or served
+inline constexpr Key WebCertFile{"WebCertFile:"};
+inline constexpr Key WebKeyFile{"WebKeyFile:"};
+inline constexpr NumberKey WebMaxClients{"WebMaxClients:"};
 
 } // namespace settings

@@ -56,15 +56,28 @@ void InstallDefaults(const QString& documentsFolder) {
 
 void InstallMqttDefaults() {
     const std::pair<settings::Key, QVariant> table[] = {
-        {settings::MqttEnabled, false},      {settings::MqttHost, QString()},
-        {settings::MqttPort, qint32(1883)},  {settings::MqttUser, QString()},
-        {settings::MqttPassword, QString()}, {settings::MqttTLS, false},
-        {settings::MqttCAFile, QString()},   {settings::MqttBaseTopic, QString()},
-        {settings::MqttInterval, qint32(5)}, {settings::MqttDiscovery, true},
+        {settings::MqttEnabled, false},
+        {settings::MqttHost, QString()},
+        {settings::MqttPort, qint32(1883)},
+        {settings::MqttUser, QString()},
+        {settings::MqttPassword, QString()},
+        {settings::MqttTLS, false},
+        {settings::MqttCAFile, QString()},
+        {settings::MqttBaseTopic, QString()},
+        {settings::MqttInterval, qint32(5)},
+        {settings::MqttDiscovery, true},
         {settings::StationID, QString()},
         // The station's name and Home Assistant's discovery prefix.
         {settings::StationName, QString()},
         {settings::MqttDiscoveryPrefix, QStringLiteral("homeassistant")},
+        // The web page, API and metrics.
+        {settings::WebEnabled, true},
+        {settings::WebPort, qint32(8470)},
+        {settings::WebBind, QString()},
+        {settings::WebToken, QString()},
+        {settings::WebCertFile, QString()},
+        {settings::WebKeyFile, QString()},
+        {settings::WebMaxClients, qint32(64)},
     };
     for (const auto& [key, value] : table)
         key.Set(value);

@@ -10,7 +10,8 @@ void InstallDefaults(const QString& documentsFolder);
 
 // Registers the home automation (MQTT) defaults, which come after every other key: MQTT off,
 // port 1883, a 5-second interval, discovery on, an empty "StationID:", an empty "StationName:"
-// and the discovery prefix "homeassistant".
+// and the discovery prefix "homeassistant"; then the keys that came after them (the web server:
+// on, port 8470 on every interface, no token, up to 64 live clients).
 void InstallMqttDefaults();
 
 // Makes the station id when "StationID:" is empty (after LoadPrefs): twelve lower-case hex

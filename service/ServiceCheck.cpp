@@ -10,6 +10,7 @@
 #include "station/WindStation.h"
 #include "service/ExitCodes.h"
 #include "service/ServicePrefs.h"
+#include "web/WebOutput.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -190,6 +191,28 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
             out << "MQTT: " << where << ": " << answer << '\n';
             code = code == ExitCodes::Ok ? ExitCodes::Unavailable : code;
         }
+    }
+
+    // The web page: a port in use is said, but the station runs without the page.
+    if (settings::WebEnabled.Boolean()) {
+        const qint32 webPort = settings::WebPort.Int32();
+        const QString bind = settings::WebBind.Text().trimmed();
+        const bool tls = !settings::WebCertFile.Text().trimmed().isEmpty() &&
+                         !settings::WebKeyFile.Text().trimmed().isEmpty();
+        QString why;
+        out << "Web page: " << (tls ? "https" : "http") << "://"
+            << (bind.isEmpty() ? QStringLiteral("<this computer>") : bind) << ':' << webPort << '/';
+        if (webPort < 0 || webPort > 65535)
+            out << " (not a port number)\n";
+        else if (WebOutput::PortFree(bind, quint16(webPort), &why))
+            out << " (port " << webPort << " is free)\n";
+        else
+            out << " (port " << webPort << " cannot be used: " << why
+                << "; the station would run without the page)\n";
+        if (!settings::WebToken.Text().trimmed().isEmpty())
+            out << "Web token: set (requests need it)\n";
+    } else {
+        out << "Web page: off\n";
     }
 
     out << (code == ExitCodes::Ok ? "Ready to run.\n" : "Not ready to run.\n");

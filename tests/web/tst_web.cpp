@@ -1,0 +1,459 @@
+// The station's web front end over real HTTP: a station on a simulated board serving on a port
+// the system chose, asked with requests written byte by byte.
+#include "WebRig.h"
+
+#include "history/HistoryRecorder.h"
+#include "web/EventStream.h"
+#include "web/WebServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTcpServer>
+
+namespace {
+
+constexpr char Token[] = "tok-5f1e9a";
+constexpr char MqttSecret[] = "mqtt-s3cret-pass";
+
+QJsonObject Json(const QByteArray& body) {
+    return QJsonDocument::fromJson(body).object();
+}
+
+bool Openssl(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("openssl"), arguments);
+    return tool.waitForFinished(30000) && tool.exitCode() == 0;
+}
+
+} // namespace
+
+class TestWeb : public QObject {
+    Q_OBJECT
+
+private slots:
+    void endpoints_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("contains");
+        const auto get = [](const char* target) { return Get(target); };
+        QTest::newRow("page") << get("/") << 200 << QByteArray("text/html")
+                              << QByteArray("<canvas");
+        QTest::newRow("kiosk page")
+            << get("/?kiosk") << 200 << QByteArray("text/html") << QByteArray("app.js");
+        QTest::newRow("script") << get("/app.js") << 200 << QByteArray("text/javascript")
+                                << QByteArray("EventSource");
+        QTest::newRow("style") << get("/style.css") << 200 << QByteArray("text/css")
+                               << QByteArray("prefers-color-scheme");
+        QTest::newRow("current") << get("/api/v1/current") << 200 << QByteArray("application/json")
+                                 << QByteArray("\"connection\":\"connected\"");
+        QTest::newRow("station") << get("/api/v1/station") << 200 << QByteArray("application/json")
+                                 << QByteArray("\"time_zone\"");
+        QTest::newRow("history") << get("/api/v1/history?from=-1h") << 200
+                                 << QByteArray("application/json") << QByteArray("\"points\"");
+        QTest::newRow("history iso range")
+            << get("/api/v1/history?from=2020-01-01T00:00:00Z&to=2020-01-02T00:00:00Z&step=60")
+            << 200 << QByteArray("application/json") << QByteArray("\"step_seconds\"");
+        QTest::newRow("history csv") << get("/api/v1/history?from=-1h&format=csv") << 200
+                                     << QByteArray("text/csv") << QByteArray("time,mean_mps");
+        QTest::newRow("rose") << get("/api/v1/rose?from=-24h") << 200
+                              << QByteArray("application/json") << QByteArray("\"sectors\"");
+        QTest::newRow("records") << get("/api/v1/records") << 200 << QByteArray("application/json")
+                                 << QByteArray("\"ever\"");
+        QTest::newRow("metrics") << get("/metrics") << 200 << QByteArray("text/plain")
+                                 << QByteArray("ventaro_board_lines_total{result=\"accepted\"} ");
+        QTest::newRow("head") << QByteArray("HEAD /api/v1/current HTTP/1.1\r\nHost: x\r\n"
+                                            "Connection: close\r\n\r\n")
+                              << 200 << QByteArray("application/json") << QByteArray();
+        QTest::newRow("unknown path")
+            << get("/wp-admin") << 404 << QByteArray("application/json") << QByteArray("error");
+        QTest::newRow("preferences file")
+            << get("/ventaroprefs.txt") << 404 << QByteArray("application/json") << QByteArray();
+        QTest::newRow("dot dot") << get("/../../etc/passwd") << 400
+                                 << QByteArray("application/json") << QByteArray("path");
+        QTest::newRow("encoded dot dot") << get("/%2e%2e/%2e%2e/etc/passwd") << 400
+                                         << QByteArray("application/json") << QByteArray("path");
+        QTest::newRow("post") << QByteArray("POST /api/v1/current HTTP/1.1\r\nHost: x\r\n"
+                                            "Content-Length: 2\r\nConnection: close\r\n\r\n{}")
+                              << 405 << QByteArray("application/json") << QByteArray("GET");
+        QTest::newRow("from after to") << get("/api/v1/history?from=2000000&to=1000000") << 400
+                                       << QByteArray("application/json") << QByteArray("before");
+        QTest::newRow("ten years by the second")
+            << get("/api/v1/history?from=-10y&step=1") << 400 << QByteArray("application/json")
+            << QByteArray("Too many points");
+        QTest::newRow("a century") << get("/api/v1/history?from=-100y") << 400
+                                   << QByteArray("application/json") << QByteArray("20 years");
+        QTest::newRow("not a number")
+            << get("/api/v1/history?from=yesterday") << 400 << QByteArray("application/json")
+            << QByteArray("is not a time");
+        QTest::newRow("huge number")
+            << get("/api/v1/history?to=99999999999999999999") << 400
+            << QByteArray("application/json") << QByteArray("is not a time");
+        QTest::newRow("zero step") << get("/api/v1/history?step=0") << 400
+                                   << QByteArray("application/json") << QByteArray("step");
+        QTest::newRow("negative step") << get("/api/v1/history?step=-5") << 400
+                                       << QByteArray("application/json") << QByteArray("step");
+        QTest::newRow("unknown format") << get("/api/v1/history?format=xml") << 400
+                                        << QByteArray("application/json") << QByteArray("csv");
+        QTest::newRow("rose as csv") << get("/api/v1/rose?format=csv") << 400
+                                     << QByteArray("application/json") << QByteArray("JSON");
+        QTest::newRow("long address") << get("/api/v1/history?x=" + QByteArray(6000, 'a')) << 414
+                                      << QByteArray("application/json") << QByteArray();
+    }
+    void endpoints() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, contains);
+        WebRig rig;
+        settings::MqttPassword.Set(QString::fromLatin1(MqttSecret));
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        QVERIFY(rig.Line(900, 520));
+
+        const Answer answer = Send(rig.Port(), request);
+        QCOMPARE(answer.status, status);
+        QVERIFY2(answer.Header("content-type").startsWith(type), answer.Header("content-type"));
+        QVERIFY2(answer.body.contains(contains), answer.body.left(300));
+        QVERIFY(!answer.body.contains(MqttSecret));
+        QCOMPARE(answer.Header("x-content-type-options"), QByteArray("nosniff"));
+        if (request.startsWith("HEAD"))
+            QVERIFY(answer.body.isEmpty());
+    }
+
+    // What the API says matches the station: speeds in m/s and the user's unit, named.
+    void currentAndHistoryCarryTheReadings() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(rig.Line(1000, 500));
+        const QJsonObject current = Json(Send(rig.Port(), Get("/api/v1/current")).body);
+        const QJsonObject speed = current.value("speed").toObject();
+        QVERIFY(speed.value("mps").toDouble() > 0);
+        QCOMPARE(current.value("units").toObject().value("key").toString(), QStringLiteral("mph"));
+        QVERIFY(std::abs(speed.value("value").toDouble() -
+                         speed.value("mps").toDouble() * 2.236936) < 0.05);
+        QVERIFY(!current.value("direction").toObject().value("point").toString().isEmpty());
+        QVERIFY(!current.value("stale").toBool());
+        QVERIFY(current.value("mean_2min").isObject());
+
+        // The recorder hands its rows over once a second; the history then shows them.
+        rig.station->History()->FlushNow();
+        QTRY_VERIFY(Json(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1")).body)
+                        .value("points")
+                        .toArray()
+                        .size() >= 1);
+        const QJsonObject station = Json(Send(rig.Port(), Get("/api/v1/station")).body);
+        QCOMPARE(station.value("firmware").toString(), QStringLiteral("110"));
+        bool listed = false;
+        for (const QJsonValue& output : station.value("outputs").toArray())
+            listed = listed || output.toObject().value("name").toString() == QLatin1String("web");
+        QVERIFY(listed);
+    }
+
+    void token_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("none") << Get("/api/v1/current") << 401;
+        QTest::newRow("bearer") << Get("/api/v1/current", "Authorization: Bearer tok-5f1e9a\r\n")
+                                << 200;
+        QTest::newRow("wrong bearer")
+            << Get("/api/v1/current", "Authorization: Bearer tok-5f1e9b\r\n") << 401;
+        QTest::newRow("prefix of it")
+            << Get("/api/v1/current", "Authorization: Bearer tok-5f1e\r\n") << 401;
+        QTest::newRow("query") << Get("/api/v1/current?token=tok-5f1e9a") << 200;
+        QTest::newRow("wrong query") << Get("/api/v1/current?token=nope") << 401;
+        QTest::newRow("metrics without") << Get("/metrics") << 401;
+        QTest::newRow("stream without") << Get("/api/v1/events") << 401;
+        QTest::newRow("page without") << Get("/") << 401;
+        QTest::newRow("page with") << Get("/?token=tok-5f1e9a") << 200;
+        QTest::newRow("script without") << Get("/app.js") << 200;
+    }
+    void token() {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        WebRig rig;
+        settings::WebToken.Set(QString::fromLatin1(Token));
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        const Answer answer = Send(rig.Port(), request);
+        QCOMPARE(answer.status, status);
+        // Never echoed: not in the answer, not in what the station says.
+        QVERIFY(!answer.body.contains(Token));
+        for (const StationMessage& m : rig.messages)
+            QVERIFY(!m.text.contains(QLatin1String(Token)));
+        if (status == 401)
+            QVERIFY(answer.Header("www-authenticate").startsWith("Bearer"));
+    }
+
+    void https() {
+        WebRig rig;
+        const QString cert = rig.folders.Path(QStringLiteral("web.crt"));
+        const QString key = rig.folders.Path(QStringLiteral("web.key"));
+        QVERIFY(
+            Openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                     "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=localhost",
+                     "-addext", "subjectAltName=DNS:localhost"}));
+        settings::WebCertFile.Set(cert);
+        settings::WebKeyFile.Set(key);
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Web()->Tls());
+        QVERIFY(rig.Web()->Addresses().first().startsWith(QLatin1String("https://")));
+        QVERIFY(rig.Line(1000, 500));
+
+        QSslSocket tls;
+        QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+        trust.setCaCertificates(QSslCertificate::fromPath(cert));
+        tls.setSslConfiguration(trust);
+        const Answer answer = Send(rig.Port(), Get("/api/v1/current"), &tls);
+        QCOMPARE(answer.status, 200);
+        QVERIFY(answer.body.contains("\"connection\""));
+        // Plain HTTP on the TLS port gets no answer.
+        QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 0);
+    }
+
+    void refusedSettings_data() {
+        QTest::addColumn<QString>("certificate");
+        QTest::addColumn<QString>("bind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing certificate") << QStringLiteral("missing.crt") << QString()
+                                             << QStringLiteral("cannot be read as PEM");
+        QTest::newRow("not an address")
+            << QString() << QStringLiteral("my-laptop") << QStringLiteral("is not an IP address");
+        QTest::newRow("an address not here") << QString() << QStringLiteral("203.0.113.7")
+                                             << QStringLiteral("is not served on port");
+    }
+    void refusedSettings() {
+        QFETCH(QString, certificate);
+        QFETCH(QString, bind);
+        QFETCH(QString, said);
+        WebRig rig;
+        if (!certificate.isEmpty()) {
+            settings::WebCertFile.Set(rig.folders.Path(certificate));
+            settings::WebKeyFile.Set(rig.folders.Path(QStringLiteral("missing.key")));
+        }
+        if (!bind.isEmpty())
+            settings::WebBind.Set(bind);
+        QVERIFY(!rig.Start());
+        QVERIFY2(rig.Said(said), qPrintable(rig.messages.value(0).text));
+        QCOMPARE(rig.messages.size(), 1);
+        QCOMPARE(rig.messages.first().kind, StationMessage::Kind::Error);
+        QVERIFY(!rig.Web()->Health().ok);
+        // The station runs on without the page.
+        QVERIFY(rig.Line(1000, 500));
+    }
+
+    void portInUse() {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        WebRig rig;
+        settings::WebPort.Set(qint32(holder.serverPort()));
+        QVERIFY(!rig.Start());
+        QVERIFY(rig.Said(QStringLiteral("port %1 is in use").arg(holder.serverPort())));
+        QVERIFY(!WebOutput::PortFree(QStringLiteral("127.0.0.1"), holder.serverPort()));
+        QVERIFY(rig.Line(1000, 500));
+        // Freed and applied again: served.
+        holder.close();
+        rig.station->ApplyOutputSettings();
+        QVERIFY(rig.Web()->Serving());
+        QVERIFY(rig.Said(QStringLiteral("The web page is served at http://127.0.0.1:")));
+    }
+
+    void streamCarriesReadings() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        StreamClient client;
+        QVERIFY(client.Open(rig.Port()));
+        const Answer head = Parse(client.received);
+        QCOMPARE(head.status, 200);
+        QVERIFY(head.Header("content-type").startsWith("text/event-stream"));
+        QCOMPARE(head.Header("x-accel-buffering"), QByteArray("no"));
+        QVERIFY(client.WaitFor("event: current\ndata: "));
+        QVERIFY(client.received.contains("\nid: "));
+        const double first =
+            Json(client.LastData("current")).value("speed").toObject().value("mps").toDouble();
+
+        // A burst of lines becomes a few events, the last one carrying the last line.
+        const int before = client.Count("event: current");
+        for (int i = 0; i < 30; ++i)
+            rig.board->write(InstrumentLine(300, 500));
+        QTRY_VERIFY(
+            Json(client.LastData("current")).value("speed").toObject().value("mps").toDouble() >
+            first * 2);
+        QVERIFY(client.Count("event: current") - before < 30);
+        QCOMPARE(rig.Web()->Health().ok, true);
+    }
+
+    void reconnectReplaysMissedSeconds() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        StreamClient first;
+        QVERIFY(first.Open(rig.Port()));
+        QVERIFY(first.WaitFor("event: current"));
+        const int idAt = first.received.indexOf("id: ") + 4;
+        const QByteArray id = first.received.mid(idAt, first.received.indexOf('\n', idAt) - idAt);
+        QVERIFY(id.toLongLong() > 0);
+        first.socket.abort();
+
+        // Readings across at least two more seconds while the client is away.
+        const qint64 start = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                rig.Line(800, 600);
+                return QDateTime::currentSecsSinceEpoch() >= start + 2;
+            },
+            10000));
+        StreamClient again;
+        QVERIFY(again.Open(rig.Port(), "/api/v1/events", "Last-Event-ID: " + id + "\r\n"));
+        QVERIFY(again.WaitFor("event: seconds\ndata: ["));
+        const QJsonArray seconds = QJsonDocument::fromJson(again.LastData("seconds")).array();
+        QVERIFY(seconds.size() >= 2);
+        QVERIFY(seconds.first().toObject().value("mean").toDouble() > 0);
+        QVERIFY(again.WaitFor("event: current"));
+    }
+
+    void clientLimit() {
+        WebRig rig;
+        settings::WebMaxClients.Set(qint32(2));
+        QVERIFY(rig.Start());
+        StreamClient a, b;
+        QVERIFY(a.Open(rig.Port()));
+        QVERIFY(b.Open(rig.Port()));
+        const Answer third = Send(rig.Port(), Get("/api/v1/events"));
+        QCOMPARE(third.status, 503);
+        QVERIFY(!third.Header("retry-after").isEmpty());
+        // The others carry on; one leaving makes room.
+        QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
+        a.socket.abort();
+        QTRY_COMPARE(
+            Json(Send(rig.Port(), Get("/api/v1/station")).body).value("stream_clients").toInt(), 1);
+        StreamClient c;
+        QVERIFY(c.Open(rig.Port()));
+        QCOMPARE(Parse(c.received).status, 200);
+    }
+
+    void disconnectMidStream() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        {
+            StreamClient client;
+            QVERIFY(client.Open(rig.Port()));
+            QVERIFY(rig.Line(1000, 500));
+            QVERIFY(client.WaitFor("event: current"));
+        } // gone without a word
+        QVERIFY(rig.Line(900, 500));
+        QVERIFY(rig.Line(800, 500));
+        QTRY_COMPARE(
+            Json(Send(rig.Port(), Get("/api/v1/station")).body).value("stream_clients").toInt(), 0);
+        QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
+    }
+
+    // A reader that stops reading is dropped when its buffer is full; the others get every
+    // event, and the writer never waits.
+    void slowClientDropped() {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        EventStream stream;
+        QTcpSocket fast, slow;
+        slow.setReadBufferSize(1);
+        slow.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        for (QTcpSocket* client : {&fast, &slow}) {
+            client->connectToHost(QHostAddress::LocalHost, server.serverPort());
+            QVERIFY(server.waitForNewConnection(5000));
+            QTcpSocket* accepted = server.nextPendingConnection();
+            accepted->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 8192);
+            stream.Add(accepted, QByteArray());
+        }
+        QCOMPARE(stream.Clients(), 2);
+        qint64 fastBytes = 0;
+        connect(&fast, &QIODevice::readyRead, [&] { fastBytes += fast.readAll().size(); });
+        const QByteArray event = EventStream::Event("current", "1", QByteArray(16 * 1024, 'x'));
+        int sent = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                stream.Broadcast(event);
+                ++sent;
+                return stream.Dropped() == 1 || sent > 2000;
+            },
+            60000));
+        QCOMPARE(stream.Dropped(), quint64(1));
+        QCOMPARE(stream.Clients(), 1);
+        // Every event reached the reader that keeps up (after the answer's head).
+        QTRY_VERIFY(fastBytes >= qint64(sent) * event.size());
+        QVERIFY(fastBytes < qint64(sent) * event.size() + 1024);
+    }
+
+    // Requests that dribble, overflow or make no sense: closed or refused, and the server goes on.
+    void badRequests_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not http") << QByteArray("HELLO THERE\r\n\r\n");
+        QTest::newRow("huge header") << QByteArray(
+            "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(200 * 1024, 'a') + "\r\n\r\n");
+        QTest::newRow("huge body")
+            << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n" +
+                          QByteArray(300 * 1024, 'b'));
+        QTest::newRow("binary") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11);
+    }
+    void badRequests() {
+        QFETCH(QByteArray, bytes);
+        WebRig rig;
+        QVERIFY(rig.Start());
+        const Answer answer = Send(rig.Port(), bytes);
+        QVERIFY2(answer.status == 0 || (answer.status >= 400 && answer.status < 500),
+                 QByteArray::number(answer.status));
+        QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
+    }
+
+    void dribblingClientClosed() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QTcpSocket dribble;
+        dribble.connectToHost(QHostAddress::LocalHost, rig.Port());
+        QVERIFY(dribble.waitForConnected(5000));
+        dribble.write("GET / HTTP/1.1\r\nHost: x\r\n");
+        QTimer drip;
+        connect(&drip, &QTimer::timeout, [&] { dribble.write("X-a: b\r\n"); });
+        drip.start(500);
+        QTRY_VERIFY_WITH_TIMEOUT(dribble.state() == QAbstractSocket::UnconnectedState,
+                                 WebListener::IdleMs + 5000);
+        QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
+    }
+
+    void metricsFollowPrometheusNames() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(rig.Line(1000, 500));
+        const QByteArray text = Send(rig.Port(), Get("/metrics")).body;
+        for (const char* name :
+             {"ventaro_wind_speed_meters_per_second{window=\"2m\"} ",
+              "ventaro_wind_speed_meters_per_second{window=\"10m\"} ",
+              "ventaro_wind_direction_degrees{window=\"reading\"} ",
+              "ventaro_board_lines_total{result=\"accepted\"} 4",
+              "ventaro_board_lines_total{result=\"checksum\"} 0",
+              "ventaro_last_reading_timestamp_seconds ", "ventaro_output_up{output=\"web\"} 1",
+              "# TYPE ventaro_board_lines_total counter", "ventaro_build_info{version=\""})
+            QVERIFY2(text.contains(name), name);
+        // Every sample line is "name{labels} value".
+        for (const QByteArray& line : text.split('\n'))
+            if (!line.isEmpty() && !line.startsWith('#'))
+                QVERIFY2(line.count(' ') == 1 || line.contains("\" "), line);
+    }
+
+    void offStaysOff() {
+        WebRig rig;
+        settings::WebEnabled.Set(false);
+        QVERIFY(!rig.Start());
+        QVERIFY(rig.messages.isEmpty());
+        QVERIFY(rig.Web()->Addresses().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWeb)
+#include "tst_web.moc"

@@ -1,0 +1,132 @@
+// A station on a simulated board serving its web front end, for the browser test and the
+// benchmarks: the board sends a line every `--every` ms (speed and direction wandering), and
+// "line PERIOD VANE" on standard input sends one more at once. Prints "port N" when it serves.
+// Everything lives under --root, so a second run on the same root finds the same history.
+#include "FixedSerialPorts.h"
+#include "InstrumentLines.h"
+#include "PtyBoard.h"
+
+#include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsCatalogue.h"
+#include "station/WindStation.h"
+#include "web/WebOutput.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+class RootFolders : public platform::Folders {
+public:
+    explicit RootFolders(const QString& root) : root(root) {
+        for (const char* f : {"config", "Documents", "Desktop", "app/resources", "data"})
+            QDir(root).mkpath(QString::fromLatin1(f));
+    }
+    QString Preferences() const override { return Path("config"); }
+    QString Documents() const override { return Path("Documents"); }
+    QString Desktop() const override { return Path("Desktop"); }
+    QString Application() const override { return Path("app"); }
+    QString Resources() const override { return Path("app/resources"); }
+    QString Data() const override { return Path("data"); }
+
+private:
+    QString Path(const char* name) const { return QDir(root).filePath(QString::fromLatin1(name)); }
+    QString root;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOptions({{"root", "folder", "root"},
+                       {"port", "port", "port", "0"},
+                       {"every", "ms between lines (0: none)", "ms", "200"},
+                       {"token", "token", "token"},
+                       {"cert", "PEM", "cert"},
+                       {"key", "PEM", "key"},
+                       {"name", "station name", "name", "Test mast"}});
+    parser.process(app);
+    RootFolders folders(parser.value("root"));
+    platform::ScopedFolders scopedFolders(&folders);
+    PtyBoard board;
+    const QString link = QDir(parser.value("root")).filePath(QStringLiteral("ttyVentaro"));
+    QFile::remove(link);
+    QFile::link(board.slavePath(), link);
+    FixedSerialPorts ports({link});
+    platform::ScopedSerialPorts scopedPorts(&ports);
+
+    PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
+    SettingsCatalogue::InstallDefaults(folders.Documents());
+    SettingsCatalogue::InstallMqttDefaults();
+    settings::SerialPortStr.Set(link);
+    settings::Units.Set(QStringLiteral("Knots"));
+    settings::AlarmSpeed.Set(QStringLiteral("25"));
+    settings::WebPort.Set(qint32(parser.value("port").toInt()));
+    settings::WebBind.Set(QStringLiteral("127.0.0.1"));
+    settings::WebToken.Set(parser.value("token"));
+    settings::StationName.Set(parser.value("name"));
+    settings::WebCertFile.Set(parser.value("cert"));
+    settings::WebKeyFile.Set(parser.value("key"));
+
+    WindStation station;
+    station.StartHistory();
+    station.Init(0);
+    station.ApplyOutputSettings();
+    WebOutput* web = nullptr;
+    for (const auto& output : station.Outputs())
+        if (auto* w = qobject_cast<WebOutput*>(output.get()))
+            web = w;
+    if (!web || !web->Serving()) {
+        std::fprintf(stderr, "not serving\n");
+        return 1;
+    }
+    std::printf("port %d\n", int(web->Port()));
+    std::fflush(stdout);
+
+    int tick = 0;
+    QTimer lines;
+    QObject::connect(&lines, &QTimer::timeout, [&] {
+        ++tick;
+        const int period = 600 + int(250 * std::sin(tick / 17.0)) + (tick * 37) % 90;
+        const int vane = 500 + int(120 * std::sin(tick / 29.0)) + (tick * 13) % 40;
+        board.write(InstrumentLine(period, vane));
+    });
+    const int every = parser.value("every").toInt();
+    if (every > 0)
+        lines.start(every);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[256];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, int(n));
+        int end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QList<QByteArray> words = pending.left(end).split(' ');
+            pending.remove(0, end + 1);
+            if (words.size() == 3 && words[0] == "line")
+                board.write(InstrumentLine(words[1].toInt(), words[2].toInt()));
+            else if (words[0] == "quit")
+                app.quit();
+        }
+    });
+    const int code = app.exec();
+    station.StopOutputs();
+    return code;
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include "history/HistoryStore.h"
+#include "history/WindSecond.h"
+#include "web/WebQuery.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+class HistoryQuery;
+class StationView;
+
+// The answers of the JSON API and the metrics, made from what the station shows its outputs
+// and from the wind history (read through connections of its own, never writing). Speeds are
+// given in m/s and, where a person reads them, in the station's unit too.
+class WebApi {
+public:
+    explicit WebApi(StationView& station);
+    ~WebApi();
+
+    // The reading with the live figures: /api/v1/current and each live event.
+    QJsonObject Current(const QString& stationName) const;
+    QJsonObject Station(const QString& stationName, int streamClients) const;
+    // /api/v1/history: JSON, or CSV when the request asks for it.
+    QByteArray History(const web::RangeRequest& range, QByteArray* contentType);
+    QJsonObject Rose(const web::RangeRequest& range);
+    QJsonObject Records();
+    QByteArray Metrics(int streamClients, quint64 eventsSent, quint64 clientsDropped) const;
+
+    // Stored seconds in [from, to), oldest first: the part of a stream's replay that the
+    // station's own memory no longer holds.
+    QVector<WindSecond> StoredSeconds(qint64 from, qint64 to);
+
+    static QString IsoTime(const QDateTime& time);
+    static QString IsoTime(qint64 seconds);
+
+private:
+    bool OpenStore();
+    QString HistoryPath() const;
+
+    StationView& pStation;
+    std::unique_ptr<HistoryQuery> pQuery;
+    QString pQueryPath;
+    HistoryStore pStore;
+    QString pStorePath;
+    QJsonObject pRecords;
+    qint64 pRecordsAt = 0; // ms since 1970 when pRecords was made
+};

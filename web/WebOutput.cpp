@@ -1,0 +1,491 @@
+#include "web/WebOutput.h"
+
+#include "output/StationView.h"
+#include "platform/Platform.h"
+#include "prefs/Settings.h"
+#include "web/EventStream.h"
+#include "web/WebApi.h"
+#include "web/WebQuery.h"
+#include "web/WebServer.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkInterface>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <cmath>
+
+namespace {
+
+constexpr int MaxUrlBytes = 4096;
+constexpr int MaxHeaderBytes = 16 * 1024;
+
+struct Asset {
+    const char* path;
+    const char* resource;
+    const char* type;
+};
+
+// The page and its assets, from the program's resources; nothing is read from disk.
+const Asset Assets[] = {
+    {"/", ":/ventaro/web/index.html", "text/html; charset=utf-8"},
+    {"/index.html", ":/ventaro/web/index.html", "text/html; charset=utf-8"},
+    {"/app.js", ":/ventaro/web/app.js", "text/javascript; charset=utf-8"},
+    {"/style.css", ":/ventaro/web/style.css", "text/css; charset=utf-8"},
+    {"/icon.svg", ":/ventaro/web/icon.svg", "image/svg+xml"},
+};
+
+const Asset* FindAsset(const QString& path) {
+    for (const Asset& asset : Assets)
+        if (path == QLatin1String(asset.path))
+            return &asset;
+    return nullptr;
+}
+
+QByteArray ErrorBody(const QString& text) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("error"), text}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Equal texts, in a time that does not depend on where they differ: both are hashed first, so
+// neither the length nor the first differing byte of the token shows in the answer's timing.
+bool SameSecret(const QByteArray& given, const QByteArray& secret) {
+    const QByteArray a = QCryptographicHash::hash(given, QCryptographicHash::Sha256);
+    const QByteArray b = QCryptographicHash::hash(secret, QCryptographicHash::Sha256);
+    unsigned char diff = 0;
+    for (int i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+const char* const ApiHeadersCache = "no-store";
+
+} // namespace
+
+WebOutput::WebOutput(StationView& station)
+    : StationOutput(station), pApi(std::make_unique<WebApi>(station)) {
+    pEventTimer.setSingleShot(true);
+    connect(&pEventTimer, &QTimer::timeout, this, &WebOutput::SendEvent);
+}
+
+WebOutput::~WebOutput() {
+    Shutdown();
+}
+
+QString WebOutput::StationName() const {
+    return settings::StationName.Text().trimmed();
+}
+
+void WebOutput::Tell(const QString& text, StationMessage::Kind kind) {
+    emit messageForUser(StationMessage{text, kind, OutputName()});
+}
+
+void WebOutput::ApplySettings() {
+    pEnabled = settings::WebEnabled.Boolean();
+    const QString key =
+        QStringList{QString::number(pEnabled), settings::WebPort.Text(), settings::WebBind.Text(),
+                    settings::WebCertFile.Text(), settings::WebKeyFile.Text()}
+            .join(QLatin1Char('\n'));
+    // The token and the client limit apply at once, without a restart.
+    pToken = settings::WebToken.Text().trimmed().toUtf8();
+    const qint32 maxClients = settings::WebMaxClients.Int32();
+    if (pStream)
+        pStream->SetMaxClients(maxClients > 0 ? maxClients : 64);
+    if (key == pKey && (pServing || !pEnabled))
+        return;
+    pKey = key;
+    Shutdown();
+    if (pEnabled)
+        Start();
+    else {
+        pState.clear();
+        pOk = true;
+        emit healthChanged();
+    }
+}
+
+void WebOutput::Start() {
+    const qint32 port = settings::WebPort.Int32();
+    pBind = settings::WebBind.Text().trimmed();
+    const QString certFile = settings::WebCertFile.Text().trimmed();
+    const QString keyFile = settings::WebKeyFile.Text().trimmed();
+    const auto fail = [this](const QString& text) {
+        pOk = false;
+        pState = text;
+        Tell(text, StationMessage::Kind::Error);
+        emit healthChanged();
+    };
+    if (port < 0 || port > 65535)
+        return fail(QStringLiteral("The web page is not served: \"WebPort:\" %1 is not a port "
+                                   "number (1 to 65535). The station runs on without it.")
+                        .arg(port));
+    QHostAddress address(QHostAddress::Any);
+    if (!pBind.isEmpty() && !address.setAddress(pBind))
+        return fail(QStringLiteral("The web page is not served: \"WebBind:\" %1 is not an IP "
+                                   "address. The station runs on without it.")
+                        .arg(pBind));
+
+    auto* listener = new WebListener(this);
+    const qint32 maxClients =
+        settings::WebMaxClients.Int32() > 0 ? settings::WebMaxClients.Int32() : 64;
+    listener->SetMaxConnections(maxClients + 32);
+    pTls = false;
+    if (!certFile.isEmpty() || !keyFile.isEmpty()) {
+        if (certFile.isEmpty() || keyFile.isEmpty()) {
+            delete listener;
+            return fail(QStringLiteral("The web page is not served: HTTPS needs both "
+                                       "\"WebCertFile:\" and \"WebKeyFile:\". The station runs on "
+                                       "without it."));
+        }
+        const QList<QSslCertificate> chain = QSslCertificate::fromPath(certFile, QSsl::Pem);
+        QFile keyIn(keyFile);
+        QSslKey key;
+        if (keyIn.open(QIODevice::ReadOnly)) {
+            const QByteArray pem = keyIn.readAll();
+            for (const QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec, QSsl::Dsa}) {
+                key = QSslKey(pem, algorithm, QSsl::Pem);
+                if (!key.isNull())
+                    break;
+            }
+        }
+        if (chain.isEmpty() || chain.first().isNull() || key.isNull()) {
+            delete listener;
+            return fail(QStringLiteral("The web page is not served: the certificate \"%1\" or its "
+                                       "key \"%2\" cannot be read as PEM. The station runs on "
+                                       "without it.")
+                            .arg(certFile, keyFile));
+        }
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificateChain(chain);
+        tls.setPrivateKey(key);
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        listener->SetTls(tls);
+        pTls = true;
+    }
+    if (!listener->listen(address, quint16(port))) {
+        const QString why = listener->errorString();
+        const bool inUse = listener->serverError() == QAbstractSocket::AddressInUseError;
+        delete listener;
+        return fail(inUse ? QStringLiteral("The web page is not served: port %1 is in use by "
+                                           "another program. Choose another \"WebPort:\"; the "
+                                           "station runs on without the web page.")
+                                .arg(port)
+                          : QStringLiteral("The web page is not served on port %1: %2. The "
+                                           "station runs on without it.")
+                                .arg(port)
+                                .arg(why));
+    }
+    pListener = listener;
+    pServer = new WebServer(
+        [this](const QHttpServerRequest& request, QTcpSocket* socket) { Handle(request, socket); },
+        this);
+    pServer->bind(listener);
+    pStream = new EventStream(this);
+    pStream->SetMaxClients(maxClients);
+    pPort = listener->serverPort();
+    pServing = true;
+    pOk = true;
+    pState = QStringLiteral("serving on port %1").arg(pPort);
+    const QStringList addresses = Addresses();
+    Tell(
+        QStringLiteral("The web page is served at %1").arg(addresses.join(QStringLiteral(" and "))),
+        StationMessage::Kind::Information);
+    emit healthChanged();
+}
+
+void WebOutput::Shutdown() {
+    pEventTimer.stop();
+    if (pStream) {
+        pStream->CloseAll();
+        delete pStream;
+    }
+    delete pServer;
+    if (pListener) {
+        pListener->close();
+        delete pListener;
+    }
+    pServing = false;
+    pPort = 0;
+}
+
+void WebOutput::Stop() {
+    Shutdown();
+    pKey.clear();
+}
+
+OutputHealth WebOutput::Health() const {
+    OutputHealth health;
+    health.name = OutputName();
+    health.enabled = pEnabled;
+    health.ok = pOk;
+    health.state = pState;
+    health.successes = pRequests;
+    health.failures = pRefused;
+    return health;
+}
+
+QStringList WebOutput::Addresses() const {
+    QStringList out;
+    if (!pServing)
+        return out;
+    const QString scheme = pTls ? QStringLiteral("https") : QStringLiteral("http");
+    const auto url = [&](const QString& host) {
+        return QStringLiteral("%1://%2:%3/").arg(scheme, host).arg(pPort);
+    };
+    const QHostAddress bound(pBind);
+    if (!pBind.isEmpty() && bound != QHostAddress::Any && bound != QHostAddress::AnyIPv4 &&
+        bound != QHostAddress::AnyIPv6) {
+        out << url(bound.protocol() == QAbstractSocket::IPv6Protocol
+                       ? QLatin1Char('[') + bound.toString() + QLatin1Char(']')
+                       : bound.toString());
+        return out;
+    }
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            out << url(address.toString());
+    out << url(QStringLiteral("localhost"));
+    return out;
+}
+
+bool WebOutput::PortFree(const QString& bind, quint16 port, QString* why) {
+    QHostAddress address(QHostAddress::Any);
+    if (!bind.trimmed().isEmpty() && !address.setAddress(bind.trimmed())) {
+        if (why)
+            *why = QStringLiteral("\"%1\" is not an IP address").arg(bind);
+        return false;
+    }
+    QTcpServer probe;
+    if (probe.listen(address, port))
+        return true;
+    if (why)
+        *why = probe.serverError() == QAbstractSocket::AddressInUseError
+                   ? QStringLiteral("in use by another program")
+                   : probe.errorString();
+    return false;
+}
+
+bool WebOutput::Authorised(const QHttpServerRequest& request) const {
+    if (pToken.isEmpty())
+        return true;
+    const QByteArray header = request.value("authorization");
+    if (header.size() > 7 && header.left(7).compare("Bearer ", Qt::CaseInsensitive) == 0)
+        return SameSecret(header.mid(7).trimmed(), pToken);
+    const QUrlQuery query(request.url());
+    if (query.hasQueryItem(QStringLiteral("token")))
+        return SameSecret(
+            query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toUtf8(), pToken);
+    return false;
+}
+
+void WebOutput::Handle(const QHttpServerRequest& request, QTcpSocket* socket) {
+    using Method = QHttpServerRequest::Method;
+    const auto reply = [&](int status, const QByteArray& type, const QByteArray& body,
+                           const WebServer::Headers& extra = {}) {
+        if (status >= 400)
+            ++pRefused;
+        else
+            ++pRequests;
+        WebServer::Reply(request, socket, status, type, body, extra);
+    };
+    const auto error = [&](int status, const QString& text, const WebServer::Headers& extra = {}) {
+        reply(status, "application/json", ErrorBody(text), extra);
+    };
+    qint64 headerBytes = 0;
+    for (const auto& [name, value] : request.headers())
+        headerBytes += name.size() + value.size() + 4;
+    if (headerBytes > MaxHeaderBytes)
+        return error(431, QStringLiteral("The request's headers are too large."));
+    const QUrl url = request.url();
+    if (url.toEncoded().size() > MaxUrlBytes)
+        return error(414, QStringLiteral("The address is too long."));
+    if (request.method() != Method::Get && request.method() != Method::Head)
+        return error(405, QStringLiteral("Only GET and HEAD are served."),
+                     {{"Allow", "GET, HEAD"}});
+    const QString path = url.path(QUrl::FullyDecoded);
+    const QByteArray rawPath = url.path(QUrl::FullyEncoded).toLatin1();
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QLatin1String("..")) ||
+        rawPath.contains("%2e%2e") || rawPath.contains("%2E%2E") || path.contains(QChar(0)) ||
+        path.contains(QLatin1Char('\\')))
+        return error(400, QStringLiteral("The path is not valid."));
+
+    // The page's assets hold no wind and no settings: served without the token so that a page
+    // opened with one can load them. Everything else needs it when one is set.
+    const Asset* asset = FindAsset(path);
+    const bool needsToken =
+        !asset || path == QLatin1String("/") || path == QLatin1String("/index.html");
+    if (needsToken && !Authorised(request))
+        return error(401,
+                     QStringLiteral("A token is needed: add ?token=... or the header "
+                                    "\"Authorization: Bearer ...\"."),
+                     {{"WWW-Authenticate", "Bearer realm=\"ventaro\""}});
+
+    if (asset) {
+        QFile file(QString::fromLatin1(asset->resource));
+        if (!file.open(QIODevice::ReadOnly))
+            return error(404, QStringLiteral("Not found."));
+        return reply(200, asset->type, file.readAll(),
+                     {{"Cache-Control", "no-cache"},
+                      {"Content-Security-Policy",
+                       "default-src 'self'; img-src 'self' data:; style-src 'self'; "
+                       "script-src 'self'; connect-src 'self'; frame-ancestors 'none'"}});
+    }
+
+    const qint64 now = platform::clock().NowUtc().toSecsSinceEpoch();
+    const QUrlQuery query(url);
+    const WebServer::Headers api{{"Cache-Control", ApiHeadersCache},
+                                 {"Access-Control-Allow-Origin", "*"}};
+    const auto json = [&](const QJsonObject& object) {
+        reply(200, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact), api);
+    };
+    if (path == QLatin1String("/api/v1/current"))
+        return json(pApi->Current(StationName()));
+    if (path == QLatin1String("/api/v1/station"))
+        return json(pApi->Station(StationName(), pStream ? pStream->Clients() : 0));
+    if (path == QLatin1String("/api/v1/records"))
+        return json(pApi->Records());
+    if (path == QLatin1String("/api/v1/history") || path == QLatin1String("/api/v1/rose")) {
+        const bool history = path == QLatin1String("/api/v1/history");
+        const web::RangeRequest range =
+            web::ParseRange(query, now, history ? 24 * 3600 : 24 * 3600);
+        if (!range.Ok())
+            return error(400, range.error);
+        if (!history) {
+            if (range.csv)
+                return error(400, QStringLiteral("The rose is served as JSON only."));
+            return json(pApi->Rose(range));
+        }
+        QByteArray type;
+        const QByteArray body = pApi->History(range, &type);
+        WebServer::Headers headers = api;
+        if (range.csv)
+            headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                     QByteArray("attachment; filename=\"wind-history.csv\"")));
+        return reply(200, type, body, headers);
+    }
+    if (path == QLatin1String("/api/v1/events")) {
+        if (!pStream || pStream->Full())
+            return error(503, QStringLiteral("Too many live streams are open; try again soon."),
+                         {{"Retry-After", "5"}});
+        ++pRequests;
+        return OpenStream(request, socket);
+    }
+    if (path == QLatin1String("/metrics"))
+        return reply(200, "text/plain; version=0.0.4; charset=utf-8",
+                     pApi->Metrics(pStream ? pStream->Clients() : 0,
+                                   pStream ? pStream->EventsSent() : 0,
+                                   pStream ? pStream->Dropped() : 0),
+                     {{"Cache-Control", ApiHeadersCache}});
+    return error(404, QStringLiteral("Not found."));
+}
+
+void WebOutput::OpenStream(const QHttpServerRequest& request, QTcpSocket* socket) {
+    QByteArray last = request.value("last-event-id").trimmed();
+    const QUrlQuery query(request.url());
+    if (last.isEmpty() && query.hasQueryItem(QStringLiteral("lastEventId")))
+        last = query.queryItemValue(QStringLiteral("lastEventId")).toLatin1().trimmed();
+    QByteArray first;
+    bool ok = false;
+    const qint64 lastMs = last.size() <= 16 ? last.toLongLong(&ok) : 0;
+    if (ok && lastMs > 0)
+        first += Replay(lastMs);
+    first += CurrentEvent();
+    if (request.method() == QHttpServerRequest::Method::Head) {
+        WebServer::Reply(request, socket, 200, "text/event-stream", QByteArray());
+        return;
+    }
+    pStream->Add(socket, first);
+}
+
+QByteArray WebOutput::Replay(qint64 lastEventMs) {
+    const qint64 now = platform::clock().NowUtc().toSecsSinceEpoch();
+    qint64 from = lastEventMs / 1000;
+    if (from > now)
+        return {};
+    if (now - from > MaxReplaySeconds)
+        // Too much missed: the page reads the history afresh.
+        return EventStream::Event("gap", QByteArray(), "{}");
+    // The history file holds what was recorded (by this run or one before a restart); the
+    // station's own memory adds the last second or two the recorder has not handed over yet.
+    QVector<WindSecond> seconds = pApi->StoredSeconds(from, now + 1);
+    for (qint64 t = std::max(from, now - RecentSeconds + 1); t <= now; ++t) {
+        const WindSecond& s = pRecent[size_t(t % RecentSeconds)];
+        if (s.t == t && !s.Empty() && (seconds.isEmpty() || seconds.last().t < t))
+            seconds.append(s);
+    }
+    QByteArray out;
+    QJsonArray chunk;
+    const auto flush = [&] {
+        if (chunk.isEmpty())
+            return;
+        out += EventStream::Event("seconds", QByteArray(),
+                                  QJsonDocument(chunk).toJson(QJsonDocument::Compact));
+        chunk = QJsonArray();
+    };
+    for (const WindSecond& s : seconds) {
+        QJsonObject o{{QStringLiteral("t"), WebApi::IsoTime(s.t)},
+                      {QStringLiteral("mean"), std::round(s.Mean() * 100) / 100},
+                      {QStringLiteral("max"), std::round(s.max * 100) / 100},
+                      {QStringLiteral("min"), std::round(s.min * 100) / 100}};
+        if (s.dirN > 0) {
+            double d = std::atan2(s.dirSin, s.dirCos) * 180.0 / M_PI;
+            if (d < 0)
+                d += 360.0;
+            o.insert(QStringLiteral("direction"), int(std::lround(d) % 360));
+        }
+        chunk.append(o);
+        if (chunk.size() >= 120)
+            flush();
+    }
+    flush();
+    return out;
+}
+
+QByteArray WebOutput::CurrentEvent() const {
+    return EventStream::Event(
+        "current", pLastEventMs > 0 ? QByteArray::number(pLastEventMs) : QByteArray(),
+        QJsonDocument(pApi->Current(StationName())).toJson(QJsonDocument::Compact));
+}
+
+void WebOutput::TakeReading(const StationReading& reading) {
+    const double perMps = reading.unitsPerMps > 0 ? reading.unitsPerMps : 1.0;
+    const qint64 ms = reading.time.toMSecsSinceEpoch();
+    const qint64 t = ms >= 0 ? ms / 1000 : 0;
+    WindSecond& slot = pRecent[size_t(t % RecentSeconds)];
+    if (slot.t != t)
+        slot = WindSecond{t};
+    slot.Add(reading.speed / perMps, reading.directionDegrees);
+    pLastEventMs = std::max(pLastEventMs, ms);
+    ScheduleEvent();
+}
+
+void WebOutput::ConnectionChanged(StationState::Connection) {
+    ScheduleEvent();
+}
+
+void WebOutput::AlarmChanged(bool) {
+    ScheduleEvent();
+}
+
+void WebOutput::ScheduleEvent() {
+    if (!pStream || pStream->Clients() == 0 || pEventTimer.isActive())
+        return;
+    const qint64 since = pSinceEvent.isValid() ? pSinceEvent.elapsed() : EventIntervalMs;
+    if (since >= EventIntervalMs)
+        SendEvent();
+    else
+        pEventTimer.start(int(EventIntervalMs - since));
+}
+
+void WebOutput::SendEvent() {
+    pSinceEvent.start();
+    if (pStream && pStream->Clients() > 0)
+        pStream->Broadcast(CurrentEvent());
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QSslConfiguration>
+#include <QTcpServer>
+
+#include <functional>
+
+class QHttpServerRequest;
+class QTcpSocket;
+
+// The listening socket of the web server: plain TCP, or TLS when a configuration is given. It
+// guards the parser behind it: at most `MaxConnections` open at once (the rest are closed at
+// once), a connection that does not finish a request within `IdleMs` of opening or of its last
+// answer is closed (slow dribblers), and one that sends more than `MaxRequestBytes` before its
+// request is complete is answered 413 and closed. Streams are exempt from the idle rule.
+class WebListener : public QTcpServer {
+    Q_OBJECT
+public:
+    static constexpr int IdleMs = 10000;
+    static constexpr qint64 MaxRequestBytes = 64 * 1024;
+
+    explicit WebListener(QObject* parent = nullptr);
+    void SetTls(const QSslConfiguration& configuration);
+    void SetMaxConnections(int count) { pMaxConnections = count; }
+    int OpenConnections() const { return pOpen; }
+
+    // A request on `socket` was answered: its idle time starts again.
+    static void RequestDone(QTcpSocket* socket);
+    // `socket` now carries a stream: it may stay quiet between events.
+    static void BecameStream(QTcpSocket* socket);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    bool pTls = false;
+    QSslConfiguration pTlsConfiguration;
+    int pMaxConnections = 128;
+    int pOpen = 0;
+};
+
+// Qt HTTP Server's parser, with every parsed request handed to one function that answers on
+// the socket (plain answers, or a stream kept open).
+class WebServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const QHttpServerRequest&, QTcpSocket*)>;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    explicit WebServer(Handler handler, QObject* parent = nullptr);
+
+    // Writes a whole answer. HEAD requests get the headers only; "Connection: close" closes
+    // once it is written.
+    static void Reply(const QHttpServerRequest& request, QTcpSocket* socket, int status,
+                      const QByteArray& type, const QByteArray& body, const Headers& extra = {});
+    static QByteArray StatusText(int status);
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    Handler pHandler;
+};
