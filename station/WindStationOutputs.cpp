@@ -3,9 +3,11 @@
 
 #include "instrument/WeatherData.h"
 #include "output/StationOutput.h"
+#include "uploads/UploadsOutput.h"
 
 void WindStation::AddOutputs() {
     // One line per output, in the order each hears of a reading.
+    AddOutput(std::make_unique<UploadsOutput>(*this));
 }
 
 void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
