@@ -40,6 +40,7 @@ public:
     void Configure(int i, const UploadSettings& settings);
     const UploadSettings& Settings(int i) const { return entries[size_t(i)].settings; }
     void SetHistoryPath(const QString& path);
+    QString HistoryPath() const { return historyPath; }
     void SetMeasuring(bool measuring);
     bool Measuring() const { return measuring; }
 
