@@ -17,6 +17,7 @@ void App::Event_Open() {
     PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
     SettingsCatalogue::InstallDefaults(platform::folders().Documents());
     SettingsCatalogue::InstallMqttDefaults();
+    SettingsCatalogue::InstallUploadDefaults();
     PrefsModule::LoadPrefs();
     SettingsCatalogue::EnsureStationId();
 

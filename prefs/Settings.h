@@ -87,4 +87,40 @@ inline constexpr Key WebCertFile{"WebCertFile:"};
 inline constexpr Key WebKeyFile{"WebKeyFile:"};
 inline constexpr NumberKey WebMaxClients{"WebMaxClients:"};
 
+// Uploads to wind and weather networks, and the station details they share.
+inline constexpr FlagKey WindyEnabled{"WindyEnabled:"};
+inline constexpr Key WindyStation{"WindyStation:"};
+inline constexpr Key WindyPassword{"WindyPassword:"}; // only ever sent to its network
+inline constexpr NumberKey WindyInterval{"WindyInterval:"};
+inline constexpr Key WindyUrl{"WindyUrl:"};
+inline constexpr FlagKey WindguruEnabled{"WindguruEnabled:"};
+inline constexpr Key WindguruStation{"WindguruStation:"};
+inline constexpr Key WindguruPassword{"WindguruPassword:"}; // only ever sent to its network
+inline constexpr NumberKey WindguruInterval{"WindguruInterval:"};
+inline constexpr Key WindguruUrl{"WindguruUrl:"};
+inline constexpr FlagKey WuEnabled{"WuEnabled:"};
+inline constexpr Key WuStation{"WuStation:"};
+inline constexpr Key WuPassword{"WuPassword:"}; // only ever sent to its network
+inline constexpr NumberKey WuInterval{"WuInterval:"};
+inline constexpr Key WuUrl{"WuUrl:"};
+inline constexpr FlagKey PwsEnabled{"PwsEnabled:"};
+inline constexpr Key PwsStation{"PwsStation:"};
+inline constexpr Key PwsPassword{"PwsPassword:"}; // only ever sent to its network
+inline constexpr NumberKey PwsInterval{"PwsInterval:"};
+inline constexpr Key PwsUrl{"PwsUrl:"};
+inline constexpr FlagKey WowEnabled{"WowEnabled:"};
+inline constexpr Key WowStation{"WowStation:"};
+inline constexpr Key WowPassword{"WowPassword:"}; // only ever sent to its network
+inline constexpr NumberKey WowInterval{"WowInterval:"};
+inline constexpr Key WowUrl{"WowUrl:"};
+inline constexpr FlagKey CwopEnabled{"CwopEnabled:"};
+inline constexpr Key CwopStation{"CwopStation:"};
+inline constexpr Key CwopPassword{"CwopPassword:"}; // only ever sent to its network
+inline constexpr NumberKey CwopInterval{"CwopInterval:"};
+inline constexpr Key CwopUrl{"CwopUrl:"};
+inline constexpr Key StationName{"StationName:"};
+inline constexpr Key StationLatitude{"StationLatitude:"};   // decimal degrees, north +
+inline constexpr Key StationLongitude{"StationLongitude:"}; // decimal degrees, east +
+inline constexpr Key StationHeight{"StationHeight:"};       // m of the anemometer above ground
+
 } // namespace settings

@@ -19,4 +19,8 @@ void InstallMqttDefaults();
 // system has no machine id); the next save keeps it.
 void EnsureStationId();
 
+// Registers the network upload defaults, after the home automation ones: every network off, its
+// documented address and interval, and empty station details.
+void InstallUploadDefaults();
+
 } // namespace SettingsCatalogue

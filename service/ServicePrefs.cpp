@@ -66,6 +66,7 @@ bool ServicePrefs::Load(const QString& path, QString* error) {
     PrefsModule::Init(info.fileName(), kFileVersion);
     SettingsCatalogue::InstallDefaults(pFolders.Documents());
     SettingsCatalogue::InstallMqttDefaults();
+    SettingsCatalogue::InstallUploadDefaults();
     PrefsModule::LoadPrefs();
     // The station id the window uses for MQTT, made the same way (it is not written here).
     SettingsCatalogue::EnsureStationId();

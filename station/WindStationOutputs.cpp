@@ -8,6 +8,9 @@
 void WindStation::AddOutputs() {
     // One line per output, in the order each hears of a reading.
     AddOutput(std::make_unique<WebOutput>(*this));
+#include "uploads/UploadsOutput.h"
+
+    AddOutput(std::make_unique<UploadsOutput>(*this));
 }
 
 void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {

@@ -26,6 +26,9 @@ public:
     // Adds "Home Automation…" (item "EditHomeAutomation") after "Preferences..." in the Edit
     // menu, once; the window that publishes to MQTT calls it and binds its handler. Returns it.
     QAction* AddHomeAutomationItem();
+    // Adds "Networks…" (item "EditNetworks") after "Home Automation…" (or "Preferences...")
+    // in the Edit menu, once. Returns it.
+    QAction* AddNetworksItem();
 
 private:
     void Untitled0(); // File

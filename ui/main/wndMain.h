@@ -100,6 +100,8 @@ public:
     bool EditPreferences_Action();
     // Opens the "Home Automation…" window; its Save makes the station follow the new settings.
     bool EditHomeAutomation_Action();
+    // Opens the "Networks…" window; its Save makes the station follow the new settings.
+    bool EditNetworks_Action();
     bool AppleCheckforUpdates_Action();
     bool HelpVentaroontheWeb_Action();
     bool HelpDocumentation_Action();

@@ -11,6 +11,8 @@
 #include "ui/mqtt/wndHomeAutomation.h"
 #include "ui/prefs/wndPrefs.h"
 #include "ui/update/wAutoUpdate.h"
+#include "ui/uploads/wndNetworks.h"
+#include "uploads/UploadsOutput.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,6 +30,7 @@ void wndMain::AddMenuHandlers() {
         {"EditAlarmTest", &wndMain::EditAlarmTest_Action},
         {"EditPreferences", &wndMain::EditPreferences_Action},
         {"EditHomeAutomation", &wndMain::EditHomeAutomation_Action},
+        {"EditNetworks", &wndMain::EditNetworks_Action},
         {"AppleCheckforUpdates", &wndMain::AppleCheckforUpdates_Action},
         {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
@@ -36,6 +39,7 @@ void wndMain::AddMenuHandlers() {
     if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
         bar->AddViewMenu();
         bar->AddHomeAutomationItem();
+        bar->AddNetworksItem();
     }
     // Bound with this window as the context, so the shared menu bar forgets a window that
     // has gone.
@@ -83,6 +87,19 @@ bool wndMain::EditHomeAutomation_Action() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &wndHomeAutomation::saved, myStation, &WindStation::StartMqtt);
     connect(window, &wndHomeAutomation::saved, myStation, &WindStation::ApplyOutputSettings);
+    window->init();
+    window->open();
+    return false;
+}
+
+bool wndMain::EditNetworks_Action() {
+    UploadsOutput* uploads = nullptr;
+    for (const auto& output : myStation->Outputs())
+        if (auto* found = qobject_cast<UploadsOutput*>(output.get()))
+            uploads = found;
+    auto* window = new wndNetworks(uploads, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &wndNetworks::saved, myStation, &WindStation::ApplyOutputSettings);
     window->init();
     window->open();
     return false;

@@ -1,0 +1,143 @@
+// The "Networks…" window as a real widget: settings in and out of the store, the preview with
+// its password masked, and Send now answering in words from a local server.
+#include "LocalHttpServer.h"
+#include "tests/prefs/PrefsFixture.h"
+#include "tests/uploads/FakeStation.h"
+
+#include "history/HistoryStore.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsCatalogue.h"
+#include "ui/uploads/wndNetworks.h"
+#include "uploads/UploadsOutput.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <optional>
+
+class TestWndNetworks : public QObject {
+    Q_OBJECT
+    std::optional<PrefsFixture> fx;
+    std::unique_ptr<FakeStation> station;
+    std::unique_ptr<UploadsOutput> output;
+    std::unique_ptr<wndNetworks> window;
+
+    template <typename T> T* Child(const char* name) {
+        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        if (!child)
+            qWarning() << "no child" << name;
+        return child;
+    }
+
+private slots:
+    void init() {
+        fx.emplace();
+        SettingsCatalogue::InstallDefaults(fx->folders.Documents());
+        SettingsCatalogue::InstallMqttDefaults();
+        SettingsCatalogue::InstallUploadDefaults();
+        settings::WuStation.Set("IKITE1");
+        settings::WuPassword.Set("key-123");
+        const QString path = QDir(fx->folders.Documents()).filePath("history.sqlite");
+        HistoryStore store;
+        QVERIFY(store.Open(path, true, false).Ok());
+        HistoryBatch batch;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (qint64 t = now - 900; t <= now + 600; ++t) {
+            WindSecond s;
+            s.t = t;
+            s.Add(10 / 1.943844, 225);
+            batch.seconds.append(s);
+        }
+        QVERIFY(store.Write(batch).Ok());
+        station = std::make_unique<FakeStation>(path);
+        output = std::make_unique<UploadsOutput>(*station);
+        output->ApplySettings();
+        window = std::make_unique<wndNetworks>(output.get());
+        window->init();
+    }
+    void cleanup() {
+        window.reset();
+        output.reset();
+        station.reset();
+        fx.reset();
+    }
+
+    void showsTheStoredSettings() {
+        QCOMPARE(Child<QLineEdit>("edtWuStation")->text(), QString("IKITE1"));
+        QCOMPARE(Child<QLineEdit>("edtWuPassword")->echoMode(), QLineEdit::Password);
+        QCOMPARE(Child<QSpinBox>("edtWindyInterval")->value(), 300);
+        QCOMPARE(Child<QSpinBox>("edtWindyInterval")->minimum(), 300); // never below the limit
+        QCOMPARE(Child<QSpinBox>("edtWindguruInterval")->value(), 60);
+        QCOMPARE(Child<QLineEdit>("edtWindguruUrl")->text(),
+                 QString("http://www.windguru.cz/upload/api.php"));
+        QVERIFY(!Child<QCheckBox>("chkCwopEnabled")->isChecked());
+        QCOMPARE(Child<QLabel>("staWuState")->text(), QString("off"));
+    }
+
+    void previewMasksThePassword() {
+        Child<QTabWidget>("tabNetworks")->setCurrentIndex(2); // Weather Underground
+        QTest::mouseClick(Child<QPushButton>("pshPreview"), Qt::LeftButton);
+        const QString text = Child<QPlainTextEdit>("txtPreview")->toPlainText();
+        QVERIFY2(text.contains("PASSWORD=********"), qPrintable(text));
+        QVERIFY(!text.contains("key-123"));
+        QVERIFY2(text.contains("windspeedmph 11.5 mph"), qPrintable(text));
+        QVERIFY(text.contains("ID=IKITE1"));
+    }
+
+    void sendNowAnswersInWords() {
+        LocalHttpServer server;
+        LocalHttpServer::Reply reply;
+        reply.status = 401;
+        server.SetDefaultReply(reply);
+        Child<QTabWidget>("tabNetworks")->setCurrentIndex(3); // PWSweather
+        Child<QLineEdit>("edtPwsStation")->setText("KITECLUB");
+        Child<QLineEdit>("edtPwsPassword")->setText("wrong");
+        Child<QLineEdit>("edtPwsUrl")->setText(server.Url("/api/v1/submitwx"));
+        QSignalSpy finished(window.get(), &wndNetworks::sendFinished);
+        QTest::mouseClick(Child<QPushButton>("pshSendNow"), Qt::LeftButton);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(Child<QLabel>("staSendResult")->text(), QString("refused: bad password"));
+        QCOMPARE(server.Requests().size(), 1);
+        // The station's own schedule is not touched by a test from the window.
+        QCOMPARE(output->Scheduler().Health(3).state, QString("off"));
+    }
+
+    void saveStoresWritesAndAnnounces() {
+        QSignalSpy saved(window.get(), &wndNetworks::saved);
+        Child<QCheckBox>("chkWindguruEnabled")->setChecked(true);
+        Child<QLineEdit>("edtWindguruStation")->setText("club-uid");
+        Child<QLineEdit>("edtWindguruPassword")->setText("s3cret");
+        Child<QSpinBox>("edtWindguruInterval")->setValue(120);
+        Child<QLineEdit>("edtStationLatitude")->setText("52.5");
+        Child<QLineEdit>("edtStationLongitude")->setText("-1.5");
+        Child<QLineEdit>("edtStationHeight")->setText("10");
+        QTest::mouseClick(Child<QPushButton>("pshSave"), Qt::LeftButton);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(settings::WindguruEnabled.Boolean());
+        QCOMPARE(settings::WindguruStation.Text(), QString("club-uid"));
+        QCOMPARE(settings::WindguruInterval.Int32(), 120);
+        QCOMPARE(settings::StationHeight.Text(), QString("10"));
+        const QByteArray file = fx->ReadFile();
+        QVERIFY(file.contains("WindguruStation:"));
+        QVERIFY(file.contains("StationLatitude:"));
+    }
+
+    void badPositionIsRefused() {
+        Child<QLineEdit>("edtStationLatitude")->setText("95");
+        QSignalSpy saved(window.get(), &wndNetworks::saved);
+        QVERIFY(!window->pshSave_Action());
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(fx->dialogs.messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestWndNetworks)
+#include "tst_wndNetworks.moc"

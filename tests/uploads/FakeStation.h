@@ -1,0 +1,37 @@
+#pragma once
+#include "history/HistoryRecorder.h"
+#include "output/StationView.h"
+
+#include <memory>
+
+// A station for the uploads' tests: its state is set by the test; its history is a recorder on
+// a file the test writes (never started, so the test's rows are all there is).
+class FakeStation : public StationView {
+public:
+    explicit FakeStation(const QString& historyPath)
+        : history(std::make_unique<HistoryRecorder>(historyPath)) {}
+
+    StationState::Connection state = StationState::Connection::Live;
+
+    StationState::Connection State() const override { return state; }
+    StationReading LastReading(bool* valid) const override {
+        if (valid)
+            *valid = false;
+        return {};
+    }
+    QDateTime LastLineTime() const override { return {}; }
+    QDateTime StartedAt() const override { return {}; }
+    QString FirmwareVersion() const override { return {}; }
+    QString Units() const override { return QStringLiteral("Knots"); }
+    double UnitsPerMps() const override { return 1.943844; }
+    double AlarmSpeed() const override { return 100; }
+    bool AlarmLatched() const override { return false; }
+    quint64 AcceptedLines() const override { return 0; }
+    QList<QPair<QString, quint64>> RejectedLines() const override { return {}; }
+    HistoryRecorder* History() const override { return history.get(); }
+    QList<OutputHealth> OutputsHealth() const override { return {}; }
+    void RequestReset(const QString&) override {}
+
+private:
+    std::unique_ptr<HistoryRecorder> history;
+};

@@ -1,0 +1,468 @@
+// The uploads as they run: real requests to local servers that answer as the networks do, the
+// wind read from a real history file, a clock the test sets. Checks each request exactly, the
+// words of each answer, back-off, the limits, the backlog after an outage and silence while the
+// board is not measuring.
+#include "AprsServer.h"
+#include "LocalHttpServer.h"
+
+#include "history/HistoryStore.h"
+#include "uploads/UploadScheduler.h"
+#include "uploads/WindguruUpload.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace {
+
+constexpr qint64 Start = 1797171240; // 2026-12-13 14:14:00 UTC
+constexpr double Knot = 1.0 / 1.943844;
+
+QUrlQuery Query(const LocalHttpServer::Request& r) {
+    const QByteArray target = r.target;
+    return QUrlQuery(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
+}
+
+} // namespace
+
+class TstUploadScheduler : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString path;
+    qint64 nowMs = 0;
+    std::unique_ptr<UploadScheduler> sched;
+
+    // Steady wind for the seconds [from, to] into the history file.
+    void Wind(qint64 from, qint64 to, double mps, std::optional<int> dirDeg = 270) {
+        HistoryStore store;
+        QVERIFY(store.Open(path, true, false).Ok());
+        HistoryBatch batch;
+        for (qint64 t = from; t <= to; ++t) {
+            WindSecond s;
+            s.t = t;
+            s.Add(mps, dirDeg);
+            batch.seconds.append(s);
+        }
+        QVERIFY(store.Write(batch).Ok());
+    }
+    UploadSettings Account(const QString& url) {
+        UploadSettings s;
+        s.enabled = true;
+        s.station = "CW1234";
+        s.password = "pa55";
+        s.url = url;
+        s.latitude = 52.5123;
+        s.longitude = -1.5;
+        s.havePosition = true;
+        return s;
+    }
+    // Moves the clock to when network i is due and lets it send.
+    void RunDue(int i) {
+        const qint64 due = sched->NextDue(i);
+        QVERIFY(due > 0);
+        nowMs = std::max(nowMs, due);
+        sched->Tick();
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        path = dir->filePath("history.sqlite");
+        nowMs = Start * 1000;
+        Wind(Start - 1800, Start + 600, 10 * Knot);
+        sched = std::make_unique<UploadScheduler>([this] { return nowMs; });
+        sched->transferTimeoutMs = 500;
+        sched->SetHistoryPath(path);
+        sched->SetMeasuring(true);
+    }
+    void cleanup() {
+        sched.reset();
+        dir.reset();
+    }
+
+    void eachRequestExactly_data();
+    void eachRequestExactly();
+    void answersInWords_data();
+    void answersInWords();
+    void journalHearsChangesOnly();
+    void backOffDoubles();
+    void cwopOverAprsIs();
+    void cwopSilentServer();
+    void cwopNeverOnTheMarks();
+    void nothingWhileNotMeasuring();
+    void windguruCatchesUpOldestFirst();
+    void windguruBacklogStaysWithinTwoHours();
+    void othersSkipToNow();
+    void sendNowKeepsTheLimit();
+    void previewMasksThePassword();
+};
+
+void TstUploadScheduler::eachRequestExactly_data() {
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("fields"); // name=value, in order
+    QTest::addColumn<QByteArray>("authorization");
+    const QString ts = QString::number(Start);
+    QTest::newRow("windy") << "windy"
+                           << "/api/v2/observation/update"
+                           << QStringList{"id=CW1234", "ts=" + ts, "wind=5.1", "gust=5.1",
+                                          "winddir=270"}
+                           << QByteArray("Bearer pa55");
+    QTest::newRow("windguru") << "windguru"
+                              << "/upload/api.php"
+                              << QStringList{"uid=CW1234",    "salt=abc",          "unixtime=" + ts,
+                                             "interval=60",   "wind_avg=10.0",     "wind_max=10.0",
+                                             "wind_min=10.0", "wind_direction=270"}
+                              << QByteArray();
+    QTest::newRow("wu") << "wu"
+                        << "/weatherstation/updateweatherstation.php"
+                        << QStringList{"action=updateraw",      "ID=CW1234",
+                                       "PASSWORD=pa55",         "dateutc=2026-12-13 14:14:00",
+                                       "winddir=270",           "windspeedmph=11.5",
+                                       "windgustmph=11.5",      "windgustdir=270",
+                                       "windspdmph_avg2m=11.5", "winddir_avg2m=270",
+                                       "windgustmph_10m=11.5",  "windgustdir_10m=270"}
+                        << QByteArray();
+    QTest::newRow("pws") << "pws"
+                         << "/api/v1/submitwx"
+                         << QStringList{"action=updateraw", "ID=CW1234", "PASSWORD=pa55",
+                                        "dateutc=2026-12-13 14:14:00", "windspeedmph=11.5"}
+                         << QByteArray();
+    QTest::newRow("wow") << "wow"
+                         << "/automaticreading" << QStringList{"siteid=CW1234",
+                                                               "siteAuthenticationKey=pa55",
+                                                               "dateutc=2026-12-13 14:14:00",
+                                                               "winddir=270",
+                                                               "windspeedmph=11.5",
+                                                               "windgustmph=11.5",
+                                                               "windgustdir=270"}
+                         << QByteArray();
+}
+
+void TstUploadScheduler::eachRequestExactly() {
+    QFETCH(QString, network);
+    QFETCH(QString, path);
+    QFETCH(QStringList, fields);
+    QFETCH(QByteArray, authorization);
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = network == "windguru" ? "OK" : "success";
+    server.SetDefaultReply(ok);
+    const int i = sched->IndexOf(network);
+    if (network == "windguru")
+        static_cast<WindguruUpload&>(sched->Network(i)).nextSalt = "abc";
+    sched->SendNow(i); // not configured yet: answers without sending
+    sched->Configure(i, Account(server.Url(path)));
+    nowMs = Start * 1000 + 500;
+    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
+    sched->SendNow(i);
+    QTRY_COMPARE(server.Requests().size(), 1);
+    const auto& req = server.Requests().first();
+    QCOMPARE(req.method, "GET");
+    QVERIFY(req.target.startsWith(path.toLatin1() + "?"));
+    const QUrlQuery q = Query(req);
+    for (const QString& f : fields) {
+        const QString name = f.section('=', 0, 0);
+        QCOMPARE(name + "=" + q.queryItemValue(name, QUrl::FullyDecoded), f);
+    }
+    if (network == "windguru")
+        QCOMPARE(q.queryItemValue("hash"),
+                 QCryptographicHash::hash("abcCW1234pa55", QCryptographicHash::Md5).toHex());
+    QVERIFY(q.queryItemValue("softwaretype").startsWith("Ventaro-") || network == "windguru");
+    QCOMPARE(req.Header("Authorization"), authorization);
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(finished.first().at(1).toString().startsWith("sent "));
+    QCOMPARE(sched->Health(i).successes, quint64(1));
+}
+
+void TstUploadScheduler::answersInWords_data() {
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<QString>("words");   // the start of the words
+    QTest::addColumn<int>("retryAfterS"); // at least
+    QTest::newRow("success") << "wu" << 200 << QByteArray("success") << true << 0 << "sent " << 60;
+    QTest::newRow("slow success") << "wu" << 200 << QByteArray("success") << true << 200 << "sent "
+                                  << 60;
+    QTest::newRow("401 bad key") << "pws" << 401 << QByteArray("{}") << true << 0
+                                 << "refused: bad password" << 3600;
+    QTest::newRow("403 bad key") << "wow" << 403 << QByteArray() << true << 0
+                                 << "refused: bad password" << 3600;
+    QTest::newRow("429 too soon") << "wow" << 429 << QByteArray() << true << 0 << "too soon, retry "
+                                  << 900;
+    QTest::newRow("Windy too soon") << "windy" << 429 << QByteArray("Measurement sent too soon")
+                                    << true << 0 << "too soon, retry " << 300;
+    QTest::newRow("500") << "windguru" << 500 << QByteArray("oops") << true << 0
+                         << "server error 500, retry " << 60;
+    QTest::newRow("silence") << "windguru" << 200 << QByteArray() << false << 0 << "no answer"
+                             << 60;
+    QTest::newRow("too slow") << "wu" << 200 << QByteArray("success") << true << 3000 << "no answer"
+                              << 60;
+    QTest::newRow("refused in words") << "windy" << 400 << QByteArray("Unknown station") << true
+                                      << 0 << "refused: Unknown station" << 3600;
+}
+
+void TstUploadScheduler::answersInWords() {
+    QFETCH(QString, network);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, answer);
+    QFETCH(int, delayMs);
+    QFETCH(QString, words);
+    QFETCH(int, retryAfterS);
+    LocalHttpServer server;
+    LocalHttpServer::Reply reply;
+    reply.status = status;
+    reply.body = body;
+    reply.answer = answer;
+    reply.delayMs = delayMs;
+    server.SetDefaultReply(reply);
+    const int i = sched->IndexOf(network);
+    sched->Configure(i, Account(server.Url("/u")));
+    QCOMPARE(sched->Health(i).state, QString("starting"));
+    RunDue(i);
+    const qint64 sentAt = nowMs;
+    QTRY_VERIFY2(sched->Health(i).state.startsWith(words), qPrintable(sched->Health(i).state));
+    QCOMPARE(server.Requests().size(), 1);
+    QVERIFY(sched->NextDue(i) >= sentAt + retryAfterS * 1000LL);
+    QCOMPARE(sched->Health(i).ok, words.startsWith("sent"));
+}
+
+void TstUploadScheduler::journalHearsChangesOnly() {
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = "OK";
+    server.SetDefaultReply(ok);
+    const int i = sched->IndexOf("windguru");
+    sched->Configure(i, Account(server.Url("/u")));
+    QSignalSpy changes(sched.get(), &UploadScheduler::stateChanged);
+    for (int n = 1; n <= 3; ++n) { // three good uploads: nothing for the journal
+        RunDue(i);
+        QTRY_COMPARE(server.Requests().size(), n);
+        QTRY_VERIFY(!sched->Health(i).state.isEmpty() && sched->NextDue(i) > nowMs);
+    }
+    QCOMPARE(changes.size(), 0);
+    server.Fail(LocalHttpServer::Failure::Status500);
+    for (int n = 4; n <= 5; ++n) {
+        RunDue(i);
+        QTRY_COMPARE(server.Requests().size(), n);
+        QTRY_VERIFY(sched->Health(i).state.startsWith("server error"));
+    }
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(changes.first().at(1).toString().startsWith("Windguru: server error 500"));
+    QCOMPARE(changes.first().at(2).toBool(), false);
+    server.SetDefaultReply(ok);
+    RunDue(i);
+    QTRY_COMPARE(changes.size(), 2);
+    QVERIFY(changes.last().at(1).toString().startsWith("Windguru: sent "));
+    QCOMPARE(changes.last().at(2).toBool(), true);
+}
+
+void TstUploadScheduler::backOffDoubles() {
+    LocalHttpServer server;
+    server.Fail(LocalHttpServer::Failure::Status500);
+    const int i = sched->IndexOf("windguru");
+    sched->Configure(i, Account(server.Url("/u")));
+    qint64 previousWait = 0;
+    for (int n = 1; n <= 9; ++n) {
+        RunDue(i);
+        const qint64 at = nowMs;
+        QTRY_COMPARE(server.Requests().size(), n);
+        QTRY_VERIFY(!sched->Health(i).ok && sched->NextDue(i) > at);
+        const qint64 wait = sched->NextDue(i) - at;
+        QVERIFY2(wait >= std::min<qint64>(60000LL << (n - 1), 3600000),
+                 qPrintable(QString::number(wait)));
+        QVERIFY(wait <= 3600000 * 11 / 10 + 1);
+        QVERIFY(wait >= previousWait * 9 / 10);
+        previousWait = wait;
+        Wind(nowMs / 1000 - 600, nowMs / 1000 + 4000, 5.0);
+    }
+    QCOMPARE(sched->Health(i).failures, quint64(9));
+}
+
+void TstUploadScheduler::cwopOverAprsIs() {
+    AprsServer aprs;
+    const int i = sched->IndexOf("cwop");
+    sched->Configure(i, Account(aprs.HostPort()));
+    nowMs = Start * 1000 + 500;
+    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
+    sched->SendNow(i);
+    QTRY_COMPARE(aprs.packets.size(), 1);
+    QVERIFY(aprs.logins.first().startsWith("user CW1234 pass -1 vers Ventaro "));
+    QCOMPARE(aprs.packets.first(),
+             "CW1234>APRS,TCPIP*:/131414z5230.74N/00130.00W_270/012g012t...\r\n");
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(finished.first().at(1).toString().startsWith("sent "));
+}
+
+void TstUploadScheduler::cwopSilentServer() {
+    AprsServer aprs;
+    aprs.silent = true;
+    const int i = sched->IndexOf("cwop");
+    sched->Configure(i, Account(aprs.HostPort()));
+    RunDue(i);
+    QTRY_COMPARE(sched->Health(i).state, QString("no answer"));
+    QVERIFY(aprs.packets.isEmpty());
+}
+
+void TstUploadScheduler::cwopNeverOnTheMarks() {
+    AprsServer aprs;
+    const int i = sched->IndexOf("cwop");
+    for (int n = 0; n < 200; ++n) {
+        nowMs = Start * 1000 + n * 7919LL;
+        UploadSettings s = Account(aprs.HostPort());
+        s.interval = 300 + n; // a change: scheduled afresh
+        sched->Configure(i, s);
+        const QDateTime due = QDateTime::fromMSecsSinceEpoch(sched->NextDue(i), Qt::UTC);
+        QVERIFY2(due.time().minute() % 5 != 0, qPrintable(due.toString()));
+        QVERIFY2(due.time().second() >= 5 && due.time().second() <= 55, qPrintable(due.toString()));
+    }
+}
+
+void TstUploadScheduler::nothingWhileNotMeasuring() {
+    LocalHttpServer server;
+    const int i = sched->IndexOf("wu");
+    sched->Configure(i, Account(server.Url("/u")));
+    sched->SetMeasuring(false); // the board is lost or silent
+    QCOMPARE(sched->Health(i).state, QString("waiting for the board"));
+    nowMs += 3600 * 1000;
+    sched->Tick();
+    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
+    sched->SendNow(i);
+    QCOMPARE(finished.first().at(1).toString(), QString("not sent: the board is not measuring"));
+    QTest::qWait(100); // nothing may arrive
+    QCOMPARE(server.Requests().size(), 0);
+    // Measuring again, with no readings since: nothing is sent either (no calm zeros).
+    sched->SetMeasuring(true);
+    sched->Tick();
+    QCOMPARE(sched->Health(i).state, QString("no wind to send"));
+    QCOMPARE(server.Requests().size(), 0);
+}
+
+void TstUploadScheduler::windguruCatchesUpOldestFirst() {
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = "OK";
+    server.SetDefaultReply(ok);
+    const int i = sched->IndexOf("windguru");
+    sched->Configure(i, Account(server.Url("/u")));
+    RunDue(i);
+    QTRY_COMPARE(server.Requests().size(), 1);
+    QTRY_VERIFY(sched->Health(i).ok && sched->LastSent(i) > 0);
+    const qint64 first = sched->LastSent(i);
+    // 30 minutes without internet, with a 10-minute gap in the wind inside it.
+    server.Refuse();
+    HistoryStore store;
+    QVERIFY(store.Open(path, true, false).Ok());
+    HistoryBatch batch;
+    for (qint64 t = first + 1; t <= first + 1800; ++t)
+        if (t <= first + 600 || t > first + 1200) {
+            WindSecond s;
+            s.t = t;
+            s.Add(5.0, 90);
+            batch.seconds.append(s);
+        }
+    QVERIFY(store.Write(batch).Ok());
+    LocalHttpServer back;
+    back.SetDefaultReply(ok);
+    nowMs = (first + 1800) * 1000 + 1500;
+    sched->Configure(i, Account(back.Url("/u"))); // the address changed: starts afresh
+    // lastSent is kept across the change: the backlog goes to the new address.
+    QList<qint64> times;
+    for (int n = 0; n < 40 && (times.isEmpty() || times.last() < first + 1800); ++n) {
+        RunDue(i);
+        QTRY_COMPARE(back.Requests().size(), n + 1);
+        times.append(Query(back.Requests().last()).queryItemValue("unixtime").toLongLong());
+        QTRY_VERIFY(sched->NextDue(i) > nowMs);
+    }
+    QCOMPARE(times.first(), first + 60);
+    for (int n = 1; n < times.size(); ++n)
+        QVERIFY2(times[n] > times[n - 1], "oldest first");
+    for (qint64 t : times)
+        QVERIFY2(t <= first + 600 || t > first + 1200, "nothing from the gap");
+    QCOMPARE(times.size(), 10 + 10); // 10 minutes before the gap, 10 after
+    QCOMPARE(times.last(), first + 1800);
+}
+
+void TstUploadScheduler::windguruBacklogStaysWithinTwoHours() {
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = "OK";
+    server.SetDefaultReply(ok);
+    const int i = sched->IndexOf("windguru");
+    sched->Configure(i, Account(server.Url("/u")));
+    RunDue(i);
+    QTRY_VERIFY(sched->LastSent(i) > 0);
+    const qint64 first = sched->LastSent(i);
+    Wind(first + 1, first + 5 * 3600, 5.0);
+    nowMs = (first + 5 * 3600) * 1000;
+    sched->Tick();
+    RunDue(i);
+    QTRY_COMPARE(server.Requests().size(), 2);
+    const qint64 t = Query(server.Requests().last()).queryItemValue("unixtime").toLongLong();
+    QVERIFY2(t > nowMs / 1000 - 7200, "never older than two hours");
+    QVERIFY(t < nowMs / 1000 - 7000);
+}
+
+void TstUploadScheduler::othersSkipToNow() {
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = "success";
+    server.SetDefaultReply(ok);
+    const int i = sched->IndexOf("wu");
+    sched->Configure(i, Account(server.Url("/u")));
+    RunDue(i);
+    QTRY_VERIFY(sched->LastSent(i) > 0);
+    const qint64 first = sched->LastSent(i);
+    Wind(first + 1, first + 3600, 5.0);
+    nowMs = (first + 3600) * 1000 + 1500;
+    sched->Tick();
+    QTRY_COMPARE(server.Requests().size(), 2);
+    QCOMPARE(Query(server.Requests().last()).queryItemValue("dateutc", QUrl::FullyDecoded),
+             QDateTime::fromSecsSinceEpoch(first + 3600, Qt::UTC).toString("yyyy-MM-dd HH:mm:ss"));
+}
+
+void TstUploadScheduler::sendNowKeepsTheLimit() {
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = "SUCCESS";
+    server.SetDefaultReply(ok);
+    const int i = sched->IndexOf("windy");
+    sched->Configure(i, Account(server.Url("/u")));
+    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
+    sched->SendNow(i);
+    QTRY_COMPARE(finished.size(), 1);
+    nowMs += 120 * 1000; // Windy takes one update per 5 minutes
+    sched->SendNow(i);
+    QCOMPARE(finished.size(), 2);
+    QVERIFY2(finished.last().at(1).toString().startsWith("too soon, retry "),
+             qPrintable(finished.last().at(1).toString()));
+    QCOMPARE(server.Requests().size(), 1);
+    // The schedule keeps to it too.
+    QVERIFY(sched->NextDue(i) >= nowMs - 120 * 1000 + 300 * 1000);
+}
+
+void TstUploadScheduler::previewMasksThePassword() {
+    for (const char* key : {"windy", "windguru", "wu", "pws", "wow"}) {
+        const int i = sched->IndexOf(key);
+        sched->Configure(i, Account("http://127.0.0.1:9/x"));
+        nowMs = Start * 1000 + 1000;
+        const QString text = sched->Preview(i);
+        QVERIFY2(!text.contains("pa55"), qPrintable(text));
+        QVERIFY2(text.contains("********"), qPrintable(text));
+        QVERIFY2(text.contains(" kn") || text.contains(" mph") || text.contains(" m/s"),
+                 qPrintable(text));
+    }
+    UploadSettings none = Account("");
+    none.station.clear();
+    sched->Configure(0, none);
+    QCOMPARE(sched->Preview(0), QString("Not set up: no station id."));
+}
+
+QTEST_GUILESS_MAIN(TstUploadScheduler)
+#include "tst_uploadscheduler.moc"

@@ -1,0 +1,60 @@
+#pragma once
+#include "uploads/UploadRequest.h"
+#include "uploads/UploadWind.h"
+
+#include <QString>
+
+#include <optional>
+
+// One network's settings, as the preferences hold them, and the station details it may need.
+struct UploadSettings {
+    bool enabled = false;
+    QString station;  // station id, uid or call sign
+    QString password; // password or key: only ever sent to this network
+    int interval = 0; // seconds
+    QString url;      // the network's address (for APRS-IS "host:port")
+    double latitude = 0;
+    double longitude = 0;
+    bool havePosition = false;
+};
+
+// One wind or weather network: its documented address, interval and limit, how it wants the wind
+// (fields, units, rounding, calm) and how to read its answer. Plain code: no event loop.
+class UploadNetwork {
+public:
+    virtual ~UploadNetwork() = default;
+
+    virtual QString Name() const = 0;        // for people: "Windguru"
+    virtual QString Key() const = 0;         // for health lists and settings: "windguru"
+    virtual QString DefaultUrl() const = 0;  // documented address
+    virtual int DefaultInterval() const = 0; // seconds, documented or recommended
+    virtual int MinimumInterval() const = 0; // seconds: never sent more often
+    // How old a measurement the network still takes; 0: only current ones.
+    virtual qint64 AcceptsPastSeconds() const { return 0; }
+    virtual bool NeedsPosition() const { return false; }
+    virtual bool NeedsPassword() const { return true; }
+
+    // The request for the measurement ending at `end` (UTC seconds, the last second that had
+    // readings) over `interval` seconds; nothing when the wind has no reading in it. With `mask`
+    // every secret (password, key, hash) reads "********".
+    virtual std::optional<UploadRequest> Build(const UploadWind& wind, qint64 end, int interval,
+                                               const UploadSettings& s, bool mask) const = 0;
+    // What the answer means.
+    virtual UploadResult Judge(int status, const QByteArray& body) const;
+
+    // The interval the settings ask for, never below the limit; the default when unset.
+    int Interval(const UploadSettings& s) const;
+    // The address to use: the settings' or the documented one.
+    QString Url(const UploadSettings& s) const;
+    // What keeps the network from being used, in words ("no station id"); empty: ready.
+    QString Missing(const UploadSettings& s) const;
+
+    static QString Masked() { return QStringLiteral("********"); }
+    static QString SoftwareType(); // "Ventaro-1.2.3"
+    // Speeds and directions as the networks want them: m/s converted once through the unit
+    // table, rounded to `decimals`.
+    static QString Speed(double mps, const char* unitWritten, int decimals);
+    static QString Degrees(double degrees); // whole degrees, 0..359
+    // The first words of a body, printable, for "refused: ...".
+    static QString Words(const QByteArray& body);
+};

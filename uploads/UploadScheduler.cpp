@@ -1,0 +1,506 @@
+#include "uploads/UploadScheduler.h"
+
+#include "history/HistoryStore.h"
+#include "uploads/CwopUpload.h"
+#include "uploads/PwsUpload.h"
+#include "uploads/WindguruUpload.h"
+#include "uploads/WindyUpload.h"
+#include "uploads/WowUpload.h"
+#include "uploads/WuUpload.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+
+namespace {
+
+constexpr qint64 Second = 1000;
+constexpr qint64 Hour = 3600 * Second;
+constexpr qint64 CatchUpSpacing = 5 * Second; // between two past measurements
+constexpr qint64 NoWindRetry = 30 * Second;
+
+qint64 Random(qint64 below) {
+    return below > 0 ? qint64(QRandomGenerator::global()->bounded(quint64(below))) : 0;
+}
+
+// CWOP asks that no packet goes out on the 5-minute marks: move off them and off whole minutes.
+qint64 OffTheMarks(qint64 ms) {
+    const qint64 minute = (ms / 60000) % 60;
+    if (minute % 5 == 0)
+        ms += 60000;
+    const qint64 second = (ms / 1000) % 60;
+    if (second < 7)
+        ms += (7 - second) * Second;
+    else if (second > 53)
+        ms -= (second - 53) * Second;
+    return ms;
+}
+
+} // namespace
+
+UploadScheduler::UploadScheduler(Clock now, QObject* parent)
+    : QObject(parent), clock(std::move(now)) {
+    if (!clock)
+        clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    entries.resize(6);
+    entries[0].network = std::make_unique<WindyUpload>();
+    entries[1].network = std::make_unique<WindguruUpload>();
+    entries[2].network = std::make_unique<WuUpload>();
+    entries[3].network = std::make_unique<PwsUpload>();
+    entries[4].network = std::make_unique<WowUpload>();
+    entries[5].network = std::make_unique<CwopUpload>();
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, &UploadScheduler::Tick);
+}
+
+UploadScheduler::~UploadScheduler() {
+    Stop();
+}
+
+int UploadScheduler::IndexOf(const QString& key) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Network(i).Key() == key)
+            return i;
+    return -1;
+}
+
+void UploadScheduler::Configure(int i, const UploadSettings& s) {
+    Entry& e = entries[size_t(i)];
+    const UploadSettings& old = e.settings;
+    const bool same = old.enabled == s.enabled && old.station == s.station &&
+                      old.password == s.password && old.interval == s.interval &&
+                      old.url == s.url && old.latitude == s.latitude &&
+                      old.longitude == s.longitude && old.havePosition == s.havePosition;
+    if (same && e.configured)
+        return;
+    e.configured = true;
+    Abort(e);
+    e.settings = s;
+    e.streak = 0;
+    e.lastKind = -1;
+    e.ok = true;
+    e.catchingUp = false;
+    const qint64 now = clock();
+    if (!s.enabled) {
+        e.nextDue = 0;
+        SetWords(i, QStringLiteral("off"));
+    } else if (const QString missing = e.network->Missing(s); !missing.isEmpty()) {
+        e.nextDue = 0;
+        e.ok = false;
+        SetWords(i, QStringLiteral("not set up: ") + missing);
+    } else {
+        // A first upload soon, spread so that the networks do not all go at once.
+        e.nextDue = Jittered(e, now + 5 * Second + Random(15 * Second));
+        SetWords(i,
+                 measuring ? QStringLiteral("starting") : QStringLiteral("waiting for the board"));
+    }
+    Reschedule();
+}
+
+void UploadScheduler::SetHistoryPath(const QString& path) {
+    if (path == historyPath)
+        return;
+    historyPath = path;
+    store.reset();
+}
+
+void UploadScheduler::SetMeasuring(bool on) {
+    if (on == measuring)
+        return;
+    measuring = on;
+    for (int i = 0; i < Count(); ++i) {
+        Entry& e = entries[size_t(i)];
+        if (e.nextDue == 0 || e.busy)
+            continue;
+        if (!on)
+            SetWords(i, QStringLiteral("waiting for the board"));
+        else if (e.words == QLatin1String("waiting for the board"))
+            SetWords(i, QStringLiteral("starting"));
+    }
+    Reschedule();
+}
+
+OutputHealth UploadScheduler::Health(int i) const {
+    const Entry& e = entries[size_t(i)];
+    OutputHealth h;
+    h.name = e.network->Key();
+    h.enabled = e.settings.enabled;
+    h.ok = !e.settings.enabled || e.ok;
+    h.state = e.words;
+    if (e.lastSuccess > 0)
+        h.lastSuccess = QDateTime::fromMSecsSinceEpoch(e.lastSuccess, Qt::UTC);
+    h.successes = e.successes;
+    h.failures = e.failures;
+    return h;
+}
+
+qint64 UploadScheduler::NextDue(int i) const {
+    return entries[size_t(i)].nextDue;
+}
+
+qint64 UploadScheduler::Jittered(const Entry& e, qint64 atMs) const {
+    if (e.network->Key() == QLatin1String("cwop"))
+        return OffTheMarks(atMs);
+    return atMs;
+}
+
+QString UploadScheduler::TimeText(qint64 ms) const {
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+void UploadScheduler::SetWords(int i, const QString& words) {
+    Entry& e = entries[size_t(i)];
+    if (e.words == words)
+        return;
+    e.words = words;
+    emit statusChanged(i);
+}
+
+bool UploadScheduler::LoadWind(qint64 fromS, qint64 toS, UploadWind& wind) {
+    if (historyPath.isEmpty())
+        return false;
+    if (!store) {
+        store = std::make_unique<HistoryStore>();
+        if (!store->Open(historyPath, false, false).Ok()) {
+            store.reset();
+            return false;
+        }
+    }
+    const bool ok =
+        store->ForEachSecond(fromS, toS + 1, [&wind](const WindSecond& row) { wind.Add(row); });
+    if (!ok)
+        store.reset(); // opened again next time (the file may have been replaced)
+    return ok;
+}
+
+std::optional<qint64> UploadScheduler::LiveEnd(const Entry& e, const UploadWind& wind,
+                                               qint64 nowS) const {
+    const int interval = e.network->Interval(e.settings);
+    const auto end = wind.Newest(nowS - interval + 1, nowS);
+    if (!end || *end <= e.lastSentEnd)
+        return std::nullopt; // a gap, or nothing new since the last upload
+    return end;
+}
+
+void UploadScheduler::Tick() {
+    const qint64 now = clock();
+    if (measuring)
+        for (int i = 0; i < Count(); ++i) {
+            Entry& e = entries[size_t(i)];
+            if (e.nextDue != 0 && !e.busy && now >= e.nextDue)
+                Start(i, now, false);
+        }
+    Reschedule();
+}
+
+bool UploadScheduler::Start(int i, qint64 now, bool manual) {
+    Entry& e = entries[size_t(i)];
+    const UploadNetwork& net = *e.network;
+    const int interval = net.Interval(e.settings);
+    const qint64 nowS = now / 1000;
+    const qint64 past = net.AcceptsPastSeconds();
+    UploadWind wind;
+    std::optional<qint64> end;
+    e.catchingUp = false;
+    // A network that takes past measurements gets each missed interval, oldest first, within
+    // the age it accepts (with a minute to spare); gaps without readings are passed over.
+    if (past > 0 && e.lastSentEnd > 0 && nowS - e.lastSentEnd >= 2 * interval && !manual) {
+        qint64 start = std::max(e.lastSentEnd, nowS - past + 60);
+        LoadWind(start + 1, nowS, wind);
+        for (qint64 stop = start + interval; stop <= nowS - interval; stop += interval)
+            if (const auto newest = wind.Newest(stop - interval + 1, stop)) {
+                end = newest;
+                e.pendingEnd = stop;
+                e.catchingUp = true;
+                break;
+            }
+    }
+    if (!end) {
+        wind = UploadWind();
+        LoadWind(nowS - std::max<qint64>(interval, 600) - 2, nowS, wind);
+        end = LiveEnd(e, wind, nowS);
+        if (end)
+            e.pendingEnd = *end;
+    }
+    std::optional<UploadRequest> request;
+    if (end)
+        request = net.Build(wind, *end, interval, e.settings, false);
+    if (!request) {
+        // No readings in the interval (the history lags, or a gap): no zeros for a dead station.
+        e.nextDue = now + NoWindRetry;
+        SetWords(i, QStringLiteral("no wind to send"));
+        if (manual)
+            emit sendFinished(i,
+                              QStringLiteral("not sent: no wind in the last %1 s").arg(interval));
+        return false;
+    }
+    e.busy = true;
+    e.manual = manual;
+    e.lastAttempt = now;
+    if (request->IsAprs())
+        SendAprs(i, *request, false);
+    else
+        SendHttp(i, *request);
+    return true;
+}
+
+void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
+    if (!manager)
+        manager = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest r(request.url);
+    for (const auto& [name, value] : request.headers)
+        r.setRawHeader(name, value);
+    r.setHeader(QNetworkRequest::UserAgentHeader, UploadNetwork::SoftwareType());
+    r.setTransferTimeout(transferTimeoutMs);
+    QNetworkReply* reply = manager->get(r);
+    entries[size_t(i)].reply = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, i, reply] {
+        reply->deleteLater();
+        Entry& e = entries[size_t(i)];
+        if (e.reply != reply)
+            return;
+        e.reply = nullptr;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        UploadResult result;
+        if (status == 0) {
+            result.outcome = UploadOutcome::NoAnswer;
+        } else {
+            // Answers are short; a network that sends more gets judged on the start.
+            result = e.network->Judge(status, reply->read(4096));
+        }
+        Finish(i, result);
+    });
+}
+
+void UploadScheduler::SendAprs(int i, const UploadRequest& request, bool fallback) {
+    Entry& e = entries[size_t(i)];
+    e.socket = std::make_unique<QTcpSocket>();
+    e.socketTimer = std::make_unique<QTimer>();
+    e.socketTimer->setSingleShot(true);
+    QTcpSocket* socket = e.socket.get();
+    // 0: greeting awaited, 1: login answer awaited, 2: packet written, 3: done
+    auto step = std::make_shared<int>(0);
+    auto done = [this, i, socket](UploadOutcome outcome) {
+        Entry& entry = entries[size_t(i)];
+        if (entry.socket.get() != socket)
+            return;
+        entry.socketTimer->stop();
+        socket->disconnect(this);
+        socket->abort();
+        QTcpSocket* old = entry.socket.release();
+        old->deleteLater();
+        entry.socketTimer.release()->deleteLater();
+        UploadResult result;
+        result.outcome = outcome;
+        Finish(i, result);
+    };
+    connect(e.socketTimer.get(), &QTimer::timeout, this, [done] { done(UploadOutcome::NoAnswer); });
+    connect(socket, &QTcpSocket::readyRead, this, [socket, step, request, done] {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine(512);
+            if (*step == 0 && line.startsWith('#')) {
+                socket->write(request.login);
+                *step = 1;
+            } else if (*step == 1 && line.startsWith('#') && line.contains("logresp")) {
+                if (line.contains(" unverified") || line.contains(" verified")) {
+                    socket->write(request.packet);
+                    *step = 2;
+                    socket->disconnectFromHost();
+                } else {
+                    done(UploadOutcome::BadPassword);
+                    return;
+                }
+            }
+        }
+        if (socket->bytesAvailable() > 4096)
+            done(UploadOutcome::Refused);
+    });
+    connect(socket, &QTcpSocket::disconnected, this,
+            [step, done] { done(*step == 2 ? UploadOutcome::Sent : UploadOutcome::NoAnswer); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, i, socket, step, request, fallback, done](QAbstractSocket::SocketError error) {
+                if (error == QAbstractSocket::RemoteHostClosedError)
+                    return; // `disconnected` decides
+                if (*step == 0 && !fallback && request.port != CwopUpload::FallbackPort &&
+                    socket->state() != QAbstractSocket::ConnectedState) {
+                    Entry& entry = entries[size_t(i)];
+                    if (entry.socket.get() != socket)
+                        return;
+                    socket->disconnect(this);
+                    entry.socket.release()->deleteLater();
+                    entry.socketTimer.release()->deleteLater();
+                    UploadRequest other = request;
+                    other.port = CwopUpload::FallbackPort;
+                    SendAprs(i, other, true);
+                    return;
+                }
+                done(*step == 2 ? UploadOutcome::Sent : UploadOutcome::NoAnswer);
+            });
+    e.socketTimer->start(transferTimeoutMs);
+    socket->connectToHost(request.host, request.port);
+}
+
+void UploadScheduler::Finish(int i, const UploadResult& result) {
+    Entry& e = entries[size_t(i)];
+    e.busy = false;
+    const qint64 now = clock();
+    const UploadNetwork& net = *e.network;
+    const qint64 interval = net.Interval(e.settings) * Second;
+    QString words;
+    if (result.outcome == UploadOutcome::Sent) {
+        ++e.successes;
+        e.lastSuccess = now;
+        e.streak = 0;
+        e.ok = true;
+        e.lastSentEnd = std::max(e.lastSentEnd, e.pendingEnd);
+        words = QStringLiteral("sent ") + TimeText(now);
+        const bool more = e.catchingUp && now / 1000 - e.lastSentEnd >= 2 * interval / Second;
+        e.nextDue = more ? now + CatchUpSpacing
+                         : Jittered(e, e.lastAttempt + interval + Random(interval / 10 + 1));
+    } else {
+        ++e.failures;
+        e.ok = false;
+        ++e.streak;
+        qint64 wait = 0;
+        switch (result.outcome) {
+        case UploadOutcome::TooSoon:
+            wait = std::max(interval, qint64(net.MinimumInterval()) * Second);
+            break;
+        case UploadOutcome::BadPassword:
+        case UploadOutcome::Refused:
+            wait = Hour;
+            break;
+        default: // no answer, server error: back off, doubling up to an hour
+            wait = std::min(Hour, interval << std::min(e.streak - 1, 6));
+            break;
+        }
+        e.nextDue = Jittered(e, now + wait + Random(wait / 10 + 1));
+        const QString retry = TimeText(e.nextDue);
+        switch (result.outcome) {
+        case UploadOutcome::TooSoon:
+            words = QStringLiteral("too soon, retry ") + retry;
+            break;
+        case UploadOutcome::BadPassword:
+            words = QStringLiteral("refused: bad password");
+            break;
+        case UploadOutcome::Refused:
+            words = result.detail.isEmpty() ? QStringLiteral("refused (%1)").arg(result.status)
+                                            : QStringLiteral("refused: ") + result.detail;
+            break;
+        case UploadOutcome::ServerError:
+            words = QStringLiteral("server error %1, retry %2").arg(result.status).arg(retry);
+            break;
+        default:
+            words = QStringLiteral("no answer");
+            break;
+        }
+    }
+    SetWords(i, words);
+    const int kind = int(result.outcome);
+    if (kind != e.lastKind) {
+        const bool first = e.lastKind < 0;
+        e.lastKind = kind;
+        if (!(first && result.outcome == UploadOutcome::Sent))
+            emit stateChanged(i, net.Name() + QStringLiteral(": ") + words,
+                              result.outcome == UploadOutcome::Sent);
+    }
+    if (e.manual) {
+        e.manual = false;
+        emit sendFinished(i, words);
+    }
+    Reschedule();
+}
+
+void UploadScheduler::Abort(Entry& e) {
+    if (e.reply) {
+        QNetworkReply* reply = e.reply;
+        e.reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (e.socket) {
+        e.socket->disconnect(this);
+        e.socket->abort();
+        e.socket.release()->deleteLater();
+    }
+    if (e.socketTimer)
+        e.socketTimer.release()->deleteLater();
+    e.busy = false;
+    e.manual = false;
+}
+
+void UploadScheduler::Reschedule() {
+    if (!measuring || !automatic) {
+        timer.stop();
+        return;
+    }
+    qint64 earliest = 0;
+    for (const Entry& e : entries)
+        if (e.nextDue != 0 && !e.busy && (earliest == 0 || e.nextDue < earliest))
+            earliest = e.nextDue;
+    if (earliest == 0) {
+        timer.stop();
+        return;
+    }
+    const qint64 wait = std::clamp<qint64>(earliest - clock(), 0, 60 * Second);
+    timer.start(int(wait));
+}
+
+QString UploadScheduler::Preview(int i) {
+    Entry& e = entries[size_t(i)];
+    const UploadNetwork& net = *e.network;
+    if (const QString missing = net.Missing(e.settings); !missing.isEmpty())
+        return QStringLiteral("Not set up: %1.").arg(missing);
+    const qint64 nowS = clock() / 1000;
+    const int interval = net.Interval(e.settings);
+    UploadWind wind;
+    LoadWind(nowS - std::max(interval, 600) - 2, nowS, wind);
+    const auto end = wind.Newest(nowS - interval + 1, nowS);
+    std::optional<UploadRequest> request;
+    if (end)
+        request = net.Build(wind, *end, interval, e.settings, true);
+    if (!request)
+        return QStringLiteral("No wind in the last %1 s: nothing would be sent.").arg(interval);
+    QString text;
+    if (!measuring)
+        text = QStringLiteral("The board is not measuring: nothing is sent until it is.\n\n");
+    text += request->Text();
+    text += QStringLiteral("\n\nMeasured %1 UTC, every %2 s:\n")
+                .arg(QDateTime::fromSecsSinceEpoch(request->measured, Qt::UTC)
+                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                .arg(interval);
+    for (const QString& value : request->values)
+        text += QStringLiteral("  ") + value + QLatin1Char('\n');
+    return text.trimmed();
+}
+
+void UploadScheduler::SendNow(int i) {
+    Entry& e = entries[size_t(i)];
+    const UploadNetwork& net = *e.network;
+    const qint64 now = clock();
+    QString answer;
+    if (const QString missing = net.Missing(e.settings); !missing.isEmpty())
+        answer = QStringLiteral("not sent: ") + missing;
+    else if (e.busy)
+        answer = QStringLiteral("not sent: an upload is under way");
+    else if (!measuring)
+        answer = QStringLiteral("not sent: the board is not measuring");
+    else if (e.lastAttempt > 0 && now - e.lastAttempt < net.MinimumInterval() * Second)
+        answer = QStringLiteral("too soon, retry ") +
+                 TimeText(e.lastAttempt + net.MinimumInterval() * Second);
+    if (!answer.isEmpty()) {
+        emit sendFinished(i, answer);
+        return;
+    }
+    Start(i, now, true);
+    Reschedule();
+}
+
+void UploadScheduler::Stop() {
+    timer.stop();
+    for (Entry& e : entries)
+        Abort(e);
+}

@@ -1,0 +1,118 @@
+#pragma once
+#include "output/OutputHealth.h"
+#include "uploads/UploadNetwork.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class HistoryStore;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTcpSocket;
+
+// Runs the uploads of every network on one timer: each network on its own jittered schedule
+// (never below its limit; CWOP never on the 5-minute marks or a whole minute), one request at a
+// time per network, back-off on refusals, 429 and server errors. The wind comes from the history
+// file, read when a network is due: nothing is queued, so a day of every network unreachable
+// keeps memory flat. A network that takes past measurements gets what an outage kept back,
+// oldest first, within its limit; the others go on from now. Nothing is sent while the board
+// is not measuring.
+class UploadScheduler : public QObject {
+    Q_OBJECT
+public:
+    using Clock = std::function<qint64()>; // ms since 1970, UTC
+
+    explicit UploadScheduler(Clock now = {}, QObject* parent = nullptr);
+    ~UploadScheduler() override;
+
+    int Count() const { return int(entries.size()); }
+    const UploadNetwork& Network(int i) const { return *entries[size_t(i)].network; }
+    UploadNetwork& Network(int i) { return *entries[size_t(i)].network; }
+    // The index of the network keyed `key` ("windy"), or -1.
+    int IndexOf(const QString& key) const;
+
+    // Takes the network's settings; a network whose settings changed starts afresh.
+    void Configure(int i, const UploadSettings& settings);
+    const UploadSettings& Settings(int i) const { return entries[size_t(i)].settings; }
+    void SetHistoryPath(const QString& path);
+    QString HistoryPath() const { return historyPath; }
+    void SetMeasuring(bool measuring);
+    bool Measuring() const { return measuring; }
+
+    OutputHealth Health(int i) const;
+    // When the network is next due (ms since 1970); 0 when it is not scheduled.
+    qint64 NextDue(int i) const;
+    // The measurement (UTC seconds) the network last took.
+    qint64 LastSent(int i) const { return entries[size_t(i)].lastSentEnd; }
+
+    // What the network would be sent now: the exact request with its secrets masked, and the
+    // values with their units; or why nothing would be.
+    QString Preview(int i);
+    // Sends now unless that would break the network's limit; the answer comes as sendFinished.
+    void SendNow(int i);
+    // Ends every transfer and the timer (the program quits).
+    void Stop();
+
+    // Sends what is due now; the timer calls it, tests and benchmarks may too.
+    void Tick();
+
+    int transferTimeoutMs = 20000;
+    // False: nothing goes out by itself, only SendNow (the Networks window's own scheduler).
+    bool automatic = true;
+
+signals:
+    // A network's state changed (words, health).
+    void statusChanged(int index);
+    // A network's state changed kind (working, refused, no answer, ...): one sentence.
+    void stateChanged(int index, const QString& sentence, bool working);
+    void sendFinished(int index, const QString& words);
+
+private:
+    struct Entry {
+        std::unique_ptr<UploadNetwork> network;
+        UploadSettings settings;
+        qint64 nextDue = 0;
+        qint64 lastAttempt = 0; // ms
+        qint64 lastSentEnd = 0; // s, the measurement last taken
+        qint64 pendingEnd = 0;
+        int streak = 0;
+        bool busy = false;
+        bool manual = false;
+        bool catchingUp = false;
+        bool configured = false;
+        QString words;
+        bool ok = true;
+        int lastKind = -1;
+        quint64 successes = 0, failures = 0;
+        qint64 lastSuccess = 0;
+        QPointer<QNetworkReply> reply;
+        std::unique_ptr<QTcpSocket> socket;
+        std::unique_ptr<QTimer> socketTimer;
+    };
+
+    bool Start(int i, qint64 nowMs, bool manual);
+    void SendHttp(int i, const UploadRequest& request);
+    void SendAprs(int i, const UploadRequest& request, bool fallback);
+    void Finish(int i, const UploadResult& result);
+    void Abort(Entry& e);
+    void Reschedule();
+    qint64 Jittered(const Entry& e, qint64 atMs) const;
+    // Whether the live measurement ends at a second with readings; loads the rows.
+    bool LoadWind(qint64 fromS, qint64 toS, UploadWind& wind);
+    std::optional<qint64> LiveEnd(const Entry& e, const UploadWind& wind, qint64 nowS) const;
+    void SetWords(int i, const QString& words);
+    QString TimeText(qint64 ms) const;
+
+    Clock clock;
+    std::vector<Entry> entries;
+    QString historyPath;
+    std::unique_ptr<HistoryStore> store;
+    std::unique_ptr<QNetworkAccessManager> manager;
+    QTimer timer;
+    bool measuring = false;
+};

@@ -1,0 +1,72 @@
+#include "uploads/UploadWind.h"
+
+#include "history/WindSummary.h"
+
+#include <cmath>
+
+UploadWind::UploadWind(const QVector<WindSecond>& list) {
+    rows.reserve(list.size());
+    for (const WindSecond& row : list)
+        Add(row);
+}
+
+void UploadWind::Add(const WindSecond& row) {
+    if (!row.Empty())
+        rows.insert(row.t, row);
+}
+
+const WindSecond* UploadWind::At(qint64 t) const {
+    const auto it = rows.constFind(t);
+    return it == rows.constEnd() ? nullptr : &it.value();
+}
+
+std::optional<qint64> UploadWind::Newest(qint64 first, qint64 last) const {
+    for (qint64 t = last; t >= first; --t)
+        if (At(t))
+            return t;
+    return std::nullopt;
+}
+
+WindSpan UploadWind::Span(qint64 first, qint64 last) const {
+    WindSpan span;
+    const WindSummary s = WindSummary::Of(first, last, [this](qint64 t) { return At(t); });
+    if (!s.mean)
+        return span;
+    span.mean = s.mean;
+    span.gust = s.gust;
+    span.lull = s.lull;
+    if (const auto newest = Newest(first, last))
+        span.newest = *newest;
+    if (*s.mean >= CalmBelow)
+        span.direction = s.direction;
+    if (!s.gust || *s.mean < CalmBelow)
+        return span;
+    // The direction of the gust: the vector mean of the 3-second window that gave it, found by
+    // the same arithmetic as the summary's gust.
+    for (qint64 t = first; t <= last; ++t) {
+        double sum = 0.0, x = 0.0, y = 0.0;
+        int n = 0, filled = 0, dirs = 0;
+        for (qint64 w = t - 2; w <= t; ++w) {
+            if (const WindSecond* ws = At(w)) {
+                sum += ws->sum;
+                n += ws->n;
+                ++filled;
+                if (ws->dirN > 0) {
+                    x += ws->dirSin / ws->dirN;
+                    y += ws->dirCos / ws->dirN;
+                    ++dirs;
+                }
+            }
+        }
+        if (filled >= 2 && sum / n == *s.gust) {
+            if (dirs > 0 && std::hypot(x, y) > 1e-9) {
+                double d = std::atan2(x, y) * 180.0 / M_PI;
+                if (d < 0)
+                    d += 360.0;
+                span.gustDirection = d >= 360.0 ? 0.0 : d;
+            }
+            break;
+        }
+    }
+    return span;
+}

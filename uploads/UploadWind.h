@@ -1,0 +1,39 @@
+#pragma once
+#include "history/WindSecond.h"
+
+#include <QHash>
+#include <QVector>
+
+#include <optional>
+
+// The wind of a span of whole seconds as the networks ask for it, in m/s: the mean, the highest
+// and lowest 3-second running mean (the WMO gust and lull) with the direction the gust came from,
+// and the vector-mean direction. Computed by the same rules as the history's summaries.
+struct WindSpan {
+    std::optional<double> mean;
+    std::optional<double> gust;
+    std::optional<double> gustDirection;
+    std::optional<double> lull;
+    std::optional<double> direction; // absent when calm or when the vane gave none
+    qint64 newest = 0;               // the last second of the span that had readings
+    bool Empty() const { return !mean.has_value(); }
+};
+
+// Seconds rows of the history, looked up by their second. Plain code, for the networks and tests.
+class UploadWind {
+public:
+    // Below this mean the wind is calm and no direction is given (as the history's figures).
+    static constexpr double CalmBelow = 0.5;
+
+    UploadWind() = default;
+    explicit UploadWind(const QVector<WindSecond>& rows);
+    void Add(const WindSecond& row);
+    bool Empty() const { return rows.isEmpty(); }
+    // The newest second with readings in [first, last]; nullopt when none.
+    std::optional<qint64> Newest(qint64 first, qint64 last) const;
+    WindSpan Span(qint64 first, qint64 last) const;
+
+private:
+    const WindSecond* At(qint64 t) const;
+    QHash<qint64, WindSecond> rows;
+};
