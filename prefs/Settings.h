@@ -122,5 +122,28 @@ inline constexpr Key StationName{"StationName:"};
 inline constexpr Key StationLatitude{"StationLatitude:"};   // decimal degrees, north +
 inline constexpr Key StationLongitude{"StationLongitude:"}; // decimal degrees, east +
 inline constexpr Key StationHeight{"StationHeight:"};       // m of the anemometer above ground
+// Alerts: rules, channels, quiet hours and the tray.
+inline constexpr FlagKey AlertsEnabled{"AlertsEnabled:"};
+inline constexpr Key AlertRules{"AlertRules:"};         // one rule a line (see alerts/AlertRule.h)
+inline constexpr Key AlertQuietFrom{"AlertQuietFrom:"}; // "22:00"; empty: no quiet hours
+inline constexpr Key AlertQuietTo{"AlertQuietTo:"};
+inline constexpr NumberKey AlertRateMinutes{"AlertRateMinutes:"};
+inline constexpr FlagKey AlertDesktop{"AlertDesktop:"};
+inline constexpr Key AlertNtfyServer{"AlertNtfyServer:"};
+inline constexpr Key AlertNtfyTopic{"AlertNtfyTopic:"};
+inline constexpr Key AlertNtfyToken{"AlertNtfyToken:"}; // never shown, logged or printed
+inline constexpr Key AlertNtfyClick{"AlertNtfyClick:"}; // the page a tap opens; may be empty
+inline constexpr Key AlertSmtpServer{"AlertSmtpServer:"};
+inline constexpr NumberKey AlertSmtpPort{"AlertSmtpPort:"};
+inline constexpr Key AlertSmtpSecurity{"AlertSmtpSecurity:"}; // "starttls", "tls", "none"
+inline constexpr Key AlertSmtpUser{"AlertSmtpUser:"};
+inline constexpr Key AlertSmtpPassword{"AlertSmtpPassword:"}; // never shown, logged or printed
+inline constexpr Key AlertSmtpFrom{"AlertSmtpFrom:"};
+inline constexpr Key AlertSmtpTo{"AlertSmtpTo:"};
+inline constexpr Key AlertSmtpCAFile{"AlertSmtpCAFile:"};
+inline constexpr Key AlertCommand{"AlertCommand:"}; // a program and its arguments, no shell
+inline constexpr NumberKey AlertCommandSeconds{"AlertCommandSeconds:"};
+inline constexpr FlagKey AlertMqtt{"AlertMqtt:"};
+inline constexpr FlagKey KeepInTray{"KeepInTray:"};
 
 } // namespace settings

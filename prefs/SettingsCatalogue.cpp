@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <vector>
+
 namespace SettingsCatalogue {
 
 void InstallDefaults(const QString& documentsFolder) {
@@ -144,6 +146,50 @@ void InstallUploadDefaults() {
     };
     for (const auto& [key, value] : table)
         key.Set(value);
+namespace {
+
+const std::vector<std::pair<settings::Key, QVariant>>& AlertsDefaults() {
+    static const std::vector<std::pair<settings::Key, QVariant>> table = {
+        {settings::AlertsEnabled, false},
+        {settings::AlertRules, QString()},
+        {settings::AlertQuietFrom, QString()},
+        {settings::AlertQuietTo, QString()},
+        {settings::AlertRateMinutes, qint32(10)},
+        {settings::AlertDesktop, true},
+        {settings::AlertNtfyServer, QStringLiteral("https://ntfy.sh")},
+        {settings::AlertNtfyTopic, QString()},
+        {settings::AlertNtfyToken, QString()},
+        {settings::AlertNtfyClick, QString()},
+        {settings::AlertSmtpServer, QString()},
+        {settings::AlertSmtpPort, qint32(587)},
+        {settings::AlertSmtpSecurity, QStringLiteral("starttls")},
+        {settings::AlertSmtpUser, QString()},
+        {settings::AlertSmtpPassword, QString()},
+        {settings::AlertSmtpFrom, QString()},
+        {settings::AlertSmtpTo, QString()},
+        {settings::AlertSmtpCAFile, QString()},
+        {settings::AlertCommand, QString()},
+        {settings::AlertCommandSeconds, qint32(30)},
+        {settings::AlertMqtt, false},
+        {settings::KeepInTray, false},
+    return table;
+}
+
+} // namespace
+
+void InstallAlertsDefaults() {
+    for (const auto& [key, value] : AlertsDefaults())
+        if (!PrefsModule::HasPrefsItem(key.Name()))
+            key.Set(value);
+}
+
+QVariant AlertsValue(const settings::Key& key) {
+    if (PrefsModule::HasPrefsItem(key.Name()))
+        return PrefsModule::GetPrefsItem(key.Name());
+    for (const auto& [known, value] : AlertsDefaults())
+        if (known.Name() == key.Name())
+            return value;
+    return QVariant();
 }
 
 } // namespace SettingsCatalogue

@@ -1,5 +1,8 @@
 #pragma once
+#include "prefs/Settings.h"
+
 #include <QString>
+#include <QVariant>
 
 // The catalogue of settings: every key with its default, installed in one order.
 namespace SettingsCatalogue {
@@ -22,5 +25,13 @@ void EnsureStationId();
 // Registers the network upload defaults, after the home automation ones: every network off, its
 // documented address and interval, and empty station details.
 void InstallUploadDefaults();
+// The alerts' settings have defaults that are not written until the user saves alerts
+// settings, so a file made before them keeps its bytes: alerts off, no rules, no quiet hours,
+// at most one message a channel every 10 minutes, the desktop channel on, ntfy.sh as the ntfy
+// server, SMTP on 587 with STARTTLS, a command limited to 30 s, not kept in the tray.
+// InstallAlertsDefaults registers each one not yet in the store (after every other key);
+// AlertsValue reads a key, or its default when the store has none.
+void InstallAlertsDefaults();
+QVariant AlertsValue(const settings::Key& key);
 
 } // namespace SettingsCatalogue

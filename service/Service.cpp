@@ -1,5 +1,6 @@
 #include "service/Service.h"
 
+#include "output/StationMessage.h"
 #include "output/StationReading.h"
 #include "platform/Platform.h"
 #include "platform/Version.h"
@@ -69,6 +70,17 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     });
     connect(pStation, &WindStation::debugLine, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
+    // The outputs' sentences by their kind, and who reset the read-out from afar.
+    connect(pStation, &WindStation::outputMessage, this, [this](const StationMessage& message) {
+        static const JournalSink::Priority kPriority[] = {JournalSink::Error, JournalSink::Warning,
+                                                          JournalSink::Info, JournalSink::Notice};
+        pJournal.Write(kPriority[int(message.kind)], message.text);
+    });
+    connect(pStation, &WindStation::resetRequested, this, [this](const QString& who) {
+        pJournal.Write(
+            JournalSink::Notice,
+            QStringLiteral("The maximum, minimum and alarm were reset (asked by %1).").arg(who));
+    });
     // Acted on once the delivery that found the wrong board has returned.
     connect(pStation, &WindStation::quitRequested, this, &Service::Station_WrongBoard,
             Qt::QueuedConnection);

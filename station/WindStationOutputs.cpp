@@ -1,16 +1,17 @@
 // The station's outputs: each hears of every reading and event, in the order it was added.
 #include "station/WindStation.h"
 
+#include "alerts/AlertsOutput.h"
 #include "instrument/WeatherData.h"
 #include "output/StationOutput.h"
+#include "uploads/UploadsOutput.h"
 #include "web/WebOutput.h"
 
 void WindStation::AddOutputs() {
     // One line per output, in the order each hears of a reading.
     AddOutput(std::make_unique<WebOutput>(*this));
-#include "uploads/UploadsOutput.h"
-
     AddOutput(std::make_unique<UploadsOutput>(*this));
+    AddOutput(std::make_unique<AlertsOutput>(*this));
 }
 
 void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {

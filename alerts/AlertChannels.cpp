@@ -1,0 +1,147 @@
+#include "alerts/AlertChannels.h"
+
+#include "alerts/CommandChannel.h"
+#include "alerts/DesktopChannel.h"
+#include "alerts/MqttAlertChannel.h"
+#include "alerts/NtfyChannel.h"
+#include "alerts/SmtpChannel.h"
+#include "mqtt/MqttPayloads.h"
+#include "mqtt/MqttSettings.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace alerts {
+
+QString ChannelName(Channel kind) {
+    switch (kind) {
+    case Desktop:
+        return QStringLiteral("Desktop");
+    case Ntfy:
+        return QStringLiteral("ntfy");
+    case Email:
+        return QStringLiteral("E-mail");
+    case Command:
+        return QStringLiteral("Command");
+    case Mqtt:
+        return QStringLiteral("MQTT");
+    }
+    return QString();
+}
+
+std::unique_ptr<AlertChannel> MakeChannel(Channel kind, const AlertsSettings& s, QString* problem) {
+    const QString why = s.ChannelProblem(kind);
+    if (!why.isEmpty()) {
+        if (problem)
+            *problem = why;
+        return nullptr;
+    }
+    switch (kind) {
+    case Desktop:
+        return std::make_unique<DesktopChannel>();
+    case Ntfy: {
+        NtfyChannel::Settings n;
+        n.server = s.ntfyServer;
+        n.topic = s.ntfyTopic;
+        n.token = s.ntfyToken;
+        n.click = s.ntfyClick;
+        return std::make_unique<NtfyChannel>(n);
+    }
+    case Email: {
+        SmtpChannel::Settings m;
+        m.server = s.smtpServer;
+        m.port = s.smtpPort;
+        m.security = s.smtpSecurity;
+        m.user = s.smtpUser;
+        m.password = s.smtpPassword;
+        m.from = s.smtpFrom;
+        m.to = s.SmtpRecipients();
+        m.caFile = s.smtpCAFile;
+        return std::make_unique<SmtpChannel>(m);
+    }
+    case Command: {
+        CommandChannel::Settings c;
+        c.command = s.command;
+        c.timeLimitMs = s.commandSeconds * 1000;
+        return std::make_unique<CommandChannel>(c);
+    }
+    case Mqtt: {
+        if (!PrefsModule::HasPrefsItem(settings::MqttEnabled.Name())) {
+            if (problem)
+                *problem = QStringLiteral("MQTT is not set up.");
+            return nullptr;
+        }
+        const MqttSettings mqtt = MqttSettings::FromPrefs();
+        const QString mqttProblem = mqtt.Problem();
+        if (!mqtt.enabled || !mqttProblem.isEmpty()) {
+            if (problem)
+                *problem =
+                    mqtt.enabled ? mqttProblem : QStringLiteral("MQTT is off in Home Automation.");
+            return nullptr;
+        }
+        MqttAlertChannel::Settings m;
+        m.connection = mqtt.Connection();
+        m.connection.clientId =
+            QStringLiteral("ventaro-alerts-") + MqttPayloads::NodeId(mqtt.stationId);
+        m.connection.availabilityTopic.clear();
+        m.base = MqttPayloads::BaseTopic(mqtt.baseTopic, mqtt.stationId);
+        m.stationId = MqttPayloads::NodeId(mqtt.stationId);
+        m.discovery = mqtt.discovery;
+        m.swVersion = QCoreApplication::applicationVersion();
+        return std::make_unique<MqttAlertChannel>(m);
+    }
+    }
+    return nullptr;
+}
+
+AlertMessage TestMessage(const QDateTime& now) {
+    AlertMessage m;
+    m.title = QStringLiteral("Ventaro test");
+    m.text = QStringLiteral("This is a test from Ventaro at %1. If you read it, alerts reach "
+                            "you here.")
+                 .arg(now.toLocalTime().toString(QStringLiteral("HH:mm")));
+    m.state = QStringLiteral("test");
+    m.time = now.toUTC();
+    return m;
+}
+
+void SendTest(Channel kind, const AlertsSettings& settings, QObject* parent,
+              const std::function<void(bool, const QString&)>& answer, int limitMs) {
+    const QString name = ChannelName(kind);
+    QString problem;
+    std::unique_ptr<AlertChannel> made = MakeChannel(kind, settings, &problem);
+    if (!made) {
+        answer(false, name + QStringLiteral(": not sent. ") + problem);
+        return;
+    }
+    AlertChannel* channel = made.release();
+    channel->setParent(parent);
+    auto answered = std::make_shared<bool>(false);
+    const auto finish = [channel, answered, answer, name](bool ok, const QString& words) {
+        if (*answered)
+            return;
+        *answered = true;
+        answer(ok, name + QStringLiteral(": ") + words + QLatin1Char('.'));
+        channel->deleteLater();
+    };
+    QObject::connect(channel, &AlertChannel::finished, channel, finish);
+    QTimer::singleShot(limitMs, channel, [finish] { finish(false, QStringLiteral("no answer")); });
+    if (kind == Mqtt) {
+        // A fresh connection must be up before it can publish.
+        auto* mqtt = static_cast<MqttAlertChannel*>(channel);
+        QObject::connect(&mqtt->Client(), &MqttClient::connected, channel,
+                         [mqtt] { mqtt->Send(TestMessage(QDateTime::currentDateTimeUtc())); });
+        QObject::connect(&mqtt->Client(), &MqttClient::attemptFinished, channel,
+                         [finish](bool ok, const QString& text) {
+                             if (!ok)
+                                 finish(false, QStringLiteral("not sent: ") + text);
+                         });
+        return;
+    }
+    channel->Send(TestMessage(QDateTime::currentDateTimeUtc()));
+}
+
+} // namespace alerts

@@ -1,0 +1,389 @@
+#include "alerts/AlertEngine.h"
+
+#include "wind/CompassPoints.h"
+#include "wind/WindUnits.h"
+
+#include <cmath>
+
+namespace alerts {
+
+namespace {
+
+using StationState::Connection;
+
+// The wind must blow at least this hard (2-minute mean, m/s) for a still vane to be suspect.
+constexpr double kVaneWindMps = 2.0;
+// A checksum share needs this many lines in its window before it means anything.
+constexpr quint64 kChecksumMinLines = 20;
+constexpr qint64 kChecksumWindowMs = 10 * 60 * 1000;
+// The sector's own margin when a sector is combined with a mean range.
+constexpr double kSectorMarginDegrees = 10.0;
+
+QString UnitOf(const AlertRule& rule, const AlertInputs& inputs) {
+    return rule.unit.isEmpty() ? inputs.unit : rule.unit;
+}
+
+QString UnitLabel(const QString& written) {
+    const wind::SpeedUnit* unit = wind::FindUnit(written);
+    return unit ? QString::fromLatin1(unit->label) : QStringLiteral("m/s");
+}
+
+std::optional<double> InUnit(std::optional<double> mps, const QString& written) {
+    if (!mps)
+        return std::nullopt;
+    return *mps * wind::UnitsPerMps(written);
+}
+
+bool PortOpen(Connection state) {
+    return state == Connection::Live || state == Connection::Connecting ||
+           state == Connection::TimedOut || state == Connection::Silent;
+}
+
+QString Fixed(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+QString Clock(const QDateTime& utc) {
+    return utc.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+// What a rule's figure is called in its sentence.
+QString FigureName(Condition condition) {
+    switch (condition) {
+    case Condition::GustAbove:
+        return QStringLiteral("3-s gust");
+    case Condition::Mean2Above:
+    case Condition::Mean2Below:
+        return QStringLiteral("2-min mean");
+    case Condition::Mean10Above:
+    case Condition::Mean10Below:
+    case Condition::SectorAndMean:
+        return QStringLiteral("10-min mean");
+    case Condition::Sector:
+        return QStringLiteral("Prevailing direction");
+    case Condition::SilentBoard:
+        return QStringLiteral("No line for");
+    case Condition::VaneStuck:
+        return QStringLiteral("Vane unchanged for");
+    case Condition::Checksums:
+        return QStringLiteral("Checksum errors");
+    case Condition::BoardLost:
+    case Condition::HistoryPaused:
+    case Condition::OutputFailing:
+        break;
+    }
+    return QString();
+}
+
+bool IsAbove(Condition c) {
+    return c == Condition::GustAbove || c == Condition::Mean2Above || c == Condition::Mean10Above;
+}
+bool IsBelow(Condition c) {
+    return c == Condition::Mean2Below || c == Condition::Mean10Below;
+}
+
+} // namespace
+
+void AlertEngine::SetRules(const QList<AlertRule>& newRules) {
+    // A rule that did not change keeps its state, so saving the settings does not raise again.
+    QList<RuleState> kept;
+    for (const AlertRule& rule : newRules) {
+        const qsizetype old = rules.indexOf(rule);
+        kept << (old >= 0 ? states.at(old) : RuleState{});
+    }
+    rules = newRules;
+    states = kept;
+}
+
+bool AlertEngine::Active(int rule) const {
+    return rule >= 0 && rule < states.size() && states.at(rule).active;
+}
+
+int AlertEngine::ActiveCount() const {
+    int count = 0;
+    for (const RuleState& state : states)
+        count += state.active ? 1 : 0;
+    return count;
+}
+
+void AlertEngine::Reset() {
+    for (RuleState& state : states)
+        state = RuleState{};
+    samples.clear();
+}
+
+std::optional<double> AlertEngine::Figure(const AlertRule& rule, const AlertInputs& inputs) {
+    const QString unit = UnitOf(rule, inputs);
+    const WindFigures& f = inputs.figures;
+    switch (rule.condition) {
+    case Condition::GustAbove:
+        return InUnit(f.gust, unit);
+    case Condition::Mean2Above:
+    case Condition::Mean2Below:
+        return InUnit(f.mean2, unit);
+    case Condition::Mean10Above:
+    case Condition::Mean10Below:
+    case Condition::SectorAndMean:
+        return InUnit(f.mean10, unit);
+    case Condition::Sector:
+        return f.direction;
+    case Condition::SilentBoard:
+        if (!PortOpen(inputs.connection) || !inputs.lastLineTime.isValid())
+            return std::nullopt;
+        return inputs.lastLineTime.msecsTo(inputs.now) / 1000.0;
+    case Condition::BoardLost:
+        return inputs.connection == Connection::Lost ? 1.0 : 0.0;
+    case Condition::HistoryPaused:
+        return inputs.historyPaused ? 1.0 : 0.0;
+    case Condition::VaneStuck:
+    case Condition::Checksums:
+    case Condition::OutputFailing:
+        break; // these need the engine's memory
+    }
+    return std::nullopt;
+}
+
+void AlertEngine::TrackChecksums(const AlertInputs& inputs) {
+    if (!samples.empty() && (inputs.acceptedLines < samples.back().accepted ||
+                             inputs.checksumErrors < samples.back().bad))
+        samples.clear(); // the counts started again
+    // The last sample is always the newest count; the ones before it are at least 5 s apart.
+    const CountSample now{inputs.now, inputs.acceptedLines, inputs.checksumErrors};
+    if (samples.size() < 2 || samples[samples.size() - 2].time.msecsTo(inputs.now) >= 5000)
+        samples.push_back(now);
+    else
+        samples.back() = now;
+    // Keep one sample at or beyond the window's start as the baseline.
+    while (samples.size() > 2 && samples[1].time.msecsTo(inputs.now) >= kChecksumWindowMs)
+        samples.pop_front();
+}
+
+std::optional<double> AlertEngine::ChecksumShare() const {
+    if (samples.size() < 2)
+        return std::nullopt;
+    const quint64 accepted = samples.back().accepted - samples.front().accepted;
+    const quint64 bad = samples.back().bad - samples.front().bad;
+    if (accepted + bad < kChecksumMinLines)
+        return std::nullopt;
+    return 100.0 * double(bad) / double(accepted + bad);
+}
+
+AlertEngine::Verdict AlertEngine::Judge(const AlertRule& rule, RuleState& state,
+                                        const AlertInputs& inputs) {
+    Verdict v;
+    const Condition c = rule.condition;
+    const double h = rule.hysteresis;
+    if (IsAbove(c) || IsBelow(c)) {
+        v.figure = Figure(rule, inputs);
+        if (v.figure) {
+            v.met = IsAbove(c) ? *v.figure >= rule.value : *v.figure <= rule.value;
+            v.clear = IsAbove(c) ? *v.figure < rule.value - h : *v.figure > rule.value + h;
+        }
+        return v;
+    }
+    switch (c) {
+    case Condition::Sector: {
+        v.figure = inputs.figures.direction;
+        if (v.figure) {
+            v.met = InSector(*v.figure, rule.sectorFrom, rule.sectorTo);
+            v.clear = !InSector(*v.figure, rule.sectorFrom - h, rule.sectorTo + h);
+        } else {
+            v.clear = inputs.figures.calm; // calm has no direction: out of any sector
+        }
+        break;
+    }
+    case Condition::SectorAndMean: {
+        const auto direction = inputs.figures.direction;
+        v.figure = Figure(rule, inputs);
+        const bool inSector = direction && InSector(*direction, rule.sectorFrom, rule.sectorTo);
+        const bool outOfSector =
+            (!direction && inputs.figures.calm) ||
+            (direction && !InSector(*direction, rule.sectorFrom - kSectorMarginDegrees,
+                                    rule.sectorTo + kSectorMarginDegrees));
+        v.met = inSector && v.figure && *v.figure >= rule.low && *v.figure <= rule.high;
+        v.clear =
+            outOfSector || (v.figure && (*v.figure < rule.low - h || *v.figure > rule.high + h));
+        break;
+    }
+    case Condition::SilentBoard:
+        v.figure = Figure(rule, inputs);
+        v.met = v.figure && *v.figure >= rule.value;
+        v.clear = !v.met;
+        break;
+    case Condition::BoardLost:
+    case Condition::HistoryPaused:
+        v.figure = Figure(rule, inputs);
+        v.met = v.figure && *v.figure > 0;
+        v.clear = !v.met;
+        break;
+    case Condition::VaneStuck: {
+        const bool windy = inputs.figures.mean2 && *inputs.figures.mean2 >= kVaneWindMps;
+        if (!windy || !inputs.direction || inputs.direction != state.lastDirection ||
+            !state.unchangedSince.isValid())
+            state.unchangedSince = inputs.now;
+        state.lastDirection = inputs.direction;
+        const double minutes = state.unchangedSince.msecsTo(inputs.now) / 60000.0;
+        v.figure = minutes;
+        v.met = minutes >= rule.value;
+        v.clear = !v.met;
+        break;
+    }
+    case Condition::Checksums:
+        v.figure = ChecksumShare();
+        v.met = v.figure && *v.figure > rule.value;
+        v.clear = v.figure && *v.figure <= rule.value - h;
+        break;
+    case Condition::OutputFailing: {
+        bool failing = false;
+        for (const OutputHealth& output : inputs.outputs) {
+            if (output.name == QLatin1String("alerts"))
+                continue; // its own failures cannot be told through itself
+            if (!rule.output.isEmpty() && output.name.compare(rule.output, Qt::CaseInsensitive))
+                continue;
+            failing = failing || (output.enabled && !output.ok);
+        }
+        if (!failing)
+            state.failingSince = QDateTime();
+        else if (!state.failingSince.isValid())
+            state.failingSince = inputs.now;
+        if (failing)
+            v.figure = state.failingSince.msecsTo(inputs.now) / 60000.0;
+        v.met = failing && *v.figure >= rule.value;
+        v.clear = !failing;
+        break;
+    }
+    default:
+        break;
+    }
+    return v;
+}
+
+QList<AlertEvent> AlertEngine::Evaluate(const AlertInputs& inputs) {
+    TrackChecksums(inputs);
+    QList<AlertEvent> events;
+    for (int i = 0; i < rules.size(); ++i) {
+        const AlertRule& rule = rules.at(i);
+        RuleState& state = states[i];
+        if (!rule.enabled) {
+            state = RuleState{};
+            continue;
+        }
+        const Verdict v = Judge(rule, state, inputs);
+        const qint64 holdMs = qint64(rule.holdSeconds) * 1000;
+        if (!state.active) {
+            state.clearSince = QDateTime();
+            if (!v.met) {
+                state.metSince = QDateTime();
+                continue;
+            }
+            if (!state.metSince.isValid())
+                state.metSince = inputs.now;
+            if (state.metSince.msecsTo(inputs.now) >= holdMs) {
+                state.active = true;
+                state.metSince = QDateTime();
+                events << Describe(i, true, inputs, v.figure);
+            }
+        } else {
+            if (!v.clear) {
+                state.clearSince = QDateTime();
+                continue;
+            }
+            if (!state.clearSince.isValid())
+                state.clearSince = inputs.now;
+            if (state.clearSince.msecsTo(inputs.now) >= holdMs) {
+                state.active = false;
+                state.clearSince = QDateTime();
+                events << Describe(i, false, inputs, v.figure);
+            }
+        }
+    }
+    return events;
+}
+
+AlertEvent AlertEngine::Describe(int index, bool raised, const AlertInputs& inputs,
+                                 std::optional<double> figure) const {
+    const AlertRule& rule = rules.at(index);
+    const ConditionWords& words = WordsOf(rule.condition);
+    const QString unit = UnitOf(rule, inputs);
+    const QString label = UnitLabel(unit);
+    AlertEvent e;
+    e.rule = index;
+    e.raised = raised;
+    e.time = inputs.now;
+    e.health = !words.wind;
+    e.title = rule.Title(label);
+    e.state = raised ? QStringLiteral("raised") : QStringLiteral("cleared");
+    e.value = figure ? *figure : std::nan("");
+
+    // The figure the rule watched, in words.
+    QString what;
+    const QString name = FigureName(rule.condition);
+    switch (rule.condition) {
+    case Condition::Sector:
+        e.unitLabel = QStringLiteral("°");
+        if (figure)
+            what = QStringLiteral("%1 %2 (%3°)")
+                       .arg(name, wind::StandardPoint(int(std::lround(*figure))))
+                       .arg(std::lround(*figure));
+        break;
+    case Condition::SilentBoard:
+        e.unitLabel = QStringLiteral("s");
+        if (figure)
+            what = QStringLiteral("%1 %2 s").arg(name).arg(std::lround(*figure));
+        break;
+    case Condition::VaneStuck:
+    case Condition::OutputFailing:
+        e.unitLabel = QStringLiteral("min");
+        if (figure && rule.condition == Condition::VaneStuck)
+            what = QStringLiteral("%1 %2 min").arg(name).arg(std::lround(*figure));
+        break;
+    case Condition::Checksums:
+        e.unitLabel = QStringLiteral("%");
+        if (figure)
+            what = QStringLiteral("%1 %2 % of lines").arg(name, Fixed(*figure));
+        break;
+    case Condition::BoardLost:
+    case Condition::HistoryPaused:
+        break;
+    default:
+        e.unitLabel = label;
+        if (figure)
+            what = QStringLiteral("%1 %2 %3").arg(name, Fixed(*figure), label);
+        break;
+    }
+
+    QString text;
+    if (raised) {
+        text = e.title + QStringLiteral(" at ") + Clock(inputs.now) + QLatin1Char('.');
+        if (!what.isEmpty())
+            text += QLatin1Char(' ') + what + QLatin1Char('.');
+    } else {
+        text = QStringLiteral("All clear: ") + e.title + QStringLiteral(" ended at ") +
+               Clock(inputs.now) + QLatin1Char('.');
+        if (!what.isEmpty())
+            text += QLatin1Char(' ') + what + QStringLiteral(" now.");
+    }
+    if (words.wind) {
+        // The rest of the wind, so one message tells the whole picture.
+        QStringList more;
+        const WindFigures& f = inputs.figures;
+        if (f.mean10 && rule.condition != Condition::Mean10Above &&
+            rule.condition != Condition::Mean10Below && rule.condition != Condition::SectorAndMean)
+            more << QStringLiteral("10-min mean %1 %2").arg(Fixed(*InUnit(f.mean10, unit)), label);
+        if (f.mean2 && rule.condition != Condition::Mean2Above &&
+            rule.condition != Condition::Mean2Below)
+            more << QStringLiteral("2-min mean %1 %2").arg(Fixed(*InUnit(f.mean2, unit)), label);
+        if (f.gust && rule.condition != Condition::GustAbove)
+            more << QStringLiteral("gust %1 %2").arg(Fixed(*InUnit(f.gust, unit)), label);
+        if (f.direction && rule.condition != Condition::Sector)
+            more << QStringLiteral("from %1 (%2°)")
+                        .arg(wind::StandardPoint(int(std::lround(*f.direction))))
+                        .arg(std::lround(*f.direction));
+        if (!more.isEmpty())
+            text += QLatin1Char(' ') + more.join(QStringLiteral(", ")) + QLatin1Char('.');
+    }
+    e.text = text;
+    return e;
+}
+
+} // namespace alerts

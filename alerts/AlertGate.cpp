@@ -1,0 +1,65 @@
+#include "alerts/AlertGate.h"
+
+namespace alerts {
+
+bool AlertGate::InQuietHours(const QTime& local, const QTime& from, const QTime& to) {
+    if (!from.isValid() || !to.isValid() || from == to)
+        return false;
+    if (from < to)
+        return local >= from && local < to;
+    return local >= from || local < to; // across midnight
+}
+
+bool AlertGate::Quiet(const QDateTime& now) const {
+    if (!pPolicy.quietFrom || !pPolicy.quietTo)
+        return false;
+    return InQuietHours(now.toLocalTime().time(), *pPolicy.quietFrom, *pPolicy.quietTo);
+}
+
+bool AlertGate::MaySend(const Lane& lane, const QDateTime& now) const {
+    if (Quiet(now))
+        return false;
+    return !lane.lastSent.isValid() || pPolicy.rateSeconds <= 0 ||
+           lane.lastSent.msecsTo(now) >= qint64(pPolicy.rateSeconds) * 1000;
+}
+
+AlertMessage AlertGate::Release(Lane& lane, const QDateTime& now) {
+    AlertMessage message = *lane.pending;
+    message.heldBack = lane.merged;
+    if (lane.merged > 0)
+        message.text += QStringLiteral(" (%1 earlier message%2 held back.)")
+                            .arg(lane.merged)
+                            .arg(lane.merged == 1 ? QString() : QStringLiteral("s"));
+    lane.pending.reset();
+    lane.merged = 0;
+    lane.lastSent = now;
+    return message;
+}
+
+std::optional<AlertMessage> AlertGate::Offer(Channel channel, const AlertMessage& message,
+                                             const QDateTime& now) {
+    Lane& lane = lanes[channel];
+    if (lane.pending)
+        ++lane.merged;
+    lane.pending = message;
+    if (!MaySend(lane, now))
+        return std::nullopt;
+    return Release(lane, now);
+}
+
+QList<QPair<Channel, AlertMessage>> AlertGate::Due(const QDateTime& now) {
+    QList<QPair<Channel, AlertMessage>> due;
+    for (auto& [channel, lane] : lanes)
+        if (lane.pending && MaySend(lane, now))
+            due.append({channel, Release(lane, now)});
+    return due;
+}
+
+int AlertGate::Held(Channel channel) const {
+    const auto found = lanes.find(channel);
+    if (found == lanes.end() || !found->second.pending)
+        return 0;
+    return found->second.merged + 1;
+}
+
+} // namespace alerts

@@ -1,0 +1,19 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+#include <cmath>
+
+// One message a channel sends: an alert raised or cleared, or a test.
+struct AlertMessage {
+    QString title;     // "Gust over 25 kn"
+    QString text;      // the whole sentence with figures and time
+    QString state;     // "raised", "cleared" or "test"
+    QString rule;      // the rule's key in topics and variables ("gust-over-25-kn"); empty: test
+    QString condition; // the condition's key ("gust-above")
+    QDateTime time;    // UTC
+    double value = std::nan(""); // the watched figure, in `unit`
+    QString unit;                // "kn", "s", "min", "%", "°" or empty
+    bool health = false;
+    int heldBack = 0; // messages merged into this one by the rate limit or quiet hours
+};

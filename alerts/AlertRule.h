@@ -1,0 +1,88 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One alert rule as the user made it: what to watch, how long it must hold, how far it must fall
+// back before it clears (hysteresis) and which channels hear of it. Stored as one line of text
+// per rule ("if=gust-above;value=25;unit=Knots;..."), each value percent-encoded, so a name may
+// hold any character.
+namespace alerts {
+
+enum class Condition {
+    GustAbove,     // 3-s gust (highest 3-s mean of the last 10 minutes) >= value
+    Mean2Above,    // 2-minute mean >= value
+    Mean2Below,    // 2-minute mean <= value
+    Mean10Above,   // 10-minute mean >= value
+    Mean10Below,   // 10-minute mean <= value
+    Sector,        // prevailing direction within [sectorFrom, sectorTo], clockwise
+    SectorAndMean, // that, and the 10-minute mean within [low, high]
+    SilentBoard,   // no line for `value` seconds while the port is open
+    VaneStuck,     // direction unchanged for `value` minutes while the wind blows
+    Checksums,     // checksum errors above `value` % of the lines of the last 10 minutes
+    BoardLost,     // the board went away
+    HistoryPaused, // the wind history stopped writing
+    OutputFailing, // an output (`output`, or any) not working for `value` minutes
+};
+
+// The channels a rule can go to, as bits.
+enum Channel : unsigned {
+    Desktop = 1u << 0,
+    Ntfy = 1u << 1,
+    Email = 1u << 2,
+    Command = 1u << 3,
+    Mqtt = 1u << 4,
+};
+inline constexpr unsigned AllChannels = Desktop | Ntfy | Email | Command | Mqtt;
+
+// The words of each condition: the key stored in the file and the name shown to people.
+struct ConditionWords {
+    Condition condition;
+    const char* key;   // "gust-above"
+    const char* label; // "3-s gust at or above"
+    bool wind;         // a wind condition (speeds in the rule's unit), else a health one
+};
+const QList<ConditionWords>& Conditions();
+const ConditionWords& WordsOf(Condition condition);
+std::optional<Condition> ConditionFromKey(const QString& key);
+
+// The channel's key ("desktop", "ntfy", "email", "command", "mqtt") and the bit of a key.
+QString ChannelKey(Channel channel);
+std::optional<Channel> ChannelFromKey(const QString& key);
+QList<Channel> ChannelList();
+
+struct AlertRule {
+    QString name; // as the alert's title; empty: made from the condition
+    Condition condition = Condition::GustAbove;
+    double value = 0;      // speed in `unit`; seconds, minutes or percent for health rules
+    double low = 0;        // SectorAndMean: the 10-minute mean's range, in `unit`
+    double high = 0;       //
+    int sectorFrom = 0;    // degrees, clockwise from sectorFrom to sectorTo (may cross north)
+    int sectorTo = 0;      //
+    QString unit;          // as the preferences write it ("Knots"); empty: the station's unit
+    QString output;        // OutputFailing: the output's name; empty: any output
+    int holdSeconds = 0;   // the condition must hold this long before the alert is raised
+    double hysteresis = 0; // clears only this far back (speed, degrees or percent)
+    unsigned channels = Desktop;
+    bool enabled = true;
+
+    // The name, or one made from the condition ("3-s gust at or above 25 kn").
+    QString Title(const QString& unitLabel) const;
+    QString ToText() const;
+    // A rule from its stored line; nullopt (with `error` in words) when the line is not one.
+    static std::optional<AlertRule> FromText(const QString& line, QString* error = nullptr);
+
+    bool operator==(const AlertRule& other) const { return ToText() == other.ToText(); }
+};
+
+// A rule list as the preferences store keeps it: one rule a line. Lines that are not rules
+// are skipped, and said in `errors`.
+QString RulesToText(const QList<AlertRule>& rules);
+QList<AlertRule> RulesFromText(const QString& text, QStringList* errors = nullptr);
+
+// True when `degrees` lies in the sector from `from` clockwise to `to` (both included), which
+// may cross north (350..20). A sector of from == to is that one degree.
+bool InSector(double degrees, double from, double to);
+
+} // namespace alerts

@@ -1,0 +1,286 @@
+#include "alerts/AlertsOutput.h"
+
+#include "alerts/AlertChannels.h"
+#include "alerts/MqttAlertChannel.h"
+#include "history/HistoryRecorder.h"
+#include "output/StationView.h"
+#include "wind/WindUnits.h"
+
+#include <QRegularExpression>
+
+using namespace alerts;
+
+namespace {
+
+constexpr int kEvaluateEveryMs = 200;
+
+// Everything the channels are built from (secrets included, kept only in memory).
+QString ChannelsKey(const AlertsSettings& s) {
+    return QStringList{s.desktop ? QStringLiteral("1") : QStringLiteral("0"),
+                       s.ntfyServer,
+                       s.ntfyTopic,
+                       s.ntfyToken,
+                       s.ntfyClick,
+                       s.smtpServer,
+                       QString::number(s.smtpPort),
+                       s.smtpSecurity,
+                       s.smtpUser,
+                       s.smtpPassword,
+                       s.smtpFrom,
+                       s.smtpTo,
+                       s.smtpCAFile,
+                       s.command,
+                       QString::number(s.commandSeconds),
+                       s.mqtt ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(QChar(0));
+}
+
+} // namespace
+
+AlertsOutput::AlertsOutput(StationView& station, QObject* parent) : StationOutput(station, parent) {
+    pTick.setInterval(1000);
+    connect(&pTick, &QTimer::timeout, this, [this] {
+        Evaluate();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const auto& [channel, message] : pGate.Due(now))
+            Deliver(channel, message);
+    });
+}
+
+AlertsOutput::~AlertsOutput() = default;
+
+QString AlertsOutput::RuleKey(const QString& title) {
+    static const QRegularExpression kOther(QStringLiteral("[^a-z0-9]+"));
+    QString key = title.toLower();
+    key.replace(kOther, QStringLiteral("-"));
+    while (key.startsWith(QLatin1Char('-')))
+        key.remove(0, 1);
+    while (key.endsWith(QLatin1Char('-')))
+        key.chop(1);
+    return key.isEmpty() ? QStringLiteral("rule") : key.left(60);
+}
+
+void AlertsOutput::ApplySettings() {
+    Apply(AlertsSettings::FromPrefs());
+}
+
+void AlertsOutput::Apply(const AlertsSettings& settings) {
+    const bool wasRunning = pRunning;
+    pSettings = settings;
+    for (const QString& error : settings.ruleErrors)
+        emit messageForUser({error, StationMessage::Kind::Warning, OutputName()});
+    pRunning = settings.enabled && !settings.rules.isEmpty();
+    if (!pRunning) {
+        Stop();
+        if (wasRunning)
+            emit healthChanged();
+        return;
+    }
+    pEngine.SetRules(settings.rules);
+    pGate.SetPolicy(settings.GatePolicy());
+    const QString key = ChannelsKey(settings);
+    if (key != pChannelsKey || pChannels.empty()) {
+        pChannels.clear();
+        pChannelsKey = key;
+        unsigned wanted = 0;
+        for (const AlertRule& rule : settings.rules)
+            wanted |= rule.enabled ? rule.channels : 0u;
+        for (Channel kind : ChannelList()) {
+            if (!(wanted & kind))
+                continue;
+            QString problem;
+            std::unique_ptr<AlertChannel> channel = MakeChannel(kind, settings, &problem);
+            if (!channel) {
+                pLastOk[kind] = false;
+                pLastWords[kind] = problem;
+                emit messageForUser(
+                    {QStringLiteral("Alerts cannot use %1: %2").arg(ChannelName(kind), problem),
+                     StationMessage::Kind::Warning, OutputName()});
+                continue;
+            }
+            connect(channel.get(), &AlertChannel::finished, this,
+                    [this, kind](bool ok, const QString& words) { Answered(kind, ok, words); });
+            if (kind == Mqtt)
+                connect(static_cast<MqttAlertChannel*>(channel.get()),
+                        &MqttAlertChannel::resetPressed, this,
+                        [this] { Station().RequestReset(QStringLiteral("Home Assistant")); });
+            pChannels[kind] = std::move(channel);
+        }
+    }
+    PublishRules();
+    pTick.start();
+    if (!wasRunning)
+        emit healthChanged();
+}
+
+void AlertsOutput::PublishRules() {
+    const auto found = pChannels.find(Mqtt);
+    if (found == pChannels.end())
+        return;
+    QList<QPair<MqttAlertChannel::RuleEntity, bool>> rules;
+    const QList<AlertRule>& list = pEngine.Rules();
+    for (int i = 0; i < list.size(); ++i) {
+        if (!list.at(i).enabled || !(list.at(i).channels & Mqtt))
+            continue;
+        const QString title = list.at(i).Title(UnitLabel());
+        rules.append(
+            {{RuleKey(title), title, !WordsOf(list.at(i).condition).wind}, pEngine.Active(i)});
+    }
+    static_cast<MqttAlertChannel*>(found->second.get())->SetRules(rules);
+}
+
+QString AlertsOutput::UnitLabel() const {
+    const wind::SpeedUnit* unit = wind::FindUnit(Station().Units());
+    return unit ? QString::fromLatin1(unit->label) : QStringLiteral("m/s");
+}
+
+void AlertsOutput::TakeReading(const StationReading& reading) {
+    if (!pRunning)
+        return;
+    pDirection = reading.directionDegrees;
+    if (!Station().History() && reading.unitsPerMps > 0)
+        pOwnFigures.Add(reading.time.toMSecsSinceEpoch(), reading.speed / reading.unitsPerMps,
+                        reading.directionDegrees);
+    if (!pSinceEvaluated.isValid() || pSinceEvaluated.elapsed() >= kEvaluateEveryMs)
+        Evaluate();
+}
+
+void AlertsOutput::ConnectionChanged(StationState::Connection state) {
+    Q_UNUSED(state)
+    if (pRunning)
+        Evaluate();
+}
+
+void AlertsOutput::Stop() {
+    pTick.stop();
+    for (auto& [kind, channel] : pChannels)
+        if (kind == Mqtt)
+            static_cast<MqttAlertChannel*>(channel.get())->Stop();
+    pChannels.clear();
+    pChannelsKey.clear();
+    pEngine.SetRules({});
+    pGate.Clear();
+}
+
+AlertInputs AlertsOutput::Inputs() const {
+    AlertInputs in;
+    in.now = QDateTime::currentDateTimeUtc();
+    const StationView& station = Station();
+    if (HistoryRecorder* history = station.History()) {
+        in.figures = history->Figures();
+        in.historyPaused = history->Paused();
+    } else {
+        in.figures = pOwnFigures.Figures(in.now.toMSecsSinceEpoch());
+    }
+    in.direction = pDirection;
+    in.connection = station.State();
+    in.lastLineTime = station.LastLineTime();
+    in.acceptedLines = station.AcceptedLines();
+    for (const auto& [reason, count] : station.RejectedLines())
+        if (reason == QLatin1String("checksum"))
+            in.checksumErrors = count;
+    in.outputs = station.OutputsHealth();
+    in.unit = station.Units();
+    return in;
+}
+
+void AlertsOutput::Evaluate() {
+    if (!pRunning)
+        return;
+    pSinceEvaluated.start();
+    const QList<AlertEvent> events = pEngine.Evaluate(Inputs());
+    for (const AlertEvent& event : events)
+        Dispatch(event);
+    if (!events.isEmpty()) {
+        emit alertsChanged(pEngine.ActiveCount());
+        emit healthChanged();
+    }
+}
+
+QStringList AlertsOutput::ActiveTitles() const {
+    QStringList titles;
+    for (int i = 0; i < pEngine.Rules().size(); ++i)
+        if (pEngine.Active(i))
+            titles << pEngine.Rules().at(i).Title(UnitLabel());
+    return titles;
+}
+
+void AlertsOutput::Dispatch(const AlertEvent& event) {
+    const AlertRule& rule = pEngine.Rules().at(event.rule);
+    emit messageForUser(
+        {event.text, event.raised ? StationMessage::Kind::Warning : StationMessage::Kind::Recovery,
+         OutputName()});
+    AlertMessage message;
+    message.title = event.title;
+    message.text = event.text;
+    message.state = event.state;
+    message.rule = RuleKey(event.title);
+    message.condition = QString::fromLatin1(WordsOf(rule.condition).key);
+    message.time = event.time;
+    message.value = event.value;
+    message.unit = event.unitLabel;
+    message.health = event.health;
+    for (Channel kind : ChannelList()) {
+        if (!(rule.channels & kind) || !pChannels.count(kind))
+            continue;
+        if (kind == Mqtt) { // a state, not a message: never held back
+            Deliver(kind, message);
+            continue;
+        }
+        if (const auto now = pGate.Offer(kind, message, event.time))
+            Deliver(kind, *now);
+    }
+}
+
+void AlertsOutput::Deliver(Channel kind, const AlertMessage& message) {
+    const auto found = pChannels.find(kind);
+    if (found != pChannels.end())
+        found->second->Send(message);
+}
+
+void AlertsOutput::Answered(Channel kind, bool ok, const QString& words) {
+    const bool wasOk = pLastOk.count(kind) ? pLastOk[kind] : true;
+    pLastOk[kind] = ok;
+    pLastWords[kind] = words;
+    if (ok) {
+        ++pSuccesses;
+        pLastSuccess = QDateTime::currentDateTimeUtc();
+        if (!wasOk)
+            emit messageForUser({QStringLiteral("Alerts reach %1 again.").arg(ChannelName(kind)),
+                                 StationMessage::Kind::Recovery, OutputName()});
+    } else {
+        ++pFailures;
+        if (wasOk)
+            emit messageForUser(
+                {QStringLiteral("An alert did not reach %1: %2").arg(ChannelName(kind), words),
+                 StationMessage::Kind::Warning, OutputName()});
+    }
+    if (ok != wasOk)
+        emit healthChanged();
+    emit delivered(kind, ok, words);
+}
+
+OutputHealth AlertsOutput::Health() const {
+    OutputHealth h;
+    h.name = OutputName();
+    h.enabled = pRunning;
+    h.lastSuccess = pLastSuccess;
+    h.successes = pSuccesses;
+    h.failures = pFailures;
+    if (!pRunning) {
+        h.state = pSettings.enabled ? QStringLiteral("no rules") : QStringLiteral("off");
+        return h;
+    }
+    QStringList parts;
+    const int active = pEngine.ActiveCount();
+    parts << (active == 0
+                  ? QStringLiteral("all clear")
+                  : QStringLiteral("%1 alert%2 on").arg(active).arg(active == 1 ? "" : "s"));
+    for (const auto& [kind, ok] : pLastOk) {
+        h.ok = h.ok && ok;
+        if (!ok)
+            parts << ChannelName(kind) + QStringLiteral(": ") + pLastWords.at(kind);
+    }
+    h.state = parts.join(QStringLiteral("; "));
+    return h;
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include "alerts/AlertChannel.h"
+#include "alerts/AlertEngine.h"
+#include "alerts/AlertGate.h"
+#include "alerts/AlertsSettings.h"
+#include "history/WindStatistics.h"
+#include "output/StationOutput.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+// The station's alerts: the user's rules over the wind figures and the station's health,
+// looked at with every reading (at most five times a second) and once a second, and each
+// alert and "all clear" sent to the rule's channels through quiet hours and the rate limit.
+// The described speed alarm is not one of them: it stays where it always was.
+class AlertsOutput : public StationOutput {
+    Q_OBJECT
+public:
+    explicit AlertsOutput(StationView& station, QObject* parent = nullptr);
+    ~AlertsOutput() override;
+
+    QString OutputName() const override { return QStringLiteral("alerts"); }
+    void ApplySettings() override;
+    // As ApplySettings, from settings given rather than read.
+    void Apply(const AlertsSettings& settings);
+    void TakeReading(const StationReading& reading) override;
+    void ConnectionChanged(StationState::Connection state) override;
+    void Stop() override;
+    OutputHealth Health() const override;
+
+    // Looks at the rules now (also done with readings and once a second).
+    void Evaluate();
+    int ActiveCount() const { return pEngine.ActiveCount(); }
+    // The titles of the alerts that are on now.
+    QStringList ActiveTitles() const;
+    // The rule's key in topics and variables: its title in lower case, words joined by "-".
+    static QString RuleKey(const QString& title);
+
+Q_SIGNALS:
+    // An alert was raised or cleared: `active` alerts are on now.
+    void alertsChanged(int active);
+    // A channel answered (for the window's status line and tests).
+    void delivered(alerts::Channel channel, bool ok, const QString& words);
+
+private:
+    alerts::AlertInputs Inputs() const;
+    void Dispatch(const alerts::AlertEvent& event);
+    void Deliver(alerts::Channel channel, const AlertMessage& message);
+    void Answered(alerts::Channel channel, bool ok, const QString& words);
+    void PublishRules();
+    QString UnitLabel() const;
+
+    AlertsSettings pSettings;
+    QString pChannelsKey; // the channel settings the channels were built from
+    bool pRunning = false;
+    alerts::AlertEngine pEngine;
+    alerts::AlertGate pGate;
+    std::map<alerts::Channel, std::unique_ptr<AlertChannel>> pChannels;
+    std::map<alerts::Channel, QString> pLastWords;
+    std::map<alerts::Channel, bool> pLastOk;
+    WindStatistics pOwnFigures; // when the station runs no history
+    std::optional<int> pDirection;
+    QElapsedTimer pSinceEvaluated;
+    QTimer pTick;
+    QDateTime pLastSuccess;
+    quint64 pSuccesses = 0;
+    quint64 pFailures = 0;
+};

@@ -1,0 +1,421 @@
+// The rules over synthetic wind: the standard figures of a made-up wind, second by second,
+// and which rules they raise and clear, and when.
+#include "alerts/AlertEngine.h"
+#include "alerts/AlertGate.h"
+#include "alerts/AlertRule.h"
+
+#include <QtTest>
+
+using namespace alerts;
+using StationState::Connection;
+
+namespace {
+
+const QDateTime kStart = QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC);
+
+// "5x60 12x3 5x700": a speed in m/s held for so many seconds, with an optional direction
+// ("5/270x60"); four readings a second.
+struct Step {
+    double speed;
+    int direction;
+    int seconds;
+};
+QList<Step> Script(const QString& text) {
+    QList<Step> steps;
+    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList sx = part.split(QLatin1Char('x'));
+        const QStringList sd = sx.at(0).split(QLatin1Char('/'));
+        steps << Step{sd.at(0).toDouble(), sd.size() > 1 ? sd.at(1).toInt() : 270,
+                      sx.at(1).toInt()};
+    }
+    return steps;
+}
+
+// Runs the script through the statistics and the engine, evaluating once a second; the events
+// as "raised@62 cleared@662" (seconds from the start).
+QStringList Run(const QString& ruleText, const QString& wind) {
+    AlertEngine engine;
+    const auto rule = AlertRule::FromText(ruleText);
+    if (!rule)
+        return {QStringLiteral("bad rule")};
+    engine.SetRules({*rule});
+    WindStatistics statistics;
+    QStringList events;
+    int second = 0;
+    for (const Step& step : Script(wind)) {
+        for (int s = 0; s < step.seconds; ++s, ++second) {
+            const qint64 base = kStart.toMSecsSinceEpoch() + qint64(second) * 1000;
+            for (int q = 0; q < 4; ++q)
+                statistics.Add(base + q * 250, step.speed, step.direction);
+            AlertInputs in;
+            in.now = kStart.addMSecs(qint64(second) * 1000 + 999);
+            in.figures = statistics.Figures(in.now.toMSecsSinceEpoch());
+            in.direction = step.direction;
+            in.connection = Connection::Live;
+            in.lastLineTime = in.now;
+            in.unit = QStringLiteral("M/S");
+            for (const AlertEvent& e : engine.Evaluate(in))
+                events << QStringLiteral("%1@%2").arg(e.raised ? "raised" : "cleared").arg(second);
+        }
+    }
+    return events;
+}
+
+// Compares "raised@62" lists allowing each time to be off by `slack` seconds.
+bool Matches(const QStringList& got, const QStringList& expected, int slack) {
+    if (got.size() != expected.size())
+        return false;
+    for (int i = 0; i < got.size(); ++i) {
+        const QStringList g = got.at(i).split(QLatin1Char('@'));
+        const QStringList e = expected.at(i).split(QLatin1Char('@'));
+        if (g.at(0) != e.at(0) || qAbs(g.at(1).toInt() - e.at(1).toInt()) > slack)
+            return false;
+    }
+    return true;
+}
+
+AlertInputs Quiet(int second) {
+    AlertInputs in;
+    in.now = kStart.addSecs(second);
+    in.connection = Connection::Live;
+    in.lastLineTime = in.now;
+    in.unit = QStringLiteral("M/S");
+    return in;
+}
+
+} // namespace
+
+class TestAlertEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void windRules_data();
+    void windRules();
+    void sector_data();
+    void sector();
+    void healthRules_data();
+    void healthRules();
+    void ruleText_data();
+    void ruleText();
+    void sayWhatHappened();
+    void gate_data();
+    void gate();
+    void quietHours_data();
+    void quietHours();
+};
+
+void TestAlertEngine::windRules_data() {
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("wind");
+    QTest::addColumn<QStringList>("expected");
+    const QString gust = QStringLiteral("if=gust-above;value=10;unit=M%2FS");
+    QTest::newRow("a 2-s gust does not fire a 3-s gust rule")
+        << gust << "5x60 12x2 5x60" << QStringList{};
+    QTest::newRow("a 3-s gust fires, and clears when it leaves the 10 minutes")
+        << gust << "5x60 12x3 5x700" << QStringList{"raised@62", "cleared@662"};
+    QTest::newRow("a sustained wind fires the 2-min mean rule")
+        << "if=mean2-above;value=10;unit=M%2FS"
+        << "5x120 12x300" << QStringList{"raised@205"};
+    QTest::newRow("a short burst does not fire the 2-min mean rule")
+        << "if=mean2-above;value=10;unit=M%2FS"
+        << "5x120 12x60 5x300" << QStringList{};
+    QTest::newRow("without hysteresis a small drop clears")
+        << "if=mean2-above;value=10;unit=M%2FS"
+        << "12x200 9.5x200" << QStringList{"raised@0", "cleared@296"};
+    QTest::newRow("hysteresis keeps the alert through a small drop")
+        << "if=mean2-above;value=10;hysteresis=2;unit=M%2FS"
+        << "12x200 9.5x200 7x200" << QStringList{"raised@0", "cleared@472"};
+    QTest::newRow("hold delays the alert and the all clear")
+        << "if=mean2-above;value=10;hold=60;unit=M%2FS"
+        << "5x120 12x300 5x300" << QStringList{"raised@265", "cleared@515"};
+    QTest::newRow("a condition shorter than the hold never fires")
+        << "if=mean10-above;value=6;hold=600;unit=M%2FS"
+        << "5x100 12x200 3x900" << QStringList{};
+    QTest::newRow("10-min mean at or below: a dying breeze")
+        << "if=mean10-below;value=3;unit=M%2FS"
+        << "6x600 1x600" << QStringList{"raised@959"};
+    QTest::newRow("speeds in knots") << "if=mean2-above;value=19.4;unit=Knots"
+                                     << "5x120 12x300" << QStringList{"raised@205"};
+    QTest::newRow("kiters: onshore and in range for 10 minutes")
+        << "if=sector-mean;from=250;to=320;low=6;high=13;hold=600;unit=M%2FS"
+        << "8/280x1300 20/280x900" << QStringList{"raised@600", "cleared@2150"};
+    QTest::newRow("kiters: offshore never fires")
+        << "if=sector-mean;from=250;to=320;low=6;high=13;hold=60;unit=M%2FS"
+        << "8/90x900" << QStringList{};
+}
+
+void TestAlertEngine::windRules() {
+    QFETCH(QString, rule);
+    QFETCH(QString, wind);
+    QFETCH(QStringList, expected);
+    const QStringList got = Run(rule, wind);
+    QVERIFY2(Matches(got, expected, 3), qPrintable(got.join(QLatin1Char(' '))));
+}
+
+void TestAlertEngine::sector_data() {
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QList<int>>("directions"); // the prevailing direction, second by second
+    QTest::addColumn<QStringList>("expected");
+    const QString north = QStringLiteral("if=sector;from=340;to=20");
+    QTest::newRow("across north: 350 is inside")
+        << north << QList<int>{350} << QStringList{"raised@0"};
+    QTest::newRow("across north: 10 is inside")
+        << north << QList<int>{10} << QStringList{"raised@0"};
+    QTest::newRow("across north: 0 is inside") << north << QList<int>{0} << QStringList{"raised@0"};
+    QTest::newRow("across north: 180 is outside") << north << QList<int>{180} << QStringList{};
+    QTest::newRow("across north: 330 is outside") << north << QList<int>{330} << QStringList{};
+    QTest::newRow("leaving across north clears")
+        << north << QList<int>{350, 10, 30} << QStringList{"raised@0", "cleared@2"};
+    QTest::newRow("hysteresis in degrees holds the edge")
+        << north + QStringLiteral(";hysteresis=15") << QList<int>{350, 30, 40}
+        << QStringList{"raised@0", "cleared@2"};
+    QTest::newRow("plain sector") << QStringLiteral("if=sector;from=250;to=320")
+                                  << QList<int>{240, 260, 330}
+                                  << QStringList{"raised@1", "cleared@2"};
+}
+
+void TestAlertEngine::sector() {
+    QFETCH(QString, rule);
+    QFETCH(QList<int>, directions);
+    QFETCH(QStringList, expected);
+    AlertEngine engine;
+    engine.SetRules({*AlertRule::FromText(rule)});
+    QStringList got;
+    for (int i = 0; i < directions.size(); ++i) {
+        AlertInputs in = Quiet(i);
+        in.figures.direction = directions.at(i);
+        in.figures.mean2 = in.figures.mean10 = 5.0;
+        for (const AlertEvent& e : engine.Evaluate(in))
+            got << QStringLiteral("%1@%2").arg(e.raised ? "raised" : "cleared").arg(i);
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestAlertEngine::healthRules_data() {
+    QTest::addColumn<QString>("rule");
+    // One letter a second: L live with a fresh line, S open port and no line (silent), X lost,
+    // P history paused, F the MQTT output failing, B a second of many bad checksums, W windy
+    // with the vane still, V windy with the vane moving.
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("silent board after 3 s") << "if=silent-board;value=3"
+                                            << "LLSSSSLL" << QStringList{"raised@4", "cleared@6"};
+    QTest::newRow("a short pause is not a silent board") << "if=silent-board;value=3"
+                                                         << "LSSLSSL" << QStringList{};
+    QTest::newRow("board lost, with a hold") << "if=board-lost;hold=2"
+                                             << "LXXXXLLL" << QStringList{"raised@3", "cleared@7"};
+    QTest::newRow("a lost port is not a silent board") << "if=silent-board;value=2"
+                                                       << "LXXXXX" << QStringList{};
+    QTest::newRow("history paused") << "if=history-paused"
+                                    << "LPPL" << QStringList{"raised@1", "cleared@3"};
+    QTest::newRow("an output failing for a minute")
+        << "if=output-failing;value=1;output=mqtt" << QString(70, QLatin1Char('F')) + "LL"
+        << QStringList{"raised@60", "cleared@70"};
+    QTest::newRow("another output failing does not count")
+        << "if=output-failing;value=1;output=uploads" << QString(70, QLatin1Char('F'))
+        << QStringList{};
+    QTest::newRow("checksum errors above a share") << "if=checksums;value=10"
+                                                   << "LLLLBBLLL" << QStringList{"raised@4"};
+    QTest::newRow("vane stuck for a minute")
+        << "if=vane-stuck;value=1" << QString(62, QLatin1Char('W')) + "V"
+        << QStringList{"raised@60", "cleared@62"};
+    QTest::newRow("a moving vane is not stuck")
+        << "if=vane-stuck;value=1" << QString(30, QLatin1Char('W')) + "V" + QString(40, 'W')
+        << QStringList{};
+}
+
+void TestAlertEngine::healthRules() {
+    QFETCH(QString, rule);
+    QFETCH(QString, seconds);
+    QFETCH(QStringList, expected);
+    AlertEngine engine;
+    engine.SetRules({*AlertRule::FromText(rule)});
+    QStringList got;
+    QDateTime lastLine = kStart;
+    quint64 accepted = 0, bad = 0;
+    int direction = 200;
+    for (int i = 0; i < seconds.size(); ++i) {
+        AlertInputs in = Quiet(i);
+        const QChar c = seconds.at(i);
+        in.connection = c == QLatin1Char('X') ? Connection::Lost : Connection::Live;
+        if (c == QLatin1Char('S') || c == QLatin1Char('X'))
+            in.lastLineTime = lastLine;
+        else
+            lastLine = in.now;
+        in.historyPaused = c == QLatin1Char('P');
+        OutputHealth mqtt;
+        mqtt.name = QStringLiteral("mqtt");
+        mqtt.enabled = true;
+        mqtt.ok = c != QLatin1Char('F');
+        in.outputs << mqtt;
+        accepted += c == QLatin1Char('B') ? 2 : 10;
+        bad += c == QLatin1Char('B') ? 8 : 0;
+        in.acceptedLines = accepted;
+        in.checksumErrors = bad;
+        in.figures.mean2 = 6.0;
+        if (c == QLatin1Char('V'))
+            direction += 5;
+        in.direction = direction;
+        for (const AlertEvent& e : engine.Evaluate(in))
+            got << QStringLiteral("%1@%2").arg(e.raised ? "raised" : "cleared").arg(i);
+    }
+    QCOMPARE(got, expected);
+}
+
+void TestAlertEngine::ruleText_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("a full rule") << "if=sector-mean;name=Onshore%3B%20go;value=0;low=12;high=25;"
+                                    "from=250;to=320;unit=Knots;hold=600;hysteresis=2;"
+                                    "channels=desktop,ntfy,email;on=1"
+                                 << true;
+    QTest::newRow("unknown condition") << "if=rain" << false;
+    QTest::newRow("no condition") << "value=3" << false;
+    QTest::newRow("not a number") << "if=gust-above;value=lots" << false;
+    QTest::newRow("negative hold") << "if=gust-above;hold=-5" << false;
+    QTest::newRow("unknown channel") << "if=gust-above;channels=pigeon" << false;
+    QTest::newRow("unknown unit") << "if=gust-above;unit=furlongs" << false;
+    QTest::newRow("junk") << "\x01;;==;" << false;
+}
+
+void TestAlertEngine::ruleText() {
+    QFETCH(QString, line);
+    QFETCH(bool, valid);
+    QString error;
+    const auto rule = AlertRule::FromText(line, &error);
+    QCOMPARE(rule.has_value(), valid);
+    if (!valid) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    // What is written reads back the same, and a name keeps its semicolon.
+    const auto again = AlertRule::FromText(rule->ToText());
+    QVERIFY(again);
+    QCOMPARE(again->ToText(), rule->ToText());
+    QCOMPARE(again->name, QStringLiteral("Onshore; go"));
+    QCOMPARE(again->channels, unsigned(Desktop | Ntfy | Email));
+    // A list of rules with a bad line keeps the good ones and says which line it skipped.
+    QStringList errors;
+    const auto rules = RulesFromText(rule->ToText() + "\nif=rain\n" + rule->ToText(), &errors);
+    QCOMPARE(rules.size(), 2);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors.at(0).contains(QStringLiteral("2")));
+}
+
+void TestAlertEngine::sayWhatHappened() {
+    AlertEngine engine;
+    engine.SetRules({*AlertRule::FromText("if=gust-above;value=20;unit=Knots")});
+    AlertInputs in = Quiet(0);
+    in.unit = QStringLiteral("M/S");
+    in.figures.gust = 12.0; // m/s: 23.3 kn
+    in.figures.mean10 = 8.0;
+    in.figures.direction = 250;
+    const auto raised = engine.Evaluate(in);
+    QCOMPARE(raised.size(), 1);
+    QCOMPARE(raised.at(0).title, QStringLiteral("3-s gust at or above 20 kn"));
+    QVERIFY2(raised.at(0).text.contains(QStringLiteral("3-s gust 23.3 kn")),
+             qPrintable(raised.at(0).text));
+    QVERIFY(raised.at(0).text.contains(QStringLiteral("10-min mean 15.6 kn")));
+    QVERIFY(raised.at(0).text.contains(QStringLiteral("WSW (250°)")));
+    QVERIFY(raised.at(0).text.contains(kStart.toLocalTime().toString(QStringLiteral("HH:mm"))));
+    in.figures.gust = 5.0;
+    const auto cleared = engine.Evaluate(in);
+    QCOMPARE(cleared.size(), 1);
+    QVERIFY(cleared.at(0).text.startsWith(QStringLiteral("All clear: 3-s gust at or above 20 kn")));
+}
+
+void TestAlertEngine::gate_data() {
+    QTest::addColumn<int>("rateSeconds");
+    QTest::addColumn<QList<int>>("offers"); // seconds at which a message is offered
+    QTest::addColumn<QList<int>>("sent");   // seconds at which one goes out (offer or Due)
+    QTest::addColumn<int>("lastHeldBack");
+    QTest::newRow("a gusty afternoon is two messages, not fifty") << 600 << [] {
+        QList<int> l;
+        for (int i = 0; i < 50; ++i)
+            l << i * 10;
+        return l;
+    }() << QList<int>{0, 600} << 48;
+    QTest::newRow("the last word comes after the wait")
+        << 600 << QList<int>{0, 30} << QList<int>{0, 600} << 0;
+    QTest::newRow("spaced messages all go at once")
+        << 60 << QList<int>{0, 100, 200} << QList<int>{0, 100, 200} << 0;
+    QTest::newRow("no limit") << 0 << QList<int>{0, 1, 2} << QList<int>{0, 1, 2} << 0;
+}
+
+void TestAlertEngine::gate() {
+    QFETCH(int, rateSeconds);
+    QFETCH(QList<int>, offers);
+    QFETCH(QList<int>, sent);
+    QFETCH(int, lastHeldBack);
+    AlertGate gate;
+    AlertGate::Policy policy;
+    policy.rateSeconds = rateSeconds;
+    gate.SetPolicy(policy);
+    QList<int> got;
+    int heldBack = -1;
+    for (int second = 0; second <= 1200; ++second) {
+        if (offers.contains(second)) {
+            AlertMessage m;
+            m.text = QStringLiteral("at %1").arg(second);
+            if (const auto now = gate.Offer(Ntfy, m, kStart.addSecs(second))) {
+                got << second;
+                heldBack = now->heldBack;
+            }
+        }
+        for (const auto& due : gate.Due(kStart.addSecs(second))) {
+            QCOMPARE(due.first, Ntfy);
+            got << second;
+            heldBack = due.second.heldBack;
+            // The newest message is the one that goes.
+            QCOMPARE(due.second.text.section(QLatin1Char(' '), 0, 1),
+                     QStringLiteral("at %1").arg(offers.last()));
+        }
+    }
+    QCOMPARE(got, sent);
+    QCOMPARE(heldBack, lastHeldBack);
+    // The desktop channel has its own limit.
+    QVERIFY(gate.Offer(Desktop, AlertMessage{}, kStart.addSecs(1201)));
+}
+
+void TestAlertEngine::quietHours_data() {
+    QTest::addColumn<QTime>("from");
+    QTest::addColumn<QTime>("to");
+    QTest::addColumn<QTime>("at");
+    QTest::addColumn<bool>("quiet");
+    const QTime ten(22, 0), seven(7, 0);
+    QTest::newRow("night: before midnight") << ten << seven << QTime(23, 30) << true;
+    QTest::newRow("night: after midnight") << ten << seven << QTime(3, 0) << true;
+    QTest::newRow("night: the end is not quiet") << ten << seven << QTime(7, 0) << false;
+    QTest::newRow("night: afternoon") << ten << seven << QTime(15, 0) << false;
+    QTest::newRow("siesta") << QTime(13, 0) << QTime(15, 0) << QTime(14, 0) << true;
+    QTest::newRow("siesta: morning") << QTime(13, 0) << QTime(15, 0) << QTime(9, 0) << false;
+    QTest::newRow("equal times: never quiet") << ten << ten << QTime(22, 0) << false;
+}
+
+void TestAlertEngine::quietHours() {
+    QFETCH(QTime, from);
+    QFETCH(QTime, to);
+    QFETCH(QTime, at);
+    QFETCH(bool, quiet);
+    QCOMPARE(AlertGate::InQuietHours(at, from, to), quiet);
+
+    // Through the gate: held in quiet hours, the newest sent when they end.
+    AlertGate gate;
+    AlertGate::Policy policy;
+    policy.quietFrom = from;
+    policy.quietTo = to;
+    gate.SetPolicy(policy);
+    const QDateTime when(QDate(2026, 6, 1), at, Qt::LocalTime);
+    const auto now = gate.Offer(Email, AlertMessage{}, when.toUTC());
+    QCOMPARE(!now.has_value(), quiet);
+    if (quiet) {
+        QVERIFY(gate.Due(when.toUTC().addSecs(60)).isEmpty() ||
+                !AlertGate::InQuietHours(at.addSecs(60), from, to));
+        QDateTime end(when.date(), to, Qt::LocalTime);
+        if (end < when)
+            end = end.addDays(1);
+        QCOMPARE(gate.Due(end.toUTC()).size(), 1);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestAlertEngine)
+#include "tst_alertengine.moc"

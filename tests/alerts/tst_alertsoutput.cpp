@@ -1,0 +1,159 @@
+// The alerts as an output of a real station: a pseudo-terminal board that stops writing
+// raises the silent-board rule and its all clear over ntfy (a local HTTP server), and over
+// MQTT (a real Mosquitto) each rule is a binary sensor with events, and Home Assistant's reset
+// button resets the station.
+#include "../mqtt/BrokerRig.h"
+#include "FixedSerialPorts.h"
+#include "InstrumentLines.h"
+#include "LocalHttpServer.h"
+#include "PtyBoard.h"
+#include "TempFolders.h"
+
+#include "alerts/AlertsOutput.h"
+#include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsCatalogue.h"
+#include "station/WindStation.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+class TestAlertsOutput : public QObject {
+    Q_OBJECT
+    std::optional<TempFolders> folders;
+    std::unique_ptr<PtyBoard> board;
+    std::optional<FixedSerialPorts> ports;
+    std::optional<platform::ScopedSerialPorts> scopedPorts;
+    QTimer writer;
+
+    AlertsOutput* Alerts(WindStation& station) {
+        for (const auto& output : station.Outputs())
+            if (auto* alerts = qobject_cast<AlertsOutput*>(output.get()))
+                return alerts;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() {
+        writer.setInterval(100);
+        connect(&writer, &QTimer::timeout, this,
+                [this] { board->write(InstrumentLine(900, 500)); });
+    }
+    void init() {
+        folders.emplace();
+        board = std::make_unique<PtyBoard>();
+        const QString link = folders->Path(QStringLiteral("ttyVentaro"));
+        QFile::link(board->slavePath(), link);
+        ports.emplace(QStringList{link});
+        scopedPorts.emplace(&*ports);
+        PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
+        SettingsCatalogue::InstallDefaults(folders->Documents());
+        SettingsCatalogue::InstallMqttDefaults();
+        SettingsCatalogue::EnsureStationId();
+        settings::SerialPortStr.Set(link);
+        SettingsCatalogue::InstallAlertsDefaults();
+        settings::AlertsEnabled.Set(true);
+        settings::AlertRateMinutes.Set(qint32(0));
+        settings::AlertDesktop.Set(false);
+    }
+    void cleanup() {
+        writer.stop();
+        scopedPorts.reset();
+        ports.reset();
+        board.reset();
+        folders.reset();
+    }
+
+    void silentBoardAndAllClearOverNtfy() {
+        LocalHttpServer ntfy;
+        settings::AlertNtfyServer.Set(ntfy.BaseUrl());
+        settings::AlertNtfyTopic.Set(QStringLiteral("club"));
+        settings::AlertRules.Set(QStringLiteral("if=silent-board;value=2;channels=ntfy"));
+        WindStation station;
+        QSignalSpy journal(&station, &WindStation::outputMessage);
+        station.Init(0);
+        station.ApplyOutputSettings();
+        QVERIFY(Alerts(station));
+        writer.start();
+        QTRY_COMPARE(station.State(), WindStation::Connection::Live);
+        QTest::qWait(0);
+        QCOMPARE(ntfy.Requests().size(), 0);
+
+        writer.stop(); // the board goes quiet, its port still open
+        QTRY_COMPARE_WITH_TIMEOUT(ntfy.Requests().size(), 1, 10000);
+        const LocalHttpServer::Request& alert = ntfy.Requests().at(0);
+        QCOMPARE(alert.target, QByteArray("/club"));
+        QCOMPARE(alert.Header("X-Title"), QByteArray("No line from the board for 2 s"));
+        QCOMPARE(alert.Header("X-Tags"), QByteArray("warning"));
+        QCOMPARE(Alerts(station)->ActiveCount(), 1);
+        QVERIFY(Alerts(station)->Health().state.contains(QStringLiteral("1 alert on")));
+
+        writer.start(); // and speaks again
+        QTRY_COMPARE_WITH_TIMEOUT(ntfy.Requests().size(), 2, 10000);
+        QCOMPARE(ntfy.Requests().at(1).Header("X-Tags"), QByteArray("white_check_mark"));
+        QCOMPARE(Alerts(station)->ActiveCount(), 0);
+
+        // Both went to the journal, by kind.
+        QStringList kinds;
+        for (const auto& args : journal) {
+            const auto m = args.at(0).value<StationMessage>();
+            if (m.source == QLatin1String("alerts"))
+                kinds << (m.kind == StationMessage::Kind::Warning ? "warning" : "recovery");
+        }
+        QCOMPARE(kinds, (QStringList{"warning", "recovery"}));
+    }
+
+    void rulesOverMqttAndTheResetButton() {
+        LocalBroker broker(folders->Path(QString()));
+        QVERIFY(broker.Start());
+        const QString id = settings::StationID.Text();
+        settings::MqttEnabled.Set(true);
+        settings::MqttHost.Set(QStringLiteral("127.0.0.1"));
+        settings::MqttPort.Set(qint32(broker.port()));
+        settings::AlertMqtt.Set(true);
+        settings::AlertRules.Set(
+            QStringLiteral("if=mean2-above;value=1;unit=M%2FS;name=Windy;channels=mqtt"));
+        Subscriber seen(broker.port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(broker.port()));
+
+        WindStation station;
+        QSignalSpy resets(&station, &WindStation::resetRequested);
+        station.Init(0);
+        station.ApplyOutputSettings();
+        const QString node = QStringLiteral("ventaro_") + id;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            seen.Count("homeassistant/binary_sensor/" + node + "/alert_windy/config"), 1, 10000);
+        QTRY_COMPARE(seen.Count("homeassistant/button/" + node + "/reset/config"), 1);
+        const QJsonObject sensor =
+            QJsonDocument::fromJson(
+                seen.Last("homeassistant/binary_sensor/" + node + "/alert_windy/config").payload)
+                .object();
+        QCOMPARE(sensor.value("state_topic").toString(), "ventaro/" + id + "/alert/windy");
+        QCOMPARE(sensor.value("unique_id").toString(), node + "_alert_windy");
+        QTRY_COMPARE(seen.Last("ventaro/" + id + "/alert/windy").payload, QByteArray("OFF"));
+
+        writer.start();
+        QTRY_COMPARE_WITH_TIMEOUT(seen.Last("ventaro/" + id + "/alert/windy").payload,
+                                  QByteArray("ON"), 10000);
+        QTRY_COMPARE(seen.Count("ventaro/" + id + "/alert/event"), 1);
+        const QJsonObject event =
+            QJsonDocument::fromJson(seen.Last("ventaro/" + id + "/alert/event").payload).object();
+        QCOMPARE(event.value("state").toString(), QStringLiteral("raised"));
+        QCOMPARE(event.value("rule").toString(), QStringLiteral("windy"));
+
+        // Home Assistant's button: the station resets, and says who asked.
+        QVERIFY(PublishWithTool(broker.port(), "ventaro/" + id + "/reset/set", "PRESS"));
+        QTRY_COMPARE(resets.size(), 1);
+        QCOMPARE(resets.at(0).at(0).toString(), QStringLiteral("Home Assistant"));
+        QVERIFY(board->waitForReceived("F"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlertsOutput)
+#include "tst_alertsoutput.moc"
