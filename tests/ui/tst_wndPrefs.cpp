@@ -4,6 +4,7 @@
 #include "tests/prefs/PrefsFixture.h"
 
 #include "app/App.h"
+#include "platform/TextNumbers.h"
 #include "prefs/PrefsHost.h"
 #include "prefs/SettingsCatalogue.h"
 #include "ui/prefs/wndPrefs.h"
@@ -74,6 +75,10 @@ private slots:
     void smoothingArrows();
     void rotorValueMask_data();
     void rotorValueMask();
+    void rotorValueKeptUnlessEdited_data();
+    void rotorValueKeptUnlessEdited();
+    void incompleteRotorValueRefused_data();
+    void incompleteRotorValueRefused();
 
     void saveChecks_data();
     void saveChecks();
@@ -469,8 +474,12 @@ void tst_wndPrefs::rotorValueMask_data() {
                                        << "3.7";
     QTest::newRow("letters refused") << "a.b"
                                      << ".";
-    QTest::newRow("two digits land around the point") << "42"
-                                                      << "4.2";
+    QTest::newRow("whole number keeps its digits") << "42"
+                                                   << "42.";
+    QTest::newRow("two decimals kept") << "2.25"
+                                       << "2.25";
+    QTest::newRow("tens with a decimal") << "12.5"
+                                         << "12.5";
 }
 
 void tst_wndPrefs::rotorValueMask() {
@@ -485,6 +494,68 @@ void tst_wndPrefs::rotorValueMask() {
     rotor->home(false);
     QTest::keyClicks(rotor, typed);
     QCOMPARE(rotor->text(), shown);
+}
+
+void tst_wndPrefs::rotorValueKeptUnlessEdited_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("inMask"); // false: shown in full, without the mask
+
+    QTest::newRow("whole tens") << "10" << true;
+    QTest::newRow("tens with a decimal") << "12.5" << true;
+    QTest::newRow("two decimals") << "2.25" << true;
+    QTest::newRow("default") << "2.5" << true;
+    QTest::newRow("more decimals than the mask") << "2.236936" << false;
+    QTest::newRow("more digits than the mask") << "12345" << false;
+    QTest::newRow("hand-written exponent") << "2.5e0" << false;
+}
+
+void tst_wndPrefs::rotorValueKeptUnlessEdited() {
+    QFETCH(QString, stored);
+    QFETCH(bool, inMask);
+
+    PrefsModule::SetPrefsItem(QStringLiteral("RotorVal:"), stored);
+    Open();
+    QLineEdit* rotor = Field("edtRotorVal");
+    // What the field shows is the stored value, never a shifted one.
+    if (inMask)
+        QCOMPARE(platform::Val(rotor->text()), platform::Val(stored));
+    else
+        QCOMPARE(rotor->text(), stored);
+
+    // Saving after changing something else keeps the stored text as it was.
+    MakeValid();
+    Field("edtAlarmSpeed")->setText(QStringLiteral("40"));
+    ClickSave();
+    QCOMPARE(fixture->dialogs.messages, QStringList());
+    QCOMPARE(Stored("RotorVal:"), stored);
+    QCOMPARE(Stored("AlarmSpeed:"), QStringLiteral("40"));
+}
+
+void tst_wndPrefs::incompleteRotorValueRefused_data() {
+    QTest::addColumn<QString>("typed"); // after clearing the field
+
+    QTest::newRow("cleared") << "";
+    QTest::newRow("point only") << ".";
+    QTest::newRow("decimals without a leading digit") << ".5";
+}
+
+void tst_wndPrefs::incompleteRotorValueRefused() {
+    QFETCH(QString, typed);
+
+    Open();
+    MakeValid();
+    QLineEdit* rotor = Field("edtRotorVal");
+    rotor->setFocus();
+    rotor->selectAll();
+    QTest::keyClick(rotor, Qt::Key_Delete);
+    rotor->home(false);
+    QTest::keyClicks(rotor, typed);
+    ClickSave();
+    QCOMPARE(fixture->dialogs.messages, QStringList{wndPrefs::IncompleteRotorMessage()});
+    QCOMPARE(Stored("RotorVal:"), QStringLiteral("2.5"));
+    QVERIFY(window->isVisible());
+    QCOMPARE(host.calls, QStringList());
+    QVERIFY(!QFile::exists(fixture->PrefsPath()));
 }
 
 void tst_wndPrefs::saveChecks_data() {

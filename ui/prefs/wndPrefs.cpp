@@ -276,13 +276,30 @@ void wndPrefs::init() {
     popAveMeth->setCurrentIndex(method >= 0 && method < popAveMeth->count() ? method : 0);
     chkAutoLogStart->setChecked(GetBoolean(QStringLiteral("AutoLogStart:")));
     edtAlarmSpeed->setText(GetText(QStringLiteral("AlarmSpeed:")));
-    edtRotorVal->setText(GetText(QStringLiteral("RotorVal:")));
+    ShowRotorValue(GetText(QStringLiteral("RotorVal:")));
     edtDirSmoothVal->setText(GetText(QStringLiteral("DirSmoothVal:")));
     edtDirAdjust->setText(GetText(QStringLiteral("DirAdjustVal:")));
     edtDirMinVolt->setText(GetText(QStringLiteral("MinVoltCal")));
     edtDirMaxVolt->setText(GetText(QStringLiteral("MaxVoltCal")));
     edtUrl->setText(GetText(QStringLiteral("Url:")));
     edtLiveDisplayURL->setText(GetText(QStringLiteral("LiveDisplayURL:")));
+}
+
+void wndPrefs::ShowRotorValue(const QString& stored) {
+    // The mask would move the digits of a value it cannot hold ("10" would read "1.0"): such a
+    // value is shown as stored, without the mask, and stays a number when the user edits it.
+    static const QRegularExpression fitsMask(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}(\\.[0-9]{0,4})?")));
+    if (!fitsMask.match(stored).hasMatch()) {
+        edtRotorVal->setInputMask(QString());
+        AcceptNumbers(edtRotorVal, Sign::None);
+    }
+    edtRotorVal->setText(stored);
+    rotorShown_ = edtRotorVal->text();
+}
+
+bool wndPrefs::RotorValueEdited() const {
+    return edtRotorVal->text() != rotorShown_;
 }
 
 void wndPrefs::LittleArrows1_Up() {
@@ -398,6 +415,19 @@ bool wndPrefs::CheckFields() {
             return false;
         }
     }
+    // A rotor value is stored only when the user changed it, and then it must be a number.
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]*)?")));
+    if (RotorValueEdited()) {
+        const QString typed = edtRotorVal->text();
+        const bool complete =
+            (edtRotorVal->inputMask().isEmpty() || edtRotorVal->hasAcceptableInput()) &&
+            number.match(typed).hasMatch();
+        if (!complete) {
+            platform::dialogs().Message(IncompleteRotorMessage(), this);
+            return false;
+        }
+    }
     if (popPort->currentIndex() < 0) {
         platform::dialogs().Message(
             QStringLiteral("Please select a valid Ventaro Multi Device Port or Cancel and Quit"),
@@ -444,7 +474,8 @@ void wndPrefs::StoreSettings() {
     SetPrefsItem(QStringLiteral("AveMethod:"), qint32(popAveMeth->currentIndex()));
     SetPrefsItem(QStringLiteral("AutoLogStart:"), chkAutoLogStart->isChecked());
     SetPrefsItem(QStringLiteral("AlarmSpeed:"), edtAlarmSpeed->text());
-    SetPrefsItem(QStringLiteral("RotorVal:"), edtRotorVal->text());
+    if (RotorValueEdited())
+        SetPrefsItem(QStringLiteral("RotorVal:"), edtRotorVal->text());
     SetPrefsItem(QStringLiteral("DirSmoothVal:"), edtDirSmoothVal->text());
     SetPrefsItem(QStringLiteral("DirAdjustVal:"), edtDirAdjust->text());
     SetPrefsItem(QStringLiteral("MinVoltCal"), edtDirMinVolt->text());

@@ -38,8 +38,13 @@ public:
     // when a check failed and the window stays open.
     bool SavePrefs();
 
-    // The input mask of the rotor value: one digit, a point, one digit, all required.
-    static QString RotorMask() { return QStringLiteral("9.9"); }
+    // The input mask of the rotor value: up to three digits (the first required), a point and
+    // up to four decimals. A stored value that does not fit is shown in full, without it.
+    static QString RotorMask() { return QStringLiteral("900.0000"); }
+    // Save refuses a rotor value that was edited into no number.
+    static QString IncompleteRotorMessage() {
+        return QStringLiteral("Please type the Rotor Value as a number, for example 2.5.");
+    }
 
 protected:
     // Escape and the window's close box cancel like the Cancel button.
@@ -51,9 +56,13 @@ private:
     bool PrepareLogFile();
     void StoreSettings();
     void StepSmoothing(int delta);
+    void ShowRotorValue(const QString& stored);
+    bool RotorValueEdited() const;
 
     PrefsHost* host_ = nullptr;
     bool closing_ = false;
+    // The rotor field's text as init() left it: Save stores the field only when it differs.
+    QString rotorShown_;
 
     QComboBox* popPort = nullptr;
     QComboBox* popUnits = nullptr;
