@@ -118,7 +118,6 @@ inline constexpr Key CwopStation{"CwopStation:"};
 inline constexpr Key CwopPassword{"CwopPassword:"}; // only ever sent to its network
 inline constexpr NumberKey CwopInterval{"CwopInterval:"};
 inline constexpr Key CwopUrl{"CwopUrl:"};
-inline constexpr Key StationName{"StationName:"};
 inline constexpr Key StationLatitude{"StationLatitude:"};   // decimal degrees, north +
 inline constexpr Key StationLongitude{"StationLongitude:"}; // decimal degrees, east +
 inline constexpr Key StationHeight{"StationHeight:"};       // m of the anemometer above ground

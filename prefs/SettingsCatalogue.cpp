@@ -139,13 +139,14 @@ void InstallUploadDefaults() {
         {settings::CwopPassword, QString()},
         {settings::CwopInterval, qint32(600)},
         {settings::CwopUrl, QStringLiteral("cwop.aprs.net:14580")},
-        {settings::StationName, QString()},
         {settings::StationLatitude, QString()},
         {settings::StationLongitude, QString()},
         {settings::StationHeight, QString()},
     };
     for (const auto& [key, value] : table)
         key.Set(value);
+}
+
 namespace {
 
 const std::vector<std::pair<settings::Key, QVariant>>& AlertsDefaults() {
@@ -172,6 +173,7 @@ const std::vector<std::pair<settings::Key, QVariant>>& AlertsDefaults() {
         {settings::AlertCommandSeconds, qint32(30)},
         {settings::AlertMqtt, false},
         {settings::KeepInTray, false},
+    };
     return table;
 }
 
