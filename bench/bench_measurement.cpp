@@ -3,6 +3,7 @@
 // main window feeds them. Also the memory of a long run and the cost of one wind log tick.
 #include "instrument/Observer.h"
 #include "instrument/WeatherData.h"
+#include "logging/WindLogOutput.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
@@ -12,6 +13,7 @@
 #include "station/WindStation.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -120,8 +122,10 @@ void BM_StationAcceptedLine(benchmark::State& state) {
     WindStation station;
     station.Init(-1);
     // The log tick runs (a long interval, so it never fires here) and feeds the log sensor.
-    station.Timer1->setInterval(24 * 3600 * 1000);
-    station.Timer1->start();
+    QTemporaryDir logFolder;
+    settings::WindDataFilePath.Set(logFolder.filePath(QStringLiteral("WindData.csv")));
+    settings::LogInterval.Set(QStringLiteral("1440"));
+    station.StartLogging();
     qint64 readings = 0;
     QObject::connect(&station, &WindStation::readingTaken, [&readings] { ++readings; });
     qsizetype i = 0;
@@ -130,7 +134,7 @@ void BM_StationAcceptedLine(benchmark::State& state) {
         if (++i == batches.size())
             i = 0;
         if (readings % 180 == 0)
-            station.myLogSpeedSensor->Reset();
+            station.WindLog().LogSensor()->Reset();
     }
     if (readings != state.iterations())
         state.SkipWithError("a line was not accepted");

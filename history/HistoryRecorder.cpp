@@ -55,7 +55,8 @@ void HistoryRecorder::Start() {
         lock->getLockInfo(&pid, &host, &app);
         emit message(tr("Another Ventaro (process %1) is recording the history of this profile; "
                         "this one shows the history read-only.")
-                         .arg(pid));
+                         .arg(pid),
+                     StationMessage::Kind::Warning);
         tick.start();
         return;
     }

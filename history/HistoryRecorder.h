@@ -1,6 +1,7 @@
 #pragma once
 #include "history/HistoryAggregator.h"
 #include "history/WindStatistics.h"
+#include "output/StationMessage.h"
 
 #include <QDateTime>
 #include <QLockFile>
@@ -49,8 +50,9 @@ public:
     static QString DefaultPath();
 
 signals:
-    // A sentence for the user (paused, resumed, damaged file kept aside, read-only).
-    void message(const QString& text);
+    // A sentence for the user (paused, resumed, damaged file kept aside, read-only), with its
+    // kind: "History is recording again." is a recovery, the rest are trouble.
+    void message(const QString& text, StationMessage::Kind kind);
     void pausedChanged(bool paused);
     // Rows reached the writer: a chart may look again.
     void flushed();

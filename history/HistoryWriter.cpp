@@ -70,11 +70,13 @@ void HistoryWriter::MoveAside(const QString& why) {
     if (moved) {
         emit message(tr("The history file %1 could not be read (%2). It was kept as %3 and a "
                         "new history was started.")
-                         .arg(path, why, aside));
+                         .arg(path, why, aside),
+                     StationMessage::Kind::Warning);
     } else {
         emit message(tr("The history file %1 could not be read (%2) and could not be moved "
                         "aside; history is paused.")
-                         .arg(path, why));
+                         .arg(path, why),
+                     StationMessage::Kind::Error);
     }
 }
 
@@ -116,7 +118,7 @@ void HistoryWriter::Flush() {
     if (isPaused) {
         isPaused = false;
         retry->stop();
-        emit message(tr("History is recording again."));
+        emit message(tr("History is recording again."), StationMessage::Kind::Recovery);
         emit paused(false);
     }
     if (keepFor > 0 && newest > 0 && newest - lastPrune >= 3600) {
@@ -133,6 +135,7 @@ void HistoryWriter::Pause(const QString& why) {
         retry->start();
     emit message(tr("History is paused: %1 (%2). Readings, the log and posting go on; history "
                     "resumes by itself when it can write again.")
-                     .arg(QFileInfo(path).absolutePath(), why));
+                     .arg(QFileInfo(path).absolutePath(), why),
+                 StationMessage::Kind::Warning);
     emit paused(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "history/HistoryRows.h"
 #include "history/HistoryStore.h"
+#include "output/StationMessage.h"
 
 #include <QObject>
 #include <QString>
@@ -33,7 +34,8 @@ public:
     static QString AsideName(const QString& path, const QDateTime& when);
 
 signals:
-    void message(const QString& text);
+    // A sentence for the user, with its kind (trouble, or that it is over).
+    void message(const QString& text, StationMessage::Kind kind);
     void paused(bool isPaused);
 
 private:

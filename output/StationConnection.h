@@ -23,8 +23,11 @@ Q_ENUM_NS(Connection)
 QString Heading(Connection state);
 // For machines (MQTT state, the web API): "connected", "lost", ...
 QString Key(Connection state);
-// For the journal: a sentence, "The board is connected.", ...
+// A sentence, "The board is connected.", ...
 QString Sentence(Connection state);
+// For the journal: the sentence about the board on `port`, which is looked for again every
+// `lookSeconds` where it is lost or cannot be opened ("Connecting to the board on port ...").
+QString JournalLine(Connection state, const QString& port, int lookSeconds);
 // True while readings can arrive (Live); Silent and the rest mean no fresh wind.
 inline bool Measuring(Connection state) {
     return state == Connection::Live;

@@ -18,4 +18,7 @@ struct StationReading {
     qint32 directionDegrees = 0;
     QString directionText;
     bool alarm = false; // the speed alarm is latched
+    // The line's speed field as the board sent it (the rotor period), for an output that keeps
+    // speed statistics of its own (the wind log's sensor averages by the chosen method).
+    QString speedField;
 };

@@ -14,18 +14,6 @@
 
 namespace {
 
-JournalSink::Priority PriorityOf(WindStation::Severity severity) {
-    switch (severity) {
-    case WindStation::Severity::Error:
-        return JournalSink::Error;
-    case WindStation::Severity::Warning:
-        return JournalSink::Warning;
-    case WindStation::Severity::Info:
-        break;
-    }
-    return JournalSink::Info;
-}
-
 JournalSink::Priority PriorityOf(StationMessage::Kind kind) {
     switch (kind) {
     case StationMessage::Kind::Error:
@@ -35,6 +23,18 @@ JournalSink::Priority PriorityOf(StationMessage::Kind kind) {
     case StationMessage::Kind::Recovery:
         return JournalSink::Notice;
     case StationMessage::Kind::Information:
+        break;
+    }
+    return JournalSink::Info;
+}
+
+JournalSink::Priority PriorityOf(WindStation::Severity severity) {
+    switch (severity) {
+    case WindStation::Severity::Error:
+        return JournalSink::Error;
+    case WindStation::Severity::Warning:
+        return JournalSink::Warning;
+    case WindStation::Severity::Info:
         break;
     }
     return JournalSink::Info;
@@ -62,20 +62,16 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     connect(pStation, &WindStation::alarmChanged, this,
             [this](bool latched) { pAlarmToTell = latched; });
     connect(pStation, &WindStation::readingTaken, this, &Service::Station_Reading);
-    connect(pStation, &WindStation::historyMessage, this,
-            [this](const QString& text) { pJournal.Write(JournalSink::Warning, text); });
-    // What the outputs tell (MQTT connected, refused, lost, back, ...), by its kind.
+    // The outputs' words (history, MQTT, the wind log, ...) by their kind.
     connect(pStation, &WindStation::outputMessage, this, [this](const StationMessage& message) {
         pJournal.Write(PriorityOf(message.kind), message.text);
     });
+    // No one is at the service's side to fix a log file: a failed write is said once and the
+    // file tried again until it can be written, when logging resumes with a new start block.
+    pStation->SetLogRetry(RetryLogMs);
     connect(pStation, &WindStation::debugLine, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
-    // The outputs' sentences by their kind, and who reset the read-out from afar.
-    connect(pStation, &WindStation::outputMessage, this, [this](const StationMessage& message) {
-        static const JournalSink::Priority kPriority[] = {JournalSink::Error, JournalSink::Warning,
-                                                          JournalSink::Info, JournalSink::Notice};
-        pJournal.Write(kPriority[int(message.kind)], message.text);
-    });
+    // Who reset the read-out from afar.
     connect(pStation, &WindStation::resetRequested, this, [this](const QString& who) {
         pJournal.Write(
             JournalSink::Notice,
@@ -113,10 +109,7 @@ void Service::Stop() {
     // As the window closes: the port first, then the log's stop banner.
     pStation->Close();
     pStation->StopOutputs();
-    if (pLogging) {
-        pLogging = false;
-        pStation->StopLogging();
-    }
+    pStation->StopLogging();
     pJournal.Write(JournalSink::Info, QStringLiteral("Ventaro service stopped."));
 }
 
@@ -185,51 +178,41 @@ void Service::Station_Message(const QString& text, WindStation::Severity severit
 }
 
 void Service::Station_ConnectionChanged(WindStation::Connection state, const QString& text) {
-    const QString port = pPrefs.PortName();
+    Q_UNUSED(text) // the window's label; the journal has its own words for each state
+    const QString line =
+        StationState::JournalLine(state, pPrefs.PortName(), WindStation::ReconnectPollMs / 1000);
     switch (state) {
     case WindStation::Connection::Connecting:
-        pJournal.Write(JournalSink::Info,
-                       QStringLiteral("Connecting to the board on port \"%1\".").arg(port));
+        pJournal.Write(JournalSink::Info, line);
         break;
     case WindStation::Connection::Live:
         pRetrying = false;
         pLastRefusal.clear();
-        pJournal.Write(
-            JournalSink::Info,
-            QStringLiteral("Connected: readings arrive from the board on port \"%1\".").arg(port));
+        pJournal.Write(JournalSink::Info, line);
         if (pLogDeferred) {
             pLogDeferred = false;
             Station_LoggingOn();
         }
         break;
     case WindStation::Connection::Lost:
-        pJournal.Write(JournalSink::Warning,
-                       QStringLiteral("%1: the board on port \"%2\" went away; looking for it "
-                                      "every %3 seconds.")
-                           .arg(text, port)
-                           .arg(WindStation::ReconnectPollMs / 1000));
-        break;
     case WindStation::Connection::Silent:
-        pJournal.Write(JournalSink::Warning, StationState::Sentence(state));
+        pJournal.Write(JournalSink::Warning, line);
         break;
     case WindStation::Connection::TimedOut:
         // The port stays open: a board that starts talking later is taken as it comes.
-        pJournal.Write(JournalSink::Warning, text);
+        pJournal.Write(JournalSink::Warning, line);
         break;
     case WindStation::Connection::FirmwareError:
-        // The station has stopped logging (its stop banner marks the place in the log) and
-        // closed the port. A refusal seen again while retrying is no news.
-        pLogging = false;
-        pJournal.Write(pRetrying ? JournalSink::Info : JournalSink::Warning, text);
+        // The station has stopped a logging run that was going (its stop banner marks the
+        // place in the log) and closed the port. A refusal seen again while retrying is no
+        // news.
+        pJournal.Write(pRetrying ? JournalSink::Info : JournalSink::Warning, line);
         RetryLater();
         break;
     case WindStation::Connection::Failed:
         // The station looks for a port that would not open every two seconds, and starts
         // logging as set once it opens.
-        pJournal.Write(JournalSink::Warning,
-                       QStringLiteral("%1: looking at port \"%2\" again every %3 seconds.")
-                           .arg(text, port)
-                           .arg(WindStation::ReconnectPollMs / 1000));
+        pJournal.Write(JournalSink::Warning, line);
         break;
     case WindStation::Connection::NoBoard:
     case WindStation::Connection::Idle:
@@ -238,13 +221,12 @@ void Service::Station_ConnectionChanged(WindStation::Connection state, const QSt
 }
 
 void Service::Station_LoggingOn() {
-    if (pLogging)
+    if (pStation->Logging())
         return;
     if (pRetrying) {
         pLogDeferred = true;
         return;
     }
-    pLogging = true;
     pReadingsSinceTick = 0;
     pJournal.Write(JournalSink::Info, QStringLiteral("Logging to \"%1\" every %2 minutes.")
                                           .arg(pStation->LogPath(), settings::LogInterval.Text()));
@@ -252,11 +234,8 @@ void Service::Station_LoggingOn() {
 }
 
 void Service::Station_LoggingOff() {
-    // The log file could not be written (the station said so): the run ends with its stop
-    // banner, as when the window's Off button is selected.
-    if (!pLogging)
-        return;
-    pLogging = false;
+    // Asked only without a retry period: the run ends with its stop banner, as when the
+    // window's Off button is selected.
     pStation->StopLogging();
 }
 

@@ -12,13 +12,16 @@ class ServicePrefs;
 // journal lines. Where the window would wait for its user, the service looks again by itself:
 // for a board that is not there (every two seconds; the station does the same for a port that
 // would not open), and for a board that was refused (wrong firmware, a board of another kind:
-// every thirty seconds). It never exits on its own and never spins. Start once; Stop (any number of
+// every thirty seconds), and for a log file that could not be written (every thirty seconds). It
+// never exits on its own and never spins. Start once; Stop (any number of
 // times) ends the session in order: the port closed, the log's stop banner written.
 class Service : public QObject {
     Q_OBJECT
 public:
     static constexpr int LookForBoardMs = 2000;
     static constexpr int RetryRefusedBoardMs = 30000;
+    // How often a log file that could not be written is tried again.
+    static constexpr int RetryLogMs = 30000;
 
     Service(const JournalSink& journal, const ServicePrefs& prefs, QObject* parent = nullptr);
     ~Service() override;
@@ -50,7 +53,6 @@ private:
     QTimer* pLookTimer;
     QTimer* pRetryTimer;
     bool pRunning = false;
-    bool pLogging = false;
     // Said once per wait, not at every look.
     bool pToldWaiting = false;
     // The last error told while a refused board is retried: the same text again is news no

@@ -12,20 +12,25 @@
 #include <memory>
 #include <vector>
 
+class HistoryOutput;
 class HistoryRecorder;
+class MqttOutput;
 class MqttPublisher;
 class QTimer;
 class StationOutput;
 class WeatherData;
-class WebPoster;
+class WebPostingOutput;
 class WindDirectionSensor;
+class WindLogOutput;
 class WindSpeedSensor;
 
 // The running station, shared by every front end: the receiver of the board's lines and the
-// three sensors built from the settings, the connection's life (watchdog, firmware test,
-// time-out, loss and reconnection), the latched speed alarm, the wind log and the web posting.
-// It shows nothing itself: what the user must see or know leaves as signals, with the texts to
-// show, and the front end presents them (message boxes and labels, or journal lines).
+// sensors built from the settings, the connection's life (watchdog, firmware test, time-out,
+// loss and reconnection) and the latched speed alarm. Each accepted reading goes, in update(),
+// to its outputs (the wind log, the history, MQTT, web posting and any added later), which
+// keep their own state. It shows nothing itself: what the user must see or know leaves as
+// signals, with the texts to show, and the front end presents them (message boxes and labels,
+// or journal lines).
 //
 // Signals are delivered directly and in order; a handler may run an event loop (a modal message
 // box), and the station holds what it works on across such a handler.
@@ -79,46 +84,47 @@ public:
     QString RawMessage() const;
     qint32 BadMessageCount() const;
 
-    // --- Wind log (WindStationLogging.cpp)
+    // --- Wind log and web posting (WindStationLogging.cpp): the logging state is kept here,
+    // once, for every front end; they ask for a start or a stop and show loggingChanged().
+    // Starts a logging run (nothing when one is going) and reads the live-display interval.
     void StartLogging();
+    // Ends the run that is going with its stop banner (nothing when none is).
     void StopLogging();
     // Appends `text` to the log file. Returns false when it could not be written, after the
-    // user was told and logging off was asked for.
+    // failure was told and (without a retry period) logging off was asked for.
     bool LogToFile(const QString& text);
-    // One log tick: the interval's line, its summary post, and a new interval.
+    // One log tick: the interval's line and its summary post, and a new interval.
     void Timer1_Action();
+    // A logging run is going (it may be waiting for its file, see SetLogRetry).
+    bool Logging() const;
     bool LogTicking() const;
     QString LogPath() const;
+    // For a front end with no user to fix a log file (the service): a failed write is said
+    // once and the file tried again every `ms` milliseconds, instead of logging being turned
+    // off. 0 (the default) keeps the described messages and logging off.
+    void SetLogRetry(int ms);
+    // The interval summary of the current interval, and the live display, posted now.
+    void LogToInternet();
+    void PostLiveDisplay();
+    WindLogOutput& WindLog() const { return *pWindLog; }
+    WebPostingOutput& WebPosting() const { return *pWebPosting; }
 
     // --- History (WindStationHistory.cpp)
     // Records every accepted reading (speed in m/s) into the history file in the data folder
     // from now on, on a thread of its own; what the user must know about it leaves as
-    // historyMessage(). A second program on the same profile finds the history read-only.
+    // outputMessage() from "history". A second program on the same profile finds the history
+    // read-only.
     void StartHistory();
     void StopHistory();
-    HistoryRecorder* History() const override { return myHistory.get(); }
+    HistoryRecorder* History() const override;
     static QString HistoryPath(); // <data folder>/ventaro/history.sqlite
 
-    // --- Web posting (WindStationPosting.cpp)
-    void LogToInternet();
-    void PostLiveDisplay();
-    // The last step of every reading: counts readings towards the next live-display post.
-    void CountLiveDisplay();
-
-    // --- Home automation (WindStationMqtt.cpp)
-    // Reads the MQTT settings and starts, restarts or stops publishing to match them; settings
-    // that did not change leave a running connection alone. A disabled or incomplete setting
-    // stops it ("offline" is published at an orderly stop).
-    void StartMqtt();
-    void StopMqtt();
-    // The running publisher, or nullptr: for its connection state.
-    MqttPublisher* Mqtt() const { return pMqtt.get(); }
-    // The station's connection in the words the state topic carries.
-    static QString ConnectionWords(Connection state);
+    // --- Home automation: the MQTT output's running publisher, or nullptr.
+    MqttPublisher* Mqtt() const;
 
     // --- Outputs (WindStationOutputs.cpp)
     // The outputs that hear of every reading and event, in the order they were added.
-    void AddOutput(std::unique_ptr<StationOutput> output);
+    StationOutput* AddOutput(std::unique_ptr<StationOutput> output);
     // Adds the outputs every station has (at construction; each stays idle until
     // ApplyOutputSettings()).
     // The settings changed: every output starts, restarts or stops to match them.
@@ -141,15 +147,10 @@ public:
     // Sensors are shared so that a handler keeps the one it started with even when a nested
     // event loop lets another handler replace them.
     std::shared_ptr<WindSpeedSensor> myDisplaySpeedSensor;
-    std::shared_ptr<WindSpeedSensor> myLogSpeedSensor;
     std::shared_ptr<WindDirectionSensor> myWindDirectionSensor;
     // Watchdog ticks since the port was last opened (by Init, or on finding a lost board).
     qint32 ConnectCounter = 0;
-    qint32 LiveDisplayCounter = 0;
-    qint32 LiveDisplayInterval = 0;
-    QTimer* Timer1 = nullptr; // the log tick
     QTimer* Timer2 = nullptr; // the connection watchdog
-    WebPoster* TCPSocket1 = nullptr;
 
 Q_SIGNALS:
     // Something the user must know, with the exact text to show (a message box in the window).
@@ -164,16 +165,16 @@ Q_SIGNALS:
     void alarmChanged(bool latched);
     // A line for the debug log (debug mode only).
     void debugLine(const QString& text);
-    // Logging should start (AutoLogStart) or stop (the log file failed); the front end keeps the
-    // logging state and calls StartLogging()/StopLogging().
+    // Logging should start (AutoLogStart) or stop (the log file failed): the front end asks
+    // for it with StartLogging()/StopLogging() (the window by selecting its logging buttons).
     void loggingOnRequested();
     void loggingOffRequested();
+    // A logging run started or stopped: what the front ends show as the logging state.
+    void loggingChanged(bool on);
     // A line was appended to the wind log at a tick.
     void logLineWritten(const QString& line);
     // The board is not one of ours: the application should quit.
     void quitRequested();
-    // A sentence about the history (paused, resumed, damaged file kept aside, read-only).
-    void historyMessage(const QString& text);
     // A web post finished: 0 when it went through, else the network error's code.
     void postFinished(int errorCode);
     // A sentence from one of the outputs, with its kind (journal line, status line).
@@ -183,10 +184,12 @@ Q_SIGNALS:
 
 private:
     void AddOutputs();
+    // Connects the wind log and web posting to each other and to the station's signals.
+    void WireLogging();
     void SetReceiver(WeatherData* receiver);
     void ReleaseReceiver();
     void StartWatchdog();
-    // Starts logging when the settings say so (AutoLogStart), with a fresh live-display count.
+    // Asks for logging when the settings say so (AutoLogStart).
     void AutoStartLogging();
     bool PortPresent() const;
     void SetState(Connection state, const QString& text);
@@ -194,7 +197,6 @@ private:
     void Tell(const QString& text, Severity severity);
     void Debug(const QString& text);
 
-    std::unique_ptr<HistoryRecorder> myHistory;
     QTimer* pReconnectTimer = nullptr;
     QString pPortName;
     Connection pState = Connection::Idle;
@@ -202,14 +204,14 @@ private:
     bool pAlarmLatched = false;
     bool pAutoLogPending = false; // the port failed to open at Init; logging waits for it
     quint64 pReadings = 0;        // accepted lines taken since start
-    // Publishing to MQTT, while it is enabled; it pulls the last reading when a publish is due.
-    std::unique_ptr<MqttPublisher> pMqtt;
-    QString pMqttKey; // the settings it runs with, to tell a change
     std::vector<std::unique_ptr<StationOutput>> pOutputs;
+    // The built-in outputs (owned in pOutputs), for the front ends' requests.
+    WindLogOutput* pWindLog = nullptr;
+    HistoryOutput* pHistory = nullptr;
+    MqttOutput* pMqtt = nullptr;
+    WebPostingOutput* pWebPosting = nullptr;
     QDateTime pStartedAt;
     QDateTime pLastLineTime;
     StationReading pLastReading;
     bool pHaveReading = false;
-    // The log sensor's values as the current tick logged them, for that tick's summary post.
-    QString pTickLogString;
 };

@@ -3,10 +3,7 @@
 // unplugged.
 #include "station/WindStation.h"
 
-#include "history/HistoryRecorder.h"
 #include "instrument/WeatherData.h"
-#include "logging/WebPoster.h"
-#include "mqtt/MqttPublisher.h"
 #include "output/StationOutput.h"
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
@@ -49,14 +46,6 @@ QString OpenFailureReason(const QString& portName) {
 WindStation::WindStation(QObject* parent) : QObject(parent) {
     pStartedAt = platform::clock().NowUtc();
     AddOutputs();
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    // A coarse timer may fire up to 5 % early or late; a precise one is scheduled from its
-    // last due time, so log lines keep their interval.
-    Timer1->setTimerType(Qt::PreciseTimer);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &WindStation::Timer1_Action);
-
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(3000);
@@ -66,16 +55,11 @@ WindStation::WindStation(QObject* parent) : QObject(parent) {
     pReconnectTimer->setObjectName(QStringLiteral("ReconnectTimer"));
     pReconnectTimer->setInterval(ReconnectPollMs);
     connect(pReconnectTimer, &QTimer::timeout, this, &WindStation::Reconnect_Action);
-
-    TCPSocket1 = new WebPoster(this);
-    TCPSocket1->setObjectName(QStringLiteral("TCPSocket1"));
-    connect(TCPSocket1, &WebPoster::requestFinished, this, &WindStation::postFinished);
 }
 
 WindStation::~WindStation() {
     // The receiver must not call back into a station that is going away.
     ReleaseReceiver();
-    StopMqtt();
     // Outputs go before the members they were given a view of.
     pOutputs.clear();
 }
@@ -91,11 +75,11 @@ void WindStation::Init(qint32 portIndex) {
 
     myWindDirectionSensor = SensorFactory::MakeDirectionSensor();
     myDisplaySpeedSensor = SensorFactory::MakeDisplaySpeedSensor();
-    myLogSpeedSensor = SensorFactory::MakeLogSpeedSensor();
     // The new display sensor starts without an alarm.
     SetAlarmLatched(false);
-    // Publishing follows the settings as they are now (unchanged ones keep their connection).
-    StartMqtt();
+    // The outputs follow the settings as they are now (the wind log's idle sensor is made
+    // afresh; unchanged settings keep a running connection).
+    ApplyOutputSettings();
 
     pPortName = platform::serialPorts().Names().value(portIndex);
     SetReceiver(new WeatherData(portIndex, QStringLiteral(","), 4, this));
@@ -131,11 +115,6 @@ void WindStation::AutoStartLogging() {
     if (!settings::AutoLogStart.Boolean())
         return;
     emit loggingOnRequested();
-    LiveDisplayCounter = 0;
-    LiveDisplayInterval = 0;
-    const QString interval = settings::LiveDisplayInterval.Text();
-    if (interval.compare(QStringLiteral("Off"), Qt::CaseInsensitive) != 0)
-        LiveDisplayInterval = platform::ToInt32(platform::Val(interval));
 }
 
 void WindStation::Timer2_Action() {
@@ -159,7 +138,7 @@ void WindStation::Timer2_Action() {
         Debug(message);
         Timer2->stop();
         SetState(Connection::FirmwareError, QStringLiteral("Error: Firmware incompatibility"));
-        // Stops logging whether or not it runs: the stop banner marks in the log where the
+        // Stops a logging run that is going: its stop banner marks in the log where the
         // incompatible board was found.
         StopLogging();
         if (myWeatherData)
@@ -260,9 +239,6 @@ void WindStation::StartWatchdog() {
 
 void WindStation::SetState(Connection state, const QString& text) {
     pState = state;
-    // A change of the connection goes out at once (the publisher sees it differs).
-    if (pMqtt && pHaveReading)
-        pMqtt->readingArrived(pAlarmLatched, ConnectionWords(state));
     emit connectionChanged(state, text);
     for (const auto& output : pOutputs)
         output->ConnectionChanged(state);

@@ -1,7 +1,7 @@
-// The station's history: a recorder fed with every accepted reading.
+// The station's history: an output fed with every accepted reading.
 #include "station/WindStation.h"
 
-#include "history/HistoryRecorder.h"
+#include "history/HistoryOutput.h"
 #include "platform/Platform.h"
 
 #include <QDir>
@@ -11,16 +11,13 @@ QString WindStation::HistoryPath() {
 }
 
 void WindStation::StartHistory() {
-    if (myHistory)
-        return;
-    // The recorder closes seconds and minutes by the same clock that stamps the readings.
-    myHistory = std::make_unique<HistoryRecorder>(
-        HistoryPath(), nullptr, [] { return platform::clock().Now().toMSecsSinceEpoch(); });
-    connect(myHistory.get(), &HistoryRecorder::message, this, &WindStation::historyMessage);
-    myHistory->Start();
+    pHistory->Start(HistoryPath());
 }
 
 void WindStation::StopHistory() {
-    // The recorder hands over its last rows and waits for its writer before it goes.
-    myHistory.reset();
+    pHistory->Finish();
+}
+
+HistoryRecorder* WindStation::History() const {
+    return pHistory->Recorder();
 }

@@ -2,21 +2,46 @@
 #include "station/WindStation.h"
 
 #include "alerts/AlertsOutput.h"
+#include "history/HistoryOutput.h"
 #include "instrument/WeatherData.h"
+#include "logging/WebPostingOutput.h"
+#include "logging/WindLogOutput.h"
+#include "mqtt/MqttOutput.h"
 #include "output/StationOutput.h"
+#include "platform/Platform.h"
 #include "uploads/UploadsOutput.h"
 #include "web/WebOutput.h"
+#include "station/SensorFactory.h"
+
+namespace {
+
+// The recorder closes seconds and minutes by the same clock that stamps the readings.
+qint64 NowMs() {
+    return platform::clock().Now().toMSecsSinceEpoch();
+}
+
+} // namespace
 
 void WindStation::AddOutputs() {
-    // One line per output, in the order each hears of a reading.
+    // One line per output, in the order each hears of a reading. Web posting's live-display
+    // count is the last step of a reading.
+    pWindLog = static_cast<WindLogOutput*>(
+        AddOutput(std::make_unique<WindLogOutput>(*this, &SensorFactory::MakeLogSpeedSensor)));
+    pHistory =
+        static_cast<HistoryOutput*>(AddOutput(std::make_unique<HistoryOutput>(*this, NowMs)));
+    pMqtt = static_cast<MqttOutput*>(AddOutput(std::make_unique<MqttOutput>(*this)));
     AddOutput(std::make_unique<WebOutput>(*this));
     AddOutput(std::make_unique<UploadsOutput>(*this));
     AddOutput(std::make_unique<AlertsOutput>(*this));
+    pWebPosting =
+        static_cast<WebPostingOutput*>(AddOutput(std::make_unique<WebPostingOutput>(*this)));
+    WireLogging();
 }
 
-void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
+StationOutput* WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
     connect(output.get(), &StationOutput::messageForUser, this, &WindStation::outputMessage);
     pOutputs.push_back(std::move(output));
+    return pOutputs.back().get();
 }
 
 void WindStation::ApplyOutputSettings() {
@@ -27,6 +52,10 @@ void WindStation::ApplyOutputSettings() {
 void WindStation::StopOutputs() {
     for (const auto& output : pOutputs)
         output->Stop();
+}
+
+MqttPublisher* WindStation::Mqtt() const {
+    return pMqtt->Publisher();
 }
 
 StationReading WindStation::LastReading(bool* valid) const {

@@ -1,9 +1,7 @@
 // What the station does with one accepted line, and the commands that reset or test the alarm.
 #include "station/WindStation.h"
 
-#include "history/HistoryRecorder.h"
 #include "instrument/WeatherData.h"
-#include "mqtt/MqttPublisher.h"
 #include "output/StationOutput.h"
 #include "platform/Platform.h"
 #include "sensors/WindDirectionSensor.h"
@@ -26,18 +24,10 @@ void WindStation::update() {
     direction->ProcessMeasurement(receiver->getMessage(direction->Index()));
     if (!receiver)
         return;
-    display->ProcessMeasurement(receiver->getMessage(display->Index()));
+    const QString speedField = receiver->getMessage(display->Index());
+    display->ProcessMeasurement(speedField);
     if (!receiver)
         return;
-    // The log sensor collects only while the log tick runs. The one Init makes is replaced
-    // unread when logging starts; fed while logging is off, its list of readings (averaging
-    // methods 1 to 5) would grow without end.
-    const std::shared_ptr<WindSpeedSensor> log = myLogSpeedSensor;
-    if (log && LogTicking()) {
-        log->ProcessMeasurement(receiver->getMessage(log->Index()));
-        if (!receiver)
-            return;
-    }
 
     ++pReadings;
     pLastLineTime = platform::clock().NowUtc();
@@ -58,24 +48,24 @@ void WindStation::update() {
     reading.directionDegrees = direction->GetDirectionAsDegrees();
     reading.directionText = direction->GetDirectionAsText();
     reading.alarm = display->AlarmStatus();
+    reading.speedField = speedField;
     pLastReading = reading;
     pHaveReading = true;
     SetAlarmLatched(reading.alarm);
-    if (myHistory)
-        myHistory->Add(reading.time, reading.speed / reading.unitsPerMps, reading.directionDegrees);
-    if (pMqtt)
-        pMqtt->readingArrived(reading.alarm, ConnectionWords(pState));
+
+    // The front end shows it.
     emit readingTaken(reading);
     if (!receiver)
         return;
-    for (const auto& output : pOutputs)
-        output->TakeReading(reading);
 
     // The alarm is latched in the sensor: the board hears "A" with every line until a reset.
     if (reading.alarm)
         receiver->WriteCommand(QStringLiteral("A"));
 
-    CountLiveDisplay();
+    // Then each output in its order: the wind log's interval, the history, MQTT, and last the
+    // live-display count of web posting.
+    for (const auto& output : pOutputs)
+        output->TakeReading(reading);
 }
 
 void WindStation::ResetDisplays() {
@@ -95,11 +85,8 @@ void WindStation::SetAlarmLatched(bool latched) {
     if (latched == pAlarmLatched)
         return;
     pAlarmLatched = latched;
-    // An alarm that latches or is reset goes out at once.
-    if (pMqtt && pHaveReading) {
+    if (pHaveReading)
         pLastReading.alarm = latched;
-        pMqtt->readingArrived(latched, ConnectionWords(pState));
-    }
     emit alarmChanged(latched);
     for (const auto& output : pOutputs)
         output->AlarmChanged(latched);

@@ -4,8 +4,8 @@
 #include "tests/ui/MainWindowRig.h"
 
 #include "app/OrderlyShutdown.h"
-#include "platform/ShutdownSignals.h"
 #include "platform/DesktopDialogs.h"
+#include "platform/ShutdownSignals.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -66,7 +66,7 @@ void TestShutdown::beginsWhileMessageBoxIsUp() {
 
     // The close sequence ran: logging stopped, geometry stored, the window closed.
     QTRY_VERIFY(!rig.window->isVisible());
-    QVERIFY(!rig.window->Station()->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
     QVERIFY(!rig.window->Station()->myWeatherData);
     QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowWidth:")), 585);
     QFile log(rig.LogPath());

@@ -282,6 +282,9 @@ void TstHistoryStore::unwritableFolderPausesOnceAndResumes() {
     QTRY_VERIFY_WITH_TIMEOUT(!recorder.Paused(), 20000);
     QCOMPARE(messages.count(), 2);
     QCOMPARE(messages.at(1).at(0).toString(), QString("History is recording again."));
+    // Trouble and its end carry their kind, so no front end reads it from the words.
+    QCOMPARE(messages.at(0).at(1).value<StationMessage::Kind>(), StationMessage::Kind::Warning);
+    QCOMPARE(messages.at(1).at(1).value<StationMessage::Kind>(), StationMessage::Kind::Recovery);
     QCOMPARE(CountSeconds(path), 40);
 }
 

@@ -8,8 +8,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +102,8 @@ private Q_SLOTS:
     void appendCutShortReportsFailureAndLeavesWholeLines();
     void ensureExists_data();
     void ensureExists();
+    void notARegularFileIsRefusedAtOnce_data();
+    void notARegularFileIsRefusedAtOnce();
 };
 
 void TestWindLog::exampleRunTexts() {
@@ -240,6 +245,49 @@ void TestWindLog::ensureExists() {
     QCOMPARE(WindLogFile::EnsureExists(path), exists);
     if (exists)
         QCOMPARE(ReadAll(path), QByteArray());
+}
+
+void TestWindLog::notARegularFileIsRefusedAtOnce_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO with no reader") << "fifo";
+    QTest::newRow("a FIFO with a reader") << "fifo with reader";
+    QTest::newRow("a device (/dev/full)") << "device";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestWindLog::notARegularFileIsRefusedAtOnce() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("WindData.csv"));
+    const QByteArray name = QFile::encodeName(path);
+    int reader = -1;
+    if (kind.startsWith(QLatin1String("fifo"))) {
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+        if (kind == QLatin1String("fifo with reader")) {
+            reader = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+        }
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("WindData.csv")));
+    }
+    // An open() that waited for a reader would never return: the test is ended instead.
+    ::alarm(20);
+    QString whyExists;
+    QString whyAppend;
+    const bool exists = WindLogFile::EnsureExists(path, &whyExists);
+    const bool appended = WindLogFile::Append(path, QStringLiteral("line\n"), &whyAppend);
+    ::alarm(0);
+    QVERIFY(!exists);
+    QVERIFY(!appended);
+    QCOMPARE(whyExists, QStringLiteral("it is not a regular file"));
+    QCOMPARE(whyAppend, QStringLiteral("it is not a regular file"));
+    if (reader >= 0) {
+        char buffer[16];
+        QCOMPARE(::read(reader, buffer, sizeof buffer), ssize_t(0)); // nothing went into it
+        ::close(reader);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWindLog)

@@ -435,8 +435,9 @@ void TestServiceProcess::logsAndPostsLikeTheWindow() {
     for (const LocalHttpServer::Request& request : server.Requests())
         livePosts += request.target.startsWith("/live.php?") ? 1 : 0;
     QCOMPARE(livePosts, 2);
-    // Another tick without readings, then the stop.
-    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains(",0.0,0.0,0.0,0.0,N,0\n"), 15000);
+    // The journal has its summary of the logged line; intervals without readings write
+    // nothing. Then the stop.
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Logged "), 15000);
     QVERIFY(run.Signal(SIGTERM));
     QVERIFY(run.Finish());
     QCOMPARE(run.process.exitCode(), 0);
@@ -449,9 +450,7 @@ void TestServiceProcess::logsAndPostsLikeTheWindow() {
                        "Averaging Method = Arithmetic Mean \\*{5}\\n"
                        "CurrentDateTime,CurrentSpeed,AverageSpeed,MaxSpeed,MinSpeed,"
                        "DirectionText,DirectionDegrees\\n"
-                       "(?:%1,0\\.0,0\\.0,0\\.0,0\\.0,N,0\\n)*"
                        "%1,10\\.0,10\\.0,10\\.0,10\\.0,N,0\\n"
-                       "(?:%1,0\\.0,0\\.0,0\\.0,0\\.0,N,0\\n)+"
                        "\\*{5} Logging Stopped %1 \\*{5}\\n\\n\\z")
             .arg(stamp));
     QVERIFY2(format.match(log).hasMatch(), qPrintable(log));

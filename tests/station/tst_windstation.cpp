@@ -9,12 +9,17 @@
 #include "TempFolders.h"
 
 #include "instrument/WeatherData.h"
+#include "logging/WebPoster.h"
+#include "logging/WebPostingOutput.h"
+#include "logging/WindLogOutput.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 #include "prefs/SettingsCatalogue.h"
 #include "sensors/WindSpeedSensor.h"
 #include "station/WindStation.h"
+
+#include "UnwritableFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +28,10 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +59,7 @@ struct StationRig {
     WindStation station;
     QStringList events;
     QList<StationReading> readings;
+    QList<StationMessage> outputMessages;
 
     StationRig() {
         QFile::link(board->slavePath(), link);
@@ -67,8 +76,10 @@ struct StationRig {
                          });
         QObject::connect(&station, &WindStation::readingTaken,
                          [this](const StationReading& reading) { readings << reading; });
-        // The logging state is the front end's: a request acts only when it changes the
-        // selection, as selecting a logging button that is already selected does nothing.
+        QObject::connect(&station, &WindStation::outputMessage,
+                         [this](const StationMessage& message) { outputMessages << message; });
+        // The station keeps the logging state; a front end answers its requests by asking for
+        // a start or a stop, which act only when they change the state.
         QObject::connect(&station, &WindStation::loggingOnRequested, [this] {
             events << QStringLiteral("logging on");
             SelectLogging(true);
@@ -79,11 +90,7 @@ struct StationRig {
         });
     }
 
-    bool loggingSelected = false;
     void SelectLogging(bool on) {
-        if (on == loggingSelected)
-            return;
-        loggingSelected = on;
         if (on)
             station.StartLogging();
         else
@@ -140,6 +147,14 @@ private slots:
     void logTickWritesOneLinePerInterval();
     void logFailureCascade();
     void postsLiveDisplayAndSummary();
+    void noLineOrSummaryWithoutReadings_data();
+    void noLineOrSummaryWithoutReadings();
+    void firmwareErrorWithLoggingOffWritesNothing();
+    void liveDisplayIntervalReadAtEveryStart();
+    void logPathThatIsNotARegularFile_data();
+    void logPathThatIsNotARegularFile();
+    void logRetriedUntilWritable_data();
+    void logRetriedUntilWritable();
 };
 
 void tst_WindStation::connectLiveLoseReconnectKeepsStatistics() {
@@ -354,7 +369,7 @@ void tst_WindStation::logTickWritesOneLinePerInterval() {
     QSignalSpy written(&rig.station, &WindStation::logLineWritten);
     rig.station.Init(0);
     rig.SelectLogging(true);
-    QCOMPARE(rig.station.Timer1->interval(), 3 * 60 * 1000);
+    QCOMPARE(rig.station.WindLog().LogTimer().interval(), 3 * 60 * 1000);
     rig.board->write(Line(250, 50) + Line(125, 50));
     QVERIFY(rig.WaitForReadings(2));
     rig.clock.now = rig.clock.now.addSecs(180);
@@ -377,6 +392,8 @@ void tst_WindStation::logFailureCascade() {
     rig.station.Init(0);
     rig.SelectLogging(true);
     QVERIFY(rig.station.LogTicking());
+    rig.board->write(Line(250, 50));
+    QVERIFY(rig.WaitForReadings(1));
     // The log file goes away (its folder removed).
     QVERIFY(QDir(QFileInfo(rig.LogPath()).absolutePath()).removeRecursively());
     rig.events.clear();
@@ -400,7 +417,7 @@ void tst_WindStation::postsLiveDisplayAndSummary() {
     rig.station.Init(0);
     QCOMPARE(rig.events.mid(0, 2),
              (QStringList{QStringLiteral("label: Connecting"), QStringLiteral("logging on")}));
-    QCOMPARE(rig.station.LiveDisplayInterval, 2);
+    QCOMPARE(rig.station.WebPosting().LiveDisplayEvery(), 2);
     rig.board->write(Line(250, 50) + Line(250, 50) + Line(250, 50));
     QVERIFY(rig.WaitForReadings(3));
     QTRY_COMPARE(server.Requests().size(), 1);
@@ -412,6 +429,212 @@ void tst_WindStation::postsLiveDisplayAndSummary() {
     QCOMPARE(server.Requests().at(1).target,
              QByteArray("/log?currentspeed=10.0&averagespeed=10.0&maxspeed=10.0&minspeed=10.0"
                         "&directiontext=N&directiondegrees=0"));
+}
+
+void tst_WindStation::noLineOrSummaryWithoutReadings_data() {
+    QTest::addColumn<QString>("state");
+    QTest::newRow("connecting") << "connecting";
+    QTest::newRow("after a time-out") << "timed out";
+    QTest::newRow("after a firmware error") << "firmware";
+    QTest::newRow("a board gone quiet with its port open") << "quiet";
+}
+
+void tst_WindStation::noLineOrSummaryWithoutReadings() {
+    QFETCH(QString, state);
+    LocalHttpServer server;
+    StationRig rig;
+    settings::PostInternet.Set(true);
+    settings::Url.Set(server.Url(QStringLiteral("/log")));
+    rig.station.Init(0);
+    if (state == QLatin1String("timed out")) {
+        rig.Ticks(11);
+        QCOMPARE(rig.station.State(), WindStation::Connection::TimedOut);
+    } else if (state == QLatin1String("firmware")) {
+        rig.board->write("Ventaro Multi firmware version 105\r\n");
+        QTRY_VERIFY(rig.station.RawMessage().contains(QLatin1Char(' ')));
+        rig.Ticks(6);
+        QCOMPARE(rig.station.State(), WindStation::Connection::FirmwareError);
+    }
+    rig.SelectLogging(true);
+    if (state == QLatin1String("quiet")) {
+        // One interval with a reading, then one without.
+        rig.board->write(Line(250, 50));
+        QVERIFY(rig.WaitForReadings(1));
+        rig.station.Timer1_Action();
+        QVERIFY(ReadAll(rig.LogPath()).endsWith(",10.0,10.0,10.0,10.0,N,0\n"));
+        QTRY_COMPARE(server.Requests().size(), 1); // that interval's summary
+    }
+    const QByteArray before = ReadAll(rig.LogPath());
+    const int postsBefore = int(server.Requests().size());
+    rig.station.Timer1_Action();
+
+    // Nothing was measured: no line of calm wind, and no summary.
+    QCOMPARE(ReadAll(rig.LogPath()), before);
+    rig.station.WebPosting().Poster().Get(server.Url(QStringLiteral("/settled")));
+    QTRY_VERIFY(!server.Requests().isEmpty() &&
+                server.Requests().constLast().target == QByteArray("/settled"));
+    QCOMPARE(int(server.Requests().size()), postsBefore + 1);
+    QVERIFY(rig.station.LogTicking());
+}
+
+void tst_WindStation::firmwareErrorWithLoggingOffWritesNothing() {
+    // No run is going: nothing to stop, so no stop banner and no message about the log file
+    // (there is none yet); only the firmware's own message.
+    StationRig rig;
+    rig.station.Init(0);
+    rig.board->write("Ventaro Multi firmware version 105\r\n");
+    QTRY_VERIFY(rig.station.RawMessage().contains(QLatin1Char(' ')));
+    rig.events.clear();
+    rig.Ticks(6);
+    QCOMPARE(rig.station.State(), WindStation::Connection::FirmwareError);
+    QCOMPARE(rig.events.size(), 2);
+    QCOMPARE(rig.events.first(), QStringLiteral("label: Error: Firmware incompatibility"));
+    QVERIFY(rig.events.last().startsWith(QStringLiteral("message: Firmware Error: ")));
+    QVERIFY(!QFile::exists(rig.LogPath()));
+
+    // Again on a log file that exists (a run that ended earlier): it stays as it was.
+    rig.SelectLogging(true);
+    rig.SelectLogging(false);
+    const QByteArray before = ReadAll(rig.LogPath());
+    rig.station.Init(0);
+    rig.board->write("Ventaro Multi firmware version 105\r\n");
+    QTRY_VERIFY(rig.station.RawMessage().contains(QLatin1Char(' ')));
+    rig.Ticks(6);
+    QCOMPARE(rig.station.State(), WindStation::Connection::FirmwareError);
+    QCOMPARE(ReadAll(rig.LogPath()), before);
+    QCOMPARE(before.count("***** Logging Stopped "), 1);
+}
+
+void tst_WindStation::liveDisplayIntervalReadAtEveryStart() {
+    // Logging started by hand, not by AutoLogStart: the live display still posts.
+    LocalHttpServer server;
+    StationRig rig;
+    settings::PostInternet.Set(true);
+    settings::LiveDisplayInterval.Set(QStringLiteral("1"));
+    settings::LiveDisplayURL.Set(server.Url(QStringLiteral("/live")));
+    rig.station.Init(0);
+    QCOMPARE(rig.station.WebPosting().LiveDisplayEvery(), 0);
+    rig.SelectLogging(true);
+    QCOMPARE(rig.station.WebPosting().LiveDisplayEvery(), 1);
+    rig.board->write(Line(250, 50));
+    QVERIFY(rig.WaitForReadings(1));
+    QTRY_COMPARE(server.Requests().size(), 1);
+    QVERIFY(server.Requests().at(0).target.startsWith("/live?currentspeed=10.0&"));
+
+    // A later start reads the setting as it is then.
+    rig.SelectLogging(false);
+    settings::LiveDisplayInterval.Set(QStringLiteral("Off"));
+    rig.SelectLogging(true);
+    QCOMPARE(rig.station.WebPosting().LiveDisplayEvery(), 0);
+}
+
+void tst_WindStation::logPathThatIsNotARegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO with no reader") << "fifo";
+    QTest::newRow("a FIFO with a reader") << "fifo with reader";
+    QTest::newRow("a folder") << "folder";
+}
+
+void tst_WindStation::logPathThatIsNotARegularFile() {
+    QFETCH(QString, kind);
+    StationRig rig;
+    const QString path = rig.folders.Path(QStringLiteral("WindData.csv"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+    else
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    int reader = -1;
+    if (kind == QLatin1String("fifo with reader")) {
+        reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+    }
+    settings::WindDataFilePath.Set(path);
+    rig.station.Init(0);
+    rig.events.clear();
+
+    // An open() that waits for a reader would never return: the test is ended instead.
+    ::alarm(20);
+    rig.SelectLogging(true);
+    ::alarm(0);
+
+    // Refused through the described path: the first write fails, logging is turned off, and
+    // its stop banner fails in turn; the reason is said once.
+    QCOMPARE(rig.events, (QStringList{LogFailed, QStringLiteral("logging off"), LogFailed,
+                                      QStringLiteral("logging off"), LogFailed,
+                                      QStringLiteral("logging off")}));
+    QVERIFY(!rig.station.Logging());
+    QVERIFY(!rig.station.LogTicking());
+    QCOMPARE(rig.outputMessages.size(), 1);
+    QCOMPARE(rig.outputMessages.at(0).kind, StationMessage::Kind::Error);
+    QVERIFY2(rig.outputMessages.at(0).text.contains(QStringLiteral("not a regular file")),
+             qPrintable(rig.outputMessages.at(0).text));
+    if (reader >= 0) {
+        char buffer[64];
+        QCOMPARE(::read(reader, buffer, sizeof buffer), ssize_t(0)); // nothing went into it
+        ::close(reader);
+    }
+}
+
+void tst_WindStation::logRetriedUntilWritable_data() {
+    QTest::addColumn<QString>("trouble");
+    QTest::newRow("missing folder") << "missing";
+    QTest::newRow("unwritable folder") << "unwritable";
+    QTest::newRow("disk full (/dev/full)") << "full";
+}
+
+void tst_WindStation::logRetriedUntilWritable() {
+    QFETCH(QString, trouble);
+    StationRig rig;
+    rig.station.SetLogRetry(50);
+    const QString folder = rig.folders.Path(QStringLiteral("wind"));
+    const QString path = folder + QStringLiteral("/WindData.csv");
+    settings::WindDataFilePath.Set(path);
+    std::optional<UnwritableFolder> locked;
+    if (trouble != QLatin1String("missing"))
+        QVERIFY(QDir().mkpath(folder));
+    if (trouble == QLatin1String("unwritable")) {
+        locked.emplace(folder);
+        if (!locked->ok)
+            QSKIP("cannot make a folder unwritable here");
+    } else if (trouble == QLatin1String("full")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    }
+    rig.station.Init(0);
+    rig.events.clear();
+    rig.SelectLogging(true);
+
+    // Said once, with the reason; logging stays wanted and waits for the file.
+    QVERIFY(rig.station.Logging());
+    QVERIFY(!rig.station.LogTicking());
+    QCOMPARE(rig.outputMessages.size(), 1);
+    QCOMPARE(rig.outputMessages.at(0).kind, StationMessage::Kind::Error);
+    QVERIFY2(rig.outputMessages.at(0).text.contains(QStringLiteral("tries again")),
+             qPrintable(rig.outputMessages.at(0).text));
+    // Several retries go by without a word.
+    const quint64 failures = rig.station.WindLog().Health().failures;
+    QTRY_VERIFY(rig.station.WindLog().Health().failures >= failures + 3);
+    QCOMPARE(rig.outputMessages.size(), 1);
+    QCOMPARE(rig.events, QStringList());
+    QVERIFY(rig.station.Logging());
+
+    // The trouble is mended: logging resumes with a new start block, and says so.
+    if (trouble == QLatin1String("missing"))
+        QVERIFY(QDir().mkpath(folder));
+    else if (trouble == QLatin1String("unwritable"))
+        locked.reset();
+    else
+        QVERIFY(QFile::remove(path));
+    QTRY_VERIFY(rig.station.LogTicking());
+    QCOMPARE(rig.outputMessages.size(), 2);
+    QCOMPARE(rig.outputMessages.at(1).kind, StationMessage::Kind::Recovery);
+    QVERIFY(ReadAll(path).startsWith("\n***** Logging Started 2008-06-01 14:05:00 Units = MPH"));
+    rig.board->write(Line(250, 50));
+    QVERIFY(rig.WaitForReadings(1));
+    rig.station.Timer1_Action();
+    rig.SelectLogging(false);
+    QVERIFY(ReadAll(path).endsWith(",10.0,10.0,10.0,10.0,N,0\n"
+                                   "***** Logging Stopped 2008-06-01 14:05:00 *****\n\n"));
+    QCOMPARE(rig.events, QStringList{QStringLiteral("live")}); // no box, no request for off
 }
 
 QTEST_GUILESS_MAIN(tst_WindStation)

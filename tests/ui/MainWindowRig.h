@@ -8,12 +8,14 @@
 #include "TempFolders.h"
 
 #include "app/App.h"
-#include "ui/main/wndMain.h"
 #include "instrument/WeatherData.h"
+#include "logging/WebPostingOutput.h"
+#include "logging/WindLogOutput.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "sensors/WindDirectionSensor.h"
 #include "sensors/WindSpeedSensor.h"
+#include "ui/main/wndMain.h"
 
 #include <QDir>
 #include <QFile>

@@ -188,18 +188,16 @@ void TestWndMainConnection::watchdog() {
         // The firmware error shrinks the status text for the rest of the run.
         QCOMPARE(rig.window->staWindSpeed->font().pixelSize(), 12);
     }
-    // Logging was never on; the firmware error still stops it, which writes the stop banner.
+    // Logging was never on: the firmware error has no run to stop and writes nothing.
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(log.readAll(),
-             portOpen ? QByteArray()
-                      : QByteArray("***** Logging Stopped 2008-06-01 14:05:00 *****\n\n"));
+    QCOMPARE(log.readAll(), QByteArray());
     QVERIFY(rig.window->radOff->isChecked());
 }
 
 void TestWndMainConnection::firmwareErrorWithoutLogFile() {
-    // With no log file yet, both writes of the stop banner fail and say so, before the
-    // firmware message; the file is not created.
+    // With logging off and no log file yet, the firmware error has no run to stop: only the
+    // firmware message, and the file is not created.
     MainWindowRig rig;
     QVERIFY(rig.Start());
     rig.window->Station()->Timer2->stop();
@@ -209,9 +207,9 @@ void TestWndMainConnection::firmwareErrorWithoutLogFile() {
         rig.window->Timer2_Action();
     const QString missing =
         QStringLiteral("Can't find/write log file, please fix this in Preferences");
-    QCOMPARE(rig.dialogs.messages.size(), 3);
-    QCOMPARE(rig.dialogs.messages.mid(0, 2), (QStringList{missing, missing}));
-    QVERIFY(rig.dialogs.messages.at(2).startsWith(QStringLiteral("Firmware Error: ")));
+    QCOMPARE(rig.dialogs.messages.size(), 1);
+    QVERIFY(!rig.dialogs.messages.contains(missing));
+    QVERIFY(rig.dialogs.messages.at(0).startsWith(QStringLiteral("Firmware Error: ")));
     QVERIFY(!QFile::exists(rig.LogPath()));
     QVERIFY(!rig.window->Station()->myWeatherData->isOpen());
 }
@@ -248,7 +246,7 @@ void TestWndMainConnection::initAfterTimeOutWaitsAgain() {
     // The user corrects the preferences after a time-out: the new connection gets the full
     // ten seconds again, and no firmware judgement before its own 6th tick.
     MainWindowRig rig;
-    QVERIFY(rig.MakeLogFile()); // the firmware error's stop banner goes there without a message
+    QVERIFY(rig.MakeLogFile());
     QVERIFY(rig.Start());
     rig.window->Station()->Timer2->stop();
     for (int i = 0; i < 11; ++i)
@@ -290,17 +288,14 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
     for (int i = 0; i < 5; ++i)
         rig.window->Timer2_Action();
     const QStringList lines = rig.window->edtDebugLog->toPlainText().split(QLatin1Char('\n'));
-    // One empty raw text, five banners (each with its own line end), the message, then the
-    // two texts of the stop banner written to the wind log (each with its own line end).
-    QCOMPARE(lines.size(), 1 + 5 * 2 + 3 + 2 * 2 + 1);
+    // One empty raw text, five banners (each with its own line end) and the message; no run
+    // was going, so nothing is written to the wind log.
+    QCOMPARE(lines.size(), 1 + 5 * 2 + 3 + 1);
     QCOMPARE(lines.at(1), stamp + QStringLiteral("Firmware 105"));
     QCOMPARE(lines.at(11), stamp + QStringLiteral("Firmware Error: Firmware version 105 found."));
     QCOMPARE(lines.at(12), QStringLiteral("Ventaro ") + platform::version::ShortVersion() +
                                QStringLiteral(" requires firmware version 109 or higher."));
     QVERIFY(lines.at(13).startsWith(QStringLiteral("Please visit ")));
-    QCOMPARE(lines.at(14),
-             stamp + QStringLiteral("***** Logging Stopped 2008-06-01 14:05:00 *****"));
-    QCOMPARE(lines.at(16), stamp);
 }
 
 void TestWndMainConnection::autoLogStart_data() {
@@ -327,9 +322,9 @@ void TestWndMainConnection::autoLogStart() {
     QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), autoLogStart},
                        {QStringLiteral("LiveDisplayInterval:"), liveInterval}}));
     QCOMPARE(rig.window->radOn->isChecked(), logging);
-    QCOMPARE(rig.window->Station()->Timer1->isActive(), logging);
-    QCOMPARE(rig.window->Station()->LiveDisplayInterval, interval);
-    QCOMPARE(rig.window->Station()->LiveDisplayCounter, 0);
+    QCOMPARE(rig.window->Station()->WindLog().LogTimer().isActive(), logging);
+    QCOMPARE(rig.window->Station()->WebPosting().LiveDisplayEvery(), interval);
+    QCOMPARE(rig.window->Station()->WebPosting().LiveDisplayCount(), 0);
 }
 
 void TestWndMainConnection::initAgainReopensThePort() {

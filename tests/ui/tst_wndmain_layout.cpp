@@ -2,9 +2,9 @@
 // close sequence, and the menu commands bound to the shared menu bar.
 #include "MainWindowRig.h"
 
+#include "platform/Vendor.h"
 #include "ui/about/wndAbout.h"
 #include "ui/main/Compass.h"
-#include "platform/Vendor.h"
 #include "ui/prefs/wndPrefs.h"
 
 #include <QAction>
@@ -133,15 +133,15 @@ void TestWndMainLayout::windowAtCreation() {
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(window.radOff->isChecked());
     QVERIFY(!window.radOn->isChecked());
-    QVERIFY(!window.Station()->Timer1->isActive());
-    QCOMPARE(window.Station()->Timer1->interval(), 1000);
+    QVERIFY(!window.Station()->WindLog().LogTimer().isActive());
+    QCOMPARE(window.Station()->WindLog().LogTimer().interval(), 1000);
     QVERIFY(!window.Station()->Timer2->isActive());
     QCOMPARE(window.Station()->Timer2->interval(), 3000);
     QVERIFY(window.edtDebugLog->isReadOnly());
     QCOMPARE(window.edtDebugLog->font().pixelSize(), 10);
     QCOMPARE(window.Station()->ConnectCounter, 0);
-    QCOMPARE(window.Station()->LiveDisplayCounter, 0);
-    QCOMPARE(window.Station()->LiveDisplayInterval, 0);
+    QCOMPARE(window.Station()->WebPosting().LiveDisplayCount(), 0);
+    QCOMPARE(window.Station()->WebPosting().LiveDisplayEvery(), 0);
     QVERIFY(qobject_cast<QMenuBar*>(window.menuWidget()));
 }
 
@@ -225,7 +225,7 @@ void TestWndMainLayout::tabWalk() {
     QTest::keyClick(rig.window->radOn, Qt::Key_Right);
     QCOMPARE(QApplication::focusWidget(), rig.window->radOff);
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Station()->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
 }
 
 void TestWndMainLayout::placeStoredAndRestored_data() {

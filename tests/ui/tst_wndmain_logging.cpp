@@ -5,9 +5,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Settings = QList<std::pair<QString, QString>>;
 
@@ -56,6 +60,7 @@ private slots:
     void fileVanishes_data();
     void fileVanishes();
     void folderMissingAtStart();
+    void fifoAsLogFileIsRefused();
     void firmwareErrorStopsLogging();
     void closingStopsLogging();
     void revealOnClick_data();
@@ -85,9 +90,9 @@ void TestWndMainLogging::startBlock() {
 
     QVERIFY(rig.window->radOn->isChecked());
     QCOMPARE(ReadAll(rig.LogPath()), before + StartBlock("2008-06-01 14:05:00").toUtf8());
-    QVERIFY(rig.window->Station()->Timer1->isActive());
-    QVERIFY(!rig.window->Station()->Timer1->isSingleShot());
-    QVERIFY(rig.window->Station()->myLogSpeedSensor);
+    QVERIFY(rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isSingleShot());
+    QVERIFY(rig.window->Station()->WindLog().LogSensor());
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
@@ -109,7 +114,7 @@ void TestWndMainLogging::period() {
     MainWindowRig rig;
     QVERIFY(rig.Start({{QStringLiteral("LogInterval:"), interval}}));
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
-    QCOMPARE(rig.window->Station()->Timer1->interval(), ms);
+    QCOMPARE(rig.window->Station()->WindLog().LogTimer().interval(), ms);
     // The banner shows the setting exactly as stored.
     QVERIFY(QString::fromUtf8(ReadAll(rig.LogPath()))
                 .contains(QStringLiteral("Log Interval = ") + interval + QStringLiteral(" min.")));
@@ -126,7 +131,7 @@ void TestWndMainLogging::oneLinePerTick() {
                      QStringLiteral("20.0  MPH  N/NE")));
     SetClock(rig, "14:08:00");
     rig.window->Timer1_Action();
-    // An interval without readings logs a fresh sensor's values.
+    // An interval without readings measured no wind: no line (a "0.0" would read as calm).
     SetClock(rig, "14:11:00");
     rig.window->Timer1_Action();
     SetClock(rig, "14:12:30");
@@ -134,11 +139,10 @@ void TestWndMainLogging::oneLinePerTick() {
 
     QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
              StartBlock("2008-06-01 14:05:00") +
-                 QStringLiteral("2008-06-01 14:08:00,20.0,15.0,20.0,10.0,N/NE,23\n"
-                                "2008-06-01 14:11:00,0.0,0.0,0.0,0.0,N/NE,23\n") +
+                 QStringLiteral("2008-06-01 14:08:00,20.0,15.0,20.0,10.0,N/NE,23\n") +
                  StopBlock("2008-06-01 14:12:30"));
-    QVERIFY(!rig.window->Station()->Timer1->isActive());
-    QVERIFY(!rig.window->Station()->myLogSpeedSensor);
+    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->WindLog().LogSensor());
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
@@ -151,8 +155,8 @@ void TestWndMainLogging::dayOfReadingsKeepsOneInterval() {
                        {QStringLiteral("AveMethod:"), QStringLiteral("3")}}));
     rig.window->Station()->Timer2->stop();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
-    QCOMPARE(rig.window->Station()->Timer1->interval(), 60000);
-    const std::shared_ptr<WindSpeedSensor> log = rig.window->Station()->myLogSpeedSensor;
+    QCOMPARE(rig.window->Station()->WindLog().LogTimer().interval(), 60000);
+    const std::shared_ptr<WindSpeedSensor> log = rig.window->Station()->WindLog().LogSensor();
     QVERIFY(log);
 
     const QDateTime start = rig.clock.now;
@@ -174,13 +178,13 @@ void TestWndMainLogging::dayOfReadingsKeepsOneInterval() {
         // Each tick empties the interval's list, and the window keeps the same sensor.
         QCOMPARE(log->pSpeedData.size(), 0);
         QCOMPARE(log->MeasurementCount(), 0);
-        QCOMPARE(rig.window->Station()->myLogSpeedSensor, log);
+        QCOMPARE(rig.window->Station()->WindLog().LogSensor(), log);
     }
     // The list never held more than one interval of readings, and its storage did not grow
     // after the first hour.
     QCOMPARE(mostHeld, 60);
     QCOMPARE(mostReserved, reservedAfterHour);
-    QVERIFY(rig.window->Station()->Timer1->isActive());
+    QVERIFY(rig.window->Station()->WindLog().LogTimer().isActive());
     QVERIFY(rig.dialogs.messages.isEmpty());
 
     const QList<QByteArray> lines = ReadAll(rig.LogPath()).split('\n');
@@ -196,15 +200,15 @@ void TestWndMainLogging::readingsWhileOffAreNotKept() {
     MainWindowRig rig;
     QVERIFY(rig.Start({{QStringLiteral("AveMethod:"), QStringLiteral("3")}}));
     rig.window->Station()->Timer2->stop();
-    QVERIFY(rig.window->Station()->myLogSpeedSensor);
+    QVERIFY(rig.window->Station()->WindLog().LogSensor());
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50) + MainWindowRig::Line(125, 50),
                      QStringLiteral("20.0  MPH  N")));
-    QCOMPARE(rig.window->Station()->myLogSpeedSensor->MeasurementCount(), 0);
-    QVERIFY(rig.window->Station()->myLogSpeedSensor->pSpeedData.isEmpty());
+    QCOMPARE(rig.window->Station()->WindLog().LogSensor()->MeasurementCount(), 0);
+    QVERIFY(rig.window->Station()->WindLog().LogSensor()->pSpeedData.isEmpty());
 
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
-    QCOMPARE(rig.window->Station()->myLogSpeedSensor->MeasurementCount(), 1);
+    QCOMPARE(rig.window->Station()->WindLog().LogSensor()->MeasurementCount(), 1);
     SetClock(rig, "14:08:00");
     rig.window->Timer1_Action();
     QVERIFY(QString::fromUtf8(ReadAll(rig.LogPath()))
@@ -227,12 +231,17 @@ void TestWndMainLogging::debugLogShowsEveryWrite() {
     rig.window->Station()->Timer2->stop(); // no watchdog lines in between
     rig.window->edtDebugLog->clear();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    // A reading for the interval, kept out of the debug log (only the writes are looked at).
+    const bool logging = rig.window->chkLog->isChecked();
+    rig.window->chkLog->setChecked(false);
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    rig.window->chkLog->setChecked(logging);
     rig.window->Timer1_Action();
     QTest::mouseClick(rig.window->radOff, Qt::LeftButton);
 
     const QString written = QString::fromUtf8(ReadAll(rig.LogPath()));
     QCOMPARE(written, StartBlock("2008-06-01 14:05:00") +
-                          QStringLiteral("2008-06-01 14:05:00,0.0,0.0,0.0,0.0,N,0\n") +
+                          QStringLiteral("2008-06-01 14:05:00,10.0,10.0,10.0,10.0,N,0\n") +
                           StopBlock("2008-06-01 14:05:00"));
     if (!debugMode) {
         QCOMPARE(rig.window->edtDebugLog->toPlainText(), QString());
@@ -290,6 +299,7 @@ void TestWndMainLogging::fileVanishes() {
     QVERIFY(rig.Start({{QStringLiteral("WindDataFilePath:"), logPath}}));
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QVERIFY(QFile::exists(logPath));
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     if (wholeFolder)
         QVERIFY(QDir(QFileInfo(logPath).path()).removeRecursively());
     else
@@ -297,7 +307,7 @@ void TestWndMainLogging::fileVanishes() {
     // No tick may stack another message while one is up.
     QList<bool> tickingDuringMessage;
     rig.dialogs.onMessage = [&](const QString&) {
-        tickingDuringMessage << rig.window->Station()->Timer1->isActive();
+        tickingDuringMessage << rig.window->Station()->WindLog().LogTimer().isActive();
     };
     rig.window->Timer1_Action();
     QCOMPARE(tickingDuringMessage, (QList<bool>{false, false, false}));
@@ -305,8 +315,8 @@ void TestWndMainLogging::fileVanishes() {
     // The line, then the stop banner and its empty line: each write tells the user.
     QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Station()->Timer1->isActive());
-    QVERIFY(!rig.window->Station()->myLogSpeedSensor);
+    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->WindLog().LogSensor());
     QVERIFY(!QFile::exists(logPath)); // writes never create the file
     QCOMPARE(QFileInfo::exists(QFileInfo(logPath).path()), !wholeFolder);
 }
@@ -319,8 +329,25 @@ void TestWndMainLogging::folderMissingAtStart() {
     // The first write fails and switches logging off: no banner, no header, no timer.
     QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Station()->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
     QVERIFY(!QFile::exists(unreachable));
+}
+
+void TestWndMainLogging::fifoAsLogFileIsRefused() {
+    // A named pipe with no reader: opening it to write would wait for ever. It is refused as
+    // a missing file is, and the reason shows on the logging buttons.
+    MainWindowRig rig;
+    const QString fifo = rig.folders.Path(QStringLiteral("WindData.fifo"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(rig.Start({{QStringLiteral("WindDataFilePath:"), fifo}}));
+    ::alarm(20); // a hang ends the test instead
+    QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    ::alarm(0);
+    QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
+    QVERIFY(rig.window->radOff->isChecked());
+    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY2(rig.window->GroupBox1->toolTip().contains(QStringLiteral("not a regular file")),
+             qPrintable(rig.window->GroupBox1->toolTip()));
 }
 
 void TestWndMainLogging::firmwareErrorStopsLogging() {
@@ -334,14 +361,14 @@ void TestWndMainLogging::firmwareErrorStopsLogging() {
         rig.window->Timer2_Action();
     QCOMPARE(rig.Reading(), QStringLiteral("Error: Firmware incompatibility"));
 
-    // Logging is off, but the "On" button stays selected, so closing writes a second banner.
-    QVERIFY(!rig.window->Station()->Timer1->isActive());
-    QVERIFY(rig.window->radOn->isChecked());
+    // The run ended with its stop banner and the buttons show logging off, so closing writes
+    // no second banner.
+    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(rig.window->radOff->isChecked());
     SetClock(rig, "14:07:00");
     rig.CloseAndSave();
-    QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())), StartBlock("2008-06-01 14:05:00") +
-                                                            StopBlock("2008-06-01 14:05:06") +
-                                                            StopBlock("2008-06-01 14:07:00"));
+    QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
+             StartBlock("2008-06-01 14:05:00") + StopBlock("2008-06-01 14:05:06"));
 }
 
 void TestWndMainLogging::closingStopsLogging() {
@@ -352,7 +379,7 @@ void TestWndMainLogging::closingStopsLogging() {
     rig.CloseAndSave();
     QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
              StartBlock("2008-06-01 14:05:00") + StopBlock("2008-06-01 14:09:00"));
-    QVERIFY(!rig.window->Station()->Timer1->isActive());
+    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
 }
 
 void TestWndMainLogging::revealOnClick_data() {

@@ -24,10 +24,10 @@ QStringList Targets(const LocalHttpServer& server) {
 // Waits until every request the window started has finished, by sending one more through the
 // same client and waiting for it and for the client to be idle.
 bool Settle(MainWindowRig& rig, LocalHttpServer& server) {
-    rig.window->Station()->TCPSocket1->Get(server.Url(QStringLiteral("/settled")));
+    rig.window->Station()->WebPosting().Poster().Get(server.Url(QStringLiteral("/settled")));
     return QTest::qWaitFor([&] {
         return Targets(server).contains(QStringLiteral("/settled")) &&
-               rig.window->Station()->TCPSocket1->Pending() == 0;
+               rig.window->Station()->WebPosting().Poster().Pending() == 0;
     });
 }
 
@@ -93,11 +93,12 @@ void TestWndMainPosting::liveDisplay() {
                        {QStringLiteral("DirAdjustVal:"), QStringLiteral("23")},
                        {QStringLiteral("LiveDisplayURL:"), server.Url(QStringLiteral("/live"))},
                        {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}}));
-    // Posting does not depend on logging: the log ticks stay out of this test.
-    rig.window->Station()->Timer1->stop();
+    // Posting does not depend on logging: the log ticks (every 3 minutes) stay out of this
+    // test.
     if (loggingOff) {
         QTest::mouseClick(rig.window->radOff, Qt::LeftButton);
-        QVERIFY(!rig.window->Station()->Timer1->isActive()); // no interval summaries from here on
+        QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive()); // no interval summaries
+                                                                          // from here on
     }
     for (int i = 0; i < readings; ++i)
         rig.board.write(MainWindowRig::Line(250, 50));
@@ -110,7 +111,7 @@ void TestWndMainPosting::liveDisplay() {
                                    "&units=MS&status=1");
     expected << QStringLiteral("/settled");
     QCOMPARE(Targets(server), expected);
-    QCOMPARE(rig.window->Station()->LiveDisplayCounter, counter);
+    QCOMPARE(rig.window->Station()->WebPosting().LiveDisplayCount(), counter);
 }
 
 void TestWndMainPosting::summaryAtTick_data() {
@@ -166,8 +167,8 @@ void TestWndMainPosting::summaryAtTick() {
                                              "&directiondegrees=0"),
                           QStringLiteral("/settled")}));
     // After the line and the post the next interval starts empty.
-    QCOMPARE(rig.window->Station()->myLogSpeedSensor->MeasurementCount(), 0);
-    QVERIFY(rig.window->Station()->myLogSpeedSensor->pSpeedData.isEmpty());
+    QCOMPARE(rig.window->Station()->WindLog().LogSensor()->MeasurementCount(), 0);
+    QVERIFY(rig.window->Station()->WindLog().LogSensor()->pSpeedData.isEmpty());
 }
 
 void TestWndMainPosting::failingServerIsIgnored_data() {
@@ -214,11 +215,11 @@ void TestWndMainPosting::failingServerIsIgnored() {
     rig.clock.now = rig.clock.now.addSecs(180);
     rig.window->Timer1_Action();
     if (failure != Failure::Hang)
-        QTRY_COMPARE(rig.window->Station()->TCPSocket1->Pending(), 0);
+        QTRY_COMPARE(rig.window->Station()->WebPosting().Poster().Pending(), 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.window->radOn->isChecked());
-    QVERIFY(rig.window->Station()->Timer1->isActive());
-    QCOMPARE(rig.window->Station()->LiveDisplayCounter, 0);
+    QVERIFY(rig.window->Station()->WindLog().LogTimer().isActive());
+    QCOMPARE(rig.window->Station()->WebPosting().LiveDisplayCount(), 0);
     const QByteArray logged = [&] {
         QFile file(rig.LogPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -237,6 +238,7 @@ void TestWndMainPosting::failedWriteEndsTick() {
     QVERIFY(rig.Start({{QStringLiteral("PostInternet:"), QStringLiteral("True")},
                        {QStringLiteral("Url:"), server.Url(QStringLiteral("/log"))}}));
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     QVERIFY(QFile::remove(rig.LogPath()));
     rig.window->Timer1_Action();
     QCOMPARE(rig.dialogs.messages.size(), 3);

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -61,18 +62,13 @@ void wndMain::ShowStation() {
     });
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
     myHealth = new StationHealthTracker(station, this);
-    connect(station, &WindStation::historyMessage, this, [this](const QString& text) {
-        pHistoryMessage = text;
-        logText(text);
-        if (myHistoryWindow)
-            myHistoryWindow->ShowMessage(text);
-        // Trouble is told at once; that it is over only shows in the History window.
-        if (!text.startsWith(QLatin1String("History is recording again")))
-            platform::dialogs().Message(text, this);
-    });
-    // The logging buttons hold the logging state; selecting one runs its action.
+    connect(station, &WindStation::outputMessage, this, &wndMain::Station_OutputMessage);
+    // The station keeps the logging state. A request selects a logging button, whose action
+    // asks the station; a change the station makes by itself (the firmware error ends a run)
+    // is only shown.
     connect(station, &WindStation::loggingOnRequested, this, [this] { radOn->setChecked(true); });
     connect(station, &WindStation::loggingOffRequested, this, [this] { radOff->setChecked(true); });
+    connect(station, &WindStation::loggingChanged, this, &wndMain::Station_LoggingChanged);
     // A board of the wrong kind is found inside a delivery; the window closes once that
     // delivery has returned.
     connect(station, &WindStation::quitRequested, this, &wndMain::close, Qt::QueuedConnection);
@@ -195,4 +191,36 @@ void wndMain::CreateControls() {
 
 QLabel* wndMain::staLabel(int index) const {
     return index >= 0 && index < int(pStaLabel.size()) ? pStaLabel[size_t(index)] : nullptr;
+}
+
+void wndMain::Station_OutputMessage(const StationMessage& message) {
+    logText(message.text);
+    if (message.source == QLatin1String("history")) {
+        pHistoryMessage = message.text;
+        if (myHistoryWindow)
+            myHistoryWindow->ShowMessage(message.text);
+        // Trouble with the history is told at once; that it is over only shows in the History
+        // window.
+        if (message.kind == StationMessage::Kind::Error ||
+            message.kind == StationMessage::Kind::Warning)
+            platform::dialogs().Message(message.text, this);
+        return;
+    }
+    // The other outputs' words show beside what they are about, never in a box: the wind
+    // log's reason for a failed write on the logging buttons.
+    if (message.source == QLatin1String("wind log"))
+        GroupBox1->setToolTip(message.kind == StationMessage::Kind::Recovery ? QString()
+                                                                             : message.text);
+}
+
+void wndMain::Station_LoggingChanged(bool on) {
+    QRadioButton* shown = on ? radOn : radOff;
+    if (shown->isChecked())
+        return;
+    // Shown without running the buttons' actions: the station has already done it.
+    const QSignalBlocker blockOn(radOn);
+    const QSignalBlocker blockOff(radOff);
+    shown->setChecked(true);
+    if (on)
+        GroupBox1->setToolTip(QString());
 }

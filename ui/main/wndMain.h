@@ -171,6 +171,10 @@ private:
     void ShowStation();
     void Station_ConnectionChanged(WindStation::Connection state, const QString& text);
     void Station_WatchdogTicked();
+    // A sentence from one of the station's outputs, shown by its kind and source.
+    void Station_OutputMessage(const StationMessage& message);
+    // The station's logging state, shown on the logging buttons.
+    void Station_LoggingChanged(bool on);
     // Shows a date-time in one of the three date-time labels, fitted to its width.
     void ShowDateTime(QLabel* label, const QDateTime& when);
     // Shows a reading in the reading label in its reading font, fitted to the label's width.

@@ -104,7 +104,7 @@ bool wndMain::Event_CancelClose(bool appQuitting) {
     myStation->StopOutputs();
     if (myHistoryWindow)
         myHistoryWindow->close(); // stores its place before the preferences are written
-    if (radOn->isChecked())
+    if (myStation->Logging())
         StopLogging();
     settings::WindowWidth.Set(qint32(ContentWidth()));
     settings::WindowHeight.Set(qint32(ContentHeight()));

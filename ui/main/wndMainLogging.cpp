@@ -51,7 +51,7 @@ bool wndMain::staWindSpeed_MouseDown(int x, int y) {
 }
 
 bool wndMain::LoggingOn() const {
-    return radOn->isChecked();
+    return myStation->Logging();
 }
 
 void wndMain::SelectLoggingOff() {

@@ -85,7 +85,6 @@ bool wndMain::EditPreferences_Action() {
 bool wndMain::EditHomeAutomation_Action() {
     auto* window = new wndHomeAutomation(myStation->Mqtt(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &wndHomeAutomation::saved, myStation, &WindStation::StartMqtt);
     connect(window, &wndHomeAutomation::saved, myStation, &WindStation::ApplyOutputSettings);
     window->init();
     window->open();

@@ -1,0 +1,138 @@
+#include "mqtt/MqttOutput.h"
+
+#include "history/HistoryRecorder.h"
+#include "mqtt/MqttPublisher.h"
+#include "mqtt/MqttSettings.h"
+#include "output/StationView.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
+
+namespace {
+
+// Everything that, changed, needs a new connection or new topics (the password included, so
+// it is kept only in memory, like the settings themselves).
+QString SettingsKey(const MqttSettings& s) {
+    return QStringList{s.host,
+                       QString::number(s.port),
+                       s.user,
+                       s.password,
+                       s.tls ? QStringLiteral("1") : QStringLiteral("0"),
+                       s.caFile,
+                       s.baseTopic,
+                       QString::number(s.intervalSeconds),
+                       s.discovery ? QStringLiteral("1") : QStringLiteral("0"),
+                       s.stationId,
+                       s.stationName,
+                       s.discoveryPrefix}
+        .join(QChar(0));
+}
+
+} // namespace
+
+MqttOutput::MqttOutput(StationView& station, QObject* parent) : StationOutput(station, parent) {}
+
+MqttOutput::~MqttOutput() = default;
+
+void MqttOutput::ApplySettings() {
+    // Settings from before home automation existed (a store without its defaults): off.
+    if (!PrefsModule::HasPrefsItem(settings::MqttEnabled.Name())) {
+        Stop();
+        return;
+    }
+    const MqttSettings settings = MqttSettings::FromPrefs();
+    const QString problem = settings.enabled ? settings.Problem() : QString();
+    if (!settings.enabled || !problem.isEmpty()) {
+        // Said once for the settings that have it, not at every reconnection of the board.
+        const QString key = problem.isEmpty() ? QString() : QStringLiteral("problem:") + problem;
+        const bool tell = !problem.isEmpty() && key != pSettingsKey;
+        Stop();
+        pSettingsKey = key;
+        pProblem = problem;
+        if (tell)
+            emit messageForUser({QStringLiteral("MQTT publishing is off: ") + problem,
+                                 StationMessage::Kind::Error, QStringLiteral("mqtt")});
+        return;
+    }
+    pProblem.clear();
+    const QString key = SettingsKey(settings);
+    if (pMqtt && key == pSettingsKey)
+        return;
+    Stop();
+    pSettingsKey = key;
+    pMqtt = std::make_unique<MqttPublisher>();
+    connect(pMqtt.get(), &MqttPublisher::stateChanged, this, &StationOutput::healthChanged);
+    connect(pMqtt.get(), &MqttPublisher::message, this, &StationOutput::messageForUser);
+    StationView& station = Station();
+    pMqtt->setSource([&station] {
+        const StationReading last = station.LastReading();
+        WindSnapshot s;
+        s.time = last.time;
+        s.speed = last.speed;
+        s.max = last.maxSpeed;
+        s.min = last.minSpeed;
+        s.average = last.averageSpeed;
+        s.direction = last.directionDegrees;
+        s.directionText = last.directionText;
+        s.unit = last.units;
+        s.alarm = station.AlarmLatched();
+        s.connection = StationState::Key(station.State());
+        s.firmware = station.FirmwareVersion();
+        // The standard wind figures of the history, in the user's unit like the rest.
+        if (const HistoryRecorder* history = station.History()) {
+            const WindFigures figures = history->Figures();
+            const double perMps = last.unitsPerMps;
+            const auto inUnit = [perMps](std::optional<double> mps) {
+                return mps ? std::optional<double>(*mps * perMps) : std::nullopt;
+            };
+            s.mean2 = inUnit(figures.mean2);
+            s.mean10 = inUnit(figures.mean10);
+            s.gust = inUnit(figures.gust);
+            s.lull = inUnit(figures.lull);
+        }
+        return s;
+    });
+    pMqtt->start(settings.Publisher());
+    Arrived(Station().AlarmLatched(), Station().State());
+}
+
+void MqttOutput::Stop() {
+    pMqtt.reset(); // an orderly stop: "offline" on the availability topic
+    pSettingsKey.clear();
+}
+
+void MqttOutput::Arrived(bool alarm, StationState::Connection state) {
+    bool haveReading = false;
+    Station().LastReading(&haveReading);
+    if (pMqtt && haveReading)
+        pMqtt->readingArrived(alarm, StationState::Key(state));
+}
+
+void MqttOutput::TakeReading(const StationReading& reading) {
+    if (pMqtt)
+        pMqtt->readingArrived(reading.alarm, StationState::Key(Station().State()));
+}
+
+void MqttOutput::ConnectionChanged(StationState::Connection state) {
+    // A change of the connection goes out at once (the publisher sees it differs).
+    Arrived(Station().AlarmLatched(), state);
+}
+
+void MqttOutput::AlarmChanged(bool latched) {
+    // An alarm that latches or is reset goes out at once.
+    Arrived(latched, Station().State());
+}
+
+OutputHealth MqttOutput::Health() const {
+    OutputHealth health;
+    health.name = OutputName();
+    health.enabled = pMqtt != nullptr;
+    if (pMqtt) {
+        health.state = pMqtt->client().stateText();
+        health.ok = health.state == QLatin1String("connected");
+    } else if (!pProblem.isEmpty()) {
+        health.enabled = true;
+        health.ok = false;
+        health.state = QStringLiteral("off: ") + pProblem;
+    }
+    return health;
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include "output/StationOutput.h"
+
+#include <QString>
+
+#include <memory>
+
+class MqttPublisher;
+
+// Publishing the station's readings to an MQTT broker, while the settings turn it on. It pulls
+// the last reading from the station when a publish is due, so a reading costs a call; an alarm
+// or a connection change goes out at once.
+class MqttOutput : public StationOutput {
+    Q_OBJECT
+public:
+    explicit MqttOutput(StationView& station, QObject* parent = nullptr);
+    ~MqttOutput() override;
+
+    QString OutputName() const override { return QStringLiteral("mqtt"); }
+    // Starts, restarts or stops publishing to match the settings; settings that did not change
+    // leave a running connection alone. A disabled or incomplete setting stops it.
+    void ApplySettings() override;
+    void TakeReading(const StationReading& reading) override;
+    void ConnectionChanged(StationState::Connection state) override;
+    void AlarmChanged(bool latched) override;
+    // "offline" on the availability topic, then disconnected.
+    void Stop() override;
+    OutputHealth Health() const override;
+
+    // The running publisher, or nullptr: for its connection state.
+    MqttPublisher* Publisher() const { return pMqtt.get(); }
+
+private:
+    // Tells the publisher of a reading or a change, once the station has a reading to publish.
+    void Arrived(bool alarm, StationState::Connection state);
+
+    std::unique_ptr<MqttPublisher> pMqtt;
+    QString pSettingsKey; // the settings it runs with, to tell a change
+    QString pProblem;     // why settings that are turned on cannot publish
+};
