@@ -62,12 +62,13 @@ void InstallMqttDefaults() {
         {settings::MqttCAFile, QString()},   {settings::MqttBaseTopic, QString()},
         {settings::MqttInterval, qint32(5)}, {settings::MqttDiscovery, true},
         {settings::StationID, QString()},
-        // The station's name and Home Assistant's discovery prefix.
-        {settings::StationName, QString()},
-        {settings::MqttDiscoveryPrefix, QStringLiteral("homeassistant")},
     };
     for (const auto& [key, value] : table)
         key.Set(value);
+    // After every older key: the station's name for people (shared by everything that names
+    // the station) and Home Assistant's discovery prefix.
+    settings::StationName.Set(QString());
+    settings::MqttDiscoveryPrefix.Set(QStringLiteral("homeassistant"));
 }
 
 void EnsureStationId() {

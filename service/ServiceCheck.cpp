@@ -7,9 +7,9 @@
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
-#include "station/WindStation.h"
 #include "service/ExitCodes.h"
 #include "service/ServicePrefs.h"
+#include "station/WindStation.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,11 +1,11 @@
 #include "ui/history/HistoryWindow.h"
 
-#include "ui/history/DirectionChart.h"
-#include "ui/history/SpeedChart.h"
-#include "ui/history/WindRoseView.h"
 #include "history/HistoryRecorder.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
+#include "ui/history/DirectionChart.h"
+#include "ui/history/SpeedChart.h"
+#include "ui/history/WindRoseView.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
