@@ -70,7 +70,8 @@ QList<Entity> Entities() {
 }
 
 QString ConfigTopic(const QString& prefix, const Entity& entity, const QString& node) {
-    return QStringLiteral("%1/%2/%3/%4/config").arg(prefix, entity.component, node, entity.objectId);
+    return QStringLiteral("%1/%2/%3/%4/config")
+        .arg(prefix, entity.component, node, entity.objectId);
 }
 
 QByteArray Compact(const QJsonObject& object) {

@@ -16,9 +16,9 @@ struct WindSnapshot {
     double average = 0;
     // From the wind history's statistics, when the station has them.
     std::optional<double> mean2, mean10, gust, lull;
-    int direction = 0; // degrees
+    int direction = 0;     // degrees
     QString directionText; // as the window shows it ("N/NW"); the state carries the standard one
-    QString unit; // "MPH", "KPH", "M/S" or "Knots"
+    QString unit;          // "MPH", "KPH", "M/S" or "Knots"
     bool alarm = false;
     QString connection; // the instrument connection's state, in words
     QString firmware;   // the board's firmware version; empty: not known yet

@@ -93,7 +93,8 @@ void MqttPublisher::onConnected() {
 }
 
 void MqttPublisher::onMessage(const QString& topic, const QByteArray& payload) {
-    if (topic != MqttPayloads::StatusTopic(m_prefix) || payload.trimmed() != "online" || !m_settings.discovery)
+    if (topic != MqttPayloads::StatusTopic(m_prefix) || payload.trimmed() != "online" ||
+        !m_settings.discovery)
         return;
     const int low = std::max(0, m_settings.birthDelayMinMs);
     const int high = std::max(low, m_settings.birthDelayMaxMs);

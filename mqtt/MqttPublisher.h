@@ -23,7 +23,8 @@ public:
         QString baseTopic;     // empty: ventaro/<station id>
         int intervalSeconds = 5;
         bool discovery = true;
-        QString discoveryPrefix; // empty: "homeassistant"; Home Assistant's status topic is under it
+        QString
+            discoveryPrefix; // empty: "homeassistant"; Home Assistant's status topic is under it
         StationInfo station;
         // Home Assistant's birth message is answered after a random wait in this range, so a
         // restart of Home Assistant is not met by every station at the same instant.

@@ -54,7 +54,8 @@ QString MqttSettings::Problem() const {
 }
 
 QString MqttSettings::TopicProblem() const {
-    const QString base = MqttPayloads::BaseTopicProblem(MqttPayloads::BaseTopic(baseTopic, stationId));
+    const QString base =
+        MqttPayloads::BaseTopicProblem(MqttPayloads::BaseTopic(baseTopic, stationId));
     if (!base.isEmpty())
         return base;
     return MqttPayloads::PrefixProblem(MqttPayloads::Prefix(discoveryPrefix));

@@ -24,16 +24,16 @@ std::optional<StationMessage> MqttStatusLog::Next(MqttClient::State state, const
         if (m_up) {
             m_up = false;
             m_toldProblem = text;
-            return Said(QStringLiteral("MQTT: the connection to %1 was lost; reconnecting.")
-                            .arg(m_where),
-                        StationMessage::Kind::Warning);
+            return Said(
+                QStringLiteral("MQTT: the connection to %1 was lost; reconnecting.").arg(m_where),
+                StationMessage::Kind::Warning);
         }
         if (text == m_toldProblem)
             return std::nullopt;
         m_toldProblem = text;
-        return Said(QStringLiteral("MQTT: cannot connect to %1: %2; trying again.")
-                        .arg(m_where, text),
-                    StationMessage::Kind::Error);
+        return Said(
+            QStringLiteral("MQTT: cannot connect to %1: %2; trying again.").arg(m_where, text),
+            StationMessage::Kind::Error);
     case MqttClient::State::Stopped:
         m_up = false;
         m_toldProblem.clear();

@@ -69,9 +69,6 @@ void InstallMqttDefaults() {
         {settings::MqttInterval, qint32(5)},
         {settings::MqttDiscovery, true},
         {settings::StationID, QString()},
-        // The station's name and Home Assistant's discovery prefix.
-        {settings::StationName, QString()},
-        {settings::MqttDiscoveryPrefix, QStringLiteral("homeassistant")},
         // The web page, API and metrics.
         {settings::WebEnabled, true},
         {settings::WebPort, qint32(8470)},
@@ -83,6 +80,10 @@ void InstallMqttDefaults() {
     };
     for (const auto& [key, value] : table)
         key.Set(value);
+    // After every older key: the station's name for people (shared by everything that names
+    // the station) and Home Assistant's discovery prefix.
+    settings::StationName.Set(QString());
+    settings::MqttDiscoveryPrefix.Set(QStringLiteral("homeassistant"));
 }
 
 void EnsureStationId() {

@@ -7,10 +7,10 @@
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
-#include "station/WindStation.h"
 #include "service/ExitCodes.h"
 #include "service/ServicePrefs.h"
 #include "web/WebOutput.h"
+#include "station/WindStation.h"
 
 #include <QDir>
 #include <QEventLoop>

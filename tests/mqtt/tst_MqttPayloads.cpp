@@ -118,8 +118,8 @@ private slots:
                     QVERIFY2(o.contains(key), qPrintable(m.topic + ": " + key));
                 }
         }
-        for (const char* speed : {"speed", "max", "min", "average", "mean_2min", "mean_10min",
-                                  "gust", "lull"})
+        for (const char* speed :
+             {"speed", "max", "min", "average", "mean_2min", "mean_10min", "gust", "lull"})
             QVERIFY2(o.contains(QLatin1String(speed) + QLatin1String("_mps")), speed);
     }
 
@@ -233,8 +233,10 @@ private slots:
                 QCOMPARE(a.size(), 2);
                 QCOMPARE(a[0].toObject().value("topic").toString(), base + "/availability");
                 QCOMPARE(a[1].toObject().value("topic").toString(), base + "/state");
-                QVERIFY(a[1].toObject().value("value_template").toString().contains(
-                    "value_json.connection == 'connected'"));
+                QVERIFY(a[1].toObject()
+                            .value("value_template")
+                            .toString()
+                            .contains("value_json.connection == 'connected'"));
                 QCOMPARE(c.value("availability_mode").toString(), QStringLiteral("all"));
                 QCOMPARE(c.value("expire_after").toInt(), 30);
                 QVERIFY(!c.contains("availability_topic"));
@@ -284,27 +286,33 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<bool>("measurement");
         const QString s = QStringLiteral("homeassistant/sensor/a1b2c3d4e5f6/");
-        QTest::newRow("speed") << s + "speed/config" << true << "wind_speed" << "" << true;
-        QTest::newRow("session maximum off by default")
-            << s + "max/config" << false << "wind_speed" << "" << true;
-        QTest::newRow("session minimum off by default")
-            << s + "min/config" << false << "wind_speed" << "" << true;
+        QTest::newRow("speed") << s + "speed/config" << true << "wind_speed"
+                               << "" << true;
+        QTest::newRow("session maximum off by default") << s + "max/config" << false << "wind_speed"
+                                                        << "" << true;
+        QTest::newRow("session minimum off by default") << s + "min/config" << false << "wind_speed"
+                                                        << "" << true;
         QTest::newRow("session average off by default")
-            << s + "average/config" << false << "wind_speed" << "" << true;
-        QTest::newRow("lull off by default")
-            << s + "lull/config" << false << "wind_speed" << "" << true;
-        QTest::newRow("gust") << s + "gust/config" << true << "wind_speed" << "" << true;
-        QTest::newRow("10-minute mean")
-            << s + "mean_10min/config" << true << "wind_speed" << "" << true;
-        QTest::newRow("direction point as enum")
-            << s + "direction_text/config" << true << "enum" << "" << true;
-        QTest::newRow("beaufort") << s + "beaufort/config" << true << "" << "" << true;
-        QTest::newRow("connection as diagnostic enum")
-            << s + "connection/config" << true << "enum" << "diagnostic" << false;
+            << s + "average/config" << false << "wind_speed"
+            << "" << true;
+        QTest::newRow("lull off by default") << s + "lull/config" << false << "wind_speed"
+                                             << "" << true;
+        QTest::newRow("gust") << s + "gust/config" << true << "wind_speed"
+                              << "" << true;
+        QTest::newRow("10-minute mean") << s + "mean_10min/config" << true << "wind_speed"
+                                        << "" << true;
+        QTest::newRow("direction point as enum") << s + "direction_text/config" << true << "enum"
+                                                 << "" << true;
+        QTest::newRow("beaufort") << s + "beaufort/config" << true << ""
+                                  << "" << true;
+        QTest::newRow("connection as diagnostic enum") << s + "connection/config" << true << "enum"
+                                                       << "diagnostic" << false;
         QTest::newRow("last reading as diagnostic timestamp")
-            << s + "last_reading/config" << true << "timestamp" << "diagnostic" << false;
+            << s + "last_reading/config" << true << "timestamp"
+            << "diagnostic" << false;
         QTest::newRow("alarm") << "homeassistant/binary_sensor/a1b2c3d4e5f6/alarm/config" << true
-                               << "problem" << "" << false;
+                               << "problem"
+                               << "" << false;
     }
     void discoveryEntities() {
         QFETCH(QString, topic);
@@ -377,13 +385,21 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("deviceName");
         QTest::addColumn<QString>("topicStart");
-        QTest::newRow("defaults") << "" << "" << "" << "Ventaro a1b2c3d4e5f6"
+        QTest::newRow("defaults") << ""
+                                  << ""
+                                  << ""
+                                  << "Ventaro a1b2c3d4e5f6"
                                   << "homeassistant/";
-        QTest::newRow("named station with firmware")
-            << " Mast on the pier " << "1.10" << "homeassistant"
-            << "Mast on the pier" << "homeassistant/";
-        QTest::newRow("own prefix, trailing slash dropped")
-            << "" << "" << "ha/discovery/" << "Ventaro a1b2c3d4e5f6" << "ha/discovery/";
+        QTest::newRow("named station with firmware") << " Mast on the pier "
+                                                     << "1.10"
+                                                     << "homeassistant"
+                                                     << "Mast on the pier"
+                                                     << "homeassistant/";
+        QTest::newRow("own prefix, trailing slash dropped") << ""
+                                                            << ""
+                                                            << "ha/discovery/"
+                                                            << "Ventaro a1b2c3d4e5f6"
+                                                            << "ha/discovery/";
     }
     void deviceNameFirmwareAndPrefix() {
         QFETCH(QString, name);

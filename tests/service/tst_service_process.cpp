@@ -4,6 +4,7 @@
 // and return, wrong firmware, no board at start, its command line, its answers to bad
 // preferences (a clear message, an exit code, nothing written), a second instance, and an
 // orderly stop on a signal.
+#include "../mqtt/BrokerRig.h"
 #include "ChildProfile.h"
 #include "InstrumentLines.h"
 #include "LocalHttpServer.h"
@@ -125,6 +126,12 @@ private slots:
     void unreadablePreferences();
     void check_data();
     void check();
+    void checkTriesBrokerAndHistory_data();
+    void checkTriesBrokerAndHistory();
+    void checkSaysWhatHistoryIsLike_data();
+    void checkSaysWhatHistoryIsLike();
+    void mqttStateInTheJournal_data();
+    void mqttStateInTheJournal();
     void stopsInOrder_data();
     void stopsInOrder();
     void secondInstance_data();
@@ -305,6 +312,156 @@ void TestServiceProcess::check() {
     QVERIFY(!run.out.contains("secret"));
     QCOMPARE(ReadAll(profile.prefsPath), content);
     QVERIFY(!QFileInfo::exists(profile.logPath));
+}
+
+void TestServiceProcess::checkTriesBrokerAndHistory_data() {
+    QTest::addColumn<QByteArray>("mqtt"); // preferences lines; %PORT% is the broker's
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("mqttLine"); // %PORT% and %ID% filled in
+    const QByteArray on = "MqttEnabled:\tTrue\nMqttHost:\t127.0.0.1\nMqttPort:\t%PORT%\n";
+    QTest::newRow("off") << QByteArray() << 0 << QByteArray("MQTT: off\n");
+    QTest::newRow("broker answers")
+        << on << 0
+        << QByteArray("MQTT: 127.0.0.1:%PORT% (connected), topics under ventaro/%ID%, Home "
+                      "Assistant discovery under homeassistant\n");
+    QTest::newRow("wrong password refused")
+        << on + "MqttUser:\tstation\nMqttPassword:\twrong\n"
+        << 69 << QByteArray("MQTT: 127.0.0.1:%PORT%: refused: not authorised\n");
+    QTest::newRow("base topic MQTT cannot use")
+        << on + "MqttBaseTopic:\thome/#\n"
+        << 78 << QByteArray("MQTT: publishing is off: The base topic may not hold + or #.\n");
+    QTest::newRow("discovery prefix MQTT cannot use")
+        << on + "MqttDiscoveryPrefix:\tha/+\n"
+        << 78 << QByteArray("MQTT: publishing is off: The discovery prefix may not hold + or #.\n");
+}
+
+void TestServiceProcess::checkTriesBrokerAndHistory() {
+    QFETCH(QByteArray, mqtt);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, mqttLine);
+    Profile profile;
+    QVERIFY(profile.Make());
+    QTemporaryDir brokerFolder;
+    LocalBroker broker(brokerFolder.path());
+    LocalBroker::Options options;
+    if (mqtt.contains("MqttUser:")) {
+        options.user = QStringLiteral("station");
+        options.password = QStringLiteral("right");
+    }
+    QVERIFY(broker.Start(options));
+    const QByteArray port = QByteArray::number(broker.port());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs(QByteArray(mqtt).replace("%PORT%", port) + "StationID:\tabc123\n"));
+    const QByteArray before = ReadAll(profile.prefsPath);
+
+    ServiceRun run;
+    run.Start(profile, {QStringLiteral("--check")});
+    QVERIFY(run.Finish(30000));
+    QVERIFY2(run.out.contains(mqttLine.replace("%PORT%", port).replace("%ID%", "abc123")),
+             run.out.constData());
+    QCOMPARE(run.process.exitCode(), exitCode);
+    QVERIFY(run.out.endsWith(exitCode == 0 ? "Ready to run.\n" : "Not ready to run.\n"));
+    // The history: where it is and what it is like, never created by a check.
+    static const QRegularExpression historyLine(
+        QStringLiteral("History: (.*/ventaro/history.sqlite) \\(new, will be created\\)\n"));
+    const QRegularExpressionMatch found = historyLine.match(QString::fromUtf8(run.out));
+    QVERIFY2(found.hasMatch(), run.out.constData());
+    QVERIFY(!QFileInfo::exists(found.captured(1)));
+    QVERIFY(!run.out.contains("wrong"));
+    QCOMPARE(ReadAll(profile.prefsPath), before);
+}
+
+void TestServiceProcess::checkSaysWhatHistoryIsLike_data() {
+    QTest::addColumn<QString>("kind"); // "none", "file" or "folder"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("finding");
+    QTest::newRow("none yet") << "none" << QByteArray() << QByteArray("(new, will be created)\n");
+    QTest::newRow("not a database") << "file" << QByteArray(4096, 'x') << QByteArray("(damaged (");
+    QTest::newRow("a folder in its place")
+        << "folder" << QByteArray() << QByteArray("(not a file, cannot be used)\n");
+}
+
+void TestServiceProcess::checkSaysWhatHistoryIsLike() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, finding);
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs());
+    const QString data = profile.root.filePath(QStringLiteral("data"));
+    const QString history = data + QStringLiteral("/ventaro/history.sqlite");
+    if (kind == QLatin1String("file")) {
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/ventaro")));
+        QVERIFY(WriteAll(history, bytes));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(history));
+    }
+
+    ServiceRun run;
+    QProcessEnvironment env = profile.Environment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    run.process.setProcessEnvironment(env);
+    run.process.start(QStringLiteral(VENTARO_SERVICE), {QStringLiteral("--check")});
+    QVERIFY(run.Finish());
+    QVERIFY2(run.out.contains("History: " + QFile::encodeName(history) + ' ' + finding),
+             run.out.constData());
+    // What the history is like never keeps the service from running.
+    QCOMPARE(run.process.exitCode(), 0);
+    QCOMPARE(kind == QLatin1String("none"), !QFileInfo::exists(history));
+    if (kind == QLatin1String("file"))
+        QCOMPARE(ReadAll(history), bytes); // looked at, never changed
+}
+
+void TestServiceProcess::mqttStateInTheJournal_data() {
+    QTest::addColumn<QByteArray>("mqtt"); // preferences lines; %PORT% is the broker's
+    QTest::addColumn<QByteArray>("said"); // %PORT% filled in
+    const QByteArray on = "MqttEnabled:\tTrue\nMqttHost:\t127.0.0.1\nMqttPort:\t%PORT%\n";
+    QTest::newRow("connected") << on << QByteArray("<6>MQTT: connected to 127.0.0.1:%PORT%.\n");
+    QTest::newRow("refused with the reason")
+        << on + "MqttUser:\tstation\nMqttPassword:\twrong\n"
+        << QByteArray("<3>MQTT: cannot connect to 127.0.0.1:%PORT%: refused: not authorised; "
+                      "trying again.\n");
+    QTest::newRow("base topic MQTT cannot use")
+        << on + "MqttBaseTopic:\t#\n"
+        << QByteArray("<3>MQTT publishing is off: The base topic may not hold + or #.\n");
+}
+
+void TestServiceProcess::mqttStateInTheJournal() {
+    QFETCH(QByteArray, mqtt);
+    QFETCH(QByteArray, said);
+    Profile profile;
+    QVERIFY(profile.Make());
+    QTemporaryDir brokerFolder;
+    LocalBroker broker(brokerFolder.path());
+    LocalBroker::Options options;
+    if (mqtt.contains("MqttUser:")) {
+        options.user = QStringLiteral("station");
+        options.password = QStringLiteral("right");
+    }
+    QVERIFY(broker.Start(options));
+    const QByteArray port = QByteArray::number(broker.port());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs(mqtt.replace("%PORT%", port)));
+
+    ServiceRun run;
+    run.Start(profile, {});
+    said.replace("%PORT%", port);
+    QTRY_VERIFY2_WITH_TIMEOUT(run.Err().contains(said), run.err.constData(), 15000);
+    board.write(Line(250, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
+    QVERIFY(run.Signal(SIGTERM));
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+    // Each said once: not at every retry, nor at every connection of the board.
+    QCOMPARE(run.err.count(said), 1);
+    QVERIFY(!run.err.contains("wrong"));
 }
 
 void TestServiceProcess::stopsInOrder_data() {

@@ -11,10 +11,12 @@
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 #include "prefs/SettingsCatalogue.h"
+#include "station/StationHealthTracker.h"
 #include "station/WindStation.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -61,6 +63,7 @@ private slots:
         settings::MqttHost.Set(QStringLiteral("127.0.0.1"));
         settings::MqttPort.Set(qint32(broker->port()));
         settings::MqttInterval.Set(qint32(1));
+        settings::StationName.Set(QStringLiteral("Pier mast"));
     }
     void cleanup() {
         scopedPorts.reset();
@@ -72,9 +75,17 @@ private slots:
 
     void readingsAndConnectionPublished() {
         WindStation station;
+        QSignalSpy said(&station, &WindStation::outputMessage);
         station.Init(0);
         QVERIFY(station.Mqtt());
         QTRY_COMPARE(station.Mqtt()->client().state(), MqttClient::State::Connected);
+        // The publisher's sentences reach the front ends through the station.
+        QTRY_COMPARE(said.size(), 1);
+        QCOMPARE(said.at(0).at(0).value<StationMessage>().text,
+                 QStringLiteral("MQTT: connected to 127.0.0.1:%1.").arg(broker->port()));
+        // And the History window's header shows the state.
+        StationHealthTracker tracker(&station);
+        QCOMPARE(tracker.Health().mqtt, QStringLiteral("connected"));
         Subscriber live(broker->port(), State());
         QVERIFY(live.Ready(broker->port()));
 
@@ -85,6 +96,9 @@ private slots:
         QCOMPARE(first.value("connection").toString(), QStringLiteral("connected"));
         QVERIFY(first.value("speed").toDouble() > 0);
         QVERIFY(!first.value("direction_text").toString().isEmpty());
+        QVERIFY(!first.value("direction_text").toString().contains('/')); // "NNW", not "N/NW"
+        for (const char* key : {"gust", "lull", "mean_2min", "mean_10min", "speed_mps"})
+            QVERIFY2(first.contains(key), key);
 
         // The board goes: the state says so at once, without waiting for the interval.
         const int before = live.Count(State());
@@ -95,9 +109,59 @@ private slots:
         QCOMPARE(Json(live.Last(State()).payload).value("connection").toString(),
                  QStringLiteral("connection lost"));
 
-        // The discovery configs were sent with the first reading's unit.
+        // The discovery configs were sent with the first reading's unit and the board's
+        // firmware, for the device named as the settings say.
         Subscriber fresh(broker->port(), QStringLiteral("homeassistant/#"));
-        QTRY_VERIFY(fresh.Count("homeassistant/sensor/" + stationId + "/speed/config") == 1);
+        const QString config = "homeassistant/sensor/" + stationId + "/speed/config";
+        QTRY_VERIFY(fresh.Count(config) == 1);
+        const QJsonObject device = Json(fresh.Last(config).payload).value("device").toObject();
+        QCOMPARE(device.value("name").toString(), QStringLiteral("Pier mast"));
+        QVERIFY(!device.value("hw_version").toString().isEmpty());
+    }
+
+    void unusableTopicSaidOnce_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("hash in the base topic")
+            << "home/#"
+            << ""
+            << "MQTT publishing is off: The base topic may not hold + or #.";
+        QTest::newRow("plus in the base topic")
+            << "+"
+            << ""
+            << "MQTT publishing is off: The base topic may not hold + or #.";
+        QTest::newRow("base topic too long") << QString(250, QLatin1Char('w')) << ""
+                                             << "MQTT publishing is off: The base topic is too "
+                                                "long.";
+        QTest::newRow("hash in the discovery prefix")
+            << ""
+            << "ha/#"
+            << "MQTT publishing is off: The discovery prefix may not hold + or #.";
+    }
+    void unusableTopicSaidOnce() {
+        QFETCH(QString, base);
+        QFETCH(QString, prefix);
+        QFETCH(QString, text);
+        settings::MqttBaseTopic.Set(base);
+        settings::MqttDiscoveryPrefix.Set(prefix);
+        WindStation station;
+        QSignalSpy said(&station, &WindStation::outputMessage);
+        station.Init(0);
+        station.Init(0); // the board again: nothing new to say
+        QVERIFY(!station.Mqtt());
+        QCOMPARE(said.size(), 1);
+        const auto message = said.at(0).at(0).value<StationMessage>();
+        QCOMPARE(message.text, text);
+        QCOMPARE(message.kind, StationMessage::Kind::Error);
+        QCOMPARE(message.source, QStringLiteral("mqtt"));
+        StationHealthTracker tracker(&station);
+        QCOMPARE(tracker.Health().mqtt, "off: " + text.mid(text.indexOf(": ") + 2));
+
+        settings::MqttBaseTopic.Set(QString()); // mended: publishing starts
+        settings::MqttDiscoveryPrefix.Set(QString());
+        station.Init(0);
+        QVERIFY(station.Mqtt());
     }
 
     void settingsChangesFollowedAtInit() {

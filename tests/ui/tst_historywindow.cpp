@@ -71,6 +71,8 @@ private slots:
     void roseCountsTheRange();
     void roseLegendSaysBeaufort();
     void remembersItsGeometry();
+    void headerShowsTheMqttState_data();
+    void headerShowsTheMqttState();
 
 private:
     QTemporaryDir dir;
@@ -375,6 +377,32 @@ void TstHistoryWindow::remembersItsGeometry() {
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(window->geometry().size(), placed.size());
     QCOMPARE(window->To() - window->From(), 21600); // and the range chosen last
+}
+
+void TstHistoryWindow::headerShowsTheMqttState_data() {
+    QTest::addColumn<QString>("mqtt");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("off: not shown") << ""
+                                    << "web post –";
+    QTest::newRow("connected") << "connected"
+                               << "web post – · MQTT connected";
+    QTest::newRow("refused with the reason") << "refused: not authorised"
+                                             << "web post – · MQTT refused: not authorised";
+    QTest::newRow("settings it cannot use")
+        << "off: The base topic may not hold + or #."
+        << "web post – · MQTT off: The base topic may not hold + or #.";
+}
+
+void TstHistoryWindow::headerShowsTheMqttState() {
+    QFETCH(QString, mqtt);
+    QFETCH(QString, ending);
+    StationHealth health;
+    health.connection = QStringLiteral("Connected");
+    health.mqtt = mqtt;
+    window->SetHealth(health);
+    QVERIFY2(window->staHealth->text().startsWith(QStringLiteral("Connected · ")),
+             qPrintable(window->staHealth->text()));
+    QVERIFY2(window->staHealth->text().endsWith(ending), qPrintable(window->staHealth->text()));
 }
 
 QTEST_MAIN(TstHistoryWindow)

@@ -1,10 +1,11 @@
 // The "Home Automation…" window as a real widget: settings in and out of the store, and the
 // "Test connection" button against a real broker.
-#include "tests/prefs/PrefsFixture.h"
 #include "tests/mqtt/BrokerRig.h"
+#include "tests/prefs/PrefsFixture.h"
 
-#include "ui/mqtt/wndHomeAutomation.h"
+#include "prefs/Settings.h"
 #include "prefs/SettingsCatalogue.h"
+#include "ui/mqtt/wndHomeAutomation.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -85,6 +86,73 @@ private slots:
         QCOMPARE(fx->dialogs.messages,
                  QStringList{"Please enter the broker's host name or address."});
         QVERIFY(!QFileInfo::exists(fx->PrefsPath()));
+    }
+
+    // A topic MQTT cannot use is never stored, whether publishing is on or off.
+    void saveRefusesUnusableTopics_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("hash in the base topic") << true << "home/#"
+                                                << ""
+                                                << "The base topic may not hold + or #.";
+        QTest::newRow("plus in the base topic, publishing off")
+            << false << "a/+/b"
+            << ""
+            << "The base topic may not hold + or #.";
+        QTest::newRow("base topic too long") << true << QString(201, QLatin1Char('t')) << ""
+                                             << "The base topic is too long.";
+        QTest::newRow("system base topic") << true << "$SYS/wind"
+                                           << ""
+                                           << "The base topic may not start with $.";
+        QTest::newRow("hash in the discovery prefix")
+            << true << ""
+            << "ha/#"
+            << "The discovery prefix may not hold + or #.";
+    }
+    void saveRefusesUnusableTopics() {
+        QFETCH(bool, enabled);
+        QFETCH(QString, base);
+        QFETCH(QString, prefix);
+        QFETCH(QString, message);
+        QSignalSpy saved(window.operator->(), &wndHomeAutomation::saved);
+        Child<QCheckBox>("chkMqttEnabled")->setChecked(enabled);
+        Child<QLineEdit>("edtMqttHost")->setText(QStringLiteral("broker.lan"));
+        Child<QLineEdit>("edtMqttBaseTopic")->setText(base);
+        Child<QLineEdit>("edtMqttDiscoveryPrefix")->setText(prefix);
+        QVERIFY(!window->pshSave_Action());
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(fx->dialogs.messages, QStringList{message});
+        QVERIFY(!QFileInfo::exists(fx->PrefsPath()));
+    }
+
+    void stationNameAndPrefixSaved() {
+        QCOMPARE(Child<QLineEdit>("edtStationName")->placeholderText(),
+                 "Ventaro " + PrefsModule::GetText(QStringLiteral("StationID:")));
+        QCOMPARE(Child<QLineEdit>("edtMqttDiscoveryPrefix")->text(),
+                 QStringLiteral("homeassistant"));
+        Child<QLineEdit>("edtStationName")->setText(QStringLiteral(" Pier mast "));
+        Child<QLineEdit>("edtMqttDiscoveryPrefix")->setText(QStringLiteral("ha"));
+        QVERIFY(window->pshSave_Action());
+        QVERIFY(fx->ReadFile().contains("StationName:\tPier mast\n"));
+        QVERIFY(fx->ReadFile().contains("MqttDiscoveryPrefix:\tha\n"));
+    }
+
+    // Settings from the file that cannot publish say why as soon as the window opens.
+    void showsWhyStoredSettingsDoNotPublish() {
+        QLabel* problem = Child<QLabel>("staProblem");
+        QVERIFY(problem->isHidden());
+        settings::MqttEnabled.Set(true);
+        settings::MqttHost.Set(QStringLiteral("broker.lan"));
+        settings::MqttBaseTopic.Set(QStringLiteral("wind/#"));
+        window->init();
+        QVERIFY(!problem->isHidden());
+        QCOMPARE(problem->text(),
+                 QStringLiteral("Publishing is off: The base topic may not hold + or #."));
+        settings::MqttBaseTopic.Set(QStringLiteral("wind"));
+        window->init();
+        QVERIFY(problem->isHidden());
     }
 
     void testConnectionReportsTheAnswer() {
