@@ -26,6 +26,8 @@ public:
     // Adds "Home Automation…" (item "EditHomeAutomation") after "Preferences..." in the Edit
     // menu, once; the window that publishes to MQTT calls it and binds its handler. Returns it.
     QAction* AddHomeAutomationItem();
+    // Adds "Alerts…" (item "EditAlerts") after "Home Automation…" in the Edit menu; once.
+    QAction* AddAlertsItem();
 
 private:
     void Untitled0(); // File

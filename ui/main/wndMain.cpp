@@ -3,6 +3,7 @@
 #include "platform/ControlText.h"
 #include "platform/Platform.h"
 #include "station/StationHealthTracker.h"
+#include "ui/alerts/AlertsTray.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/main/Compass.h"
 
@@ -60,6 +61,11 @@ void wndMain::ShowStation() {
             staAlarmMessage->setVisible(false);
     });
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
+    myTray = new AlertsTray(station, this, this);
+    connect(myTray, &AlertsTray::quitRequested, this, [this] {
+        pQuitting = true;
+        close();
+    });
     myHealth = new StationHealthTracker(station, this);
     connect(station, &WindStation::historyMessage, this, [this](const QString& text) {
         pHistoryMessage = text;

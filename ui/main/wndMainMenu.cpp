@@ -6,6 +6,7 @@
 #include "platform/Vendor.h"
 #include "station/StationHealthTracker.h"
 #include "ui/about/wndAbout.h"
+#include "ui/alerts/wndAlerts.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/main/MenuBar1.h"
 #include "ui/mqtt/wndHomeAutomation.h"
@@ -28,6 +29,7 @@ void wndMain::AddMenuHandlers() {
         {"EditAlarmTest", &wndMain::EditAlarmTest_Action},
         {"EditPreferences", &wndMain::EditPreferences_Action},
         {"EditHomeAutomation", &wndMain::EditHomeAutomation_Action},
+        {"EditAlerts", &wndMain::EditAlerts_Action},
         {"AppleCheckforUpdates", &wndMain::AppleCheckforUpdates_Action},
         {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
@@ -36,6 +38,7 @@ void wndMain::AddMenuHandlers() {
     if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
         bar->AddViewMenu();
         bar->AddHomeAutomationItem();
+        bar->AddAlertsItem();
     }
     // Bound with this window as the context, so the shared menu bar forgets a window that
     // has gone.
@@ -83,6 +86,15 @@ bool wndMain::EditHomeAutomation_Action() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &wndHomeAutomation::saved, myStation, &WindStation::StartMqtt);
     connect(window, &wndHomeAutomation::saved, myStation, &WindStation::ApplyOutputSettings);
+    window->init();
+    window->open();
+    return false;
+}
+
+bool wndMain::EditAlerts_Action() {
+    auto* window = new wndAlerts(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &wndAlerts::saved, myStation, &WindStation::ApplyOutputSettings);
     window->init();
     window->open();
     return false;
