@@ -78,13 +78,14 @@ void AlertsOutput::Apply(const AlertsSettings& settings) {
     }
     pEngine.SetRules(settings.rules);
     pGate.SetPolicy(settings.GatePolicy());
-    const QString key = ChannelsKey(settings);
-    if (key != pChannelsKey || pChannels.empty()) {
+    // The channels the rules use, and how they are set up: a change of either builds them anew.
+    unsigned wanted = 0;
+    for (const AlertRule& rule : settings.rules)
+        wanted |= rule.enabled ? rule.channels : 0u;
+    const QString key = ChannelsKey(settings) + QChar(0) + QString::number(wanted);
+    if (key != pChannelsKey) {
         pChannels.clear();
         pChannelsKey = key;
-        unsigned wanted = 0;
-        for (const AlertRule& rule : settings.rules)
-            wanted |= rule.enabled ? rule.channels : 0u;
         for (Channel kind : ChannelList()) {
             if (!(wanted & kind))
                 continue;

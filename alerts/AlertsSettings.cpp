@@ -119,17 +119,19 @@ QString AlertsSettings::ChannelProblem(alerts::Channel channel) const {
             return QStringLiteral("The ntfy topic may not hold /, ? or #.");
         return QString();
     }
-    case alerts::Email:
+    case alerts::Email: {
         if (smtpServer.isEmpty())
             return QStringLiteral("No SMTP server is set.");
         if (smtpFrom.isEmpty() || SmtpRecipients().isEmpty())
             return QStringLiteral("An e-mail needs a sender and at least one recipient.");
-        for (const QString& address : SmtpRecipients() << smtpFrom)
+        const QStringList addresses = SmtpRecipients() << smtpFrom;
+        for (const QString& address : addresses)
             if (!address.contains(QLatin1Char('@')) || address.contains(QLatin1Char('\r')) ||
                 address.contains(QLatin1Char('\n')) || address.contains(QLatin1Char('<')) ||
                 address.contains(QLatin1Char('>')))
                 return QStringLiteral("\"%1\" is not an e-mail address.").arg(address.left(60));
         return QString();
+    }
     case alerts::Command: {
         const QStringList parts = QProcess::splitCommand(command);
         if (parts.isEmpty())

@@ -375,6 +375,17 @@ void TestAlertChannels::sendTest() {
     QCOMPARE(answers.at(1), QStringLiteral("ntfy: not sent. No ntfy topic is set."));
     SendTest(Email, settings, &owner, [&](bool, const QString& s) { answers << s; });
     QCOMPARE(answers.at(2), QStringLiteral("E-mail: not sent. No SMTP server is set."));
+    // Every address is looked at, the sender's too.
+    settings.smtpServer = QStringLiteral("mail.example.org");
+    settings.smtpFrom = QStringLiteral("ventaro@example.org");
+    settings.smtpTo = QStringLiteral("coach@example.org, not-an-address");
+    SendTest(Email, settings, &owner, [&](bool, const QString& s) { answers << s; });
+    QCOMPARE(answers.at(3),
+             QStringLiteral("E-mail: not sent. \"not-an-address\" is not an e-mail address."));
+    settings.smtpTo = QStringLiteral("coach@example.org");
+    settings.smtpFrom = QStringLiteral("ventaro\r\nBcc: x@example.org");
+    SendTest(Email, settings, &owner, [&](bool, const QString& s) { answers << s; });
+    QVERIFY(answers.at(4).contains(QStringLiteral("is not an e-mail address")));
 }
 
 QTEST_GUILESS_MAIN(TestAlertChannels)

@@ -114,6 +114,23 @@ QAction* MenuBar1::AddNetworksItem() {
     return item;
 }
 
+QAction* MenuBar1::AddAlertsItem() {
+    const QString name = QStringLiteral("EditAlerts");
+    if (QAction* existing = Item(name))
+        return existing;
+    QMenu* edit = Menu(QStringLiteral("EditMenu"));
+    QAction* before = Item(QStringLiteral("EditNetworks"));
+    if (!before)
+        before = Item(QStringLiteral("EditHomeAutomation"));
+    auto* item = new QAction(QStringLiteral("Alerts…"), edit);
+    item->setObjectName(name);
+    item->setMenuRole(QAction::NoRole);
+    const QList<QAction*> actions = edit->actions();
+    const qsizetype at = actions.indexOf(before);
+    edit->insertAction(at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr, item);
+    return item;
+}
+
 QAction* MenuBar1::Item(const QString& name) const {
     return findChild<QAction*>(name);
 }

@@ -29,6 +29,8 @@ public:
     // Adds "Networks…" (item "EditNetworks") after "Home Automation…" (or "Preferences...")
     // in the Edit menu, once. Returns it.
     QAction* AddNetworksItem();
+    // Adds "Alerts…" (item "EditAlerts") after "Home Automation…" in the Edit menu; once.
+    QAction* AddAlertsItem();
 
 private:
     void Untitled0(); // File

@@ -3,6 +3,7 @@
 #include "platform/ControlText.h"
 #include "platform/Platform.h"
 #include "station/StationHealthTracker.h"
+#include "ui/alerts/AlertsTray.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/main/Compass.h"
 
@@ -61,6 +62,11 @@ void wndMain::ShowStation() {
             staAlarmMessage->setVisible(false);
     });
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
+    myTray = new AlertsTray(station, this, this);
+    connect(myTray, &AlertsTray::quitRequested, this, [this] {
+        pQuitting = true;
+        close();
+    });
     myHealth = new StationHealthTracker(station, this);
     connect(station, &WindStation::outputMessage, this, &wndMain::Station_OutputMessage);
     // The station keeps the logging state. A request selects a logging button, whose action

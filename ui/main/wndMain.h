@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 
+class AlertsTray;
 class Compass;
 class HistoryWindow;
 class StationHealthTracker;
@@ -102,6 +103,8 @@ public:
     bool EditHomeAutomation_Action();
     // Opens the "Networks…" window; its Save makes the station follow the new settings.
     bool EditNetworks_Action();
+    // Opens the "Alerts…" window; its Save makes the station follow the new settings.
+    bool EditAlerts_Action();
     bool AppleCheckforUpdates_Action();
     bool HelpVentaroontheWeb_Action();
     bool HelpDocumentation_Action();
@@ -200,6 +203,9 @@ private:
     static constexpr int MinReadingPixels = 16;
     WindStation* myStation = nullptr;
     bool pClosed = false;
+    // The tray icon; with "KeepInTray:" closing the window only hides it, until its Quit.
+    AlertsTray* myTray = nullptr;
+    bool pQuitting = false;
     // The date-time each date-time label shows, so a reading that leaves it unchanged costs no
     // formatting.
     QHash<const QLabel*, QDateTime> pShownDateTimes;

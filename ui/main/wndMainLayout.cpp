@@ -2,8 +2,10 @@
 // close request that shuts the connection and logging down.
 #include "ui/main/wndMain.h"
 
+#include "alerts/AlertsSettings.h"
 #include "platform/Platform.h"
 #include "prefs/Settings.h"
+#include "ui/alerts/AlertsTray.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/main/MenuBar1.h"
 
@@ -88,6 +90,13 @@ bool wndMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void wndMain::closeEvent(QCloseEvent* event) {
+    // Kept in the tray: the window goes, the station and its alerts go on.
+    if (!pQuitting && !pClosed && myTray && myTray->InTray() &&
+        AlertsSettings::FromPrefs().keepInTray) {
+        hide();
+        event->ignore();
+        return;
+    }
     // The close sequence runs once, however many close requests arrive while quitting.
     if (!pClosed) {
         pClosed = true;

@@ -6,6 +6,7 @@
 #include "platform/Vendor.h"
 #include "station/StationHealthTracker.h"
 #include "ui/about/wndAbout.h"
+#include "ui/alerts/wndAlerts.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/main/MenuBar1.h"
 #include "ui/mqtt/wndHomeAutomation.h"
@@ -31,6 +32,7 @@ void wndMain::AddMenuHandlers() {
         {"EditPreferences", &wndMain::EditPreferences_Action},
         {"EditHomeAutomation", &wndMain::EditHomeAutomation_Action},
         {"EditNetworks", &wndMain::EditNetworks_Action},
+        {"EditAlerts", &wndMain::EditAlerts_Action},
         {"AppleCheckforUpdates", &wndMain::AppleCheckforUpdates_Action},
         {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
@@ -40,6 +42,7 @@ void wndMain::AddMenuHandlers() {
         bar->AddViewMenu();
         bar->AddHomeAutomationItem();
         bar->AddNetworksItem();
+        bar->AddAlertsItem();
     }
     // Bound with this window as the context, so the shared menu bar forgets a window that
     // has gone.
@@ -99,6 +102,15 @@ bool wndMain::EditNetworks_Action() {
     auto* window = new wndNetworks(uploads, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &wndNetworks::saved, myStation, &WindStation::ApplyOutputSettings);
+    window->init();
+    window->open();
+    return false;
+}
+
+bool wndMain::EditAlerts_Action() {
+    auto* window = new wndAlerts(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &wndAlerts::saved, myStation, &WindStation::ApplyOutputSettings);
     window->init();
     window->open();
     return false;

@@ -1,0 +1,159 @@
+// The "Alerts…" window as a real widget: rules made and edited, settings saved to the store
+// (the rule list escaped as the store escapes), "Send a test" answering in words against a
+// local ntfy server; and the tray's menu.
+#include "tests/prefs/PrefsFixture.h"
+
+#include "LocalHttpServer.h"
+#include "alerts/AlertsSettings.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsCatalogue.h"
+#include "station/WindStation.h"
+#include "ui/alerts/AlertsTray.h"
+#include "ui/alerts/wndAlerts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <optional>
+
+class TestWndAlerts : public QObject {
+    Q_OBJECT
+    std::optional<PrefsFixture> fx;
+    std::optional<wndAlerts> window;
+
+    template <typename T> T* Child(const char* name) {
+        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        if (!child)
+            qWarning() << "no child" << name;
+        return child;
+    }
+
+private slots:
+    void init() {
+        fx.emplace();
+        PrefsModule::Init(QStringLiteral("testprefs.txt"), 1);
+        SettingsCatalogue::InstallDefaults(fx->folders.Documents());
+        SettingsCatalogue::InstallMqttDefaults();
+        window.emplace(nullptr);
+        window->init();
+    }
+    void cleanup() {
+        window.reset();
+        fx.reset();
+    }
+
+    void aStoreWithoutAlertsShowsTheDefaults() {
+        QVERIFY(!PrefsModule::HasPrefsItem(settings::AlertRules.Name()));
+        QCOMPARE(Child<QCheckBox>("chkAlertsEnabled")->isChecked(), false);
+        QCOMPARE(Child<QListWidget>("lstRules")->count(), 0);
+        QCOMPARE(Child<QLineEdit>("edtNtfyServer")->text(), QStringLiteral("https://ntfy.sh"));
+        QCOMPARE(Child<QSpinBox>("edtSmtpPort")->value(), 587);
+        QCOMPARE(Child<QSpinBox>("edtRateMinutes")->value(), 10);
+        QCOMPARE(Child<QLineEdit>("edtSmtpPassword")->echoMode(), QLineEdit::Password);
+        QCOMPARE(Child<QLineEdit>("edtNtfyToken")->echoMode(), QLineEdit::Password);
+    }
+
+    void makeEditAndSaveARule() {
+        QSignalSpy saved(&*window, &wndAlerts::saved);
+        Child<QCheckBox>("chkAlertsEnabled")->setChecked(true);
+        QTest::mouseClick(Child<QPushButton>("pshAddRule"), Qt::LeftButton);
+        QCOMPARE(Child<QListWidget>("lstRules")->count(), 1);
+        auto* condition = Child<QComboBox>("popCondition");
+        condition->setCurrentIndex(condition->findData(QStringLiteral("sector-mean")));
+        Child<QLineEdit>("edtRuleName")->setText(QStringLiteral("Onshore;\tkiting"));
+        emit Child<QLineEdit>("edtRuleName")->textEdited(QString());
+        Child<QSpinBox>("edtFrom")->setValue(250);
+        Child<QSpinBox>("edtTo")->setValue(320);
+        Child<QDoubleSpinBox>("edtLow")->setValue(12);
+        Child<QDoubleSpinBox>("edtHigh")->setValue(25);
+        Child<QSpinBox>("edtHold")->setValue(600);
+        Child<QCheckBox>("chkRule_ntfy")->setChecked(true);
+        QCOMPARE(Child<QListWidget>("lstRules")->item(0)->text(),
+                 QStringLiteral("Onshore;\tkiting"));
+        Child<QLineEdit>("edtSmtpPassword")->setText(QStringLiteral("pa\tss\\word"));
+        QVERIFY(window->pshSave_Action());
+        QCOMPARE(saved.size(), 1);
+
+        // In the file: one line per key, the rule list and the password escaped as the store
+        // escapes, so they read back whole.
+        QFile file(PrefsModule::FilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.contains("AlertsEnabled:\tTrue"));
+        QVERIFY(bytes.contains("AlertSmtpPassword:\tpa\\tss\\\\word"));
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        PrefsModule::Init(QStringLiteral("testprefs.txt"), 1);
+        PrefsModule::LoadPrefs();
+        const AlertsSettings back = AlertsSettings::FromPrefs();
+        QCOMPARE(back.rules.size(), 1);
+        QCOMPARE(back.rules.at(0).name, QStringLiteral("Onshore;\tkiting"));
+        QCOMPARE(back.rules.at(0).condition, alerts::Condition::SectorAndMean);
+        QCOMPARE(back.rules.at(0).sectorFrom, 250);
+        QCOMPARE(back.rules.at(0).high, 25.0);
+        QCOMPARE(back.rules.at(0).holdSeconds, 600);
+        QCOMPARE(back.rules.at(0).channels, unsigned(alerts::Desktop | alerts::Ntfy));
+        QCOMPARE(back.smtpPassword, QStringLiteral("pa\tss\\word"));
+
+        // Removing it leaves none.
+        window->init();
+        QCOMPARE(Child<QListWidget>("lstRules")->count(), 1);
+        QTest::mouseClick(Child<QPushButton>("pshRemoveRule"), Qt::LeftButton);
+        QCOMPARE(window->Fields().rules.size(), 0);
+    }
+
+    void sendATestAnswersInWords() {
+        LocalHttpServer ntfy;
+        Child<QLineEdit>("edtNtfyServer")->setText(ntfy.BaseUrl());
+        Child<QLineEdit>("edtNtfyTopic")->setText(QStringLiteral("club"));
+        Child<QLineEdit>("edtNtfyToken")->setText(QStringLiteral("tk_secret"));
+        QSignalSpy answered(&*window, &wndAlerts::testFinished);
+        QTest::mouseClick(Child<QPushButton>("pshTest_ntfy"), Qt::LeftButton);
+        QVERIFY(answered.wait(10000));
+        QCOMPARE(Child<QLabel>("lblTestResult")->text(), QStringLiteral("ntfy: sent."));
+        QCOMPARE(ntfy.Requests().at(0).Header("Authorization"), QByteArray("Bearer tk_secret"));
+
+        ntfy.Fail(LocalHttpServer::Failure::Status500);
+        QTest::mouseClick(Child<QPushButton>("pshTest_ntfy"), Qt::LeftButton);
+        QVERIFY(answered.wait(10000));
+        QCOMPARE(Child<QLabel>("lblTestResult")->text(),
+                 QStringLiteral("ntfy: failed: the server answered HTTP 500."));
+
+        // Not set up: said at once; no secret in any label.
+        QTest::mouseClick(Child<QPushButton>("pshTest_email"), Qt::LeftButton);
+        QCOMPARE(Child<QLabel>("lblTestResult")->text(),
+                 QStringLiteral("E-mail: not sent. No SMTP server is set."));
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            QVERIFY(!label->text().contains(QStringLiteral("tk_secret")));
+    }
+
+    void trayMenuShowsResetsAndQuits() {
+        WindStation station;
+        QWidget main;
+        AlertsTray tray(&station, &main);
+        QCOMPARE(tray.ToolTip(), QStringLiteral("Ventaro: no reading yet"));
+        QSignalSpy resets(&station, &WindStation::resetRequested);
+        tray.ResetAction()->trigger();
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(resets.at(0).at(0).toString(), QStringLiteral("the tray menu"));
+        tray.ShowAction()->trigger();
+        QVERIFY(main.isVisible());
+        QSignalSpy quit(&tray, &AlertsTray::quitRequested);
+        tray.QuitAction()->trigger();
+        QCOMPARE(quit.size(), 1);
+        emit station.alarmChanged(true);
+        QCOMPARE(tray.ToolTip(), QStringLiteral("Ventaro: no reading yet, alarm"));
+    }
+};
+
+QTEST_MAIN(TestWndAlerts)
+#include "tst_wndAlerts.moc"
