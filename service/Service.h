@@ -50,6 +50,7 @@ private:
     QTimer* pLookTimer;
     QTimer* pRetryTimer;
     bool pRunning = false;
+    bool pPageNoted = false; // the note naming the web page for a window on this computer
     bool pLogging = false;
     // Said once per wait, not at every look.
     bool pToldWaiting = false;

@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
+#include "prefs/Settings.h"
 #include "station/StationHealthTracker.h"
 #include "ui/about/wndAbout.h"
 #include "ui/history/HistoryWindow.h"
@@ -11,6 +12,8 @@
 #include "ui/mqtt/wndHomeAutomation.h"
 #include "ui/prefs/wndPrefs.h"
 #include "ui/update/wAutoUpdate.h"
+#include "ui/web/wndOpenOnPhone.h"
+#include "web/WebOutput.h"
 
 #include <QAction>
 #include <QDir>
@@ -32,6 +35,7 @@ void wndMain::AddMenuHandlers() {
         {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
         {"ViewHistory", &wndMain::ViewHistory_Action},
+        {"ViewOpenOnPhone", &wndMain::ViewOpenOnPhone_Action},
     };
     if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
         bar->AddViewMenu();
@@ -182,6 +186,28 @@ QAction* wndMain::HelpVentaroontheWeb() const {
 }
 QAction* wndMain::HelpDocumentation() const {
     return MenuItem(QStringLiteral("HelpDocumentation"));
+}
+
+QAction* wndMain::ViewOpenOnPhone() const {
+    return MenuItem(QStringLiteral("ViewOpenOnPhone"));
+}
+
+bool wndMain::ViewOpenOnPhone_Action() {
+    QStringList addresses;
+    bool tokenNeeded = false;
+    QString why;
+    for (const auto& output : myStation->Outputs())
+        if (const auto* web = qobject_cast<const WebOutput*>(output.get())) {
+            addresses = web->Addresses();
+            why = web->Health().state;
+        }
+    tokenNeeded = !settings::WebToken.Text().trimmed().isEmpty();
+    if (!settings::WebEnabled.Boolean())
+        why.clear();
+    auto* window = new wndOpenOnPhone(addresses, tokenNeeded, why, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
+    return false;
 }
 
 QAction* wndMain::ViewHistory() const {
