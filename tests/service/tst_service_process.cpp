@@ -481,9 +481,13 @@ void TestServiceProcess::logsAndPostsLikeTheWindow() {
                      line.constData());
             continue;
         }
-        static const char* const known[] = {"<6>Ventaro service ", "<6>Connecting to the board",
-                                            "<6>Connected: ",      "<6>Logging to ",
-                                            "<6>Stopping on ",     "<6>Ventaro service stopped."};
+        static const char* const known[] = {"<6>Ventaro service ",
+                                            "<6>Connecting to the board",
+                                            "<6>Connected: ",
+                                            "<6>Logging to ",
+                                            "<6>Stopping on ",
+                                            "<6>Ventaro service stopped.",
+                                            "<6>The web page is served at "};
         bool isKnown = false;
         for (const char* start : known)
             isKnown = isKnown || line.startsWith(start);
