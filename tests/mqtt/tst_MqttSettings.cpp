@@ -56,7 +56,15 @@ private slots:
                                 "MqttInterval:\t5\n"
                                 "MqttDiscovery:\tTrue\n"
                                 "StationID:\t") +
-                     stationId + "\n");
+                     stationId +
+                     "\nWebEnabled:\tTrue\n"
+                     "WebPort:\t8470\n"
+                     "WebBind:\t\n"
+                     "WebToken:\t\n"
+                     "WebCertFile:\t\n"
+                     "WebKeyFile:\t\n"
+                     "WebMaxClients:\t64\n"
+                     "StationName:\t\n");
         QCOMPARE(fx->dialogs.messages, QStringList());
     }
 
