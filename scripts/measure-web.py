@@ -89,7 +89,7 @@ class StreamReader(threading.Thread):
 
 
 def run_load(root, clients):
-    proc, port = start(root)
+    proc, port = start(root, "--max-clients", "128")
     time.sleep(5)  # warm-up
     latencies, flag = [], threading.Event()
     readers = [StreamReader(port, latencies, flag) for _ in range(clients)]

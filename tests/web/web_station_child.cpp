@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     parser.addOptions({{"root", "folder", "root"},
                        {"port", "port", "port", "0"},
                        {"every", "ms between lines (0: none)", "ms", "200"},
-                       {"token", "token", "token"}, {"burst", "lines per tick", "n", "1"},
+                       {"token", "token", "token"},
+                       {"burst", "lines per tick", "n", "1"},
+                       {"max-clients", "live streams at once", "n", "64"},
                        {"web-off", "run the station with the web switched off"},
                        {"cert", "PEM", "cert"},
                        {"key", "PEM", "key"},
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
     settings::WebPort.Set(qint32(parser.value("port").toInt()));
     settings::WebBind.Set(QStringLiteral("127.0.0.1"));
     settings::WebEnabled.Set(!parser.isSet("web-off"));
+    settings::WebMaxClients.Set(qint32(parser.value("max-clients").toInt()));
     settings::WebToken.Set(parser.value("token"));
     settings::StationName.Set(parser.value("name"));
     settings::WebCertFile.Set(parser.value("cert"));
