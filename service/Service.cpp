@@ -7,6 +7,8 @@
 #include "prefs/Settings.h"
 #include "service/JournalSink.h"
 #include "service/ServicePrefs.h"
+#include "web/ServicePage.h"
+#include "web/WebOutput.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,6 +99,10 @@ void Service::Start() {
     // The wind history, as the window keeps it; its messages reach the journal.
     pStation->StartHistory();
     pStation->ApplyOutputSettings();
+    // A window started on this computer finds the page of the station holding its board.
+    for (const auto& output : pStation->Outputs())
+        if (const auto* web = qobject_cast<const WebOutput*>(output.get()); web && web->Serving())
+            pPageNoted = ServicePage::Write(pPrefs.PortName(), web->Addresses().constLast());
     LookForBoard();
 }
 
@@ -109,6 +115,10 @@ void Service::Stop() {
     // As the window closes: the port first, then the log's stop banner.
     pStation->Close();
     pStation->StopOutputs();
+    if (pPageNoted) {
+        ServicePage::Remove(pPrefs.PortName());
+        pPageNoted = false;
+    }
     pStation->StopLogging();
     pJournal.Write(JournalSink::Info, QStringLiteral("Ventaro service stopped."));
 }

@@ -197,8 +197,38 @@ QByteArray WebApi::History(const web::RangeRequest& range, QByteArray* contentTy
     }
     const qint64 columns = std::max<qint64>(1, (range.to - range.from) / range.step);
     ChartSeries series;
-    if (pQuery)
+    if (range.step >= 60 && OpenStore()) {
+        // Steps of a minute or more come from the minute (or hour) rows even for a short range:
+        // a sixtieth of the rows the seconds would take, and they carry gust and lull too.
+        series.fromMinutes = true;
+        series.step = range.step % 3600 == 0 || range.step < 3600
+                          ? range.step
+                          : ((range.step + 3599) / 3600) * 3600;
+        if (series.step % 60 != 0)
+            series.step = ((series.step + 59) / 60) * 60;
+        const qint64 from = (range.from / series.step) * series.step;
+        const bool read = pStore.ForEachMinuteBucket(
+            from, range.to, series.step, [&](const HistoryStore::MinuteBucket& b) {
+                ChartSample s;
+                s.t = b.t;
+                s.span = series.step;
+                s.mean = b.mean;
+                s.meanLow = b.meanLow;
+                s.meanHigh = b.meanHigh;
+                s.gust = b.gust;
+                s.lull = b.lull;
+                // dirX, dirY: the sums of the sines and cosines of the bearings.
+                if (b.dirN > 0 && std::hypot(b.dirX, b.dirY) >= 1e-9 * b.dirN) {
+                    const double d = std::atan2(b.dirX, b.dirY) * 180.0 / M_PI;
+                    s.direction = d < 0 ? d + 360.0 : (d >= 360.0 ? d - 360.0 : d);
+                }
+                series.samples.append(s);
+            });
+        if (!read)
+            pStore.Close();
+    } else if (pQuery) {
         series = pQuery->Series(range.from, range.to, int(columns));
+    }
     if (range.csv) {
         *contentType = "text/csv; charset=utf-8";
         QByteArray out = "time,mean_mps,mean_low_mps,mean_high_mps,gust_mps,lull_mps,"

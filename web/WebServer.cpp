@@ -19,15 +19,14 @@ QTimer* IdleTimer(QTcpSocket* socket) {
 WebListener::WebListener(QObject* parent) : QTcpServer(parent) {}
 
 void WebListener::SetTls(const QSslConfiguration& configuration) {
-    pTls = true;
-    pTlsConfiguration = configuration;
+    pTls = std::make_unique<QSslConfiguration>(configuration);
 }
 
 void WebListener::incomingConnection(qintptr descriptor) {
     QTcpSocket* socket = nullptr;
     if (pTls) {
         auto* tls = new QSslSocket(this);
-        tls->setSslConfiguration(pTlsConfiguration);
+        tls->setSslConfiguration(*pTls);
         socket = tls;
     } else {
         socket = new QTcpSocket(this);

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <memory>
 
 class QHttpServerRequest;
 class QTcpSocket;
@@ -36,8 +37,8 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    bool pTls = false;
-    QSslConfiguration pTlsConfiguration;
+    // Made only for HTTPS: a TLS configuration loads the TLS library.
+    std::unique_ptr<QSslConfiguration> pTls;
     int pMaxConnections = 128;
     int pOpen = 0;
 };

@@ -57,7 +57,13 @@ private slots:
                                 "MqttDiscovery:\tTrue\n"
                                 "StationID:\t") +
                      stationId +
-                     "\n"
+                     "\nWebEnabled:\tTrue\n"
+                     "WebPort:\t8470\n"
+                     "WebBind:\t\n"
+                     "WebToken:\t\n"
+                     "WebCertFile:\t\n"
+                     "WebKeyFile:\t\n"
+                     "WebMaxClients:\t64\n"
                      "StationName:\t\n"
                      "MqttDiscoveryPrefix:\thomeassistant\n");
         QCOMPARE(fx->dialogs.messages, QStringList());

@@ -50,9 +50,11 @@ struct Profile : ChildProfile {
         QFile::remove(port);
         return QFile::link(board.slavePath(), port);
     }
-    // Preferences naming the port, with `more` lines after it.
+    // Preferences naming the port, with `more` lines after it. The web page on a port of the
+    // system's choosing on this computer only, so services in parallel tests never meet.
     bool WritePrefs(const QByteArray& more = QByteArray()) const {
-        return WriteAll(prefsPath, "SerialPortStr:\t" + QFile::encodeName(port) + "\n" + more);
+        return WriteAll(prefsPath, "SerialPortStr:\t" + QFile::encodeName(port) +
+                                       "\nWebPort:\t0\nWebBind:\t127.0.0.1\n" + more);
     }
 
     // Every file in the configuration folder with its bytes, to show nothing was written.
@@ -302,6 +304,8 @@ void TestServiceProcess::check() {
     QVERIFY(run.Finish());
     QCOMPARE(run.process.exitCode(), exitCode);
     QVERIFY2(run.out.contains("Port: " + port + portLine), run.out.constData());
+    QVERIFY2(run.out.contains("Web page: http://<this computer>:8470/ (port 8470 "),
+             run.out.constData());
     QVERIFY2(run.out.contains("Wind log: " + QFile::encodeName(profile.logPath) +
                               ", a line every 3 min in MPH\n"),
              run.out.constData());
@@ -486,6 +490,12 @@ void TestServiceProcess::stopsInOrder() {
     QTRY_VERIFY_WITH_TIMEOUT(ReadAll(profile.logPath).contains("CurrentDateTime,"), 15000);
     board.write(Line(250, 50) + Line(125, 50));
     QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
+    // The journal says where the page is served; a window on this computer finds it too.
+    QVERIFY2(run.Err().contains("<6>The web page is served at http://127.0.0.1:"),
+             run.err.constData());
+    const QStringList notes =
+        QDir(profile.root.filePath(QStringLiteral("runtime"))).entryList({"*.page"}, QDir::Files);
+    QCOMPARE(notes.size(), 1);
     // Running without the graphics libraries.
     const QByteArray maps = ReadAll(QStringLiteral("/proc/%1/maps").arg(run.process.processId()));
     QVERIFY(maps.contains("libQt6Core"));
@@ -498,6 +508,9 @@ void TestServiceProcess::stopsInOrder() {
     QCOMPARE(run.process.exitCode(), 0);
     QVERIFY2(run.err.contains("<6>Stopping on SIG"), run.err.constData());
     QVERIFY2(run.err.endsWith("<6>Ventaro service stopped.\n"), run.err.constData());
+    QVERIFY(QDir(profile.root.filePath(QStringLiteral("runtime")))
+                .entryList({"*.page"}, QDir::Files)
+                .isEmpty());
     const QByteArray log = ReadAll(profile.logPath);
     QVERIFY2(log.contains("\n***** Logging Stopped ") && log.endsWith(" *****\n\n"),
              log.constData());
@@ -624,9 +637,13 @@ void TestServiceProcess::logsAndPostsLikeTheWindow() {
                      line.constData());
             continue;
         }
-        static const char* const known[] = {"<6>Ventaro service ", "<6>Connecting to the board",
-                                            "<6>Connected: ",      "<6>Logging to ",
-                                            "<6>Stopping on ",     "<6>Ventaro service stopped."};
+        static const char* const known[] = {"<6>Ventaro service ",
+                                            "<6>Connecting to the board",
+                                            "<6>Connected: ",
+                                            "<6>Logging to ",
+                                            "<6>Stopping on ",
+                                            "<6>Ventaro service stopped.",
+                                            "<6>The web page is served at "};
         bool isKnown = false;
         for (const char* start : known)
             isKnown = isKnown || line.startsWith(start);

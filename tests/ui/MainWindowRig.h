@@ -17,6 +17,8 @@
 #include "sensors/WindSpeedSensor.h"
 #include "ui/main/wndMain.h"
 
+#include "prefs/Settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -105,6 +107,15 @@ struct MainWindowRig {
             return false;
         TheApp() = App();
         TheApp().Event_Open();
+        // The station's web page on a port of the system's choosing, on this computer only,
+        // unless the test says otherwise: windows in parallel tests never meet on one port.
+        bool webPortGiven = false;
+        for (const auto& [key, value] : settings)
+            webPortGiven = webPortGiven || key == QLatin1String("WebPort:");
+        if (!webPortGiven) {
+            settings::WebPort.Set(qint32(0));
+            settings::WebBind.Set(QStringLiteral("127.0.0.1"));
+        }
         window = std::make_unique<ProbeMain>();
         window->show();
         window->Event_Open();

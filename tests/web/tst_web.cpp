@@ -2,6 +2,7 @@
 // the system chose, asked with requests written byte by byte.
 #include "WebRig.h"
 
+#include "HistoryGenerator.h"
 #include "history/HistoryRecorder.h"
 #include "web/EventStream.h"
 #include "web/WebServer.h"
@@ -153,6 +154,53 @@ private slots:
         for (const QJsonValue& output : station.value("outputs").toArray())
             listed = listed || output.toObject().value("name").toString() == QLatin1String("web");
         QVERIFY(listed);
+    }
+
+    // A month of history behind the station: every range answers from it, in bounded time.
+    void historyRoseAndRecordsFromTheStore_data() {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("day by minutes")
+            << QByteArray("/api/v1/history?from=-24h&step=300") << QByteArray("points");
+        QTest::newRow("day by seconds")
+            << QByteArray("/api/v1/history?from=-1h&step=10") << QByteArray("points");
+        QTest::newRow("month by hours")
+            << QByteArray("/api/v1/history?from=-30d") << QByteArray("points");
+    }
+    void historyRoseAndRecordsFromTheStore() {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, key);
+        WebRig rig;
+        QVERIFY(QDir().mkpath(rig.folders.Path(QStringLiteral("data/ventaro"))));
+        HistoryGeneratorOptions options;
+        options.end = QDateTime::currentSecsSinceEpoch() - 60;
+        options.days = 31;
+        options.secondDays = 1;
+        const HistoryGeneratorResult made = GenerateHistory(
+            rig.folders.Path(QStringLiteral("data/ventaro/history.sqlite")), options);
+        QVERIFY2(made.error.isEmpty(), qPrintable(made.error));
+        QVERIFY(rig.Start());
+
+        const QJsonObject history = Json(Send(rig.Port(), Get(target)).body);
+        const QJsonArray points = history.value(QString::fromLatin1(key)).toArray();
+        QVERIFY(points.size() > 10);
+        QVERIFY(points.size() <= 1000);
+        bool gust = false, direction = false;
+        for (const QJsonValue& p : points) {
+            gust = gust || p.toObject().value("gust").toDouble() > 0;
+            direction = direction || p.toObject().value("direction").isDouble();
+        }
+        QVERIFY(gust && direction);
+
+        const QJsonObject rose = Json(Send(rig.Port(), Get("/api/v1/rose?from=-30d")).body);
+        QVERIFY(rose.value("count").toDouble() > 0);
+        QCOMPARE(rose.value("sectors").toArray().size(), 16);
+        const QJsonObject ever =
+            Json(Send(rig.Port(), Get("/api/v1/records")).body).value("ever").toObject();
+        QVERIFY(ever.value("gust").toObject().value("mps").toDouble() > 0);
+        QVERIFY(!ever.value("gust").toObject().value("time").toString().isEmpty());
+        QVERIFY(ever.value("mean_1min").toObject().value("mps").toDouble() <=
+                ever.value("gust").toObject().value("mps").toDouble());
     }
 
     void token_data() {

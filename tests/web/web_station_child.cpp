@@ -16,10 +16,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
                        {"port", "port", "port", "0"},
                        {"every", "ms between lines (0: none)", "ms", "200"},
                        {"token", "token", "token"},
+                       {"burst", "lines per tick", "n", "1"},
+                       {"max-clients", "live streams at once", "n", "64"},
+                       {"web-off", "run the station with the web switched off"},
                        {"cert", "PEM", "cert"},
                        {"key", "PEM", "key"},
                        {"name", "station name", "name", "Test mast"}});
@@ -74,6 +79,8 @@ int main(int argc, char** argv) {
     settings::AlarmSpeed.Set(QStringLiteral("25"));
     settings::WebPort.Set(qint32(parser.value("port").toInt()));
     settings::WebBind.Set(QStringLiteral("127.0.0.1"));
+    settings::WebEnabled.Set(!parser.isSet("web-off"));
+    settings::WebMaxClients.Set(qint32(parser.value("max-clients").toInt()));
     settings::WebToken.Set(parser.value("token"));
     settings::StationName.Set(parser.value("name"));
     settings::WebCertFile.Set(parser.value("cert"));
@@ -87,20 +94,26 @@ int main(int argc, char** argv) {
     for (const auto& output : station.Outputs())
         if (auto* w = qobject_cast<WebOutput*>(output.get()))
             web = w;
-    if (!web || !web->Serving()) {
+    if (!parser.isSet("web-off") && (!web || !web->Serving())) {
         std::fprintf(stderr, "not serving\n");
         return 1;
     }
-    std::printf("port %d\n", int(web->Port()));
+    std::printf("port %d\n", web ? int(web->Port()) : 0);
     std::fflush(stdout);
 
     int tick = 0;
+    quint64 written = 0;
+    const int burst = std::max(1, parser.value("burst").toInt());
     QTimer lines;
+    lines.setTimerType(Qt::PreciseTimer);
     QObject::connect(&lines, &QTimer::timeout, [&] {
-        ++tick;
-        const int period = 600 + int(250 * std::sin(tick / 17.0)) + (tick * 37) % 90;
-        const int vane = 500 + int(120 * std::sin(tick / 29.0)) + (tick * 13) % 40;
-        board.write(InstrumentLine(period, vane));
+        for (int i = 0; i < burst; ++i) {
+            ++tick;
+            const int period = 600 + int(250 * std::sin(tick / 17.0)) + (tick * 37) % 90;
+            const int vane = 500 + int(120 * std::sin(tick / 29.0)) + (tick * 13) % 40;
+            board.write(InstrumentLine(period, vane));
+            ++written;
+        }
     });
     const int every = parser.value("every").toInt();
     if (every > 0)
@@ -127,6 +140,16 @@ int main(int argc, char** argv) {
         }
     });
     const int code = app.exec();
+    // Lines still on their way are taken in before counting.
+    lines.stop();
+    board.waitForWritten(2000);
+    QElapsedTimer settle;
+    settle.start();
+    while (station.AcceptedLines() < written && settle.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf("written %llu accepted %llu\n", static_cast<unsigned long long>(written),
+                static_cast<unsigned long long>(station.AcceptedLines()));
+    std::fflush(stdout);
     station.StopOutputs();
     return code;
 }

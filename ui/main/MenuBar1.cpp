@@ -236,4 +236,5 @@ void MenuBar1::AddViewMenu() {
     insertMenu(help ? help->menuAction() : nullptr, menu);
     AddItem(view, QStringLiteral("ViewHistory"), QStringLiteral("&History"),
             QKeySequence(Qt::CTRL | Qt::Key_H));
+    AddItem(view, QStringLiteral("ViewOpenOnPhone"), QStringLiteral("Open on phone…"));
 }

@@ -1,4 +1,7 @@
 #include "ui/main/wndMain.h"
+#include "web/ServicePage.h"
+
+#include "prefs/Settings.h"
 
 #include "platform/ControlText.h"
 #include "platform/Platform.h"
@@ -52,8 +55,27 @@ wndMain::~wndMain() {
 
 void wndMain::ShowStation() {
     WindStation* station = myStation;
-    connect(station, &WindStation::messageForUser, this,
-            [this](const QString& text) { platform::dialogs().Message(text, this); });
+    connect(station, &WindStation::messageForUser, this, [this](const QString& text) {
+        // The board held by the service on this computer: its page shows the wind instead.
+        if (text.contains(QLatin1String("in use by another program"))) {
+            const QString port = myStation->PortName().isEmpty() ? settings::SerialPortStr.Text()
+                                                                 : myStation->PortName();
+            const QString page = ServicePage::Find(port);
+            if (!page.isEmpty()) {
+                if (platform::dialogs().AskAction(
+                        QStringLiteral("The board is being read by the Ventaro service running "
+                                       "on this computer."),
+                        QStringLiteral("Its live page shows the wind at %1. This window can read "
+                                       "the board only while the service is stopped "
+                                       "(systemctl --user stop ventaro).")
+                            .arg(page),
+                        QStringLiteral("Open the Page"), QStringLiteral("Close"), this))
+                    platform::OpenUrlOrSay(page, this);
+                return;
+            }
+        }
+        platform::dialogs().Message(text, this);
+    });
     connect(station, &WindStation::connectionChanged, this, &wndMain::Station_ConnectionChanged);
     connect(station, &WindStation::watchdogTicked, this, &wndMain::Station_WatchdogTicked);
     connect(station, &WindStation::readingTaken, this, &wndMain::ShowReading);

@@ -110,6 +110,8 @@ public:
     bool HelpDocumentation_Action();
     // Opens the History window beside this one (made on first use, then raised).
     bool ViewHistory_Action();
+    // Shows the station's page address and a QR code for a phone.
+    bool ViewOpenOnPhone_Action();
     // The menu or item of that name in the window's menu bar, or nullptr.
     QAction* MenuItem(const QString& name) const;
     QAction* FileMenu() const;
@@ -134,6 +136,7 @@ public:
     QAction* HelpVentaroontheWeb() const;
     QAction* HelpDocumentation() const;
     QAction* ViewHistory() const;
+    QAction* ViewOpenOnPhone() const;
     HistoryWindow* History() const;
 
     // --- PrefsHost

@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
+#include "prefs/Settings.h"
 #include "station/StationHealthTracker.h"
 #include "ui/about/wndAbout.h"
 #include "ui/alerts/wndAlerts.h"
@@ -14,6 +15,8 @@
 #include "ui/update/wAutoUpdate.h"
 #include "ui/uploads/wndNetworks.h"
 #include "uploads/UploadsOutput.h"
+#include "ui/web/wndOpenOnPhone.h"
+#include "web/WebOutput.h"
 
 #include <QAction>
 #include <QDir>
@@ -37,6 +40,7 @@ void wndMain::AddMenuHandlers() {
         {"HelpVentaroontheWeb", &wndMain::HelpVentaroontheWeb_Action},
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
         {"ViewHistory", &wndMain::ViewHistory_Action},
+        {"ViewOpenOnPhone", &wndMain::ViewOpenOnPhone_Action},
     };
     if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
         bar->AddViewMenu();
@@ -210,6 +214,28 @@ QAction* wndMain::HelpVentaroontheWeb() const {
 }
 QAction* wndMain::HelpDocumentation() const {
     return MenuItem(QStringLiteral("HelpDocumentation"));
+}
+
+QAction* wndMain::ViewOpenOnPhone() const {
+    return MenuItem(QStringLiteral("ViewOpenOnPhone"));
+}
+
+bool wndMain::ViewOpenOnPhone_Action() {
+    QStringList addresses;
+    bool tokenNeeded = false;
+    QString why;
+    for (const auto& output : myStation->Outputs())
+        if (const auto* web = qobject_cast<const WebOutput*>(output.get())) {
+            addresses = web->Addresses();
+            why = web->Health().state;
+        }
+    tokenNeeded = !settings::WebToken.Text().trimmed().isEmpty();
+    if (!settings::WebEnabled.Boolean())
+        why.clear();
+    auto* window = new wndOpenOnPhone(addresses, tokenNeeded, why, this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open();
+    return false;
 }
 
 QAction* wndMain::ViewHistory() const {

@@ -124,7 +124,8 @@
     g.textAlign = 'center';
     for (let i = 0; i <= n; i++) {
       const t = t0 + (t1 - t0) * i / n, x = x0 + (w - x0 - 6) * i / n;
-      g.fillText(timeText(new Date(t), range > 86400), Math.min(Math.max(x, x0 + 16), w - 22), h - 4);
+      const label = timeText(new Date(t), range > 86400), half = g.measureText(label).width / 2;
+      g.fillText(label, Math.min(Math.max(x, x0 + half), w - half - 2), h - 4);
     }
   }
   function drawCharts() { drawSpeed(); drawDirection(); }
