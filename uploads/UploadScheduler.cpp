@@ -103,7 +103,6 @@ void UploadScheduler::SetHistoryPath(const QString& path) {
     if (path == historyPath)
         return;
     historyPath = path;
-    store.reset();
 }
 
 void UploadScheduler::SetMeasuring(bool on) {
@@ -161,18 +160,12 @@ void UploadScheduler::SetWords(int i, const QString& words) {
 bool UploadScheduler::LoadWind(qint64 fromS, qint64 toS, UploadWind& wind) {
     if (historyPath.isEmpty())
         return false;
-    if (!store) {
-        store = std::make_unique<HistoryStore>();
-        if (!store->Open(historyPath, false, false).Ok()) {
-            store.reset();
-            return false;
-        }
-    }
-    const bool ok =
-        store->ForEachSecond(fromS, toS + 1, [&wind](const WindSecond& row) { wind.Add(row); });
-    if (!ok)
-        store.reset(); // opened again next time (the file may have been replaced)
-    return ok;
+    // A connection for each read (at most one a minute per network): no page cache is kept
+    // between uploads, and a history file replaced in between is simply opened afresh.
+    HistoryStore store;
+    if (!store.Open(historyPath, false, false).Ok())
+        return false;
+    return store.ForEachSecond(fromS, toS + 1, [&wind](const WindSecond& row) { wind.Add(row); });
 }
 
 std::optional<qint64> UploadScheduler::LiveEnd(const Entry& e, const UploadWind& wind,

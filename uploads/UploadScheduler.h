@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-class HistoryStore;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTcpSocket;
@@ -49,6 +48,8 @@ public:
     qint64 NextDue(int i) const;
     // The measurement (UTC seconds) the network last took.
     qint64 LastSent(int i) const { return entries[size_t(i)].lastSentEnd; }
+    // An upload to the network is under way.
+    bool Busy(int i) const { return entries[size_t(i)].busy; }
 
     // What the network would be sent now: the exact request with its secrets masked, and the
     // values with their units; or why nothing would be.
@@ -111,7 +112,6 @@ private:
     Clock clock;
     std::vector<Entry> entries;
     QString historyPath;
-    std::unique_ptr<HistoryStore> store;
     std::unique_ptr<QNetworkAccessManager> manager;
     QTimer timer;
     bool measuring = false;
