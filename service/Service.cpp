@@ -49,6 +49,15 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     connect(pStation, &WindStation::readingTaken, this, &Service::Station_Reading);
     connect(pStation, &WindStation::historyMessage, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Warning, text); });
+    // The outputs' sentences by their kind: trouble as a warning or error, recovery and news
+    // as information.
+    connect(pStation, &WindStation::outputMessage, this, [this](const StationMessage& m) {
+        const JournalSink::Priority priority =
+            m.kind == StationMessage::Kind::Error     ? JournalSink::Error
+            : m.kind == StationMessage::Kind::Warning ? JournalSink::Warning
+                                                      : JournalSink::Info;
+        pJournal.Write(priority, m.text);
+    });
     connect(pStation, &WindStation::debugLine, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
     // Acted on once the delivery that found the wrong board has returned.

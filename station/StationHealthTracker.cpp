@@ -48,6 +48,10 @@ StationHealth StationHealthTracker::Health() {
     const qint64 now = platform::clock().Now().toSecsSinceEpoch();
     SampleRejected(now);
     StationHealth h = health;
+    if (station)
+        for (const OutputHealth& output : station->OutputsHealth())
+            if (output.enabled && !output.state.isEmpty())
+                h.outputs.append(output.name + QStringLiteral(": ") + output.state);
     h.acceptedLastMinute = 0;
     h.rejectedLastMinute = 0;
     for (const Slot& slot : perSecond) {

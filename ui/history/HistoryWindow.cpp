@@ -1,11 +1,11 @@
 #include "ui/history/HistoryWindow.h"
 
-#include "ui/history/DirectionChart.h"
-#include "ui/history/SpeedChart.h"
-#include "ui/history/WindRoseView.h"
 #include "history/HistoryRecorder.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
+#include "ui/history/DirectionChart.h"
+#include "ui/history/SpeedChart.h"
+#include "ui/history/WindRoseView.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -208,13 +208,17 @@ void HistoryWindow::SetHealth(const StationHealth& h) {
         return t.isValid() ? t.toLocalTime().toString(QStringLiteral("HH:mm:ss"))
                            : QStringLiteral("–");
     };
-    staHealth->setText(
+    QString text =
         tr("%1 · last line %2 · last minute: %3 accepted, %4 rejected · "
            "log written %5 · web post %6")
             .arg(h.connection.isEmpty() ? tr("Not connected") : h.connection, when(h.lastLine))
             .arg(h.acceptedLastMinute)
             .arg(h.rejectedLastMinute)
-            .arg(when(h.lastLogWrite), h.lastPost.isEmpty() ? QStringLiteral("–") : h.lastPost));
+            .arg(when(h.lastLogWrite), h.lastPost.isEmpty() ? QStringLiteral("–") : h.lastPost);
+    // The outputs that are on, one per line (the uploads list each network's last result).
+    for (const QString& output : h.outputs)
+        text += QLatin1Char('\n') + output;
+    staHealth->setText(text);
 }
 
 void HistoryWindow::ShowMessage(const QString& text) {

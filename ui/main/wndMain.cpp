@@ -70,6 +70,9 @@ void wndMain::ShowStation() {
         if (!text.startsWith(QLatin1String("History is recording again")))
             platform::dialogs().Message(text, this);
     });
+    // The outputs' sentences are shown unobtrusively: in the log view, never as a box.
+    connect(station, &WindStation::outputMessage, this,
+            [this](const StationMessage& m) { logText(m.text); });
     // The logging buttons hold the logging state; selecting one runs its action.
     connect(station, &WindStation::loggingOnRequested, this, [this] { radOn->setChecked(true); });
     connect(station, &WindStation::loggingOffRequested, this, [this] { radOff->setChecked(true); });
