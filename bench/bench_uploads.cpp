@@ -221,6 +221,58 @@ void BM_DayUnreachable(benchmark::State& state) {
 }
 BENCHMARK(BM_DayUnreachable)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One upload cycle in steady state (reading the history, building, sending to a local server,
+// reading the answer), Windguru and Weather Underground by turns; the first cycles, which start
+// the network stack, are left out.
+void BM_UploadCycle(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.sqlite"));
+    const qint64 start = QDateTime::currentSecsSinceEpoch() - 2 * 3600;
+    {
+        HistoryStore store;
+        store.Open(path, true, false);
+        HistoryBatch batch;
+        for (qint64 t = start - 900; t <= start + 2 * 3600; ++t) {
+            WindSecond w;
+            w.t = t;
+            w.Add(5.0 + (t % 7), int(t % 360));
+            batch.seconds.append(w);
+        }
+        store.Write(batch);
+    }
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = "OK success";
+    server.SetDefaultReply(ok);
+    qint64 nowMs = start * 1000;
+    UploadScheduler s([&nowMs] { return nowMs; });
+    s.SetHistoryPath(path);
+    s.SetMeasuring(true);
+    const int windguru = s.IndexOf(QStringLiteral("windguru"));
+    const int wu = s.IndexOf(QStringLiteral("wu"));
+    s.Configure(windguru, On(server.Url(QStringLiteral("/u"))));
+    s.Configure(wu, On(server.Url(QStringLiteral("/u"))));
+    int turn = 0;
+    const auto cycle = [&] {
+        const int i = (turn++ % 2) ? wu : windguru;
+        s.SendNow(i);
+        while (s.Busy(i))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        nowMs += 61 * 1000;
+        server.ClearRequests();
+    };
+    for (int n = 0; n < 4; ++n)
+        cycle();
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = ProcessCpuMs();
+        cycle();
+        cpu += ProcessCpuMs() - before;
+    }
+    state.counters["cpu_ms_per_upload"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_UploadCycle)->Iterations(200)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 
 namespace {
@@ -247,6 +248,11 @@ void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
         r.setRawHeader(name, value);
     r.setHeader(QNetworkRequest::UserAgentHeader, UploadNetwork::SoftwareType());
     r.setTransferTimeout(transferTimeoutMs);
+    if (!extraCaCertificates.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(extraCaCertificates);
+        r.setSslConfiguration(tls);
+    }
     QNetworkReply* reply = manager->get(r);
     entries[size_t(i)].reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, i, reply] {
@@ -257,7 +263,10 @@ void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
         e.reply = nullptr;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         UploadResult result;
-        if (status == 0) {
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+            result.outcome = UploadOutcome::Refused;
+            result.detail = QStringLiteral("the server's certificate is not trusted");
+        } else if (status == 0) {
             result.outcome = UploadOutcome::NoAnswer;
         } else {
             // Answers are short; a network that sends more gets judged on the start.

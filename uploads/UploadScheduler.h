@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QTimer>
 
 #include <functional>
@@ -63,6 +64,9 @@ public:
     void Tick();
 
     int transferTimeoutMs = 20000;
+    // Certificate authorities trusted besides the system's (a private relay, or a test's own);
+    // set before the first request: the network stack keeps its TLS context once made.
+    QList<QSslCertificate> extraCaCertificates;
     // False: nothing goes out by itself, only SendNow (the Networks window's own scheduler).
     bool automatic = true;
 
