@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 // The station's health at a glance, as the History window's header shows it.
 struct StationHealth {
@@ -11,4 +12,7 @@ struct StationHealth {
     QDateTime lastLogWrite;     // invalid: none
     QString lastPost;           // the last web post's result; empty: none yet
     QString mqtt; // the MQTT connection in words ("connected", "refused: ..."); empty: off
+    // The outputs that are on, each with its state in words ("uploads: Windy sent 14:02");
+    // empty when none is on.
+    QStringList outputs;
 };

@@ -53,6 +53,11 @@ StationHealth StationHealthTracker::Health() {
     SampleRejected(now);
     StationHealth h = health;
     h.mqtt = MqttText();
+    if (station)
+        for (const OutputHealth& output : station->OutputsHealth())
+            if (output.enabled && !output.state.isEmpty() &&
+                output.name != QLatin1String("mqtt"))
+                h.outputs.append(output.name + QStringLiteral(": ") + output.state);
     h.acceptedLastMinute = 0;
     h.rejectedLastMinute = 0;
     for (const Slot& slot : perSecond) {

@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 
 namespace {
@@ -103,7 +104,6 @@ void UploadScheduler::SetHistoryPath(const QString& path) {
     if (path == historyPath)
         return;
     historyPath = path;
-    store.reset();
 }
 
 void UploadScheduler::SetMeasuring(bool on) {
@@ -161,18 +161,12 @@ void UploadScheduler::SetWords(int i, const QString& words) {
 bool UploadScheduler::LoadWind(qint64 fromS, qint64 toS, UploadWind& wind) {
     if (historyPath.isEmpty())
         return false;
-    if (!store) {
-        store = std::make_unique<HistoryStore>();
-        if (!store->Open(historyPath, false, false).Ok()) {
-            store.reset();
-            return false;
-        }
-    }
-    const bool ok =
-        store->ForEachSecond(fromS, toS + 1, [&wind](const WindSecond& row) { wind.Add(row); });
-    if (!ok)
-        store.reset(); // opened again next time (the file may have been replaced)
-    return ok;
+    // A connection for each read (at most one a minute per network): no page cache is kept
+    // between uploads, and a history file replaced in between is simply opened afresh.
+    HistoryStore store;
+    if (!store.Open(historyPath, false, false).Ok())
+        return false;
+    return store.ForEachSecond(fromS, toS + 1, [&wind](const WindSecond& row) { wind.Add(row); });
 }
 
 std::optional<qint64> UploadScheduler::LiveEnd(const Entry& e, const UploadWind& wind,
@@ -254,6 +248,11 @@ void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
         r.setRawHeader(name, value);
     r.setHeader(QNetworkRequest::UserAgentHeader, UploadNetwork::SoftwareType());
     r.setTransferTimeout(transferTimeoutMs);
+    if (!extraCaCertificates.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(extraCaCertificates);
+        r.setSslConfiguration(tls);
+    }
     QNetworkReply* reply = manager->get(r);
     entries[size_t(i)].reply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, i, reply] {
@@ -264,7 +263,10 @@ void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
         e.reply = nullptr;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         UploadResult result;
-        if (status == 0) {
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+            result.outcome = UploadOutcome::Refused;
+            result.detail = QStringLiteral("the server's certificate is not trusted");
+        } else if (status == 0) {
             result.outcome = UploadOutcome::NoAnswer;
         } else {
             // Answers are short; a network that sends more gets judged on the start.

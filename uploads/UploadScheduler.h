@@ -4,13 +4,13 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-class HistoryStore;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTcpSocket;
@@ -49,6 +49,8 @@ public:
     qint64 NextDue(int i) const;
     // The measurement (UTC seconds) the network last took.
     qint64 LastSent(int i) const { return entries[size_t(i)].lastSentEnd; }
+    // An upload to the network is under way.
+    bool Busy(int i) const { return entries[size_t(i)].busy; }
 
     // What the network would be sent now: the exact request with its secrets masked, and the
     // values with their units; or why nothing would be.
@@ -62,6 +64,9 @@ public:
     void Tick();
 
     int transferTimeoutMs = 20000;
+    // Certificate authorities trusted besides the system's (a private relay, or a test's own);
+    // set before the first request: the network stack keeps its TLS context once made.
+    QList<QSslCertificate> extraCaCertificates;
     // False: nothing goes out by itself, only SendNow (the Networks window's own scheduler).
     bool automatic = true;
 
@@ -111,7 +116,6 @@ private:
     Clock clock;
     std::vector<Entry> entries;
     QString historyPath;
-    std::unique_ptr<HistoryStore> store;
     std::unique_ptr<QNetworkAccessManager> manager;
     QTimer timer;
     bool measuring = false;

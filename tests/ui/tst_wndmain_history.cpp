@@ -23,6 +23,7 @@ private slots:
     void recordsMetresPerSecond();
     void viewHistoryOpensTheWindow();
     void unwritableHistoryIsToldOnce();
+    void networksShowInTheHealthHeader();
 };
 
 void TestWndMainHistory::recordsMetresPerSecond_data() {
@@ -109,6 +110,22 @@ void TestWndMainHistory::unwritableHistoryIsToldOnce() {
     // Readings go on.
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 0), QStringLiteral("10.0  MPH  N")));
     QCOMPARE(rig.dialogs.messages.size(), 1);
+}
+
+void TestWndMainHistory::networksShowInTheHealthHeader() {
+    MainWindowRig rig;
+    // An address nothing answers on: the header shows the network's state whatever comes back.
+    QVERIFY(rig.Start({{QStringLiteral("WindguruEnabled:"), QStringLiteral("True")},
+                       {QStringLiteral("WindguruStation:"), QStringLiteral("club")},
+                       {QStringLiteral("WindguruPassword:"), QStringLiteral("pw")},
+                       {QStringLiteral("WindguruUrl:"), QStringLiteral("http://127.0.0.1:9/")}}));
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 0), QStringLiteral("10.0  MPH  N")));
+    rig.window->ViewHistory()->trigger();
+    HistoryWindow* history = rig.window->History();
+    QVERIFY(history);
+    QTRY_VERIFY2(history->staHealth->text().contains("\nuploads: Windguru "),
+                 qPrintable(history->staHealth->text()));
+    QVERIFY(!history->staHealth->text().contains("pw"));
 }
 
 QTEST_MAIN(TestWndMainHistory)

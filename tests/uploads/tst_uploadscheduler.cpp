@@ -4,6 +4,7 @@
 // board is not measuring.
 #include "AprsServer.h"
 #include "LocalHttpServer.h"
+#include "TlsServer.h"
 
 #include "history/HistoryStore.h"
 #include "uploads/UploadScheduler.h"
@@ -98,6 +99,7 @@ private slots:
     void othersSkipToNow();
     void sendNowKeepsTheLimit();
     void previewMasksThePassword();
+    void httpsWithTheNetworksCertificate();
 };
 
 void TstUploadScheduler::eachRequestExactly_data() {
@@ -462,6 +464,40 @@ void TstUploadScheduler::previewMasksThePassword() {
     none.station.clear();
     sched->Configure(0, none);
     QCOMPARE(sched->Preview(0), QString("Not set up: no station id."));
+}
+
+void TstUploadScheduler::httpsWithTheNetworksCertificate() {
+    TlsServer tls;
+    if (!tls.Ok())
+        QSKIP("no openssl tool or TLS support here");
+    const int i = sched->IndexOf("wu");
+    sched->transferTimeoutMs = 5000;
+    sched->Configure(i, Account(tls.Url("/weatherstation/updateweatherstation.php")));
+    nowMs = Start * 1000 + 500;
+    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
+    // A certificate the machine does not trust: refused, and the password never leaves.
+    sched->SendNow(i);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.last().at(1).toString(),
+             QString("refused: the server's certificate is not trusted"));
+    QVERIFY(tls.targets.isEmpty());
+    // With the authority trusted (set before the first request), the request goes out over
+    // TLS as over plain HTTP.
+    QVERIFY(!tls.Authority().first().isNull());
+    sched = std::make_unique<UploadScheduler>([this] { return nowMs; });
+    sched->SetHistoryPath(path);
+    sched->SetMeasuring(true);
+    sched->transferTimeoutMs = 5000;
+    sched->extraCaCertificates = tls.Authority();
+    sched->Configure(i, Account(tls.Url("/weatherstation/updateweatherstation.php")));
+    QSignalSpy trusted(sched.get(), &UploadScheduler::sendFinished);
+    sched->SendNow(i);
+    QTRY_COMPARE_WITH_TIMEOUT(trusted.size(), 1, 10000);
+    QVERIFY2(trusted.last().at(1).toString().startsWith("sent "),
+             qPrintable(trusted.last().at(1).toString()));
+    QCOMPARE(tls.targets.size(), 1);
+    QVERIFY(tls.targets.first().startsWith(
+        "GET /weatherstation/updateweatherstation.php?action=updateraw&ID=CW1234&PASSWORD=pa55"));
 }
 
 QTEST_GUILESS_MAIN(TstUploadScheduler)

@@ -235,6 +235,9 @@ void HistoryWindow::SetHealth(const StationHealth& h) {
             .arg(when(h.lastLogWrite), h.lastPost.isEmpty() ? QStringLiteral("–") : h.lastPost);
     if (!h.mqtt.isEmpty())
         text += tr(" · MQTT %1").arg(h.mqtt);
+    // The outputs that are on, one per line (the uploads list each network's last result).
+    for (const QString& output : h.outputs)
+        text += QLatin1Char('\n') + output;
     staHealth->setText(text);
 }
 

@@ -1,0 +1,284 @@
+// Uploads to the wind and weather networks:
+// - BM_CpuAt300Lines/0 and /1: process CPU while 300 lines/s go through the receiver, the
+//   sensors and the wind history, with every network off and with all six on (each at its
+//   shortest interval, against local servers that answer as the networks do);
+// - BM_DayUnreachable: a simulated day (the scheduler's clock jumps from one due time to the
+//   next) with every network refusing connections: attempts, CPU and resident memory.
+#include "../tests/uploads/AprsServer.h"
+#include "../tests/uploads/FakeStation.h"
+#include "LocalHttpServer.h"
+
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
+#include "instrument/Observer.h"
+#include "instrument/WeatherData.h"
+#include "sensors/WindDirectionSensor.h"
+#include "sensors/WindSpeedSensor.h"
+#include "uploads/UploadsOutput.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+long ResidentKiB() {
+    long pages = 0;
+    long resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+QByteArray Line(quint32 i) {
+    const quint32 period = 300 + (i * 7919u) % 2700;
+    const quint32 vane = 50 + (i * 104729u) % 923;
+    const quint32 checksum = period + vane + 110 + 3 * ',';
+    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ",110," +
+           QByteArray::number(checksum) + "\r\n";
+}
+
+quint16 ClosedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort(); // closed again when probe goes
+}
+
+// The receiver and sensors a station runs, each reading recorded into the history.
+class Station : public Observer {
+public:
+    Station(WeatherData& data, HistoryRecorder& history)
+        : data(data), history(history),
+          direction(QStringLiteral("WindDir"), 1, 0, 15, 972, 50, false),
+          speed(QStringLiteral("WindSpeedDisplay"), true, 0, 2.5, QStringLiteral("M/S"), 100, 0) {}
+
+    void update() override {
+        direction.ProcessMeasurement(data.getMessage(direction.Index()));
+        speed.ProcessMeasurement(data.getMessage(speed.Index()));
+        history.Add(QDateTime::currentDateTimeUtc(), speed.GetCurrentSpeed(),
+                    direction.GetDirectionAsDegrees());
+        ++readings;
+    }
+
+    WeatherData& data;
+    HistoryRecorder& history;
+    WindDirectionSensor direction;
+    WindSpeedSensor speed;
+    qint64 readings = 0;
+};
+
+UploadSettings On(const QString& url) {
+    UploadSettings s;
+    s.enabled = true;
+    s.station = QStringLiteral("CW0001");
+    s.password = QStringLiteral("bench");
+    s.interval = 1; // raised to each network's limit
+    s.url = url;
+    s.latitude = 52.5;
+    s.longitude = -1.5;
+    s.havePosition = true;
+    return s;
+}
+
+void BM_CpuAt300Lines(benchmark::State& state) {
+    const bool uploads = state.range(0) != 0;
+    const int seconds = qEnvironmentVariableIsSet("VENTARO_UPLOAD_SECONDS")
+                            ? qEnvironmentVariableIntValue("VENTARO_UPLOAD_SECONDS")
+                            : 30;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.sqlite"));
+    FakeStation view(path);
+    view.History()->Start();
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = "OK success";
+    server.SetDefaultReply(ok);
+    AprsServer aprs;
+    UploadsOutput output(view);
+    UploadScheduler& s = output.Scheduler();
+    s.SetHistoryPath(path);
+    s.SetMeasuring(true);
+    if (uploads)
+        for (int i = 0; i < s.Count(); ++i)
+            s.Configure(i, On(s.Network(i).Key() == QLatin1String("cwop") ? aprs.HostPort()
+                                                                          : server.Url("/u")));
+    WeatherData data(-1, QStringLiteral(","), 4);
+    Station station(data, *view.History());
+    data.addObserver(&station);
+    for (auto _ : state) {
+        const double cpuBefore = ProcessCpuMs();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        quint32 sent = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const quint32 due = quint32(elapsed.elapsed() * 300 / 1000);
+            while (sent < due)
+                data.ProcessBatch(Line(sent++));
+        });
+        tick.start(10);
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double took = elapsed.elapsed() / 1000.0;
+        state.counters["cpu_ms_per_s"] = (ProcessCpuMs() - cpuBefore) / took;
+        state.counters["lines_per_s"] = sent / took;
+        state.counters["lost"] = double(sent) - double(station.readings);
+        quint64 uploadsSent = 0;
+        for (int i = 0; i < s.Count(); ++i)
+            uploadsSent += s.Health(i).successes;
+        state.counters["uploads_sent"] = double(uploadsSent);
+    }
+    output.Stop();
+}
+BENCHMARK(BM_CpuAt300Lines)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_DayUnreachable(benchmark::State& state) {
+    constexpr qint64 Day = 24 * 3600;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.sqlite"));
+    const qint64 start = QDateTime::currentSecsSinceEpoch() - 2 * Day - 60;
+    {
+        HistoryStore store;
+        store.Open(path, true, false);
+        HistoryBatch batch;
+        for (qint64 t = start - 900; t <= start + 2 * Day + 60; ++t) {
+            WindSecond w;
+            w.t = t;
+            w.Add(5.0 + (t % 7), int(t % 360));
+            batch.seconds.append(w);
+        }
+        store.Write(batch);
+    }
+    qint64 nowMs = start * 1000;
+    UploadScheduler s([&nowMs] { return nowMs; });
+    s.SetHistoryPath(path);
+    s.SetMeasuring(true);
+    const QString refused = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
+    for (int i = 0; i < s.Count(); ++i)
+        s.Configure(i, On(s.Network(i).Key() == QLatin1String("cwop")
+                              ? refused
+                              : QStringLiteral("http://") + refused + QStringLiteral("/u")));
+    const auto busy = [&s] {
+        for (int i = 0; i < s.Count(); ++i)
+            if (s.Busy(i))
+                return true;
+        return false;
+    };
+    // Runs the scheduler's day up to `untilS`, jumping from one due time to the next.
+    const auto runUntil = [&](qint64 untilS) {
+        while (nowMs < untilS * 1000) {
+            qint64 next = 0;
+            for (int i = 0; i < s.Count(); ++i)
+                if (s.NextDue(i) && (!next || s.NextDue(i) < next))
+                    next = s.NextDue(i);
+            nowMs = std::max(nowMs, next);
+            s.Tick();
+            while (busy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    };
+    const auto attempts = [&s] {
+        quint64 n = 0;
+        for (int i = 0; i < s.Count(); ++i)
+            n += s.Health(i).failures + s.Health(i).successes;
+        return n;
+    };
+    for (auto _ : state) {
+        // The first day, with the first use of the network stack and the history file.
+        long rssBefore = ResidentKiB();
+        double cpuBefore = ProcessCpuMs();
+        runUntil(start + Day);
+        state.counters["day1_cpu_ms"] = ProcessCpuMs() - cpuBefore;
+        state.counters["day1_rss_growth_kib"] = double(ResidentKiB() - rssBefore);
+        state.counters["day1_attempts"] = double(attempts());
+        // The second day: what a long outage costs once everything is warm.
+        const quint64 before = attempts();
+        rssBefore = ResidentKiB();
+        cpuBefore = ProcessCpuMs();
+        runUntil(start + 2 * Day);
+        state.counters["day2_cpu_ms"] = ProcessCpuMs() - cpuBefore;
+        state.counters["day2_rss_growth_kib"] = double(ResidentKiB() - rssBefore);
+        state.counters["day2_attempts"] = double(attempts() - before);
+    }
+}
+BENCHMARK(BM_DayUnreachable)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One upload cycle in steady state (reading the history, building, sending to a local server,
+// reading the answer), Windguru and Weather Underground by turns; the first cycles, which start
+// the network stack, are left out.
+void BM_UploadCycle(benchmark::State& state) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.sqlite"));
+    const qint64 start = QDateTime::currentSecsSinceEpoch() - 2 * 3600;
+    {
+        HistoryStore store;
+        store.Open(path, true, false);
+        HistoryBatch batch;
+        for (qint64 t = start - 900; t <= start + 2 * 3600; ++t) {
+            WindSecond w;
+            w.t = t;
+            w.Add(5.0 + (t % 7), int(t % 360));
+            batch.seconds.append(w);
+        }
+        store.Write(batch);
+    }
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = "OK success";
+    server.SetDefaultReply(ok);
+    qint64 nowMs = start * 1000;
+    UploadScheduler s([&nowMs] { return nowMs; });
+    s.SetHistoryPath(path);
+    s.SetMeasuring(true);
+    const int windguru = s.IndexOf(QStringLiteral("windguru"));
+    const int wu = s.IndexOf(QStringLiteral("wu"));
+    s.Configure(windguru, On(server.Url(QStringLiteral("/u"))));
+    s.Configure(wu, On(server.Url(QStringLiteral("/u"))));
+    int turn = 0;
+    const auto cycle = [&] {
+        const int i = (turn++ % 2) ? wu : windguru;
+        s.SendNow(i);
+        while (s.Busy(i))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        nowMs += 61 * 1000;
+        server.ClearRequests();
+    };
+    for (int n = 0; n < 4; ++n)
+        cycle();
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = ProcessCpuMs();
+        cycle();
+        cpu += ProcessCpuMs() - before;
+    }
+    state.counters["cpu_ms_per_upload"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_UploadCycle)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
