@@ -1,4 +1,7 @@
 #pragma once
+#include "prefs/Settings.h"
+
+#include <QList>
 #include <QString>
 
 // The catalogue of settings: every key with its default, installed in one order.
@@ -16,5 +19,9 @@ void InstallMqttDefaults();
 // digits, from a hash of the machine id and the preferences file's path (random when the
 // system has no machine id); the next save keeps it.
 void EnsureStationId();
+
+// The keys with no default: the windows write them (the main window's place when it closes, the
+// History window's place and range); they are absent from a store until then.
+QList<settings::Key> KeysWithoutDefault();
 
 } // namespace SettingsCatalogue

@@ -4,7 +4,6 @@
 #include "history/HistoryRecorder.h"
 #include "mqtt/MqttPublisher.h"
 #include "mqtt/MqttSettings.h"
-#include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 
 namespace {
@@ -29,7 +28,7 @@ QString SettingsKey(const MqttSettings& s) {
 
 void WindStation::StartMqtt() {
     // Settings from before home automation existed (a store without its defaults): off.
-    if (!PrefsModule::HasPrefsItem(settings::MqttEnabled.Name())) {
+    if (!settings::MqttEnabled.Stored()) {
         StopMqtt();
         return;
     }

@@ -125,7 +125,7 @@ void TestJournal::messageBoxesBecomeErrorLines() {
         QStringLiteral("Connection timed out.\nPlease check your Preferences."));
     // The store's own message for a missing key goes the same way.
     PrefsModule::Init(QStringLiteral("none.txt"), 1);
-    QCOMPARE(PrefsModule::GetText(QStringLiteral("NoSuchKey:")), QString());
+    QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("NoSuchKey:")), QString());
     QCOMPARE(pipe.Read(), QByteArray("<3>Connection timed out. Please check your Preferences.\n"
                                      "<3>Prefs Item not found!\n"));
 }

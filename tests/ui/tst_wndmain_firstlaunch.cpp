@@ -35,7 +35,7 @@ QString VersionLine() {
 QMap<QString, QString> StoreAsText() {
     QMap<QString, QString> items;
     for (const QString& key : PrefsModule::Keys())
-        items.insert(key, PrefsModule::ToText(PrefsModule::GetPrefsItem(key)));
+        items.insert(key, PrefsModule::ToText(PrefsModule::detail::GetPrefsItem(key)));
     return items;
 }
 

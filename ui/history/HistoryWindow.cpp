@@ -1,11 +1,11 @@
 #include "ui/history/HistoryWindow.h"
 
+#include "history/HistoryRecorder.h"
+#include "platform/Platform.h"
+#include "prefs/Settings.h"
 #include "ui/history/DirectionChart.h"
 #include "ui/history/SpeedChart.h"
 #include "ui/history/WindRoseView.h"
-#include "history/HistoryRecorder.h"
-#include "platform/Platform.h"
-#include "prefs/PrefsModule.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -19,9 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kGeometryKey = QStringLiteral("HistoryWindowGeometry:");
-const QString kRangeKey = QStringLiteral("HistoryRange:");
 
 QString Compass16(double degrees) {
     static const char* const names[] = {"N", "NNE", "NE", "ENE", "E", "ESE", "SE", "SSE",
@@ -142,9 +139,9 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     SetHealth(StationHealth{});
     // The range chosen last time, else the last 10 minutes.
     qint64 range = 600;
-    if (PrefsModule::HasPrefsItem(kRangeKey) &&
-        Ranges().contains(qint64(PrefsModule::GetInt32(kRangeKey))))
-        range = PrefsModule::GetInt32(kRangeKey);
+    if (settings::HistoryRange.Stored() &&
+        Ranges().contains(qint64(settings::HistoryRange.Int32())))
+        range = settings::HistoryRange.Int32();
     ShowRange(range);
 }
 
@@ -225,7 +222,7 @@ void HistoryWindow::ShowMessage(const QString& text) {
 void HistoryWindow::ShowRange(qint64 seconds) {
     span = seconds;
     if (Ranges().contains(seconds))
-        PrefsModule::SetPrefsItem(kRangeKey, qint32(seconds));
+        settings::HistoryRange.Set(qint32(seconds));
     for (QAbstractButton* b : rangeButtons->buttons())
         b->setChecked(b->objectName() == QStringLiteral("pshRange%1").arg(seconds));
     GoLive();
@@ -341,8 +338,9 @@ void HistoryWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!restored) {
         restored = true;
-        if (PrefsModule::HasPrefsItem(kGeometryKey))
-            restoreGeometry(QByteArray::fromBase64(PrefsModule::GetText(kGeometryKey).toLatin1()));
+        if (settings::HistoryWindowGeometry.Stored())
+            restoreGeometry(
+                QByteArray::fromBase64(settings::HistoryWindowGeometry.Text().toLatin1()));
     }
     timer->start();
     RefreshFigures();
@@ -351,7 +349,7 @@ void HistoryWindow::showEvent(QShowEvent* event) {
 }
 
 void HistoryWindow::closeEvent(QCloseEvent* event) {
-    PrefsModule::SetPrefsItem(kGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+    settings::HistoryWindowGeometry.Set(QString::fromLatin1(saveGeometry().toBase64()));
     timer->stop();
     QWidget::closeEvent(event);
 }
