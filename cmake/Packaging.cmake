@@ -57,8 +57,18 @@ add_custom_command(OUTPUT ${VENTARO_SERVICE_MAN_GZ}
             > ${VENTARO_SERVICE_MAN_GZ}
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/ventaro-service.1
     COMMENT "Compressing the service's manual page" VERBATIM)
-add_custom_target(ventaro_debian_docs ALL DEPENDS ${VENTARO_CHANGELOG_GZ} ${VENTARO_SERVICE_MAN_GZ})
+set(VENTARO_PREFS_MAN_GZ ${CMAKE_BINARY_DIR}/packaging/ventaroprefs.5.gz)
+add_custom_command(OUTPUT ${VENTARO_PREFS_MAN_GZ}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND ${VENTARO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/ventaroprefs.5
+            > ${VENTARO_PREFS_MAN_GZ}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/ventaroprefs.5
+    COMMENT "Compressing the preferences file's manual page" VERBATIM)
+add_custom_target(ventaro_debian_docs ALL
+    DEPENDS ${VENTARO_CHANGELOG_GZ} ${VENTARO_SERVICE_MAN_GZ} ${VENTARO_PREFS_MAN_GZ})
 install(FILES ${VENTARO_SERVICE_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT service)
+install(FILES ${VENTARO_PREFS_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man5
         COMPONENT service)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${VENTARO_CHANGELOG_GZ}
         DESTINATION ${VENTARO_DOC_SUBDIR})
