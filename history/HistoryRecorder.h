@@ -57,6 +57,10 @@ signals:
 
 private:
     void Tick();
+    // After a pause: takes the lock a folder that was unwritable at start kept from being made;
+    // when another program holds it by now, stops writing and becomes read-only.
+    void TakeLockAfterPause();
+    void StopWriter();
 
     QString filePath;
     std::function<qint64()> clock;

@@ -58,6 +58,7 @@ private slots:
     void damagedFileKeptAside_data();
     void damagedFileKeptAside();
     void unwritableFolderPausesOnceAndResumes();
+    void lockTakenWhenRecordingResumes();
     void fullDiskPausesOnceAndResumes();
     void secondProgramIsReadOnly();
     void killedWhileWritingOpensClean();
@@ -240,6 +241,31 @@ void TstHistoryStore::unwritableFolderPausesOnceAndResumes() {
     QCOMPARE(messages.count(), 2);
     QCOMPARE(messages.at(1).at(0).toString(), QString("History is recording again."));
     QCOMPARE(CountSeconds(path), 40);
+}
+
+void TstHistoryStore::lockTakenWhenRecordingResumes() {
+    // A folder unwritable at start lets no lock be made; once recording resumes the history is
+    // this program's, and a second one finds it read-only.
+    const QString data = dir.filePath("unwritable-lock");
+    QVERIFY(QDir().mkpath(data));
+    const QString path = data + "/ventaro/history.sqlite";
+    HistoryRecorder recorder(path);
+    {
+        UnwritableFolder locked(data);
+        if (!locked.ok)
+            QSKIP("cannot make a folder unwritable here");
+        recorder.Start();
+        QTRY_VERIFY(recorder.Paused());
+        Feed(recorder, 20, 40);
+        QVERIFY(Flush(recorder));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.Paused(), 20000);
+    HistoryRecorder second(path);
+    QSignalSpy messages(&second, &HistoryRecorder::message);
+    second.Start();
+    QVERIFY(second.ReadOnly());
+    QCOMPARE(messages.count(), 1);
+    QVERIFY(messages.at(0).at(0).toString().startsWith("Another Ventaro"));
 }
 
 void TstHistoryStore::fullDiskPausesOnceAndResumes() {
