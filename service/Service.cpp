@@ -1,5 +1,6 @@
 #include "service/Service.h"
 
+#include "logging/WindLogText.h"
 #include "output/StationReading.h"
 #include "platform/Platform.h"
 #include "platform/Version.h"
@@ -205,8 +206,10 @@ void Service::Station_LoggingOn() {
     }
     pLogging = true;
     pReadingsSinceTick = 0;
-    pJournal.Write(JournalSink::Info, QStringLiteral("Logging to \"%1\" every %2 minutes.")
-                                          .arg(pStation->LogPath(), settings::LogInterval.Text()));
+    pJournal.Write(
+        JournalSink::Info,
+        QStringLiteral("Logging to \"%1\" every %2 minutes.")
+            .arg(pStation->LogPath(), WindLogText::IntervalInUse(settings::LogInterval.Text())));
     pStation->StartLogging();
 }
 

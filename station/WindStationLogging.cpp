@@ -29,7 +29,7 @@ void WindStation::StartLogging() {
     // A write that fails has already told the user and asked for logging off: the run ends
     // there, without the rest of its start block and without a timer.
     const QString end = WindLogText::LineEnding();
-    const QString interval = settings::LogInterval.Text();
+    const QString interval = WindLogText::IntervalInUse(settings::LogInterval.Text());
     if (!LogToFile(end))
         return;
     if (!LogToFile(WindLogText::StartBanner(now, log->Units(), interval, log->GetAveMethStr()) +
