@@ -5,6 +5,7 @@
 #include "service/JournalDialogs.h"
 #include "service/JournalSink.h"
 
+#include <QBuffer>
 #include <QTest>
 
 #include <fcntl.h>
@@ -45,6 +46,7 @@ private slots:
     void format();
     void longTextIsCut();
     void qtMessagesCarryTheirPriority();
+    void qtsOwnRemarksAreNotices();
     void messageBoxesBecomeErrorLines();
     void questionsAreAnsweredWithCancel();
 };
@@ -112,6 +114,23 @@ void TestJournal::qtMessagesCarryTheirPriority() {
     QTest::ignoreMessage(QtWarningMsg, "after the sink");
     qWarning("after the sink");
     QCOMPARE(pipe.Read(), QByteArray("<4>a warning\n<3>a failure on two lines\n<6>some news\n"));
+}
+
+void TestJournal::qtsOwnRemarksAreNotices() {
+    Pipe pipe;
+    QVERIFY(pipe.ok);
+    {
+        JournalSink sink(pipe.WriteEnd());
+        sink.InstallMessageHandler();
+        // A real remark of Qt's own: reading a device that is not open.
+        QBuffer closed;
+        QCOMPARE(closed.read(1), QByteArray());
+        qWarning("the program's own warning");
+    }
+    const QByteArray said = pipe.Read();
+    QVERIFY2(said.startsWith("<5>Qt library: QIODevice::read (QBuffer): device not open\n"),
+             said.constData());
+    QVERIFY2(said.endsWith("<4>the program's own warning\n"), said.constData());
 }
 
 void TestJournal::messageBoxesBecomeErrorLines() {
