@@ -61,6 +61,7 @@ void HistoryRecorder::Start() {
     }
     // Unwritable folder: the lock cannot be made either; the writer says so and retries.
     auto* w = new HistoryWriter(filePath, keepSeconds);
+    w->SetResumeRoomBytes(resumeRoom);
     w->moveToThread(&thread);
     writer = w;
     connect(w, &HistoryWriter::message, this, &HistoryRecorder::message);
@@ -109,6 +110,12 @@ void HistoryRecorder::StopWriter() {
         Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
+}
+
+void HistoryRecorder::SetResumeRoomBytes(qint64 bytes) {
+    resumeRoom = bytes;
+    if (HistoryWriter* w = writer)
+        QMetaObject::invokeMethod(w, [w, bytes] { w->SetResumeRoomBytes(bytes); });
 }
 
 void HistoryRecorder::Add(const QDateTime& time, double speedMps,
