@@ -4,8 +4,8 @@
 #include "tests/ui/MainWindowRig.h"
 
 #include "app/OrderlyShutdown.h"
-#include "platform/ShutdownSignals.h"
 #include "platform/DesktopDialogs.h"
+#include "platform/ShutdownSignals.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     PrefsModule::Init(QStringLiteral("fuzzprefs.txt"), 1);
     PrefsModule::LoadPrefs();
     for (qsizetype i = 0; i < keysBefore.size(); ++i) {
-        if (PrefsModule::ToText(PrefsModule::detail::GetPrefsItem(keysBefore.at(i))) != valuesBefore.at(i))
+        if (PrefsModule::ToText(PrefsModule::detail::GetPrefsItem(keysBefore.at(i))) !=
+            valuesBefore.at(i))
             __builtin_trap();
     }
     return 0;

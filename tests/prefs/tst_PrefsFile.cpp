@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 using namespace PrefsModule;
-    using namespace PrefsModule::detail;
+using namespace PrefsModule::detail;
 
 namespace {
 

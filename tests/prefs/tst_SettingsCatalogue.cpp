@@ -9,7 +9,7 @@
 #include <optional>
 
 using namespace PrefsModule;
-    using namespace PrefsModule::detail;
+using namespace PrefsModule::detail;
 
 class TestSettingsCatalogue : public QObject {
     Q_OBJECT

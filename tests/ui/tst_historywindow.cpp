@@ -4,14 +4,14 @@
 // geometry.
 #include "FixedClock.h"
 #include "RecordingDialogs.h"
-#include "ui/history/DirectionChart.h"
-#include "ui/history/HistoryWindow.h"
-#include "ui/history/SpeedChart.h"
-#include "ui/history/WindRoseView.h"
 #include "history/HistoryAggregator.h"
 #include "history/HistoryStore.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
+#include "ui/history/DirectionChart.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/history/SpeedChart.h"
+#include "ui/history/WindRoseView.h"
 
 #include <QPushButton>
 #include <QtTest>

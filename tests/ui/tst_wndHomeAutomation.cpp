@@ -1,10 +1,10 @@
 // The "Home Automation…" window as a real widget: settings in and out of the store, and the
 // "Test connection" button against a real broker.
-#include "tests/prefs/PrefsFixture.h"
 #include "tests/mqtt/BrokerRig.h"
+#include "tests/prefs/PrefsFixture.h"
 
-#include "ui/mqtt/wndHomeAutomation.h"
 #include "prefs/SettingsCatalogue.h"
+#include "ui/mqtt/wndHomeAutomation.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -67,7 +67,8 @@ private slots:
         QTest::mouseClick(Child<QPushButton>("pshSave"), Qt::LeftButton);
         QCOMPARE(saved.size(), 1);
         QCOMPARE(PrefsModule::detail::GetBoolean(QStringLiteral("MqttEnabled:")), true);
-        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("MqttHost:")), QStringLiteral("broker.lan"));
+        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("MqttHost:")),
+                 QStringLiteral("broker.lan"));
         QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("MqttPort:")), 8883);
         QCOMPARE(PrefsModule::detail::GetBoolean(QStringLiteral("MqttTLS:")), true);
         QVERIFY(fx->ReadFile().contains("MqttPassword:\thunter2\n"));

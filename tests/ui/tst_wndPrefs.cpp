@@ -654,14 +654,16 @@ void tst_wndPrefs::saveChecks() {
     if (message.isEmpty()) {
         QCOMPARE(fixture->dialogs.messages, QStringList());
         QCOMPARE(PrefsModule::detail::GetPrefsItem(key), QVariant(typed));
-        QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("PostInternet:")), QVariant(true));
+        QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("PostInternet:")),
+                 QVariant(true));
         QVERIFY(QFile::exists(fixture->PrefsPath()));
         QCOMPARE(host.calls, QStringList{QStringLiteral("Init")});
         QTRY_VERIFY(window.isNull()); // closed and deleted
     } else {
         QCOMPARE(fixture->dialogs.messages, QStringList{message});
         QCOMPARE(PrefsModule::detail::GetText(key), storedBefore);
-        QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("PostInternet:")), QVariant(false));
+        QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("PostInternet:")),
+                 QVariant(false));
         QVERIFY(!QFile::exists(fixture->PrefsPath()));
         QCOMPARE(host.calls, QStringList());
         QVERIFY(window->isVisible());
@@ -1084,7 +1086,8 @@ void tst_wndPrefs::setChoosesLogFile() {
     QFETCH(QString, answer);
     QFETCH(QString, folderAsked);
 
-    PrefsModule::detail::SetPrefsItem(QStringLiteral("WindDataFilePath:"), fixture->folders.Path(current));
+    PrefsModule::detail::SetPrefsItem(QStringLiteral("WindDataFilePath:"),
+                                      fixture->folders.Path(current));
     fixture->dialogs.saveAnswers << (answer.isEmpty() ? QString() : fixture->folders.Path(answer));
     Open();
     QTest::mouseClick(Child<QPushButton>("pshSet"), Qt::LeftButton);

@@ -3,8 +3,8 @@
 // application; and the About window's firmware line before and after the board's first line.
 #include "MainWindowRig.h"
 
-#include "ui/about/wndAbout.h"
 #include "platform/Version.h"
+#include "ui/about/wndAbout.h"
 #include "ui/prefs/wndPrefs.h"
 
 #include <QAction>

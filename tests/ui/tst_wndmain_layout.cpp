@@ -2,9 +2,9 @@
 // close sequence, and the menu commands bound to the shared menu bar.
 #include "MainWindowRig.h"
 
+#include "platform/Vendor.h"
 #include "ui/about/wndAbout.h"
 #include "ui/main/Compass.h"
-#include "platform/Vendor.h"
 #include "ui/prefs/wndPrefs.h"
 
 #include <QAction>
