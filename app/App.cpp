@@ -1,11 +1,9 @@
 #include "app/App.h"
 
-#include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
-#include "prefs/SettingsCatalogue.h"
+#include "station/StationStartup.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QCoreApplication>
 
 App& TheApp() {
     static App app;
@@ -13,30 +11,13 @@ App& TheApp() {
 }
 
 void App::Event_Open() {
-    PrefsModule::RunUnitTests();
-    PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
-    SettingsCatalogue::InstallDefaults(platform::folders().Documents());
-    SettingsCatalogue::InstallMqttDefaults();
-    SettingsCatalogue::InstallUploadDefaults();
-    PrefsModule::LoadPrefs();
-    SettingsCatalogue::EnsureStationId();
-
-    // Port discovery: every port is listed; the saved name matches ignoring letter case, and
-    // a later match wins over an earlier one. The count is asked again before every pass.
+    // The start-up both front ends share: the store, the saved port found by name among the
+    // ports present, and debug mode ("Debug.txt" beside the executable, or --debug).
     SerialPortIndex = -1;
-    const QString saved = PrefsModule::GetText(QStringLiteral("SerialPortStr:"));
-    for (qint32 i = 0;; ++i) {
-        const QStringList names = platform::serialPorts().Names();
-        if (i > names.size() - 1)
-            break;
-        SerialPortList << names.at(i);
-        if (names.at(i).compare(saved, Qt::CaseInsensitive) == 0)
-            SerialPortIndex = i;
-    }
-
-    // Only the marker's existence counts, never its content.
-    DebugMode = QFileInfo::exists(
-        QDir(platform::folders().Application()).filePath(QStringLiteral("Debug.txt")));
+    const StationStartup::Result started = StationStartup::Start(QCoreApplication::arguments());
+    SerialPortList << started.portList;
+    SerialPortIndex = started.portIndex;
+    DebugMode = started.debugMode;
 }
 
 void App::Event_Close() {

@@ -64,3 +64,22 @@ function(ventaro_forbid_widgets target)
     # A deferred call evaluates its arguments when it runs: the target's name is put in now.
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL _ventaro_check_no_widgets ${target})")
 endfunction()
+
+# Settings are read and written through the typed names of prefs/Settings.h. The store's access
+# by key text (PrefsModule::detail) is for the typed layer, the catalogue and the store's tests:
+# the configure step fails when any other source of the program names it.
+function(ventaro_check_keyed_settings)
+    file(GLOB_RECURSE sources RELATIVE "${CMAKE_SOURCE_DIR}"
+         "${CMAKE_SOURCE_DIR}/*.cpp" "${CMAKE_SOURCE_DIR}/*.h")
+    foreach(source IN LISTS sources)
+        if(source MATCHES "^(prefs|tests|bench|build[^/]*)/")
+            continue()
+        endif()
+        file(STRINGS "${CMAKE_SOURCE_DIR}/${source}" hits REGEX "PrefsModule::detail")
+        if(hits)
+            message(FATAL_ERROR "${source} reads or writes settings by their key text; use "
+                                "the typed names of prefs/Settings.h (see CONTRIBUTING.md)")
+        endif()
+    endforeach()
+endfunction()
+ventaro_check_keyed_settings()

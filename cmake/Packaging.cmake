@@ -64,7 +64,7 @@ add_custom_command(OUTPUT ${VENTARO_CHANGELOG_GZ}
     COMMENT "Compressing the Debian changelog" VERBATIM)
 # A manual page for every program on the PATH, compressed the same way.
 set(VENTARO_MAN_GZ)
-foreach(page ventaro-service.1 ventaro.1)
+foreach(page ventaro-service.1 ventaro.1 ventaroprefs.5)
     set(out ${CMAKE_BINARY_DIR}/packaging/${page}.gz)
     add_custom_command(OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
@@ -78,6 +78,8 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/ventaro-service.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT service)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/ventaro.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/ventaroprefs.5.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man5 COMPONENT service)
 # Each package carries the copyright file and the changelog in its own doc folder.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${VENTARO_CHANGELOG_GZ}
         DESTINATION ${VENTARO_DOC_SUBDIR} COMPONENT service)

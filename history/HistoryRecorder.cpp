@@ -62,17 +62,61 @@ void HistoryRecorder::Start() {
     }
     // Unwritable folder: the lock cannot be made either; the writer says so and retries.
     auto* w = new HistoryWriter(filePath, keepSeconds);
+    w->SetResumeRoomBytes(resumeRoom);
     w->moveToThread(&thread);
     writer = w;
     connect(w, &HistoryWriter::message, this, &HistoryRecorder::message);
     connect(w, &HistoryWriter::paused, this, [this](bool p) {
         isPaused = p;
         emit pausedChanged(p);
+        // A folder that was unwritable at start let no lock be made: it is taken now that
+        // writing works, so a second program finds the history read-only from here on.
+        if (!p)
+            TakeLockAfterPause();
     });
     thread.setObjectName(QStringLiteral("history writer"));
     thread.start(QThread::LowPriority);
     QMetaObject::invokeMethod(w, [w] { w->Start(); });
     tick.start();
+}
+
+void HistoryRecorder::TakeLockAfterPause() {
+    if (!lock || lock->isLocked() || lock->tryLock(0) ||
+        lock->error() != QLockFile::LockFailedError)
+        return;
+    // Another program took the history while this one could not write: it records, this one
+    // stops writing and shows the history read-only.
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    lock->getLockInfo(&pid, &host, &app);
+    StopWriter();
+    readOnly = true;
+    emit message(tr("Another Ventaro (process %1) is recording the history of this profile; "
+                    "this one shows the history read-only.")
+                     .arg(pid));
+}
+
+void HistoryRecorder::StopWriter() {
+    HistoryWriter* w = writer;
+    if (!w)
+        return;
+    writer = nullptr;
+    QMetaObject::invokeMethod(
+        w,
+        [w] {
+            w->Stop();
+            delete w;
+        },
+        Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+void HistoryRecorder::SetResumeRoomBytes(qint64 bytes) {
+    resumeRoom = bytes;
+    if (HistoryWriter* w = writer)
+        QMetaObject::invokeMethod(w, [w, bytes] { w->SetResumeRoomBytes(bytes); });
 }
 
 void HistoryRecorder::Add(const QDateTime& time, double speedMps,

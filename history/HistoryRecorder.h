@@ -45,6 +45,8 @@ public:
     QString Path() const { return filePath; }
     qint64 KeepSecondsFor() const { return keepSeconds; }
     void SetKeepSecondsFor(qint64 seconds) { keepSeconds = seconds; }
+    // The free room a resume after a pause asks for (HistoryWriter::DefaultResumeRoomBytes).
+    void SetResumeRoomBytes(qint64 bytes);
 
     // $XDG_DATA_HOME/ventaro/history.sqlite
     static QString DefaultPath();
@@ -59,10 +61,15 @@ signals:
 
 private:
     void Tick();
+    // After a pause: takes the lock a folder that was unwritable at start kept from being made;
+    // when another program holds it by now, stops writing and becomes read-only.
+    void TakeLockAfterPause();
+    void StopWriter();
 
     QString filePath;
     std::function<qint64()> clock;
     qint64 keepSeconds = DefaultKeepSeconds;
+    qint64 resumeRoom = 16 * 1024 * 1024; // as HistoryWriter::DefaultResumeRoomBytes
     WindStatistics statistics;
     HistoryAggregator aggregator;
     std::unique_ptr<QLockFile> lock;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 HistoryWriter::HistoryWriter(const QString& path, qint64 keepSecondsFor)
     : path(path), keepFor(keepSecondsFor) {}
@@ -118,6 +119,11 @@ void HistoryWriter::Flush() {
     if (isPaused) {
         isPaused = false;
         retry->stop();
+    }
+    // Said once, when there is room to go on with: until then writes go on unannounced, and a
+    // failure in between is no news.
+    if (toldPaused && RoomToResume()) {
+        toldPaused = false;
         emit message(tr("History is recording again."), StationMessage::Kind::Recovery);
         emit paused(false);
     }
@@ -127,12 +133,21 @@ void HistoryWriter::Flush() {
     }
 }
 
+bool HistoryWriter::RoomToResume() const {
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    return !volume.isValid() || volume.bytesAvailable() < 0 ||
+           volume.bytesAvailable() >= resumeRoom;
+}
+
 void HistoryWriter::Pause(const QString& why) {
     if (isPaused)
         return;
     isPaused = true;
     if (retry)
         retry->start();
+    if (toldPaused)
+        return;
+    toldPaused = true;
     emit message(tr("History is paused: %1 (%2). Readings, the log and posting go on; history "
                     "resumes by itself when it can write again.")
                      .arg(QFileInfo(path).absolutePath(), why),

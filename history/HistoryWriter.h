@@ -21,6 +21,10 @@ public:
     // newest day of minutes.
     static constexpr int MaxBacklogSeconds = 3600;
     static constexpr int MaxBacklogMinutes = 1440;
+    // After a pause, the free room the file's volume must have before history is said to record
+    // again: on a nearly full disk writes come and go, and the journal would say paused and
+    // recording again every few seconds. Writes go on meanwhile; only the word waits.
+    static constexpr qint64 DefaultResumeRoomBytes = 16 * 1024 * 1024;
 
     HistoryWriter(const QString& path, qint64 keepSecondsFor);
     ~HistoryWriter() override;
@@ -29,6 +33,8 @@ public:
     void Start();
     void Write(const HistoryBatch& batch);
     void Stop();
+    // The room asked for by a resume (tests set it beyond or within what the disk has).
+    void SetResumeRoomBytes(qint64 bytes) { resumeRoom = bytes; }
 
     // The dated name a damaged file is kept under, beside it.
     static QString AsideName(const QString& path, const QDateTime& when);
@@ -42,6 +48,7 @@ private:
     bool EnsureOpen();
     void Flush();
     void Pause(const QString& why);
+    bool RoomToResume() const;
     void MoveAside(const QString& why);
 
     QString path;
@@ -49,7 +56,9 @@ private:
     HistoryStore store;
     HistoryBatch backlog;
     std::unique_ptr<QTimer> retry;
-    bool isPaused = false;
+    bool isPaused = false;   // writing failed; only the retry tries again
+    bool toldPaused = false; // the pause was said, and its end not yet
+    qint64 resumeRoom = DefaultResumeRoomBytes;
     bool checked = false;
     qint64 lastPrune = 0;
 };

@@ -223,8 +223,10 @@ void WeatherData::ProcessBatch(const QByteArray& batch) {
 
 void WeatherData::receiveData(const QString& line) {
     messages = line.split(pDelimiter);
-    if (messages.size() != pNumMessages)
+    if (messages.size() != pNumMessages) {
+        ++wrongFieldCount;
         return;
+    }
 
     const double delimiterCode = pDelimiter.isEmpty() ? 0.0 : pDelimiter.at(0).unicode();
     qint32 sum = 0;

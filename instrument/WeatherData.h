@@ -46,6 +46,8 @@ public:
     QString RawMessage() const { return pRawMessage; }
     QString GetFirmwareVersion() const { return FirmwareVersion; }
     qint32 GetBadMessageCount() const { return badMessageCount; }
+    // Lines refused for their number of fields (a banner, a cut or garbled line).
+    quint64 GetWrongFieldCount() const { return wrongFieldCount; }
 
     void addObserver(Observer* observer) override;
     void removeObserver(Observer* observer) override;
@@ -89,6 +91,7 @@ protected:
     qint32 pNumMessages = 0;
     QString FirmwareVersion;
     qint32 badMessageCount = 0;
+    quint64 wrongFieldCount = 0;
 
 private:
     void SetUp(const QString& portName);

@@ -84,7 +84,7 @@ bool WindLogOutput::BeginRun() {
     // A write that fails has already been told: the run ends there (or waits), without the
     // rest of its start block and without a tick.
     const QString end = WindLogText::LineEnding();
-    const QString interval = settings::LogInterval.Text();
+    const QString interval = WindLogText::IntervalInUse(settings::LogInterval.Text());
     if (!LogToFile(end))
         return false;
     if (!LogToFile(WindLogText::StartBanner(now, log->Units(), interval, log->GetAveMethStr()) +

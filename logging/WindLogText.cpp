@@ -2,7 +2,11 @@
 
 #include "platform/TextNumbers.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace WindLogText {
 
@@ -37,11 +41,40 @@ QString StopBanner(const QDateTime& when) {
     return QStringLiteral("***** Logging Stopped ") + DateTime(when) + QStringLiteral(" *****");
 }
 
+namespace {
+
+// The interval in minutes as the log uses it: the text read as a number (text that is no number
+// reads as 0), except that a number too large for a double ("1e309", which reads as 0) counts
+// as the infinity it overflows to, so it saturates like any other absurd interval.
+double Minutes(const QString& intervalText) {
+    const double minutes = platform::Val(intervalText);
+    if (minutes != 0.0)
+        return minutes;
+    static const QRegularExpression overflow(
+        QStringLiteral("^[ \\t]*([+-]?)[0-9]*\\.?[0-9]*[1-9][0-9]*\\.?[0-9]*[eE]\\+?[0-9]+"));
+    const QRegularExpressionMatch match = overflow.match(intervalText);
+    if (!match.hasMatch())
+        return minutes;
+    const double infinity = std::numeric_limits<double>::infinity();
+    return match.captured(1) == QLatin1String("-") ? -infinity : infinity;
+}
+
+} // namespace
+
 qint32 PeriodMs(const QString& intervalText) {
-    // RoundToInt32 saturates, so an absurd interval gives the longest period a timer takes
-    // instead of wrapping round to a negative or tiny one.
-    const qint32 ms = platform::RoundToInt32(platform::Val(intervalText) * 60000.0);
-    return std::max<qint32>(ms, 1000);
+    // An absurd interval gives the longest period a timer takes instead of wrapping round to a
+    // negative or tiny one.
+    const double ms = Minutes(intervalText) * 60000.0;
+    if (ms >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    return std::max<qint32>(platform::RoundToInt32(ms), 1000);
+}
+
+QString IntervalInUse(const QString& intervalText) {
+    if (Minutes(intervalText) * 60000.0 < double(std::numeric_limits<qint32>::max()))
+        return intervalText;
+    // Beyond the longest period: the banner says the minutes the log really keeps.
+    return QString::number(double(PeriodMs(intervalText)) / 60000.0, 'f', 3);
 }
 
 } // namespace WindLogText

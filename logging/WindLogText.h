@@ -21,5 +21,8 @@ QString DataLine(const QDateTime& when, const QString& logString, const QString&
 QString StopBanner(const QDateTime& when);
 // The log period: minutes x 60000 rounded to the nearest ms, at least 1000 ms.
 qint32 PeriodMs(const QString& intervalText);
+// The interval as the start banner and the journal give it: the text as set, or, when it is
+// beyond the longest period a timer takes (PeriodMs saturates), the minutes really used.
+QString IntervalInUse(const QString& intervalText);
 
 } // namespace WindLogText

@@ -13,6 +13,8 @@
 #include <vector>
 
 namespace PrefsModule {
+using namespace detail;
+
 namespace {
 
 const QString kVersionKey = QStringLiteral("PrefFileVer");
@@ -26,10 +28,13 @@ struct Store {
     QString pFileName = kDefaultFileName; // the file's name inside the preferences folder
     std::vector<std::pair<QString, QVariant>> Prefs;
     QHash<QString, std::size_t> index;
+    // Lines of the last file read that hold no tab (their whole text became a key).
+    QStringList untabbed;
 
     void clear() {
         Prefs.clear();
         index.clear();
+        untabbed.clear();
     }
 };
 
@@ -119,11 +124,17 @@ void ParseLine(const QString& line) {
     const qsizetype firstTab = line.indexOf(QLatin1Char('\t'));
     if (firstTab < 0) {
         SetPrefsItem(line, QString());
+        if (!line.trimmed().isEmpty())
+            store().untabbed << line;
         return;
     }
     const qsizetype secondTab = line.indexOf(QLatin1Char('\t'), firstTab + 1);
     const qsizetype valueLength = secondTab < 0 ? -1 : secondTab - firstTab - 1;
     SetPrefsItem(line.left(firstTab), DecodeString(line.mid(firstTab + 1, valueLength)));
+}
+
+QStringList LinesWithoutTab() {
+    return store().untabbed;
 }
 
 bool SavePrefs() {
@@ -159,6 +170,8 @@ bool SavePrefs() {
     return file.commit();
 }
 
+namespace detail {
+
 QVariant GetPrefsItem(const QVariant& key) {
     const Store& s = store();
     const auto found = s.index.constFind(ToText(key));
@@ -184,6 +197,8 @@ void SetPrefsItem(const QVariant& key, const QVariant& value) {
 bool HasPrefsItem(const QString& key) {
     return store().index.contains(key);
 }
+
+} // namespace detail
 
 QString EncodeString(const QString& text) {
     // Backslashes first, so the ones brought in by the later steps stay single.
@@ -316,6 +331,8 @@ bool ToBoolean(const QVariant& value) {
     }
 }
 
+namespace detail {
+
 QString GetText(const QString& key) {
     return ToText(GetPrefsItem(key));
 }
@@ -328,5 +345,7 @@ qint32 GetInt32(const QString& key) {
 bool GetBoolean(const QString& key) {
     return ToBoolean(GetPrefsItem(key));
 }
+
+} // namespace detail
 
 } // namespace PrefsModule

@@ -16,18 +16,16 @@ void Init(const QString& fileName, qint32 version);
 // line. Silent when absent. Only the first MaxFileBytes are read (the line cut there is dropped),
 // so a wrong or damaged file cannot take unbounded memory.
 void LoadPrefs();
-// Splits "key<TAB>value[<TAB>ignored]", decodes the value, stores it as text.
+// Splits "key<TAB>value[<TAB>ignored]", decodes the value, stores it as text. A line with no
+// tab becomes a key with an empty value, as it always has; it is also noted for LinesWithoutTab.
 void ParseLine(const QString& line);
+// The non-blank lines read since Init that held no tab (e.g. "Units: KPH", written by hand with
+// spaces), in file order, so a front end can say why they were not taken.
+QStringList LinesWithoutTab();
 // Writes the whole map, replacing the file atomically, readable and writable by its owner only
 // (mode 0600: it may hold a password). Returns false (and leaves the old file
 // and the map untouched) when the folder or file cannot be written.
 bool SavePrefs();
-// The value under `key`; a missing key shows "Prefs Item not found!" and gives empty text.
-QVariant GetPrefsItem(const QVariant& key);
-// Stores `value` (a QString, qint32 or bool) under `key`, in memory only.
-void SetPrefsItem(const QVariant& key, const QVariant& value);
-// Whether `key` is in the map (no message).
-bool HasPrefsItem(const QString& key);
 
 QString EncodeString(const QString& text);
 QString DecodeString(const QString& text);
@@ -52,10 +50,24 @@ qint32 ToInt32(const QVariant& value);  // as ToDouble, fraction dropped
 bool ToBoolean(const QVariant& value);  // Boolean unchanged; Int32 non-zero; text "True" in
                                         // any letter case true, other text false
 
+// Access by key text, for the typed layer (prefs/Settings.h), the catalogue and the store's own
+// tests only: the rest of the program reads and writes settings through settings::Name, so a
+// mistyped key is a build error. The configure step refuses this namespace anywhere else.
+namespace detail {
+
+// The value under `key`; a missing key shows "Prefs Item not found!" and gives empty text.
+QVariant GetPrefsItem(const QVariant& key);
+// Stores `value` (a QString, qint32 or bool) under `key`, in memory only.
+void SetPrefsItem(const QVariant& key, const QVariant& value);
+// Whether `key` is in the map (no message).
+bool HasPrefsItem(const QString& key);
+
 // Readers in one call: GetPrefsItem(key) converted.
 QString GetText(const QString& key);
 double GetDouble(const QString& key);
 qint32 GetInt32(const QString& key);
 bool GetBoolean(const QString& key);
+
+} // namespace detail
 
 } // namespace PrefsModule

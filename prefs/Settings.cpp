@@ -4,24 +4,30 @@
 
 namespace settings {
 
+using namespace PrefsModule::detail;
+
 QString Key::Text() const {
-    return PrefsModule::GetText(Name());
+    return GetText(Name());
+}
+
+bool Key::Stored() const {
+    return HasPrefsItem(Name());
 }
 
 void Key::Set(const QVariant& value) const {
-    PrefsModule::SetPrefsItem(Name(), value);
+    SetPrefsItem(Name(), value);
 }
 
 qint32 NumberKey::Int32() const {
-    return PrefsModule::GetInt32(Name());
+    return GetInt32(Name());
 }
 
 double NumberKey::Double() const {
-    return PrefsModule::GetDouble(Name());
+    return GetDouble(Name());
 }
 
 bool FlagKey::Boolean() const {
-    return PrefsModule::GetBoolean(Name());
+    return GetBoolean(Name());
 }
 
 } // namespace settings

@@ -13,6 +13,8 @@ public:
     QString Name() const { return QString::fromLatin1(pName); }
     QString Text() const;
     void Set(const QVariant& value) const;
+    // Whether the store holds the key (a key with no default is absent until first written).
+    bool Stored() const;
 
 protected:
     const char* pName;
@@ -144,5 +146,8 @@ inline constexpr Key AlertCommand{"AlertCommand:"}; // a program and its argumen
 inline constexpr NumberKey AlertCommandSeconds{"AlertCommandSeconds:"};
 inline constexpr FlagKey AlertMqtt{"AlertMqtt:"};
 inline constexpr FlagKey KeepInTray{"KeepInTray:"};
+// The History window's place and its chosen range, written when it closes or changes range.
+inline constexpr Key HistoryWindowGeometry{"HistoryWindowGeometry:"};
+inline constexpr NumberKey HistoryRange{"HistoryRange:"};
 
 } // namespace settings

@@ -53,7 +53,7 @@ void InstallDefaults(const QString& documentsFolder) {
          QDir(documentsFolder).absoluteFilePath(QStringLiteral("WindData.csv"))},
     };
     for (const Default& entry : table)
-        PrefsModule::SetPrefsItem(entry.key, entry.value);
+        PrefsModule::detail::SetPrefsItem(entry.key, entry.value);
 }
 
 void InstallMqttDefaults() {
@@ -87,8 +87,7 @@ void InstallMqttDefaults() {
 }
 
 void EnsureStationId() {
-    if (PrefsModule::HasPrefsItem(settings::StationID.Name()) &&
-        !settings::StationID.Text().trimmed().isEmpty())
+    if (settings::StationID.Stored() && !settings::StationID.Text().trimmed().isEmpty())
         return;
     // Derived from the machine and the preferences file when the system has a machine id, so
     // that a program that stops before it ever saves (killed, or a service that never writes
@@ -193,6 +192,18 @@ QVariant AlertsValue(const settings::Key& key) {
         if (known.Name() == key.Name())
             return value;
     return QVariant();
+}
+
+// Keys that have no default: the windows write them as they close or change (absent until then).
+QList<settings::Key> KeysWithoutDefault() {
+    return {
+        settings::WindowTop,
+        settings::WindowLeft,
+        settings::WindowWidth,
+        settings::WindowHeight,
+        settings::HistoryWindowGeometry,
+        settings::HistoryRange,
+    };
 }
 
 } // namespace SettingsCatalogue

@@ -1,6 +1,7 @@
 #pragma once
 #include "prefs/Settings.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -33,5 +34,8 @@ void InstallUploadDefaults();
 // AlertsValue reads a key, or its default when the store has none.
 void InstallAlertsDefaults();
 QVariant AlertsValue(const settings::Key& key);
+// The keys with no default: the windows write them (the main window's place when it closes, the
+// History window's place and range); they are absent from a store until then.
+QList<settings::Key> KeysWithoutDefault();
 
 } // namespace SettingsCatalogue

@@ -1,5 +1,6 @@
 #include "service/JournalSink.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -24,9 +25,30 @@ JournalSink::Priority PriorityOf(QtMsgType type) {
     return JournalSink::Warning;
 }
 
-void HandleQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (gHandlerSink)
-        gHandlerSink->Write(PriorityOf(type), text);
+// A message from inside Qt rather than from the program: a "qt.*" category, or Qt's own
+// "QClass::function ..." wording (QIODevice::seek (QFile, "/dev/full"): ...).
+bool FromQt(const QMessageLogContext& context, const QString& text) {
+    if (context.category && qstrncmp(context.category, "qt.", 3) == 0)
+        return true;
+    static const QRegularExpression qtWording(QStringLiteral("^Q[A-Za-z]+(::[A-Za-z_~]+)?[ :(]"));
+    return qtWording.match(text).hasMatch();
+}
+
+void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!gHandlerSink)
+        return;
+    // Qt's own remarks come beside the program's own message about the same trouble (a log
+    // that cannot be written is told in the program's words): they are kept for whoever
+    // digs, as notices, and say where they come from. Qt's critical messages stay errors.
+    if (FromQt(context, text)) {
+        const JournalSink::Priority priority = type == QtCriticalMsg || type == QtFatalMsg
+                                                   ? JournalSink::Error
+                                               : type == QtDebugMsg ? JournalSink::Debug
+                                                                    : JournalSink::Notice;
+        gHandlerSink->Write(priority, QStringLiteral("Qt library: ") + text);
+        return;
+    }
+    gHandlerSink->Write(PriorityOf(type), text);
 }
 
 } // namespace

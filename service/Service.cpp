@@ -1,6 +1,7 @@
 #include "service/Service.h"
 
 #include "output/StationMessage.h"
+#include "logging/WindLogText.h"
 #include "output/StationReading.h"
 #include "platform/Platform.h"
 #include "platform/Version.h"
@@ -9,9 +10,9 @@
 #include "service/ServicePrefs.h"
 #include "web/ServicePage.h"
 #include "web/WebOutput.h"
+#include "station/StationStartup.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace {
@@ -53,9 +54,8 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     pRetryTimer->setSingleShot(true);
     connect(pRetryTimer, &QTimer::timeout, this, &Service::LookForBoard);
 
-    // Debug mode as the window has it: a file "Debug.txt" beside the executable.
-    pStation->SetDebugMode(QFileInfo::exists(
-        QDir(platform::folders().Application()).filePath(QStringLiteral("Debug.txt"))));
+    // Debug mode as the window has it: "Debug.txt" beside the executable, or --debug.
+    pStation->SetDebugMode(StationStartup::DebugRequested(QCoreApplication::arguments()));
     connect(pStation, &WindStation::messageForUser, this, &Service::Station_Message);
     connect(pStation, &WindStation::connectionChanged, this, &Service::Station_ConnectionChanged);
     connect(pStation, &WindStation::loggingOnRequested, this, &Service::Station_LoggingOn);
@@ -125,17 +125,7 @@ void Service::Stop() {
 
 qint32 Service::PortIndex() const {
     const QString name = pPrefs.PortName();
-    // A device path must be there on disk; a system port must be listed now.
-    const bool present = QDir::isAbsolutePath(name) ? QFileInfo::exists(name)
-                                                    : platform::serialPorts().Present(name);
-    if (!present)
-        return -1;
-    // As the window finds it at start: names compared ignoring case, a later match winning.
-    const QStringList names = platform::serialPorts().Names();
-    for (qsizetype i = names.size() - 1; i >= 0; --i)
-        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return qint32(i);
-    return -1;
+    return StationStartup::PortPresent(name) ? StationStartup::FindPort(name) : -1;
 }
 
 void Service::LookForBoard() {
@@ -238,8 +228,10 @@ void Service::Station_LoggingOn() {
         return;
     }
     pReadingsSinceTick = 0;
-    pJournal.Write(JournalSink::Info, QStringLiteral("Logging to \"%1\" every %2 minutes.")
-                                          .arg(pStation->LogPath(), settings::LogInterval.Text()));
+    pJournal.Write(
+        JournalSink::Info,
+        QStringLiteral("Logging to \"%1\" every %2 minutes.")
+            .arg(pStation->LogPath(), WindLogText::IntervalInUse(settings::LogInterval.Text())));
     pStation->StartLogging();
 }
 

@@ -11,6 +11,7 @@
 #include "service/ServicePrefs.h"
 #include "web/WebOutput.h"
 #include "station/WindStation.h"
+#include "station/StationStartup.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -21,13 +22,6 @@
 #include <QUrl>
 
 namespace {
-
-// Whether the port is there now: a device path when it resolves, a system port when listed.
-bool PortPresent(const QString& name) {
-    if (QDir::isAbsolutePath(name))
-        return QFileInfo::exists(name);
-    return platform::serialPorts().Present(name);
-}
 
 // Where the log would be written: an existing writable file, or a writable folder for it.
 bool LogWritable(const QString& path) {
@@ -119,9 +113,11 @@ QString Shown(const QString& url) {
 int Run(const ServicePrefs& prefs, QTextStream& out) {
     int code = ExitCodes::Ok;
     out << "Preferences: " << prefs.FilePath() << " (read only)\n";
+    for (const QString& warning : prefs.Warnings())
+        out << "Warning: " << warning << '\n';
 
     const QString port = prefs.PortName();
-    if (!PortPresent(port)) {
+    if (!StationStartup::PortPresent(port)) {
         out << "Port: " << port << " is not present\n";
         code = ExitCodes::Unavailable;
     } else {

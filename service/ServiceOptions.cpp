@@ -18,8 +18,19 @@ ServiceOptions ServiceOptions::Parse(const QStringList& arguments) {
         QStringLiteral("check"),
         QStringLiteral("Check the preferences and the port, print what would run, and exit (0 "
                        "when all is well)."));
+    const QCommandLineOption debug(
+        QStringLiteral("debug"),
+        QStringLiteral("Debug mode: the raw lines at each watchdog tick and the log file's "
+                       "texts go to the journal (as \"Debug.txt\" beside the program does)."));
     parser.addOption(config);
     parser.addOption(check);
+    const QCommandLineOption setup(
+        QStringLiteral("setup"),
+        QStringLiteral("Ask in the terminal for the board's port, the unit, the wind log and "
+                       "MQTT, and write a complete preferences file (the one of --config, or "
+                       "the window's)."));
+    parser.addOption(debug);
+    parser.addOption(setup);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -54,6 +65,13 @@ ServiceOptions ServiceOptions::Parse(const QStringList& arguments) {
             return options;
         }
     }
-    options.action = parser.isSet(check) ? Action::Check : Action::Run;
+    if (parser.isSet(check) && parser.isSet(setup)) {
+        options.action = Action::Error;
+        options.output = QStringLiteral("--check and --setup cannot be given together");
+        return options;
+    }
+    options.action = parser.isSet(check)   ? Action::Check
+                     : parser.isSet(setup) ? Action::Setup
+                                           : Action::Run;
     return options;
 }

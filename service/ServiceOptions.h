@@ -7,6 +7,7 @@ struct ServiceOptions {
     enum class Action {
         Run,     // run the station until a stop signal
         Check,   // --check: validate the preferences and the port, say what would run, exit
+        Setup,   // --setup: ask for the settings in the terminal and write the preferences file
         Help,    // --help: `output` holds the help text
         Version, // --version: `output` holds the version line
         Error,   // a bad command line: `output` holds the message

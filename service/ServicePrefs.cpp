@@ -3,7 +3,7 @@
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
-#include "prefs/SettingsCatalogue.h"
+#include "station/StationStartup.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +11,7 @@
 
 namespace {
 
-const QString kFileName = QStringLiteral("ventaroprefs.txt");
-// The store's file-format version, as the window starts it.
-constexpr qint32 kFileVersion = 1;
+const QString kFileName = StationStartup::PrefsFileName;
 
 } // namespace
 
@@ -29,56 +27,73 @@ QString ServicePrefs::DefaultPath() {
 }
 
 bool ServicePrefs::Load(const QString& path, QString* error) {
+    if (!Read(path, false, error))
+        return false;
+    if (PortName().trimmed().isEmpty()) {
+        *error = QStringLiteral("The preferences file \"%1\" names no serial port "
+                                "(\"SerialPortStr:\"). Choose the board's port in Ventaro's "
+                                "Preferences window first, or run ventaro-service --setup.")
+                     .arg(pPath);
+        return false;
+    }
+    return true;
+}
+
+bool ServicePrefs::Read(const QString& path, bool newFileAllowed, QString* error) {
     const QString chosen = path.isEmpty() ? DefaultPath() : path;
     const QFileInfo info(chosen);
     pPath = info.absoluteFilePath();
     const QString quoted = QStringLiteral("\"%1\"").arg(pPath);
-    if (!info.exists()) {
+    if (!info.exists() && !newFileAllowed) {
         *error = QStringLiteral("The preferences file %1 does not exist.").arg(quoted);
         if (path.isEmpty())
-            *error += QStringLiteral(" Set Ventaro up in its window first, or name a file "
-                                     "with --config FILE.");
+            *error += QStringLiteral(" Set Ventaro up in its window first, or with "
+                                     "ventaro-service --setup, or name a file with --config "
+                                     "FILE.");
         return false;
     }
-    // A folder, a FIFO or a device: the store would read nothing (or block), so it is refused
-    // here with a reason rather than run on defaults.
-    if (!info.isFile()) {
-        *error = QStringLiteral("The preferences file %1 is not a regular file.").arg(quoted);
-        return false;
+    if (info.exists()) {
+        // A folder, a FIFO or a device: the store would read nothing (or block), so it is
+        // refused here with a reason rather than run on defaults.
+        if (!info.isFile()) {
+            *error = QStringLiteral("The preferences file %1 is not a regular file.").arg(quoted);
+            return false;
+        }
+        QFile probe(pPath);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("The preferences file %1 cannot be read: %2.")
+                         .arg(quoted, probe.errorString());
+            return false;
+        }
     }
-    QFile probe(pPath);
-    if (!probe.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("The preferences file %1 cannot be read: %2.")
-                     .arg(quoted, probe.errorString());
-        return false;
-    }
-    probe.close();
 
     // The store reads the file by folder and name: the folder becomes the preferences folder
-    // for the whole run. Nothing here writes the file.
+    // for the whole run.
     if (!pPrevious) {
         pPrevious = &platform::folders();
         pFolders.base = pPrevious;
     }
     pFolders.folder = info.absolutePath();
     platform::SetFolders(&pFolders);
-    PrefsModule::RunUnitTests();
-    PrefsModule::Init(info.fileName(), kFileVersion);
-    SettingsCatalogue::InstallDefaults(pFolders.Documents());
-    SettingsCatalogue::InstallMqttDefaults();
-    SettingsCatalogue::InstallUploadDefaults();
-    PrefsModule::LoadPrefs();
-    // The station id the window uses for MQTT, made the same way (it is not written here).
-    SettingsCatalogue::EnsureStationId();
-
-    if (PortName().trimmed().isEmpty()) {
-        *error = QStringLiteral("The preferences file %1 names no serial port "
-                                "(\"SerialPortStr:\"). Choose the board's port in Ventaro's "
-                                "Preferences window first.")
-                     .arg(quoted);
-        return false;
-    }
+    // As the window brings it up; the station id is made the same way (not written here).
+    StationStartup::LoadPreferences(info.fileName());
     return true;
+}
+
+QStringList ServicePrefs::Warnings() const {
+    QStringList warnings;
+    for (const QString& line : PrefsModule::LinesWithoutTab()) {
+        const bool spaced = line.contains(QLatin1Char(' '));
+        warnings << QStringLiteral("The preferences file \"%1\" has a line with %2: \"%3\". "
+                                   "Each line is a key, one tab, then the value; this line is "
+                                   "ignored.")
+                        .arg(pPath,
+                             spaced ? QStringLiteral("spaces where the tab between key and "
+                                                     "value belongs")
+                                    : QStringLiteral("no tab between key and value"),
+                             line);
+    }
+    return warnings;
 }
 
 QString ServicePrefs::PortName() const {

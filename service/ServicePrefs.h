@@ -2,6 +2,7 @@
 #include "platform/Folders.h"
 
 #include <QString>
+#include <QStringList>
 
 // The service's settings: the window's preferences file (or the one given on the command
 // line), read once into the store over the same defaults, never written. While it lives the
@@ -20,6 +21,12 @@ public:
     // defaults, then the file. Returns false, with a message for the user in `error`, when the
     // file does not exist, is not a regular file, cannot be read or names no serial port.
     bool Load(const QString& path, QString* error);
+    // As Load, but a file that does not exist yet gives the defaults and a file that names
+    // no port is taken (for --setup, which writes it).
+    bool LoadForSetup(const QString& path, QString* error) { return Read(path, true, error); }
+    // What the file holds that was not taken, for the journal and --check: a line with spaces
+    // instead of the tab, one sentence each.
+    QStringList Warnings() const;
 
     // The absolute path of the file that was loaded.
     QString FilePath() const { return pPath; }
@@ -30,6 +37,8 @@ public:
     bool AutoLogStart() const;
 
 private:
+    bool Read(const QString& path, bool newFileAllowed, QString* error);
+
     // The folders in force, with the preferences folder moved to the loaded file's folder.
     class ChosenFolders : public platform::Folders {
     public:

@@ -10,6 +10,7 @@
 #include "service/ServiceCheck.h"
 #include "service/ServiceOptions.h"
 #include "service/ServicePrefs.h"
+#include "service/ServiceSetup.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
         return ExitCodes::Usage;
     case ServiceOptions::Action::Check:
     case ServiceOptions::Action::Run:
+    case ServiceOptions::Action::Setup:
         break;
     }
 
@@ -47,12 +49,19 @@ int main(int argc, char** argv) {
     JournalDialogs dialogs(journal);
     platform::ScopedDialogs scopedDialogs(&dialogs);
 
+    if (options.action == ServiceOptions::Action::Setup) {
+        QTextStream in(stdin);
+        return ServiceSetup::Run(options.configPath, in, out);
+    }
+
     ServicePrefs prefs;
     QString error;
     if (!prefs.Load(options.configPath, &error)) {
         journal.Write(JournalSink::Error, error);
         return ExitCodes::Config;
     }
+    for (const QString& warning : prefs.Warnings())
+        journal.Write(JournalSink::Warning, warning);
     if (options.action == ServiceOptions::Action::Check)
         return ServiceCheck::Run(prefs, out);
 

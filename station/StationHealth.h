@@ -8,7 +8,7 @@ struct StationHealth {
     QString connection; // "Connected", "Connecting", "Board lost", ...
     QDateTime lastLine; // the last accepted line; invalid: none yet
     int acceptedLastMinute = 0;
-    int rejectedLastMinute = 0; // lines with a bad checksum
+    int rejectedLastMinute = 0; // lines refused, whatever the reason
     QDateTime lastLogWrite;     // invalid: none
     QString lastPost;           // the last web post's result; empty: none yet
     QString mqtt; // the MQTT connection in words ("connected", "refused: ..."); empty: off

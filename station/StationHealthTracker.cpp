@@ -6,6 +6,8 @@
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 
+#include <algorithm>
+
 StationHealthTracker::StationHealthTracker(WindStation* station, QObject* parent)
     : QObject(parent), station(station) {
     health.connection = ConnectionText(station->State());
@@ -40,12 +42,13 @@ StationHealthTracker::Slot& StationHealthTracker::At(qint64 second) {
 }
 
 void StationHealthTracker::SampleRejected(qint64 second) {
-    const qint32 bad = station ? station->BadMessageCount() : 0;
+    // Every refused line, whatever the reason (checksum, number of fields).
+    const quint64 bad = station ? station->RejectedLineCount() : 0;
     // A new receiver counts from zero again.
-    const qint32 fresh = bad >= lastBad ? bad - lastBad : bad;
+    const quint64 fresh = bad >= lastBad ? bad - lastBad : bad;
     lastBad = bad;
     if (fresh > 0)
-        At(second).rejected += fresh;
+        At(second).rejected += int(std::min<quint64>(fresh, 1u << 30));
 }
 
 StationHealth StationHealthTracker::Health() {

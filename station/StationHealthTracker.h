@@ -31,5 +31,5 @@ private:
     QPointer<WindStation> station;
     StationHealth health;
     std::array<Slot, 60> perSecond{};
-    qint32 lastBad = 0;
+    quint64 lastBad = 0;
 };

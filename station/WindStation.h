@@ -43,6 +43,8 @@ public:
 
     // How often a lost board is looked for.
     static constexpr int ReconnectPollMs = 2000;
+    // How long a live board may send nothing before the station says there is no data.
+    static constexpr int SilentAfterMs = 10000;
 
     explicit WindStation(QObject* parent = nullptr);
     ~WindStation() override;
@@ -61,6 +63,9 @@ public:
     void Receiver_DeviceLost();
     // One look for the lost board; reconnects when its port is back.
     void Reconnect_Action();
+    // Once a second while live: no line for SilentAfterMs makes the state Silent ("no data");
+    // the next accepted line makes it Live again.
+    void Silence_Check();
     // Releases the receiver (closing its port) and stops the watchdog and the reconnection.
     void Close();
     Connection State() const override { return pState; }
@@ -76,13 +81,16 @@ public:
     void AlarmTest();
     bool AlarmLatched() const override { return pAlarmLatched; }
     // The read-out's unit as written, its factor from metres per second, and the alarm speed
-    // in that unit (0: no alarm), for views that show stored history in the user's unit.
+    // in that unit (0 when the setting is empty, 0 or negative: the alarm then latches at the
+    // first speed above 0), for views that show stored history in the user's unit.
     QString Units() const override;
     double UnitsPerMps() const override;
     double AlarmSpeed() const override;
     QString FirmwareVersion() const override;
     QString RawMessage() const;
     qint32 BadMessageCount() const;
+    // Every line the receiver refused, whatever the reason (the sum of RejectedLines()).
+    quint64 RejectedLineCount() const;
 
     // --- Wind log and web posting (WindStationLogging.cpp): the logging state is kept here,
     // once, for every front end; they ask for a start or a stop and show loggingChanged().
@@ -192,12 +200,16 @@ private:
     // Asks for logging when the settings say so (AutoLogStart).
     void AutoStartLogging();
     bool PortPresent() const;
+    // Looks for the port named pPortName every ReconnectPollMs from now on, and starts logging
+    // as set once it opens.
+    void LookForPort();
     void SetState(Connection state, const QString& text);
     void SetAlarmLatched(bool latched);
     void Tell(const QString& text, Severity severity);
     void Debug(const QString& text);
 
     QTimer* pReconnectTimer = nullptr;
+    QTimer* pSilenceTimer = nullptr;
     QString pPortName;
     Connection pState = Connection::Idle;
     bool pDebugMode = false;

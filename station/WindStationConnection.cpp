@@ -11,6 +11,7 @@
 #include "platform/Version.h"
 #include "prefs/Settings.h"
 #include "station/SensorFactory.h"
+#include "station/StationStartup.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +56,11 @@ WindStation::WindStation(QObject* parent) : QObject(parent) {
     pReconnectTimer->setObjectName(QStringLiteral("ReconnectTimer"));
     pReconnectTimer->setInterval(ReconnectPollMs);
     connect(pReconnectTimer, &QTimer::timeout, this, &WindStation::Reconnect_Action);
+
+    pSilenceTimer = new QTimer(this);
+    pSilenceTimer->setObjectName(QStringLiteral("SilenceTimer"));
+    pSilenceTimer->setInterval(1000);
+    connect(pSilenceTimer, &QTimer::timeout, this, &WindStation::Silence_Check);
 }
 
 WindStation::~WindStation() {
@@ -83,31 +89,42 @@ void WindStation::Init(qint32 portIndex) {
 
     pPortName = platform::serialPorts().Names().value(portIndex);
     SetReceiver(new WeatherData(portIndex, QStringLiteral(","), 4, this));
+    pAutoLogPending = false;
 
     if (portIndex == -1) {
         SetState(Connection::NoBoard, QString());
+        // The saved board may be plugged in while the message is up, or later: it is looked
+        // for by its saved name from now on.
+        pPortName = settings::SerialPortStr.Text();
+        LookForPort();
         Tell(QStringLiteral("Previous USB Ventaro Interface Board not found, please make sure it "
                             "is plugged in and then set up in your preferences."),
              Severity::Error);
         return;
     }
 
-    pAutoLogPending = false;
     if (myWeatherData->Open()) {
         StartWatchdog();
         AutoStartLogging();
     } else {
+        // The board may not be plugged in yet: it is looked for from the moment the message
+        // is raised, and logging starts as set when it comes.
+        const QPointer<WeatherData> failed = myWeatherData;
+        LookForPort();
         Tell(QStringLiteral("Connection Failed: Serial Port could not be opened.") + NewLine +
                  OpenFailureReason(pPortName),
              Severity::Error);
-        SetState(Connection::Failed, QStringLiteral("Connection Failed"));
-        // The board may not be plugged in yet: it is looked for as after an unplug, and
-        // logging starts as set when it comes.
-        if (!pPortName.isEmpty()) {
-            pAutoLogPending = true;
-            pReconnectTimer->start();
-        }
+        // Unless the board came while the message was up.
+        if (myWeatherData == failed)
+            SetState(Connection::Failed, QStringLiteral("Connection Failed"));
     }
+}
+
+void WindStation::LookForPort() {
+    if (pPortName.isEmpty())
+        return;
+    pAutoLogPending = true;
+    pReconnectTimer->start();
 }
 
 void WindStation::AutoStartLogging() {
@@ -150,11 +167,12 @@ void WindStation::Timer2_Action() {
         Timer2->stop();
         // The port stays open, so a reading may arrive while the message is up; it is not
         // then covered by the failure text.
-        const quint64 before = pReadings;
         Tell(QStringLiteral("Connection timed out.") + NewLine +
                  QStringLiteral("Please check your Preferences."),
              Severity::Error);
-        if (pReadings == before)
+        // Decided by the state after the message: a reading that came meanwhile is not
+        // covered by the failure text, and a board pulled out meanwhile is lost.
+        if (pState == Connection::Connecting || pState == Connection::FirmwareError)
             SetState(Connection::TimedOut, QStringLiteral("Failed to Connect!"));
     }
 }
@@ -164,6 +182,7 @@ void WindStation::Close() {
     // Nothing may tick into a station that is closing.
     Timer2->stop();
     pReconnectTimer->stop();
+    pSilenceTimer->stop();
     pState = Connection::Idle;
 }
 
@@ -205,11 +224,7 @@ void WindStation::Receiver_DeviceLost() {
 }
 
 bool WindStation::PortPresent() const {
-    // A device path (a simulated board, a port given by path) is there when the path
-    // resolves; a system port is there when the system lists it.
-    if (QDir::isAbsolutePath(pPortName))
-        return QFileInfo::exists(pPortName);
-    return platform::serialPorts().Present(pPortName);
+    return StationStartup::PortPresent(pPortName);
 }
 
 void WindStation::Reconnect_Action() {
@@ -229,6 +244,13 @@ void WindStation::Reconnect_Action() {
         AutoStartLogging();
 }
 
+void WindStation::Silence_Check() {
+    if (pState != Connection::Live || !pLastLineTime.isValid())
+        return;
+    if (pLastLineTime.msecsTo(platform::clock().NowUtc()) >= SilentAfterMs)
+        SetState(Connection::Silent, QString());
+}
+
 void WindStation::StartWatchdog() {
     // Each connection's watchdog counts its own ticks.
     ConnectCounter = 0;
@@ -239,6 +261,11 @@ void WindStation::StartWatchdog() {
 
 void WindStation::SetState(Connection state, const QString& text) {
     pState = state;
+    // Silence is watched only while lines arrive.
+    if (state != Connection::Live)
+        pSilenceTimer->stop();
+    else if (!pSilenceTimer->isActive())
+        pSilenceTimer->start();
     emit connectionChanged(state, text);
     for (const auto& output : pOutputs)
         output->ConnectionChanged(state);

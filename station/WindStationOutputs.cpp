@@ -66,7 +66,16 @@ StationReading WindStation::LastReading(bool* valid) const {
 
 QList<QPair<QString, quint64>> WindStation::RejectedLines() const {
     const qint32 bad = BadMessageCount();
-    return {{QStringLiteral("checksum"), static_cast<quint64>(bad < 0 ? 0 : bad)}};
+    const quint64 fields = myWeatherData ? myWeatherData->GetWrongFieldCount() : 0;
+    return {{QStringLiteral("checksum"), static_cast<quint64>(bad < 0 ? 0 : bad)},
+            {QStringLiteral("fields"), fields}};
+}
+
+quint64 WindStation::RejectedLineCount() const {
+    quint64 total = 0;
+    for (const auto& [reason, count] : RejectedLines())
+        total += count;
+    return total;
 }
 
 QList<OutputHealth> WindStation::OutputsHealth() const {

@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 void WindStation::update() {
     // The first accepted line ends the connecting state.
     Timer2->stop();
@@ -101,7 +103,9 @@ double WindStation::UnitsPerMps() const {
 }
 
 double WindStation::AlarmSpeed() const {
-    return myDisplaySpeedSensor ? myDisplaySpeedSensor->AlarmValue() : 0.0;
+    // The sensor latches at the first speed that reaches its alarm value, so an empty, zero or
+    // negative setting trips it at the first speed above 0: its speed is 0, not "no alarm".
+    return myDisplaySpeedSensor ? std::max(0.0, myDisplaySpeedSensor->AlarmValue()) : 0.0;
 }
 
 QString WindStation::FirmwareVersion() const {

@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
+#include "station/StationStartup.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,18 +176,41 @@ private slots:
         QCOMPARE(world->dialogs.messages, QStringList());
     }
 
+    // Debug mode can also be asked for on the command line, where the program's folder is not
+    // the user's to write; the marker file still counts without it.
+    void debugOption_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<bool>("debug");
+        QTest::newRow("--debug") << QStringList{"ventaro", "--debug"} << false << true;
+        QTest::newRow("--debug among others")
+            << QStringList{"ventaro-service", "--config", "a.txt", "--debug"} << false << true;
+        QTest::newRow("no option, no marker") << QStringList{"ventaro"} << false << false;
+        QTest::newRow("the program's own name is no option")
+            << QStringList{"--debug"} << false << false;
+        QTest::newRow("no option, marker") << QStringList{"ventaro"} << true << true;
+    }
+    void debugOption() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, marker);
+        QFETCH(bool, debug);
+        if (marker)
+            AppWorld::Write(world->folders.Path(QStringLiteral("app/Debug.txt")), QByteArray());
+        QCOMPARE(StationStartup::DebugRequested(arguments), debug);
+    }
+
     void firstRunHasDefaultsAndWritesNothing() {
         // A value from before start-up is dropped: the store starts afresh.
-        PrefsModule::SetPrefsItem(QStringLiteral("Stale:"), QStringLiteral("x"));
+        PrefsModule::detail::SetPrefsItem(QStringLiteral("Stale:"), QStringLiteral("x"));
 
         TheApp().Event_Open();
 
         QCOMPARE(PrefsModule::FileName(), QStringLiteral("ventaroprefs.txt"));
         QCOMPARE(PrefsModule::FilePath(), world->PrefsPath());
-        QVERIFY(!PrefsModule::HasPrefsItem(QStringLiteral("Stale:")));
-        QCOMPARE(PrefsModule::GetInt32(QStringLiteral("PrefFileVer")), 1);
-        QCOMPARE(PrefsModule::GetText(QStringLiteral("Units:")), QStringLiteral("MPH"));
-        QCOMPARE(PrefsModule::GetText(QStringLiteral("WindDataFilePath:")),
+        QVERIFY(!PrefsModule::detail::HasPrefsItem(QStringLiteral("Stale:")));
+        QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("PrefFileVer")), 1);
+        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("Units:")), QStringLiteral("MPH"));
+        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("WindDataFilePath:")),
                  QDir(world->folders.Documents()).filePath(QStringLiteral("WindData.csv")));
         QVERIFY(!QFileInfo::exists(world->PrefsPath()));
         QVERIFY(!QFileInfo::exists(
@@ -199,9 +223,10 @@ private slots:
 
         TheApp().Event_Open();
 
-        QCOMPARE(PrefsModule::GetText(QStringLiteral("Units:")), QStringLiteral("KPH"));
-        QCOMPARE(PrefsModule::GetInt32(QStringLiteral("PrefFileVer")), 7);
-        QCOMPARE(PrefsModule::GetText(QStringLiteral("AlarmSpeed:")), QStringLiteral("100"));
+        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("Units:")), QStringLiteral("KPH"));
+        QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("PrefFileVer")), 7);
+        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("AlarmSpeed:")),
+                 QStringLiteral("100"));
         QCOMPARE(world->dialogs.messages, QStringList());
     }
 
@@ -210,8 +235,9 @@ private slots:
         TheApp().Event_Open();
         QVERIFY(!QFileInfo::exists(world->PrefsPath()));
         // What the main window stores while it closes, and a choice made in the preferences.
-        PrefsModule::SetPrefsItem(QStringLiteral("WindowTop:"), qint32(40));
-        PrefsModule::SetPrefsItem(QStringLiteral("SerialPortStr:"), QStringLiteral("ttyUSB0"));
+        PrefsModule::detail::SetPrefsItem(QStringLiteral("WindowTop:"), qint32(40));
+        PrefsModule::detail::SetPrefsItem(QStringLiteral("SerialPortStr:"),
+                                          QStringLiteral("ttyUSB0"));
 
         TheApp().Event_Close();
 
@@ -227,7 +253,7 @@ private slots:
         TheApp() = App();
         TheApp().Event_Open();
         QCOMPARE(TheApp().SerialPortIndex, 0);
-        QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowTop:")), 40);
+        QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowTop:")), 40);
         QCOMPARE(world->dialogs.messages, QStringList());
     }
 };

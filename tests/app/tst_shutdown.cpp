@@ -68,7 +68,7 @@ void TestShutdown::beginsWhileMessageBoxIsUp() {
     QTRY_VERIFY(!rig.window->isVisible());
     QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
     QVERIFY(!rig.window->Station()->myWeatherData);
-    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowWidth:")), 585);
+    QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowWidth:")), 585);
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().endsWith("***** Logging Stopped 2008-06-01 14:05:00 *****\n\n"));
@@ -93,7 +93,7 @@ void TestShutdown::windowNeverShownJustQuits() {
     QVERIFY(shutdown.Begun());
     QTest::qWait(0);
     QCoreApplication::processEvents();
-    QVERIFY(!PrefsModule::HasPrefsItem(QStringLiteral("WindowWidth:")));
+    QVERIFY(!PrefsModule::detail::HasPrefsItem(QStringLiteral("WindowWidth:")));
 }
 
 QTEST_MAIN(TestShutdown)

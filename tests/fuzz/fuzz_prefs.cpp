@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const QStringList keysBefore = PrefsModule::Keys();
     QList<QString> valuesBefore;
     for (const QString& key : keysBefore)
-        valuesBefore << PrefsModule::ToText(PrefsModule::GetPrefsItem(key));
+        valuesBefore << PrefsModule::ToText(PrefsModule::detail::GetPrefsItem(key));
 
     // Whatever was read must survive a save and a load unchanged.
     if (!PrefsModule::SavePrefs())
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     PrefsModule::Init(QStringLiteral("fuzzprefs.txt"), 1);
     PrefsModule::LoadPrefs();
     for (qsizetype i = 0; i < keysBefore.size(); ++i) {
-        if (PrefsModule::ToText(PrefsModule::GetPrefsItem(keysBefore.at(i))) != valuesBefore.at(i))
+        if (PrefsModule::ToText(PrefsModule::detail::GetPrefsItem(keysBefore.at(i))) !=
+            valuesBefore.at(i))
             __builtin_trap();
     }
     return 0;

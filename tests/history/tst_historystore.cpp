@@ -97,6 +97,8 @@ private slots:
     void damagedFileKeptAside_data();
     void damagedFileKeptAside();
     void unwritableFolderPausesOnceAndResumes();
+    void lockTakenWhenRecordingResumes();
+    void recordingAgainIsSaidOnceThereIsRoom();
     void fullDiskPausesOnceAndResumes();
     void secondProgramIsReadOnly();
     void killedWhileWritingOpensClean();
@@ -286,6 +288,66 @@ void TstHistoryStore::unwritableFolderPausesOnceAndResumes() {
     QCOMPARE(messages.at(0).at(1).value<StationMessage::Kind>(), StationMessage::Kind::Warning);
     QCOMPARE(messages.at(1).at(1).value<StationMessage::Kind>(), StationMessage::Kind::Recovery);
     QCOMPARE(CountSeconds(path), 40);
+}
+
+void TstHistoryStore::lockTakenWhenRecordingResumes() {
+    // A folder unwritable at start lets no lock be made; once recording resumes the history is
+    // this program's, and a second one finds it read-only.
+    const QString data = dir.filePath("unwritable-lock");
+    QVERIFY(QDir().mkpath(data));
+    const QString path = data + "/ventaro/history.sqlite";
+    HistoryRecorder recorder(path);
+    {
+        UnwritableFolder locked(data);
+        if (!locked.ok)
+            QSKIP("cannot make a folder unwritable here");
+        recorder.Start();
+        QTRY_VERIFY(recorder.Paused());
+        Feed(recorder, 20, 40);
+        QVERIFY(Flush(recorder));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.Paused(), 20000);
+    HistoryRecorder second(path);
+    QSignalSpy messages(&second, &HistoryRecorder::message);
+    second.Start();
+    QVERIFY(second.ReadOnly());
+    QCOMPARE(messages.count(), 1);
+    QVERIFY(messages.at(0).at(0).toString().startsWith("Another Ventaro"));
+}
+
+void TstHistoryStore::recordingAgainIsSaidOnceThereIsRoom() {
+    // On a nearly full disk writes come and go: history goes on writing when it can, and says
+    // it records again only once the volume has the room asked for.
+    const QString data = dir.filePath("room");
+    QVERIFY(QDir().mkpath(data));
+    const QString path = data + "/ventaro/history.sqlite";
+    HistoryRecorder recorder(path);
+    recorder.SetResumeRoomBytes(std::numeric_limits<qint64>::max());
+    QSignalSpy messages(&recorder, &HistoryRecorder::message);
+    {
+        UnwritableFolder locked(data);
+        if (!locked.ok)
+            QSKIP("cannot make a folder unwritable here");
+        recorder.Start();
+        QTRY_COMPARE(messages.count(), 1);
+        Feed(recorder, 20, 40);
+        QVERIFY(Flush(recorder));
+    }
+    // Writable again, without the room asked for: the rows go in, and nothing more is said.
+    QTRY_COMPARE_WITH_TIMEOUT(CountSeconds(path), 20, 20000);
+    Feed(recorder, 20, 10);
+    QVERIFY(Flush(recorder));
+    QTRY_COMPARE(CountSeconds(path), 40);
+    QVERIFY(recorder.Paused());
+    QCOMPARE(messages.count(), 1);
+
+    // Room enough: said once.
+    recorder.SetResumeRoomBytes(0);
+    Feed(recorder, 5, 3);
+    QVERIFY(Flush(recorder));
+    QTRY_VERIFY(!recorder.Paused());
+    QCOMPARE(messages.count(), 2);
+    QCOMPARE(messages.at(1).at(0).toString(), QString("History is recording again."));
 }
 
 void TstHistoryStore::fullDiskPausesOnceAndResumes() {

@@ -94,6 +94,8 @@ private Q_SLOTS:
     void dateTimePadsFields();
     void period_data();
     void period();
+    void intervalInUse_data();
+    void intervalInUse();
 
     void exampleRunWrittenToNewFile();
     void appendKeepsEarlierBytes();
@@ -155,12 +157,37 @@ void TestWindLog::period_data() {
     QTest::newRow("rounded to the nearest ms, not cut") << "0.02501" << 1501;
     QTest::newRow("huge saturates instead of wrapping") << "1e12" << 2147483647;
     QTest::newRow("hugely negative -> one second") << "-1e12" << 1000;
+    QTest::newRow("beyond a double saturates too") << "1e309" << 2147483647;
+    QTest::newRow("beyond a double, negative -> one second") << "-1e309" << 1000;
 }
 
 void TestWindLog::period() {
     QFETCH(QString, interval);
     QFETCH(qint32, ms);
     QCOMPARE(WindLogText::PeriodMs(interval), ms);
+}
+
+void TestWindLog::intervalInUse_data() {
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("shown"); // in the start banner
+    QTest::newRow("as set") << "3"
+                            << "3";
+    QTest::newRow("a fraction as typed") << "0.50"
+                                         << "0.50";
+    QTest::newRow("not a number keeps its text") << "abc"
+                                                 << "abc";
+    QTest::newRow("the longest period says its minutes") << "1e12"
+                                                         << "35791.394";
+    QTest::newRow("beyond a double says the minutes used") << "1e309"
+                                                           << "35791.394";
+}
+
+void TestWindLog::intervalInUse() {
+    QFETCH(QString, interval);
+    QFETCH(QString, shown);
+    QCOMPARE(WindLogText::IntervalInUse(interval), shown);
+    // What the banner says is what the timer keeps, to the banner's last digit.
+    QVERIFY(qAbs(WindLogText::PeriodMs(shown) - WindLogText::PeriodMs(interval)) < 60);
 }
 
 void TestWindLog::exampleRunWrittenToNewFile() {

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 using namespace PrefsModule;
+using namespace PrefsModule::detail;
 
 class TestMqttSettings : public QObject {
     Q_OBJECT

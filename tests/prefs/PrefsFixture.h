@@ -42,7 +42,8 @@ struct PrefsFixture {
     static QStringList Snapshot() {
         QStringList lines;
         for (const QString& key : PrefsModule::Keys())
-            lines << key + QLatin1Char('=') + PrefsModule::ToText(PrefsModule::GetPrefsItem(key));
+            lines << key + QLatin1Char('=') +
+                         PrefsModule::ToText(PrefsModule::detail::GetPrefsItem(key));
         return lines;
     }
 

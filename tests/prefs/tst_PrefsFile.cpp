@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace PrefsModule;
+using namespace PrefsModule::detail;
 
 namespace {
 

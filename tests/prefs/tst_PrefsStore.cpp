@@ -7,6 +7,7 @@
 #include <optional>
 
 using namespace PrefsModule;
+using namespace PrefsModule::detail;
 
 class TestPrefsStore : public QObject {
     Q_OBJECT

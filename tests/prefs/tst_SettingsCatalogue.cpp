@@ -9,6 +9,7 @@
 #include <optional>
 
 using namespace PrefsModule;
+using namespace PrefsModule::detail;
 
 class TestSettingsCatalogue : public QObject {
     Q_OBJECT

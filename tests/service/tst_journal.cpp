@@ -5,6 +5,7 @@
 #include "service/JournalDialogs.h"
 #include "service/JournalSink.h"
 
+#include <QBuffer>
 #include <QTest>
 
 #include <fcntl.h>
@@ -45,6 +46,7 @@ private slots:
     void format();
     void longTextIsCut();
     void qtMessagesCarryTheirPriority();
+    void qtsOwnRemarksAreNotices();
     void messageBoxesBecomeErrorLines();
     void questionsAreAnsweredWithCancel();
 };
@@ -114,6 +116,23 @@ void TestJournal::qtMessagesCarryTheirPriority() {
     QCOMPARE(pipe.Read(), QByteArray("<4>a warning\n<3>a failure on two lines\n<6>some news\n"));
 }
 
+void TestJournal::qtsOwnRemarksAreNotices() {
+    Pipe pipe;
+    QVERIFY(pipe.ok);
+    {
+        JournalSink sink(pipe.WriteEnd());
+        sink.InstallMessageHandler();
+        // A real remark of Qt's own: reading a device that is not open.
+        QBuffer closed;
+        QCOMPARE(closed.read(1), QByteArray());
+        qWarning("the program's own warning");
+    }
+    const QByteArray said = pipe.Read();
+    QVERIFY2(said.startsWith("<5>Qt library: QIODevice::read (QBuffer): device not open\n"),
+             said.constData());
+    QVERIFY2(said.endsWith("<4>the program's own warning\n"), said.constData());
+}
+
 void TestJournal::messageBoxesBecomeErrorLines() {
     Pipe pipe;
     QVERIFY(pipe.ok);
@@ -125,7 +144,7 @@ void TestJournal::messageBoxesBecomeErrorLines() {
         QStringLiteral("Connection timed out.\nPlease check your Preferences."));
     // The store's own message for a missing key goes the same way.
     PrefsModule::Init(QStringLiteral("none.txt"), 1);
-    QCOMPARE(PrefsModule::GetText(QStringLiteral("NoSuchKey:")), QString());
+    QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("NoSuchKey:")), QString());
     QCOMPARE(pipe.Read(), QByteArray("<3>Connection timed out. Please check your Preferences.\n"
                                      "<3>Prefs Item not found!\n"));
 }

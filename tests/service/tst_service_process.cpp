@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,15 +76,32 @@ struct Profile : ChildProfile {
     }
 };
 
+// Why "other" users (such as nobody) cannot run `path`: a folder above it they may not enter, or
+// the file itself; empty when they can.
+QString WhyOthersCannotRun(const QString& path) {
+    QFileInfo at(path);
+    if (!(at.permissions() & QFileDevice::ExeOther))
+        return QStringLiteral("%1 is not executable by other users").arg(path);
+    for (QDir folder = at.absoluteDir();; folder.cdUp()) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder.absolutePath()).constData(), &info) != 0 ||
+            !(info.st_mode & S_IXOTH))
+            return QStringLiteral("other users may not enter %1").arg(folder.absolutePath());
+        if (folder.isRoot())
+            return QString();
+    }
+}
+
 // One run of the service, its two outputs kept as they arrive.
 struct ServiceRun {
     QProcess process;
     QByteArray out;
     QByteArray err;
 
-    void Start(const Profile& profile, const QStringList& arguments) {
+    void Start(const Profile& profile, const QStringList& arguments,
+               const QString& program = QStringLiteral(VENTARO_SERVICE)) {
         process.setProcessEnvironment(profile.Environment());
-        process.start(QStringLiteral(VENTARO_SERVICE), arguments);
+        process.start(program, arguments);
     }
     QByteArray Err() {
         err += process.readAllStandardError();
@@ -134,6 +152,9 @@ private slots:
     void checkSaysWhatHistoryIsLike();
     void mqttStateInTheJournal_data();
     void mqttStateInTheJournal();
+    void setupWritesACompleteFile();
+    void setupWithTooFewAnswersWritesNothing();
+    void spacesInsteadOfTheTabAreNamed();
     void stopsInOrder_data();
     void stopsInOrder();
     void secondInstance_data();
@@ -257,13 +278,24 @@ void TestServiceProcess::unreadablePreferences() {
     QVERIFY(QFile::setPermissions(profile.prefsPath, QFileDevice::WriteOwner));
 
     ServiceRun run;
+    // The program as "nobody" runs it: a copy beside the profile, since the checkout may lie
+    // in a folder only its owner may enter.
+    QString program = QStringLiteral(VENTARO_SERVICE);
     if (::geteuid() == 0) {
+        program = profile.root.filePath(QStringLiteral("ventaro-service"));
+        QVERIFY(QFile::copy(QStringLiteral(VENTARO_SERVICE), program));
+        QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                   QFileDevice::ExeOther));
+        const QString why = WhyOthersCannotRun(program);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("cannot run the service as nobody: ") + why));
         run.process.setChildProcessModifier([] {
             if (::setgid(65534) != 0 || ::setuid(65534) != 0)
                 ::_exit(99);
         });
     }
-    run.Start(profile, {QStringLiteral("--config"), profile.prefsPath});
+    run.Start(profile, {QStringLiteral("--config"), profile.prefsPath}, program);
     QVERIFY(run.Finish(10000));
     QVERIFY2(run.process.exitCode() != 99, "could not become an ordinary user");
     QCOMPARE(run.process.exitCode(), 78);
@@ -281,6 +313,95 @@ void TestServiceProcess::check_data() {
     QTest::addColumn<QByteArray>("portLine");
     QTest::newRow("board there") << true << 0 << QByteArray(" (present, opens)\n");
     QTest::newRow("board missing") << false << 69 << QByteArray(" is not present\n");
+}
+
+void TestServiceProcess::setupWritesACompleteFile() {
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(profile.Plug(board));
+    const QString log = profile.root.filePath(QStringLiteral("home/Documents/Gusts.csv"));
+
+    ServiceRun run;
+    run.Start(profile, {QStringLiteral("--setup")});
+    QVERIFY(run.process.waitForStarted());
+    // A wrong answer is asked again; Enter keeps the value in brackets.
+    const QByteArray answers = QFile::encodeName(profile.port) + "\n" // port, by path
+                               + "furlongs\nknots\n"                  // unit, asked again
+                               + QFile::encodeName(log) + "\n"        // log file
+                               + "\n"                                 // log whenever it runs
+                               + "yes\nbroker.test\n1884\nno\nwind\nhunter2\n"; // MQTT
+    run.process.write(answers);
+    run.process.closeWriteChannel();
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+
+    // The questions, with the board's port among those listed.
+    QVERIFY2(run.out.contains(") " + QFile::encodeName(profile.port)), run.out.constData());
+    QVERIFY2(run.out.contains("Please type MPH, KPH, M/S or Knots."), run.out.constData());
+    QVERIFY2(run.out.contains("Wrote \"" + QFile::encodeName(profile.prefsPath) + "\""),
+             run.out.constData());
+    QVERIFY(!run.out.contains("hunter2")); // the password is never shown
+
+    // A complete file, readable by its owner only.
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(profile.prefsPath).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    const QList<QByteArray> lines = ReadAll(profile.prefsPath).split('\n');
+    for (const QByteArray& expected :
+         {"SerialPortStr:\t" + QFile::encodeName(profile.port), QByteArray("Units:\tKnots"),
+          "WindDataFilePath:\t" + QFile::encodeName(log), QByteArray("AutoLogStart:\tTrue"),
+          QByteArray("MqttEnabled:\tTrue"), QByteArray("MqttHost:\tbroker.test"),
+          QByteArray("MqttPort:\t1884"), QByteArray("MqttTLS:\tFalse"),
+          QByteArray("MqttUser:\twind"), QByteArray("MqttPassword:\thunter2"),
+          QByteArray("LogInterval:\t3"), QByteArray("RotorVal:\t2.5"),
+          QByteArray("PrefFileVer\t1")})
+        QVERIFY2(lines.contains(expected), expected.constData());
+    QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QByteArray& line) {
+        return line.startsWith("StationID:\t") && line.size() > 11;
+    }));
+
+    // The service takes it as it is.
+    ServiceRun check;
+    check.Start(profile, {QStringLiteral("--check")});
+    QVERIFY(check.Finish());
+    QCOMPARE(check.process.exitCode(), 0);
+}
+
+void TestServiceProcess::setupWithTooFewAnswersWritesNothing() {
+    Profile profile;
+    QVERIFY(profile.Make());
+    ServiceRun run;
+    run.Start(profile, {QStringLiteral("--setup")});
+    QVERIFY(run.process.waitForStarted());
+    run.process.write("/dev/ventaro-board\nKPH\n");
+    run.process.closeWriteChannel();
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 64);
+    QVERIFY2(run.out.contains("nothing was written"), run.out.constData());
+    QVERIFY(!QFileInfo::exists(profile.prefsPath));
+}
+
+void TestServiceProcess::spacesInsteadOfTheTabAreNamed() {
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\nUnits: KPH\n"));
+    const QByteArray said = "has a line with spaces where the tab between key and value "
+                            "belongs: \"Units: KPH\"";
+
+    ServiceRun check;
+    check.Start(profile, {QStringLiteral("--check")});
+    QVERIFY(check.Finish());
+    QVERIFY2(check.out.contains(said), check.out.constData());
+    // The line is not taken: the unit stays the default.
+    QVERIFY2(check.out.contains(" in MPH\n"), check.out.constData());
+
+    ServiceRun run;
+    run.Start(profile, {});
+    QVERIFY(QTest::qWaitFor([&] { return run.Err().contains(said); }, 15000));
+    QVERIFY(run.err.contains("<4>The preferences file"));
 }
 
 void TestServiceProcess::check() {

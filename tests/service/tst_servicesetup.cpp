@@ -55,6 +55,10 @@ void TestServiceSetup::commandLine_data() {
     QTest::newRow("--check with --config")
         << QStringList{"--check", "--config", "a.txt"} << int(A::Check) << "a.txt"
         << "";
+    QTest::newRow("--debug") << QStringList{"--debug"} << int(A::Run) << ""
+                             << "";
+    QTest::newRow("--help names --debug") << QStringList{"--help"} << int(A::Help) << ""
+                                          << "--debug";
     QTest::newRow("--help") << QStringList{"--help"} << int(A::Help) << ""
                             << "--config <file>";
     QTest::newRow("-h") << QStringList{"-h"} << int(A::Help) << ""
@@ -171,9 +175,9 @@ void TestServiceSetup::defaultsUnderTheFile() {
         QCOMPARE(prefs.FilePath(), path);
         QCOMPARE(prefs.PortName(), QStringLiteral("/dev/ttyUSB7"));
         QVERIFY(prefs.AutoLogStart());
-        QCOMPARE(PrefsModule::GetText(QStringLiteral("Units:")), QStringLiteral("KPH"));
-        QCOMPARE(PrefsModule::GetText(QStringLiteral("LogInterval:")), QStringLiteral("3"));
-        QCOMPARE(PrefsModule::GetText(QStringLiteral("LiveDisplayInterval:")),
+        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("Units:")), QStringLiteral("KPH"));
+        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("LogInterval:")), QStringLiteral("3"));
+        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("LiveDisplayInterval:")),
                  QStringLiteral("Off"));
         // The log's default is in the Documents folder, not beside the chosen file.
         QCOMPARE(prefs.LogPath(), QDir(folders.Documents()).filePath("WindData.csv"));

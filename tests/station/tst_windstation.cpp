@@ -143,6 +143,10 @@ private slots:
     void firmwareBanner();
     void timeOut_data();
     void timeOut();
+    void unplugWhileTimedOutMessageIsUp();
+    void silentBoardSaysNoDataAndRecovers();
+    void boardLookedForFromTheMessage_data();
+    void boardLookedForFromTheMessage();
     void alarmLatchesSendsAAndResets();
     void logTickWritesOneLinePerInterval();
     void logFailureCascade();
@@ -335,6 +339,105 @@ void tst_WindStation::timeOut() {
     QCOMPARE(rig.events.mid(rig.events.size() - expected.size()), expected);
     // The port stays open: a board that starts late still gets through.
     QVERIFY(rig.station.myWeatherData->isOpen());
+}
+
+void tst_WindStation::unplugWhileTimedOutMessageIsUp() {
+    StationRig rig;
+    settings::AutoLogStart.Set(true);
+    rig.station.Init(0);
+    QVERIFY(rig.station.LogTicking());
+    // The board is pulled out while the time-out message is up (its box runs an event loop).
+    QObject::connect(&rig.station, &WindStation::messageForUser, [&rig] {
+        rig.Unplug();
+        QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
+    });
+    rig.Ticks(11);
+    // What counts is the state after the message: the board is gone, not timed out.
+    QCOMPARE(rig.station.State(), WindStation::Connection::Lost);
+    QCOMPARE(rig.events.last(), QStringLiteral("label: Connection Lost"));
+    QVERIFY(!rig.events.contains(QStringLiteral("label: Failed to Connect!")));
+    // And it is looked for, to come back as after any unplug.
+    rig.PlugIn();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.station.State(), WindStation::Connection::Connecting,
+                              3 * WindStation::ReconnectPollMs);
+}
+
+void tst_WindStation::silentBoardSaysNoDataAndRecovers() {
+    StationRig rig;
+    QList<WindStation::Connection> seen;
+    QStringList texts;
+    QObject::connect(&rig.station, &WindStation::connectionChanged,
+                     [&](WindStation::Connection state, const QString& text) {
+                         seen << state;
+                         texts << text;
+                     });
+    rig.station.Init(0);
+    rig.board->write(Line(250, 50));
+    QVERIFY(rig.WaitForReadings(1));
+    QCOMPARE(rig.station.State(), WindStation::Connection::Live);
+
+    // Just under the limit nothing changes; at it, the station says there is no data, once,
+    // and leaves the reading label as it is.
+    rig.clock.now = rig.clock.now.addMSecs(WindStation::SilentAfterMs - 1);
+    rig.station.Silence_Check();
+    QCOMPARE(rig.station.State(), WindStation::Connection::Live);
+    rig.clock.now = rig.clock.now.addMSecs(1);
+    QTRY_COMPARE(rig.station.State(), WindStation::Connection::Silent);
+    rig.clock.now = rig.clock.now.addSecs(30);
+    rig.station.Silence_Check();
+    QCOMPARE(seen.count(WindStation::Connection::Silent), 1);
+    QCOMPARE(texts.last(), QString());
+    QCOMPARE(StationState::Key(rig.station.State()), QStringLiteral("no data"));
+    QVERIFY(rig.station.myWeatherData->isOpen());
+
+    // Lines again: live again by itself, and silent again after another quiet spell.
+    rig.board->write(Line(125, 50));
+    QVERIFY(rig.WaitForReadings(2));
+    QCOMPARE(rig.station.State(), WindStation::Connection::Live);
+    QCOMPARE(rig.readings.last().speed, 20.0);
+    rig.clock.now = rig.clock.now.addMSecs(WindStation::SilentAfterMs);
+    QTRY_COMPARE(rig.station.State(), WindStation::Connection::Silent);
+    QCOMPARE(seen, (QList<WindStation::Connection>{
+                       WindStation::Connection::Connecting, WindStation::Connection::Live,
+                       WindStation::Connection::Silent, WindStation::Connection::Live,
+                       WindStation::Connection::Silent}));
+
+    // A board that is pulled out is lost, never silent.
+    rig.Unplug();
+    QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
+    rig.clock.now = rig.clock.now.addSecs(60);
+    rig.station.Silence_Check();
+    QCOMPARE(rig.station.State(), WindStation::Connection::Lost);
+}
+
+void tst_WindStation::boardLookedForFromTheMessage_data() {
+    QTest::addColumn<bool>("portFound"); // false: the saved port is missing at start
+    QTest::newRow("saved port missing at start") << false;
+    QTest::newRow("port that cannot be opened") << true;
+}
+
+void tst_WindStation::boardLookedForFromTheMessage() {
+    QFETCH(bool, portFound);
+    StationRig rig;
+    settings::AutoLogStart.Set(true);
+    rig.Unplug();
+    // The board comes while the message is still up: it is looked for from the moment the
+    // message is raised, not only once it is dismissed.
+    bool connectedDuringMessage = false;
+    QObject::connect(&rig.station, &WindStation::messageForUser, [&] {
+        rig.PlugIn();
+        connectedDuringMessage = QTest::qWaitFor(
+            [&] { return rig.station.State() == WindStation::Connection::Connecting; },
+            3 * WindStation::ReconnectPollMs);
+    });
+    rig.station.Init(portFound ? 0 : -1);
+    QVERIFY(connectedDuringMessage);
+    QCOMPARE(rig.station.State(), WindStation::Connection::Connecting);
+    // Logging starts as set once the board is there.
+    QVERIFY(rig.station.LogTicking());
+    rig.board->write(Line(250, 50));
+    QVERIFY(rig.WaitForReadings(1));
+    QCOMPARE(rig.station.State(), WindStation::Connection::Live);
 }
 
 void tst_WindStation::alarmLatchesSendsAAndResets() {

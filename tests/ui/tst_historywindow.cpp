@@ -371,7 +371,7 @@ void TstHistoryWindow::remembersItsGeometry() {
     window->move(40, 30);
     const QRect placed = window->geometry();
     window->close();
-    QVERIFY(PrefsModule::HasPrefsItem("HistoryWindowGeometry:"));
+    QVERIFY(PrefsModule::detail::HasPrefsItem("HistoryWindowGeometry:"));
     window = std::make_unique<HistoryWindow>(nullptr, path);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

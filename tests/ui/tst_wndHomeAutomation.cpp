@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(Child<QSpinBox>("edtMqttInterval")->value(), 5);
         QCOMPARE(Child<QCheckBox>("chkMqttDiscovery")->isChecked(), true);
         QCOMPARE(Child<QLineEdit>("edtMqttPassword")->echoMode(), QLineEdit::Password);
-        const QString id = PrefsModule::GetText(QStringLiteral("StationID:"));
+        const QString id = PrefsModule::detail::GetText(QStringLiteral("StationID:"));
         QCOMPARE(Child<QLabel>("staStationID")->text(), id);
         QCOMPARE(Child<QLineEdit>("edtMqttBaseTopic")->placeholderText(), "ventaro/" + id);
         QCOMPARE(Child<QLabel>("staMqttState")->text(), QStringLiteral("off"));
@@ -67,10 +67,11 @@ private slots:
         Child<QCheckBox>("chkMqttTLS")->setChecked(true);
         QTest::mouseClick(Child<QPushButton>("pshSave"), Qt::LeftButton);
         QCOMPARE(saved.size(), 1);
-        QCOMPARE(PrefsModule::GetBoolean(QStringLiteral("MqttEnabled:")), true);
-        QCOMPARE(PrefsModule::GetText(QStringLiteral("MqttHost:")), QStringLiteral("broker.lan"));
-        QCOMPARE(PrefsModule::GetInt32(QStringLiteral("MqttPort:")), 8883);
-        QCOMPARE(PrefsModule::GetBoolean(QStringLiteral("MqttTLS:")), true);
+        QCOMPARE(PrefsModule::detail::GetBoolean(QStringLiteral("MqttEnabled:")), true);
+        QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("MqttHost:")),
+                 QStringLiteral("broker.lan"));
+        QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("MqttPort:")), 8883);
+        QCOMPARE(PrefsModule::detail::GetBoolean(QStringLiteral("MqttTLS:")), true);
         QVERIFY(fx->ReadFile().contains("MqttPassword:\thunter2\n"));
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                 QFileDevice::ReadOther | QFileDevice::WriteOther;

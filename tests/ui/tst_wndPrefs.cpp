@@ -116,7 +116,7 @@ private:
     QLineEdit* Field(const char* name) const { return Child<QLineEdit>(name); }
     void ClickSave() { QTest::mouseClick(Child<QPushButton>("pshSave"), Qt::LeftButton); }
     QString Stored(const char* key) const {
-        return PrefsModule::ToText(PrefsModule::GetPrefsItem(QLatin1String(key)));
+        return PrefsModule::ToText(PrefsModule::detail::GetPrefsItem(QLatin1String(key)));
     }
     // Fills every field that a check looks at with a passing value and picks a port.
     void MakeValid();
@@ -379,7 +379,7 @@ void tst_wndPrefs::initFillsControls() {
     QFETCH(QString, control);
     QFETCH(QVariant, shown);
 
-    PrefsModule::SetPrefsItem(key, stored);
+    PrefsModule::detail::SetPrefsItem(key, stored);
     Open();
     QWidget* widget = window->findChild<QWidget*>(control);
     QVERIFY(widget);
@@ -395,14 +395,14 @@ void tst_wndPrefs::initFillsControls() {
 }
 
 void tst_wndPrefs::unknownUnitLeavesNoSelectionAndStoresEmpty() {
-    PrefsModule::SetPrefsItem(QStringLiteral("Units:"), QStringLiteral("Furlongs"));
+    PrefsModule::detail::SetPrefsItem(QStringLiteral("Units:"), QStringLiteral("Furlongs"));
     Open();
     QCOMPARE(Child<QComboBox>("popUnits")->currentIndex(), -1);
     QCOMPARE(Child<QLabel>("StaticText5")->text(), QStringLiteral("Label:"));
     MakeValid();
     ClickSave();
     QCOMPARE(fixture->dialogs.messages, QStringList());
-    QCOMPARE(PrefsModule::GetPrefsItem(QStringLiteral("Units:")), QVariant(QString()));
+    QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("Units:")), QVariant(QString()));
 }
 
 void tst_wndPrefs::changingUnitChangesOnlyTheLabel() {
@@ -456,7 +456,7 @@ void tst_wndPrefs::smoothingArrows() {
     QFETCH(QString, arrow);
     QFETCH(QString, after);
 
-    PrefsModule::SetPrefsItem(QStringLiteral("DirSmoothVal:"), start);
+    PrefsModule::detail::SetPrefsItem(QStringLiteral("DirSmoothVal:"), start);
     Open();
     QWidget* focused = QApplication::focusWidget();
     auto* button = window->findChild<QToolButton*>(QStringLiteral("LittleArrows1") + arrow);
@@ -513,7 +513,7 @@ void tst_wndPrefs::rotorValueKeptUnlessEdited() {
     QFETCH(QString, stored);
     QFETCH(bool, inMask);
 
-    PrefsModule::SetPrefsItem(QStringLiteral("RotorVal:"), stored);
+    PrefsModule::detail::SetPrefsItem(QStringLiteral("RotorVal:"), stored);
     Open();
     QLineEdit* rotor = Field("edtRotorVal");
     // What the field shows is the stored value, never a shifted one.
@@ -646,22 +646,24 @@ void tst_wndPrefs::saveChecks() {
     Child<QCheckBox>("chkPostInternet")->setChecked(true); // a second edit, to see it not stored
     QLineEdit* edit = window->findChild<QLineEdit*>(field);
     QVERIFY(edit);
-    const QString storedBefore = PrefsModule::GetText(key);
+    const QString storedBefore = PrefsModule::detail::GetText(key);
     edit->setText(typed);
     ClickSave();
 
     QCOMPARE(edit->text(), fieldAfter);
     if (message.isEmpty()) {
         QCOMPARE(fixture->dialogs.messages, QStringList());
-        QCOMPARE(PrefsModule::GetPrefsItem(key), QVariant(typed));
-        QCOMPARE(PrefsModule::GetPrefsItem(QStringLiteral("PostInternet:")), QVariant(true));
+        QCOMPARE(PrefsModule::detail::GetPrefsItem(key), QVariant(typed));
+        QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("PostInternet:")),
+                 QVariant(true));
         QVERIFY(QFile::exists(fixture->PrefsPath()));
         QCOMPARE(host.calls, QStringList{QStringLiteral("Init")});
         QTRY_VERIFY(window.isNull()); // closed and deleted
     } else {
         QCOMPARE(fixture->dialogs.messages, QStringList{message});
-        QCOMPARE(PrefsModule::GetText(key), storedBefore);
-        QCOMPARE(PrefsModule::GetPrefsItem(QStringLiteral("PostInternet:")), QVariant(false));
+        QCOMPARE(PrefsModule::detail::GetText(key), storedBefore);
+        QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("PostInternet:")),
+                 QVariant(false));
         QVERIFY(!QFile::exists(fixture->PrefsPath()));
         QCOMPARE(host.calls, QStringList());
         QVERIFY(window->isVisible());
@@ -725,7 +727,7 @@ void tst_wndPrefs::saveStoresKindsAndWritesFile() {
     ClickSave();
     QCOMPARE(fixture->dialogs.messages, QStringList());
 
-    using PrefsModule::GetPrefsItem;
+    using PrefsModule::detail::GetPrefsItem;
     QCOMPARE(GetPrefsItem(QStringLiteral("PostInternet:")), QVariant(true));
     QCOMPARE(GetPrefsItem(QStringLiteral("DirInvert")), QVariant(false));
     QCOMPARE(GetPrefsItem(QStringLiteral("AutoLogStart:")), QVariant(true));
@@ -751,8 +753,8 @@ void tst_wndPrefs::saveStoresKindsAndWritesFile() {
 
     // What was written reads back the same after a restart.
     PrefsFixture::Reload();
-    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("AveMethod:")), 4);
-    QCOMPARE(PrefsModule::GetBoolean(QStringLiteral("PostInternet:")), true);
+    QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("AveMethod:")), 4);
+    QCOMPARE(PrefsModule::detail::GetBoolean(QStringLiteral("PostInternet:")), true);
 }
 
 void tst_wndPrefs::saveCreatesMissingLogFile() {
@@ -827,7 +829,7 @@ void tst_wndPrefs::missingDocumentsFolderIsCreatedForTheLog() {
     // An account that has never had a Documents folder.
     QVERIFY(QDir(fixture->folders.Documents()).removeRecursively());
     const QString log = fixture->folders.Path(relative);
-    PrefsModule::SetPrefsItem(QStringLiteral("WindDataFilePath:"), log);
+    PrefsModule::detail::SetPrefsItem(QStringLiteral("WindDataFilePath:"), log);
     Open(true);
     MakeValid();
     ClickSave();
@@ -927,16 +929,16 @@ void tst_wndPrefs::numericFieldsTakeOnlyTheirNumbers() {
     QCOMPARE(edit->text(), shown);
 
     // The checks of Save run on what the field took, in their order, with their messages.
-    const QString storedBefore = PrefsModule::GetText(key);
+    const QString storedBefore = PrefsModule::detail::GetText(key);
     ClickSave();
     if (message.isEmpty()) {
         QCOMPARE(fixture->dialogs.messages, QStringList());
-        QCOMPARE(PrefsModule::GetText(key), shown);
+        QCOMPARE(PrefsModule::detail::GetText(key), shown);
         QTRY_VERIFY(window.isNull());
     } else {
         QCOMPARE(fixture->dialogs.messages, QStringList{message});
         QCOMPARE(edit->text(), reset);
-        QCOMPARE(PrefsModule::GetText(key), storedBefore);
+        QCOMPARE(PrefsModule::detail::GetText(key), storedBefore);
         QVERIFY(window->isVisible());
     }
 }
@@ -1084,7 +1086,8 @@ void tst_wndPrefs::setChoosesLogFile() {
     QFETCH(QString, answer);
     QFETCH(QString, folderAsked);
 
-    PrefsModule::SetPrefsItem(QStringLiteral("WindDataFilePath:"), fixture->folders.Path(current));
+    PrefsModule::detail::SetPrefsItem(QStringLiteral("WindDataFilePath:"),
+                                      fixture->folders.Path(current));
     fixture->dialogs.saveAnswers << (answer.isEmpty() ? QString() : fixture->folders.Path(answer));
     Open();
     QTest::mouseClick(Child<QPushButton>("pshSet"), Qt::LeftButton);

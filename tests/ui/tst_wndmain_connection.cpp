@@ -181,6 +181,10 @@ void TestWndMainConnection::watchdog() {
         rig.window->Timer2_Action();
 
     QCOMPARE(rig.Reading(), label);
+    // Whole: a status text is fitted to the label as a reading is, never cut off.
+    QVERIFY2(QFontMetrics(rig.window->staWindSpeed->font()).horizontalAdvance(rig.Reading()) <=
+                 rig.window->staWindSpeed->width(),
+             qPrintable(rig.Reading()));
     QCOMPARE(rig.dialogs.messages, messages);
     QCOMPARE(rig.window->Station()->myWeatherData->isOpen(), portOpen);
     QCOMPARE(rig.window->Station()->ConnectCounter, counterBefore + ticks);

@@ -3,8 +3,8 @@
 // application; and the About window's firmware line before and after the board's first line.
 #include "MainWindowRig.h"
 
-#include "ui/about/wndAbout.h"
 #include "platform/Version.h"
+#include "ui/about/wndAbout.h"
 #include "ui/prefs/wndPrefs.h"
 
 #include <QAction>
@@ -35,7 +35,7 @@ QString VersionLine() {
 QMap<QString, QString> StoreAsText() {
     QMap<QString, QString> items;
     for (const QString& key : PrefsModule::Keys())
-        items.insert(key, PrefsModule::ToText(PrefsModule::GetPrefsItem(key)));
+        items.insert(key, PrefsModule::ToText(PrefsModule::detail::GetPrefsItem(key)));
     return items;
 }
 

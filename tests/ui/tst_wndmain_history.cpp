@@ -4,10 +4,11 @@
 #include "MainWindowRig.h"
 #include "UnwritableFolder.h"
 
-#include "ui/main/MenuBar1.h"
-#include "ui/history/HistoryWindow.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/history/SpeedChart.h"
+#include "ui/main/MenuBar1.h"
 
 #include <QAction>
 #include <QLabel>
@@ -23,6 +24,9 @@ private slots:
     void recordsMetresPerSecond();
     void viewHistoryOpensTheWindow();
     void unwritableHistoryIsToldOnce();
+    void noSampleTextBehindTheFirstMessage();
+    void emptyAlarmSpeedIsAnAlarmAtZero();
+    void everyRefusedLineIsRejected();
     void networksShowInTheHealthHeader();
 };
 
@@ -110,6 +114,56 @@ void TestWndMainHistory::unwritableHistoryIsToldOnce() {
     // Readings go on.
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 0), QStringLiteral("10.0  MPH  N")));
     QCOMPARE(rig.dialogs.messages.size(), 1);
+}
+
+void TestWndMainHistory::noSampleTextBehindTheFirstMessage() {
+    MainWindowRig rig;
+    QVERIFY(QDir().mkpath(rig.folders.Data()));
+    UnwritableFolder locked(rig.folders.Data());
+    if (!locked.ok)
+        QSKIP("cannot make a folder unwritable here");
+    // What the reading label shows behind the first message of the start.
+    QStringList behind;
+    rig.dialogs.onMessage = [&](const QString&) {
+        if (auto* label = rig.window->findChild<QLabel*>(QStringLiteral("staWindSpeed")))
+            behind << label->text();
+    };
+    QVERIFY(rig.Start());
+    QTRY_VERIFY(!behind.isEmpty());
+    QVERIFY2(!behind.first().contains(QLatin1String("100.7")), qPrintable(behind.first()));
+}
+
+void TestWndMainHistory::emptyAlarmSpeedIsAnAlarmAtZero() {
+    // An empty alarm speed latches the alarm at the first speed above 0: the History window
+    // draws its line at 0 rather than calling it no alarm.
+    MainWindowRig rig;
+    QVERIFY(rig.Start({{QStringLiteral("AlarmSpeed:"), QString()}}));
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 0), QStringLiteral("10.0  MPH  N")));
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    rig.window->ViewHistory()->trigger();
+    HistoryWindow* history = rig.window->History();
+    QVERIFY(history);
+    auto* chart = history->findChild<SpeedChart*>();
+    QVERIFY(chart);
+    QCOMPARE(chart->Alarm(), std::optional<double>(0.0));
+}
+
+void TestWndMainHistory::everyRefusedLineIsRejected() {
+    MainWindowRig rig;
+    QVERIFY(rig.Start());
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 0), QStringLiteral("10.0  MPH  N")));
+    rig.window->ViewHistory()->trigger();
+    HistoryWindow* history = rig.window->History();
+    QVERIFY(history);
+    // A bad checksum, a line of three fields and one of five: three refused lines.
+    QVERIFY(rig.Feed(QByteArray("250,0,110,1\r\n250,0,360\r\n1,2,3,4,5\r\n") +
+                         MainWindowRig::Line(125, 0),
+                     QStringLiteral("20.0  MPH  N")));
+    QTRY_VERIFY2(history->staHealth->text().contains("2 accepted, 3 rejected"),
+                 qPrintable(history->staHealth->text()));
+    QCOMPARE(rig.window->Station()->RejectedLines(),
+             (QList<QPair<QString, quint64>>{{QStringLiteral("checksum"), 1},
+                                             {QStringLiteral("fields"), 2}}));
 }
 
 void TestWndMainHistory::networksShowInTheHealthHeader() {

@@ -269,10 +269,10 @@ void TestWndMainLayout::placeStoredAndRestored() {
 
     PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
     PrefsModule::LoadPrefs();
-    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowLeft:")), 210);
-    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowTop:")), 150);
-    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowWidth:")), stored.width());
-    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowHeight:")), stored.height());
+    QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowLeft:")), 210);
+    QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowTop:")), 150);
+    QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowWidth:")), stored.width());
+    QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowHeight:")), stored.height());
 
     // The next run opens at the same place: normal mode at the normal size, debug mode at
     // the stored size.
@@ -356,7 +356,7 @@ void TestWndMainLayout::closeWithoutReceiver() {
     QVERIFY(!rig.window->isVisible());
     PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
     PrefsModule::LoadPrefs();
-    QCOMPARE(PrefsModule::GetInt32(QStringLiteral("WindowWidth:")), 585);
+    QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowWidth:")), 585);
 }
 
 void TestWndMainLayout::menuCommands() {

@@ -3,6 +3,7 @@
 #include "history/HistoryRecorder.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
 #include "ui/history/DirectionChart.h"
 #include "ui/history/SpeedChart.h"
 #include "ui/history/WindRoseView.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-const QString kGeometryKey = QStringLiteral("HistoryWindowGeometry:");
-const QString kRangeKey = QStringLiteral("HistoryRange:");
 
 QString Iso(qint64 t) {
     return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(Qt::ISODate);
@@ -160,9 +159,9 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     SetHealth(StationHealth{});
     // The range chosen last time, else the last 10 minutes.
     qint64 range = 600;
-    if (PrefsModule::HasPrefsItem(kRangeKey) &&
-        Ranges().contains(qint64(PrefsModule::GetInt32(kRangeKey))))
-        range = PrefsModule::GetInt32(kRangeKey);
+    if (settings::HistoryRange.Stored() &&
+        Ranges().contains(qint64(settings::HistoryRange.Int32())))
+        range = settings::HistoryRange.Int32();
     ShowRange(range);
 }
 
@@ -249,7 +248,7 @@ void HistoryWindow::ShowMessage(const QString& text) {
 void HistoryWindow::ShowRange(qint64 seconds) {
     span = seconds;
     if (Ranges().contains(seconds))
-        PrefsModule::SetPrefsItem(kRangeKey, qint32(seconds));
+        settings::HistoryRange.Set(qint32(seconds));
     LightRangeButton(seconds);
     // CSV rows that suit the range: minutes up to a day, hours up to a month, then days.
     const qint64 rows = seconds <= 86400 ? 60 : seconds <= 31 * 86400 ? 3600 : 86400;
@@ -458,8 +457,9 @@ void HistoryWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!restored) {
         restored = true;
-        if (PrefsModule::HasPrefsItem(kGeometryKey))
-            restoreGeometry(QByteArray::fromBase64(PrefsModule::GetText(kGeometryKey).toLatin1()));
+        if (settings::HistoryWindowGeometry.Stored())
+            restoreGeometry(
+                QByteArray::fromBase64(settings::HistoryWindowGeometry.Text().toLatin1()));
     }
     timer->start();
     RefreshFigures();
@@ -468,7 +468,7 @@ void HistoryWindow::showEvent(QShowEvent* event) {
 }
 
 void HistoryWindow::closeEvent(QCloseEvent* event) {
-    PrefsModule::SetPrefsItem(kGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+    settings::HistoryWindowGeometry.Set(QString::fromLatin1(saveGeometry().toBase64()));
     timer->stop();
     QWidget::closeEvent(event);
 }

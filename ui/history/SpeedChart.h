@@ -15,6 +15,7 @@ public:
     // `perMps`: the unit's value of 1 m/s.
     void SetUnit(const QString& name, double perMps);
     void SetAlarm(std::optional<double> speedInUnit);
+    std::optional<double> Alarm() const { return alarm; }
     ValueScale Scale() const;
 
     // The colours of the layers, for the chart and its legend.

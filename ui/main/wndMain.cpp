@@ -154,6 +154,8 @@ void wndMain::CreateControls() {
     pReadingFont = staWindSpeed->font();
     pReadingMetrics = QFontMetrics(pReadingFont);
     pFittedFont = pReadingFont;
+    pFittedBase = pReadingFont;
+    pStatusFont = pReadingFont;
 
     GroupBox2 = new QGroupBox(w);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));

@@ -185,6 +185,10 @@ private:
     void ShowDateTime(QLabel* label, const QDateTime& when);
     // Shows a reading in the reading label in its reading font, fitted to the label's width.
     void ShowFitted(QLabel* label, const QString& text);
+    // The same from `base` (the status font for connection texts).
+    void ShowFitted(QLabel* label, const QString& text, const QFont& base);
+    // Shows a connection or start-up text in the reading label, fitted as a reading is.
+    void ShowStatus(const QString& text);
     // Places the debug controls for the current content size.
     void PlaceDebugControls();
     // Keeps a restored position on a screen, so a window stored on a monitor that has since
@@ -203,6 +207,9 @@ private:
     QFont pReadingFont;
     QFontMetrics pReadingMetrics{QFont()};
     QFont pFittedFont;
+    QFont pFittedBase; // the font the last fitted text started from
+    // The status texts' font: the reading font, 12 pixels after a firmware error.
+    QFont pStatusFont;
     static constexpr int MinReadingPixels = 16;
     WindStation* myStation = nullptr;
     bool pClosed = false;

@@ -12,19 +12,20 @@
 #include <QPlainTextEdit>
 
 void wndMain::Event_Open() {
+    // The label's design-time text is not a reading: gone before any message of the start
+    // can show the window behind it.
+    staWindSpeed->clear();
     // History records from the start of the run, and can be looked at even without a board.
     myStation->StartHistory();
     QString title = QStringLiteral("Ventaro ") + platform::version::ShortVersion();
     if (TheApp().DebugMode)
         title += QStringLiteral("  DebugMode");
     setWindowTitle(title);
-    // The label's design-time text is not a reading.
-    staWindSpeed->clear();
 
     if (TheApp().SerialPortIndex == -1) {
         // First launch, or the saved board is not plugged in: the user sets up the
         // preferences, whose Save runs Init (and whose Cancel quits).
-        staWindSpeed->setText(QStringLiteral("First Launch"));
+        ShowStatus(QStringLiteral("First Launch"));
         platform::dialogs().Message(QStringLiteral("Please set up your preferences."), this);
         if (pClosed)
             return; // the application was asked to quit while the message was up
@@ -68,19 +69,21 @@ void wndMain::Timer2_Action() {
 void wndMain::Station_WatchdogTicked() {
     const QString shown = staWindSpeed->text();
     if (shown.size() <= 16)
-        staWindSpeed->setText(shown + QLatin1Char('.'));
+        ShowStatus(shown + QLatin1Char('.'));
     else
-        staWindSpeed->setText(QStringLiteral("Connecting"));
+        ShowStatus(QStringLiteral("Connecting"));
 }
 
 void wndMain::Station_ConnectionChanged(WindStation::Connection state, const QString& text) {
-    if (state == WindStation::Connection::FirmwareError) {
-        QFont font = staWindSpeed->font();
-        font.setPixelSize(12);
-        staWindSpeed->setFont(font);
-    }
+    // The firmware error shrinks the status texts for the rest of the run.
+    if (state == WindStation::Connection::FirmwareError)
+        pStatusFont.setPixelSize(12);
     if (!text.isEmpty())
-        staWindSpeed->setText(text);
+        ShowStatus(text);
+}
+
+void wndMain::ShowStatus(const QString& text) {
+    ShowFitted(staWindSpeed, text, pStatusFont);
 }
 
 void wndMain::Event_Close() {

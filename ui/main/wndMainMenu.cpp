@@ -255,8 +255,8 @@ bool wndMain::ViewHistory_Action() {
     }
     if (myStation->myDisplaySpeedSensor) {
         myHistoryWindow->SetUnit(myStation->Units(), myStation->UnitsPerMps());
-        const double alarm = myStation->AlarmSpeed();
-        myHistoryWindow->SetAlarm(alarm > 0 ? std::optional(alarm) : std::nullopt);
+        // Every setting is an alarm: an empty or zero one latches at the first speed above 0.
+        myHistoryWindow->SetAlarm(myStation->AlarmSpeed());
     }
     myHistoryWindow->show();
     myHistoryWindow->raise();

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include <algorithm>
+
 void wndMain::ShowReading(const StationReading& reading) {
     const QString gap = QStringLiteral("  ");
     ShowFitted(staWindSpeed, platform::FormatTenths(reading.speed) + gap + reading.units + gap +
@@ -34,13 +36,20 @@ void wndMain::ShowReading(const StationReading& reading) {
 }
 
 void wndMain::ShowFitted(QLabel* label, const QString& text) {
-    if (label->text() == text && label->font() == pFittedFont)
+    ShowFitted(label, text, pReadingFont);
+}
+
+void wndMain::ShowFitted(QLabel* label, const QString& text, const QFont& base) {
+    if (label->text() == text && label->font() == pFittedFont && pFittedBase == base)
         return;
-    // The reading's own size and weight, even after an error shown in a smaller font; a text
-    // wider than the label is drawn condensed, then smaller, rather than cut off.
-    QFont font = pReadingFont;
+    // The text's own size and weight (a reading's even after an error shown in a smaller
+    // font); a text wider than the label is drawn condensed, then smaller, rather than cut off.
+    QFont font = base;
+    pFittedBase = base;
     const int room = label->width();
-    if (pReadingMetrics.horizontalAdvance(text) > room) {
+    const bool wide = &base == &pReadingFont ? pReadingMetrics.horizontalAdvance(text) > room
+                                             : QFontMetrics(base).horizontalAdvance(text) > room;
+    if (wide) {
         bool fits = false;
         for (int stretch : {int(QFont::SemiCondensed), int(QFont::Condensed)}) {
             font.setStretch(stretch);
@@ -49,7 +58,7 @@ void wndMain::ShowFitted(QLabel* label, const QString& text) {
                 break;
             }
         }
-        while (!fits && font.pixelSize() > MinReadingPixels) {
+        while (!fits && font.pixelSize() > std::min(MinReadingPixels, base.pixelSize())) {
             font.setPixelSize(font.pixelSize() - 1);
             fits = QFontMetrics(font).horizontalAdvance(text) <= room;
         }

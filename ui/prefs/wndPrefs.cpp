@@ -6,6 +6,7 @@
 #include "platform/TextNumbers.h"
 #include "prefs/PrefsHost.h"
 #include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -262,27 +263,26 @@ void wndPrefs::edtRotorVal_Open() {
 }
 
 void wndPrefs::init() {
-    using namespace PrefsModule;
-    SelectMatching(popUnits, GetText(QStringLiteral("Units:")));
+    SelectMatching(popUnits, settings::Units.Text());
     popPort->setCurrentIndex(-1);
-    SelectMatching(popPort, GetText(QStringLiteral("SerialPortStr:")));
-    SelectMatching(popLiveDisplayInterval, GetText(QStringLiteral("LiveDisplayInterval:")));
-    edtlogfile->setPlainText(GetText(QStringLiteral("WindDataFilePath:")));
-    edtLogInterval->setText(GetText(QStringLiteral("LogInterval:")));
-    chkPostInternet->setChecked(GetBoolean(QStringLiteral("PostInternet:")));
-    chkDirInvert->setChecked(GetBoolean(QStringLiteral("DirInvert")));
+    SelectMatching(popPort, settings::SerialPortStr.Text());
+    SelectMatching(popLiveDisplayInterval, settings::LiveDisplayInterval.Text());
+    edtlogfile->setPlainText(settings::WindDataFilePath.Text());
+    edtLogInterval->setText(settings::LogInterval.Text());
+    chkPostInternet->setChecked(settings::PostInternet.Boolean());
+    chkDirInvert->setChecked(settings::DirInvert.Boolean());
     // A method number from a hand-edited file may be out of range: show the first method then.
-    const qint32 method = GetInt32(QStringLiteral("AveMethod:"));
+    const qint32 method = settings::AveMethod.Int32();
     popAveMeth->setCurrentIndex(method >= 0 && method < popAveMeth->count() ? method : 0);
-    chkAutoLogStart->setChecked(GetBoolean(QStringLiteral("AutoLogStart:")));
-    edtAlarmSpeed->setText(GetText(QStringLiteral("AlarmSpeed:")));
-    ShowRotorValue(GetText(QStringLiteral("RotorVal:")));
-    edtDirSmoothVal->setText(GetText(QStringLiteral("DirSmoothVal:")));
-    edtDirAdjust->setText(GetText(QStringLiteral("DirAdjustVal:")));
-    edtDirMinVolt->setText(GetText(QStringLiteral("MinVoltCal")));
-    edtDirMaxVolt->setText(GetText(QStringLiteral("MaxVoltCal")));
-    edtUrl->setText(GetText(QStringLiteral("Url:")));
-    edtLiveDisplayURL->setText(GetText(QStringLiteral("LiveDisplayURL:")));
+    chkAutoLogStart->setChecked(settings::AutoLogStart.Boolean());
+    edtAlarmSpeed->setText(settings::AlarmSpeed.Text());
+    ShowRotorValue(settings::RotorVal.Text());
+    edtDirSmoothVal->setText(settings::DirSmoothVal.Text());
+    edtDirAdjust->setText(settings::DirAdjustVal.Text());
+    edtDirMinVolt->setText(settings::MinVoltCal.Text());
+    edtDirMaxVolt->setText(settings::MaxVoltCal.Text());
+    edtUrl->setText(settings::Url.Text());
+    edtLiveDisplayURL->setText(settings::LiveDisplayURL.Text());
 }
 
 void wndPrefs::ShowRotorValue(const QString& stored) {
@@ -464,24 +464,23 @@ bool wndPrefs::PrepareLogFile() {
 }
 
 void wndPrefs::StoreSettings() {
-    using PrefsModule::SetPrefsItem;
-    SetPrefsItem(QStringLiteral("LogInterval:"), edtLogInterval->text());
-    SetPrefsItem(QStringLiteral("SerialPortStr:"), popPort->currentText());
-    SetPrefsItem(QStringLiteral("Units:"),
-                 popUnits->currentIndex() < 0 ? QString() : popUnits->currentText());
-    SetPrefsItem(QStringLiteral("PostInternet:"), chkPostInternet->isChecked());
-    SetPrefsItem(QStringLiteral("DirInvert"), chkDirInvert->isChecked());
-    SetPrefsItem(QStringLiteral("AveMethod:"), qint32(popAveMeth->currentIndex()));
-    SetPrefsItem(QStringLiteral("AutoLogStart:"), chkAutoLogStart->isChecked());
-    SetPrefsItem(QStringLiteral("AlarmSpeed:"), edtAlarmSpeed->text());
+    // In this order, each in the kind the file has always held it in.
+    settings::LogInterval.Set(edtLogInterval->text());
+    settings::SerialPortStr.Set(popPort->currentText());
+    settings::Units.Set(popUnits->currentIndex() < 0 ? QString() : popUnits->currentText());
+    settings::PostInternet.Set(chkPostInternet->isChecked());
+    settings::DirInvert.Set(chkDirInvert->isChecked());
+    settings::AveMethod.Set(qint32(popAveMeth->currentIndex()));
+    settings::AutoLogStart.Set(chkAutoLogStart->isChecked());
+    settings::AlarmSpeed.Set(edtAlarmSpeed->text());
     if (RotorValueEdited())
-        SetPrefsItem(QStringLiteral("RotorVal:"), edtRotorVal->text());
-    SetPrefsItem(QStringLiteral("DirSmoothVal:"), edtDirSmoothVal->text());
-    SetPrefsItem(QStringLiteral("DirAdjustVal:"), edtDirAdjust->text());
-    SetPrefsItem(QStringLiteral("MinVoltCal"), edtDirMinVolt->text());
-    SetPrefsItem(QStringLiteral("MaxVoltCal"), edtDirMaxVolt->text());
-    SetPrefsItem(QStringLiteral("Url:"), edtUrl->text());
-    SetPrefsItem(QStringLiteral("LiveDisplayURL:"), edtLiveDisplayURL->text());
-    SetPrefsItem(QStringLiteral("LiveDisplayInterval:"), popLiveDisplayInterval->currentText());
-    SetPrefsItem(QStringLiteral("WindDataFilePath:"), edtlogfile->toPlainText());
+        settings::RotorVal.Set(edtRotorVal->text());
+    settings::DirSmoothVal.Set(edtDirSmoothVal->text());
+    settings::DirAdjustVal.Set(edtDirAdjust->text());
+    settings::MinVoltCal.Set(edtDirMinVolt->text());
+    settings::MaxVoltCal.Set(edtDirMaxVolt->text());
+    settings::Url.Set(edtUrl->text());
+    settings::LiveDisplayURL.Set(edtLiveDisplayURL->text());
+    settings::LiveDisplayInterval.Set(popLiveDisplayInterval->currentText());
+    settings::WindDataFilePath.Set(edtlogfile->toPlainText());
 }
