@@ -10,7 +10,7 @@
 // accepts a line when its field count and checksum are right, keeps its fields and notifies
 // the observers. Also remembers the firmware version, counts bad checksums, keeps the last raw
 // batch and sends the one-character commands "A" and "F".
-class WeatherData : public QSerialPort, public Observable {
+class WeatherData : public QSerialPort, public Observable { // Described name.
     Q_OBJECT
 public:
     // Bytes kept waiting for a line end. Beyond this the complete lines among them are
@@ -40,13 +40,13 @@ public:
 
     // The text of field `index` of the current line. On an empty field list or an index outside
     // it: emits wrongBoard() with the text for the user, returns "-2" or "-1".
-    QString getMessage(qint32 index);
-    QString RawMessage() const { return pRawMessage; }
-    QString GetFirmwareVersion() const { return FirmwareVersion; }
-    qint32 GetBadMessageCount() const { return badMessageCount; }
+    QString getMessage(qint32 index);                              // Described name.
+    QString RawMessage() const { return pRawMessage; }             // Described name.
+    QString GetFirmwareVersion() const { return FirmwareVersion; } // Described name.
+    qint32 GetBadMessageCount() const { return badMessageCount; }  // Described name.
 
-    void addObserver(Observer* observer) override;
-    void removeObserver(Observer* observer) override;
+    void addObserver(Observer* observer) override;    // Described name.
+    void removeObserver(Observer* observer) override; // Described name.
 
     // Closing, however it is asked for, ends delivery: lines still waiting in a batch that is
     // being processed are dropped.
@@ -66,17 +66,17 @@ Q_SIGNALS:
     void wrongBoard(const QString& text);
 
 protected:
-    void Event_DataAvailable();
-    void receiveData(const QString& line);
-    void notifyObservers() override;
+    void Event_DataAvailable();            // Described name.
+    void receiveData(const QString& line); // Described name.
+    void notifyObservers() override;       // Described name.
 
-    QList<Observer*> observers;
-    QStringList messages;
-    QString pRawMessage;
-    QString pDelimiter;
-    qint32 pNumMessages = 0;
-    QString FirmwareVersion;
-    qint32 badMessageCount = 0;
+    QList<Observer*> observers; // Described name.
+    QStringList messages;       // Described name.
+    QString pRawMessage;        // Described name.
+    QString pDelimiter;         // Described name.
+    qint32 pNumMessages = 0;    // Described name.
+    QString FirmwareVersion;    // Described name.
+    qint32 badMessageCount = 0; // Described name.
 
 private:
     void SetUp(const QString& portName);

@@ -5,37 +5,37 @@
 // The application's one settings store: a map from key text to a value (text, Int32 or
 // Boolean), kept in memory and persisted as "key<TAB>encoded value" lines in a UTF-8 file in the
 // user's preferences folder (platform::folders().Preferences()).
-namespace PrefsModule {
+namespace PrefsModule { // Described name.
 
 // The most bytes LoadPrefs reads from the file (a real one is about a kilobyte).
 inline constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 // Starts a new, empty map for `fileName` ("MyPrefs.txt" when empty) holding only "PrefFileVer".
-void Init(const QString& fileName, qint32 version);
+void Init(const QString& fileName, qint32 version); // Described name.
 // Reads the file, when there is one, line by line through ParseLine; CR, LF and CR LF all end a
 // line. Silent when absent. Only the first MaxFileBytes are read (the line cut there is dropped),
 // so a wrong or damaged file cannot take unbounded memory.
-void LoadPrefs();
+void LoadPrefs(); // Described name.
 // Splits "key<TAB>value[<TAB>ignored]", decodes the value, stores it as text.
-void ParseLine(const QString& line);
+void ParseLine(const QString& line); // Described name.
 // Writes the whole map, replacing the file atomically, readable and writable by its owner only
 // (mode 0600: it may hold a password). Returns false (and leaves the old file
 // and the map untouched) when the folder or file cannot be written.
-bool SavePrefs();
+bool SavePrefs(); // Described name.
 // The value under `key`; a missing key shows "Prefs Item not found!" and gives empty text.
-QVariant GetPrefsItem(const QVariant& key);
+QVariant GetPrefsItem(const QVariant& key); // Described name.
 // Stores `value` (a QString, qint32 or bool) under `key`, in memory only.
-void SetPrefsItem(const QVariant& key, const QVariant& value);
+void SetPrefsItem(const QVariant& key, const QVariant& value); // Described name.
 // Whether `key` is in the map (no message).
 bool HasPrefsItem(const QString& key);
 
-QString EncodeString(const QString& text);
-QString DecodeString(const QString& text);
-void RunUnitTests();
-void AssertEqual(const QString& expected, const QString& actual);
+QString EncodeString(const QString& text);                        // Described name.
+QString DecodeString(const QString& text);                        // Described name.
+void RunUnitTests();                                              // Described name.
+void AssertEqual(const QString& expected, const QString& actual); // Described name.
 // Shows the file selected in the desktop file manager (or its folder); nothing when empty or
 // missing. When neither can be shown, says so in a message with the folder.
-void Reveal(const QString& path);
+void Reveal(const QString& path); // Described name.
 
 // The absolute path of the preferences file.
 QString FilePath();

@@ -44,14 +44,14 @@ public:
 
     // Debug mode adds debugLine() signals: raw batches at each watchdog tick, log file texts.
     void SetDebugMode(bool on) { pDebugMode = on; }
-    bool DebugMode() const { return pDebugMode; }
+    bool DebugMode() const { return pDebugMode; } // Described name.
 
     // --- Connection (WindStationConnection.cpp)
     // Builds the sensors from the settings and a receiver on port `portIndex` of the serial
     // port list (-1: none chosen), opens it and starts the watchdog.
     void Init(qint32 portIndex);
     // One watchdog tick: the firmware test from the sixth, the time-out after the tenth.
-    void Timer2_Action();
+    void Timer2_Action(); // Described name.
     // The board went away: keeps the statistics and looks for it every two seconds.
     void Receiver_DeviceLost();
     // One look for the lost board; reconnects when its port is back.
@@ -64,7 +64,7 @@ public:
 
     // --- Readings (WindStationReading.cpp)
     // Called by the receiver for every accepted line.
-    void update() override;
+    void update() override; // Described name.
     // Resets the read-out's statistics and the alarm, and sends "F" to the board.
     void ResetDisplays();
     // Sends "A" to the board, as a latched alarm does.
@@ -80,13 +80,13 @@ public:
     qint32 BadMessageCount() const;
 
     // --- Wind log (WindStationLogging.cpp)
-    void StartLogging();
-    void StopLogging();
+    void StartLogging(); // Described name.
+    void StopLogging();  // Described name.
     // Appends `text` to the log file. Returns false when it could not be written, after the
     // user was told and logging off was asked for.
-    bool LogToFile(const QString& text);
+    bool LogToFile(const QString& text); // Described name.
     // One log tick: the interval's line, its summary post, and a new interval.
-    void Timer1_Action();
+    void Timer1_Action(); // Described name.
     bool LogTicking() const;
     QString LogPath() const;
 
@@ -100,8 +100,8 @@ public:
     static QString HistoryPath(); // <data folder>/ventaro/history.sqlite
 
     // --- Web posting (WindStationPosting.cpp)
-    void LogToInternet();
-    void PostLiveDisplay();
+    void LogToInternet();   // Described name.
+    void PostLiveDisplay(); // Described name.
     // The last step of every reading: counts readings towards the next live-display post.
     void CountLiveDisplay();
 
@@ -137,19 +137,19 @@ public:
     void RequestReset(const QString& who) override;
 
     // The receiver; released with deleteLater so it is never deleted inside one of its calls.
-    QPointer<WeatherData> myWeatherData;
+    QPointer<WeatherData> myWeatherData; // Described name.
     // Sensors are shared so that a handler keeps the one it started with even when a nested
     // event loop lets another handler replace them.
-    std::shared_ptr<WindSpeedSensor> myDisplaySpeedSensor;
-    std::shared_ptr<WindSpeedSensor> myLogSpeedSensor;
-    std::shared_ptr<WindDirectionSensor> myWindDirectionSensor;
+    std::shared_ptr<WindSpeedSensor> myDisplaySpeedSensor;      // Described name.
+    std::shared_ptr<WindSpeedSensor> myLogSpeedSensor;          // Described name.
+    std::shared_ptr<WindDirectionSensor> myWindDirectionSensor; // Described name.
     // Watchdog ticks since the port was last opened (by Init, or on finding a lost board).
-    qint32 ConnectCounter = 0;
-    qint32 LiveDisplayCounter = 0;
-    qint32 LiveDisplayInterval = 0;
-    QTimer* Timer1 = nullptr; // the log tick
-    QTimer* Timer2 = nullptr; // the connection watchdog
-    WebPoster* TCPSocket1 = nullptr;
+    qint32 ConnectCounter = 0;       // Described name.
+    qint32 LiveDisplayCounter = 0;   // Described name.
+    qint32 LiveDisplayInterval = 0;  // Described name.
+    QTimer* Timer1 = nullptr;        // Described name. The log tick
+    QTimer* Timer2 = nullptr;        // Described name. The connection watchdog
+    WebPoster* TCPSocket1 = nullptr; // Described name.
 
 Q_SIGNALS:
     // Something the user must know, with the exact text to show (a message box in the window).
