@@ -5,14 +5,14 @@
 // The application object: start-up (store self-test, defaults, preferences file, serial port
 // discovery, debug mode) and the last step of shutdown (writing the preferences file). It also
 // holds the debug flag and the chosen port for the whole run. Reached through TheApp().
-class App {
+class App { // Described name.
 public:
-    bool DebugMode = false;
-    qint32 SerialPortIndex = 0;
-    QStringList SerialPortList;
+    bool DebugMode = false;     // Described name.
+    qint32 SerialPortIndex = 0; // Described name.
+    QStringList SerialPortList; // Described name.
 
-    void Event_Open();
-    void Event_Close();
+    void Event_Open();  // Described name.
+    void Event_Close(); // Described name.
 };
 
 App& TheApp();

@@ -3,12 +3,12 @@
 class Observer;
 
 // Something that tells its registered observers when a reading has arrived.
-class Observable {
+class Observable { // Described name.
 public:
     virtual ~Observable() = default;
-    virtual void addObserver(Observer* observer) = 0;
-    virtual void removeObserver(Observer* observer) = 0;
+    virtual void addObserver(Observer* observer) = 0;    // Described name.
+    virtual void removeObserver(Observer* observer) = 0; // Described name.
 
 protected:
-    virtual void notifyObservers() = 0;
+    virtual void notifyObservers() = 0; // Described name.
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 // Something that wants to hear of every accepted instrument line.
-class Observer {
+class Observer { // Described name.
 public:
     virtual ~Observer() = default;
-    virtual void update() = 0;
+    virtual void update() = 0; // Described name.
 };

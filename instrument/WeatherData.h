@@ -12,7 +12,7 @@
 // accepts a line when its field count and checksum are right, keeps its fields and notifies
 // the observers. Also remembers the firmware version, counts bad checksums, keeps the last raw
 // batch and sends the one-character commands "A" and "F".
-class WeatherData : public QSerialPort, public Observable {
+class WeatherData : public QSerialPort, public Observable { // Described name.
     Q_OBJECT
 public:
     // Bytes kept waiting for a line end. Every complete line is handed over as soon as its
@@ -49,8 +49,8 @@ public:
     // Lines refused for their number of fields (a banner, a cut or garbled line).
     quint64 GetWrongFieldCount() const { return wrongFieldCount; }
 
-    void addObserver(Observer* observer) override;
-    void removeObserver(Observer* observer) override;
+    void addObserver(Observer* observer) override;    // Described name.
+    void removeObserver(Observer* observer) override; // Described name.
 
     // Closing, however it is asked for, ends delivery: lines still waiting in a batch that is
     // being processed are dropped.
@@ -80,9 +80,9 @@ Q_SIGNALS:
     void wrongBoard(const QString& text);
 
 protected:
-    void Event_DataAvailable();
-    void receiveData(const QString& line);
-    void notifyObservers() override;
+    void Event_DataAvailable();            // Described name.
+    void receiveData(const QString& line); // Described name.
+    void notifyObservers() override;       // Described name.
 
     QList<Observer*> observers;
     QStringList messages;

@@ -5,13 +5,13 @@
 // The application's one settings store: a map from key text to a value (text, Int32 or
 // Boolean), kept in memory and persisted as "key<TAB>encoded value" lines in a UTF-8 file in the
 // user's preferences folder (platform::folders().Preferences()).
-namespace PrefsModule {
+namespace PrefsModule { // Described name.
 
 // The most bytes LoadPrefs reads from the file (a real one is about a kilobyte).
 inline constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 // Starts a new, empty map for `fileName` ("MyPrefs.txt" when empty) holding only "PrefFileVer".
-void Init(const QString& fileName, qint32 version);
+void Init(const QString& fileName, qint32 version); // Described name.
 // Reads the file, when there is one, line by line through ParseLine; CR, LF and CR LF all end a
 // line. Silent when absent. Only the first MaxFileBytes are read (the line cut there is dropped),
 // so a wrong or damaged file cannot take unbounded memory.
@@ -27,13 +27,13 @@ QStringList LinesWithoutTab();
 // and the map untouched) when the folder or file cannot be written.
 bool SavePrefs();
 
-QString EncodeString(const QString& text);
-QString DecodeString(const QString& text);
-void RunUnitTests();
-void AssertEqual(const QString& expected, const QString& actual);
+QString EncodeString(const QString& text);                        // Described name.
+QString DecodeString(const QString& text);                        // Described name.
+void RunUnitTests();                                              // Described name.
+void AssertEqual(const QString& expected, const QString& actual); // Described name.
 // Shows the file selected in the desktop file manager (or its folder); nothing when empty or
 // missing. When neither can be shown, says so in a message with the folder.
-void Reveal(const QString& path);
+void Reveal(const QString& path); // Described name.
 
 // The absolute path of the preferences file.
 QString FilePath();

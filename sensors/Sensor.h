@@ -3,15 +3,15 @@
 #include <QtGlobal>
 
 // Base of the instrument's sensors: a name and the index of the line field the sensor reads.
-class Sensor {
+class Sensor { // Described name.
 public:
     virtual ~Sensor() = default;
-    virtual QString Name() const { return pName; }
-    virtual void Name(const QString& name) { pName = name; }
-    virtual void Index(qint32 index) { pIndex = index; }
-    virtual qint32 Index() const { return pIndex; }
+    virtual QString Name() const { return pName; }           // Described name.
+    virtual void Name(const QString& name) { pName = name; } // Described name.
+    virtual void Index(qint32 index) { pIndex = index; }     // Described name.
+    virtual qint32 Index() const { return pIndex; }          // Described name.
 
 protected:
-    QString pName;
-    qint32 pIndex = 0;
+    QString pName;     // Described name.
+    qint32 pIndex = 0; // Described name.
 };

@@ -51,14 +51,14 @@ public:
 
     // Debug mode adds debugLine() signals: raw batches at each watchdog tick, log file texts.
     void SetDebugMode(bool on) { pDebugMode = on; }
-    bool DebugMode() const { return pDebugMode; }
+    bool DebugMode() const { return pDebugMode; } // Described name.
 
     // --- Connection (WindStationConnection.cpp)
     // Builds the sensors from the settings and a receiver on port `portIndex` of the serial
     // port list (-1: none chosen), opens it and starts the watchdog.
     void Init(qint32 portIndex);
     // One watchdog tick: the firmware test from the sixth, the time-out after the tenth.
-    void Timer2_Action();
+    void Timer2_Action(); // Described name.
     // The board went away: keeps the statistics and looks for it every two seconds.
     void Receiver_DeviceLost();
     // One look for the lost board; reconnects when its port is back.
@@ -74,7 +74,7 @@ public:
 
     // --- Readings (WindStationReading.cpp)
     // Called by the receiver for every accepted line.
-    void update() override;
+    void update() override; // Described name.
     // Resets the read-out's statistics and the alarm, and sends "F" to the board.
     void ResetDisplays();
     // Sends "A" to the board, as a latched alarm does.
@@ -151,7 +151,7 @@ public:
     void RequestReset(const QString& who) override;
 
     // The receiver; released with deleteLater so it is never deleted inside one of its calls.
-    QPointer<WeatherData> myWeatherData;
+    QPointer<WeatherData> myWeatherData; // Described name.
     // Sensors are shared so that a handler keeps the one it started with even when a nested
     // event loop lets another handler replace them.
     std::shared_ptr<WindSpeedSensor> myDisplaySpeedSensor;

@@ -9,7 +9,7 @@ class QPushButton;
 // board's versions, the support and web-site links, the licence, and Close. One instance at a time,
 // a sheet on the main window; it deletes itself when closed, so the next opening shows fresh
 // versions.
-class wndAbout : public QDialog {
+class wndAbout : public QDialog { // Described name.
     Q_OBJECT
 public:
     // Shows the open About window, or creates one for `mainWindow` with the firmware version of
@@ -20,27 +20,27 @@ public:
 
     // The logo from the resources folder, loaded once and kept; a null image while the file
     // cannot be read, in which case the next call tries again.
-    static QImage MorvathLogopng();
+    static QImage MorvathLogopng(); // Described name.
 
     // The licence line under the web-site link.
     static QString LicenceText();
 
     // Handlers, public so tests can call them directly.
-    bool Canvas1_MouseDown();
-    bool StaticText4_MouseDown();
-    bool StaticText5_MouseDown();
-    void PushButton1_Action();
+    bool Canvas1_MouseDown();     // Described name.
+    bool StaticText4_MouseDown(); // Described name.
+    bool StaticText5_MouseDown(); // Described name.
+    void PushButton1_Action();    // Described name.
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     wndAbout(QWidget* parent, const QString& firmwareVersion);
-    void StaticText2_Open(const QString& firmwareVersion);
+    void StaticText2_Open(const QString& firmwareVersion); // Described name.
 
-    QLabel* Canvas1 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    QLabel* StaticText4 = nullptr;
-    QLabel* StaticText5 = nullptr;
-    QPushButton* PushButton1 = nullptr;
+    QLabel* Canvas1 = nullptr;          // Described name.
+    QLabel* StaticText2 = nullptr;      // Described name.
+    QLabel* StaticText4 = nullptr;      // Described name.
+    QLabel* StaticText5 = nullptr;      // Described name.
+    QPushButton* PushButton1 = nullptr; // Described name.
 };

@@ -7,7 +7,7 @@ class QMenu;
 // The application's one menu bar with the menus File, Edit and Help. Every item keeps the menu
 // it was added to; the main window binds its handlers to the items by name. The edit items act
 // on whichever text control has the focus when they are chosen.
-class MenuBar1 : public QMenuBar {
+class MenuBar1 : public QMenuBar { // Described name.
     Q_OBJECT
 public:
     // The shared instance, created on first use. The main window takes it with setMenuBar() and
@@ -33,9 +33,9 @@ public:
     QAction* AddAlertsItem();
 
 private:
-    void Untitled0(); // File
-    void Untitled1(); // Edit
-    void Untitled2(); // Help
+    void Untitled0(); // Described name. File
+    void Untitled1(); // Described name. Edit
+    void Untitled2(); // Described name. Help
 
     void AddMenu(const QString& name, const QString& caption);
     // Appends an item; `kind` is the role of a quit, preferences or application-menu item,

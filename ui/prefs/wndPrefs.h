@@ -13,30 +13,30 @@ class QToolButton;
 // The Preferences window: edits the settings of the store, checks a few of them on Save, writes
 // the preferences file and makes the main window set itself up again. Made anew for every
 // opening (it deletes itself when closed) and shown with open(), as a sheet on the main window.
-class wndPrefs : public QDialog {
+class wndPrefs : public QDialog { // Described name.
     Q_OBJECT
 public:
     wndPrefs(PrefsHost* host, QWidget* parent);
 
     // Opened because no known port was found at start-up: Save then shows the main window and
     // Cancel quits the application.
-    bool firstlaunch = false;
+    bool firstlaunch = false; // Described name.
 
     // Fills the controls from the store.
-    void init();
+    void init(); // Described name.
 
     // Handlers of the controls, public so that the main window's tests and ours can drive them.
-    void popPort_Open();
-    void popUnits_Change();
-    void edtRotorVal_Open();
-    void pshSet_Action();
-    void pshCancel_Action();
-    void pshSave_Action();
-    void LittleArrows1_Up();
-    void LittleArrows1_Down();
+    void popPort_Open();       // Described name.
+    void popUnits_Change();    // Described name.
+    void edtRotorVal_Open();   // Described name.
+    void pshSet_Action();      // Described name.
+    void pshCancel_Action();   // Described name.
+    void pshSave_Action();     // Described name.
+    void LittleArrows1_Up();   // Described name.
+    void LittleArrows1_Down(); // Described name.
     // Checks, stores, writes the file, applies to the main window and closes. Returns false
     // when a check failed and the window stays open.
-    bool SavePrefs();
+    bool SavePrefs(); // Described name.
 
     // The input mask of the rotor value: up to three digits (the first required), a point and
     // up to four decimals. A stored value that does not fit is shown in full, without it.
@@ -64,27 +64,27 @@ private:
     // The rotor field's text as init() left it: Save stores the field only when it differs.
     QString rotorShown_;
 
-    QComboBox* popPort = nullptr;
-    QComboBox* popUnits = nullptr;
-    QLabel* StaticText5 = nullptr;
-    QLineEdit* edtAlarmSpeed = nullptr;
-    QLineEdit* edtRotorVal = nullptr;
-    QLineEdit* edtDirSmoothVal = nullptr;
+    QComboBox* popPort = nullptr;         // Described name.
+    QComboBox* popUnits = nullptr;        // Described name.
+    QLabel* StaticText5 = nullptr;        // Described name.
+    QLineEdit* edtAlarmSpeed = nullptr;   // Described name.
+    QLineEdit* edtRotorVal = nullptr;     // Described name.
+    QLineEdit* edtDirSmoothVal = nullptr; // Described name.
     QToolButton* arrowUp = nullptr;
     QToolButton* arrowDown = nullptr;
-    QCheckBox* chkDirInvert = nullptr;
-    QLineEdit* edtDirAdjust = nullptr;
-    QLineEdit* edtDirMinVolt = nullptr;
-    QLineEdit* edtDirMaxVolt = nullptr;
-    QPlainTextEdit* edtlogfile = nullptr;
-    QPushButton* pshSet = nullptr;
-    QComboBox* popAveMeth = nullptr;
-    QLineEdit* edtLogInterval = nullptr;
-    QCheckBox* chkAutoLogStart = nullptr;
-    QCheckBox* chkPostInternet = nullptr;
-    QLineEdit* edtUrl = nullptr;
-    QComboBox* popLiveDisplayInterval = nullptr;
-    QLineEdit* edtLiveDisplayURL = nullptr;
-    QPushButton* pshCancel = nullptr;
-    QPushButton* pshSave = nullptr;
+    QCheckBox* chkDirInvert = nullptr;           // Described name.
+    QLineEdit* edtDirAdjust = nullptr;           // Described name.
+    QLineEdit* edtDirMinVolt = nullptr;          // Described name.
+    QLineEdit* edtDirMaxVolt = nullptr;          // Described name.
+    QPlainTextEdit* edtlogfile = nullptr;        // Described name.
+    QPushButton* pshSet = nullptr;               // Described name.
+    QComboBox* popAveMeth = nullptr;             // Described name.
+    QLineEdit* edtLogInterval = nullptr;         // Described name.
+    QCheckBox* chkAutoLogStart = nullptr;        // Described name.
+    QCheckBox* chkPostInternet = nullptr;        // Described name.
+    QLineEdit* edtUrl = nullptr;                 // Described name.
+    QComboBox* popLiveDisplayInterval = nullptr; // Described name.
+    QLineEdit* edtLiveDisplayURL = nullptr;      // Described name.
+    QPushButton* pshCancel = nullptr;            // Described name.
+    QPushButton* pshSave = nullptr;              // Described name.
 };

@@ -14,7 +14,7 @@ class QPushButton;
 // It shows what its checker emits; while open it owns the downloading checker (as its Qt
 // child), so the checker lives exactly as long as the window; the window deletes itself when
 // closed.
-class wAutoUpdate : public QWidget {
+class wAutoUpdate : public QWidget { // Described name.
     Q_OBJECT
 public:
     static wAutoUpdate* Instance();
@@ -26,17 +26,17 @@ public:
 
     // Makes `updater` the downloading checker this window keeps alive and shows. A different
     // checker held before is stopped and released.
-    void Associate(cAutoUpdate* updater);
-    cAutoUpdate* Updater() const { return pUpdater; }
+    void Associate(cAutoUpdate* updater);             // Described name.
+    cAutoUpdate* Updater() const { return pUpdater; } // Described name.
 
-    QLabel* stTitle;
-    QProgressBar* pbDownload;
-    QLabel* stProgress;
-    QPushButton* btnCancel;
+    QLabel* stTitle;          // Described name.
+    QProgressBar* pbDownload; // Described name.
+    QLabel* stProgress;       // Described name.
+    QPushButton* btnCancel;   // Described name.
 
 public Q_SLOTS:
     // Stops the download, if any, and closes the window.
-    void btnCancel_Action();
+    void btnCancel_Action(); // Described name.
 
 protected:
     void closeEvent(QCloseEvent* event) override;
