@@ -69,7 +69,7 @@ std::unique_ptr<AlertChannel> MakeChannel(Channel kind, const AlertsSettings& s,
         return std::make_unique<CommandChannel>(c);
     }
     case Mqtt: {
-        if (!PrefsModule::HasPrefsItem(settings::MqttEnabled.Name())) {
+        if (!settings::MqttEnabled.Stored()) {
             if (problem)
                 *problem = QStringLiteral("MQTT is not set up.");
             return nullptr;

@@ -94,7 +94,8 @@ void HistoryRecorder::TakeLockAfterPause() {
     readOnly = true;
     emit message(tr("Another Ventaro (process %1) is recording the history of this profile; "
                     "this one shows the history read-only.")
-                     .arg(pid));
+                     .arg(pid),
+                 StationMessage::Kind::Warning);
 }
 
 void HistoryRecorder::StopWriter() {

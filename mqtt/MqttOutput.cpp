@@ -35,7 +35,7 @@ MqttOutput::~MqttOutput() = default;
 
 void MqttOutput::ApplySettings() {
     // Settings from before home automation existed (a store without its defaults): off.
-    if (!PrefsModule::HasPrefsItem(settings::MqttEnabled.Name())) {
+    if (!settings::MqttEnabled.Stored()) {
         Stop();
         return;
     }

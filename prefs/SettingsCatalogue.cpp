@@ -181,13 +181,13 @@ const std::vector<std::pair<settings::Key, QVariant>>& AlertsDefaults() {
 
 void InstallAlertsDefaults() {
     for (const auto& [key, value] : AlertsDefaults())
-        if (!PrefsModule::HasPrefsItem(key.Name()))
+        if (!PrefsModule::detail::HasPrefsItem(key.Name()))
             key.Set(value);
 }
 
 QVariant AlertsValue(const settings::Key& key) {
-    if (PrefsModule::HasPrefsItem(key.Name()))
-        return PrefsModule::GetPrefsItem(key.Name());
+    if (PrefsModule::detail::HasPrefsItem(key.Name()))
+        return PrefsModule::detail::GetPrefsItem(key.Name());
     for (const auto& [known, value] : AlertsDefaults())
         if (known.Name() == key.Name())
             return value;

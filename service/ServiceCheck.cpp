@@ -166,7 +166,7 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
     // Publishing is part of what the station was set up to do: a broker that refuses it, or
     // settings it cannot use, make the station not ready.
     const MqttSettings mqtt = MqttSettings::FromPrefs();
-    if (!PrefsModule::HasPrefsItem(settings::MqttEnabled.Name()) || !mqtt.enabled) {
+    if (!settings::MqttEnabled.Stored() || !mqtt.enabled) {
         out << "MQTT: off\n";
     } else if (const QString problem = mqtt.Problem(); !problem.isEmpty()) {
         out << "MQTT: publishing is off: " << problem << '\n';

@@ -82,7 +82,7 @@ QString StationHealthTracker::MqttText() const {
     if (const MqttPublisher* publisher = station->Mqtt())
         return publisher->client().stateText();
     // Turned on but not running: its settings cannot be used.
-    if (!PrefsModule::HasPrefsItem(settings::MqttEnabled.Name()))
+    if (!settings::MqttEnabled.Stored())
         return {};
     const MqttSettings settings = MqttSettings::FromPrefs();
     const QString problem = settings.enabled ? settings.Problem() : QString();
