@@ -53,7 +53,7 @@ private slots:
     }
 
     void aStoreWithoutAlertsShowsTheDefaults() {
-        QVERIFY(!PrefsModule::HasPrefsItem(settings::AlertRules.Name()));
+        QVERIFY(!PrefsModule::detail::HasPrefsItem(settings::AlertRules.Name()));
         QCOMPARE(Child<QCheckBox>("chkAlertsEnabled")->isChecked(), false);
         QCOMPARE(Child<QListWidget>("lstRules")->count(), 0);
         QCOMPARE(Child<QLineEdit>("edtNtfyServer")->text(), QStringLiteral("https://ntfy.sh"));

@@ -130,7 +130,7 @@ private slots:
 
     void stationNameAndPrefixSaved() {
         QCOMPARE(Child<QLineEdit>("edtStationName")->placeholderText(),
-                 "Ventaro " + PrefsModule::GetText(QStringLiteral("StationID:")));
+                 "Ventaro " + PrefsModule::detail::GetText(QStringLiteral("StationID:")));
         QCOMPARE(Child<QLineEdit>("edtMqttDiscoveryPrefix")->text(),
                  QStringLiteral("homeassistant"));
         Child<QLineEdit>("edtStationName")->setText(QStringLiteral(" Pier mast "));
