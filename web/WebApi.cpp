@@ -480,7 +480,10 @@ QByteArray WebApi::Metrics(int streamClients, quint64 eventsSent, quint64 client
         sample(QStringLiteral("ventaro_start_time_seconds"),
                double(pStation.StartedAt().toSecsSinceEpoch()));
 
-    const QList<OutputHealth> outputs = pStation.OutputsHealth();
+    // Output names as label values in the usual snake case ("wind log" -> "wind_log").
+    QList<OutputHealth> outputs = pStation.OutputsHealth();
+    for (OutputHealth& h : outputs)
+        h.name.replace(QLatin1Char(' '), QLatin1Char('_'));
     family("ventaro_output_up", "gauge", "1 when the output is enabled and working.");
     for (const OutputHealth& h : outputs)
         sample(QStringLiteral("ventaro_output_up{output=\"%1\"}").arg(Escape(h.name)),

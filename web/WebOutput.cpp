@@ -118,9 +118,12 @@ void WebOutput::Start() {
     const QString certFile = settings::WebCertFile.Text().trimmed();
     const QString keyFile = settings::WebKeyFile.Text().trimmed();
     const auto fail = [this](const QString& text) {
+        // Settings applied again (every Init) try again, but the same failure is said once.
+        const bool news = pOk || pState != text;
         pOk = false;
         pState = text;
-        Tell(text, StationMessage::Kind::Error);
+        if (news)
+            Tell(text, StationMessage::Kind::Error);
         emit healthChanged();
     };
     if (port < 0 || port > 65535)

@@ -86,7 +86,7 @@ void TestServiceLogging::unwritableLogIsTriedAgain() {
         QFile prefs(prefsPath);
         QVERIFY(prefs.open(QIODevice::WriteOnly));
         prefs.write("SerialPortStr:\t" + QFile::encodeName(board.slavePath()) +
-                    "\nAutoLogStart:\tTrue\nLogInterval:\t0.02\nWindDataFilePath:\t" +
+                    "\nAutoLogStart:\tTrue\nLogInterval:\t0.02\nWebEnabled:\tFalse\nWindDataFilePath:\t" +
                     QFile::encodeName(logPath) + "\n");
     }
     ServicePrefs servicePrefs;

@@ -361,11 +361,12 @@ void TestServiceProcess::setupWritesACompleteFile() {
         return line.startsWith("StationID:\t") && line.size() > 11;
     }));
 
-    // The service takes it as it is.
+    // The service takes it as it is: only the made-up broker does not answer the check.
     ServiceRun check;
     check.Start(profile, {QStringLiteral("--check")});
     QVERIFY(check.Finish());
-    QCOMPARE(check.process.exitCode(), 0);
+    QCOMPARE(check.process.exitCode(), 69);
+    QVERIFY2(check.out.contains("MQTT: broker.test:1884"), check.out.constData());
 }
 
 void TestServiceProcess::setupWithTooFewAnswersWritesNothing() {

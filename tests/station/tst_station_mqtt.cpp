@@ -60,6 +60,7 @@ private slots:
         stationId = settings::StationID.Text();
         settings::SerialPortStr.Set(link);
         settings::MqttEnabled.Set(true);
+        settings::WebEnabled.Set(false); // no web page in these tests
         settings::MqttHost.Set(QStringLiteral("127.0.0.1"));
         settings::MqttPort.Set(qint32(broker->port()));
         settings::MqttInterval.Set(qint32(1));

@@ -10,16 +10,22 @@
 
 namespace {
 
-// Loads `fileName` from the resources folder. Not kept: the dial composes each picture with its
-// mask once and keeps only the result, so the sources (a quarter of a megabyte for the face
-// alone) are freed; a missing picture is simply tried again on the next frame.
+// Loads `fileName` from the resources folder once and keeps it. Pictures are cached by full
+// path, so a different resources folder (another installation, a test) is read afresh; a
+// failed read is not cached, so the next request tries again.
 QImage LoadArtwork(const QString& fileName) {
+    static QHash<QString, QImage> cache;
     const QString path = QDir(platform::folders().Resources()).filePath(fileName);
+    const auto found = cache.constFind(path);
+    if (found != cache.constEnd())
+        return *found;
     // Named as PNG, so the reader does not load every image plug-in to guess the format.
     QImage image(path, "PNG");
     if (image.isNull())
         return {};
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    cache.insert(path, image);
+    return image;
 }
 
 // A picture of `size` showing `picture` drawn unscaled at (0, 0), with `mask` as its alpha.

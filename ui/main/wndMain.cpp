@@ -224,7 +224,10 @@ QLabel* wndMain::staLabel(int index) const {
 }
 
 void wndMain::Station_OutputMessage(const StationMessage& message) {
-    logText(message.text);
+    // News (the web page's address, a network's first success) is for the journal; the window's
+    // log shows what went wrong or came right again.
+    if (message.kind != StationMessage::Kind::Information)
+        logText(message.text);
     if (message.source == QLatin1String("history")) {
         pHistoryMessage = message.text;
         if (myHistoryWindow)
