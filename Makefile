@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One short entry point over CMake. Each target does what the ones before it need, so
 # `make run` and `make test` each work alone on a fresh Debian 12 machine.
 BUILD ?= build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "alerts/AlertMessage.h"
 #include "alerts/AlertRule.h"
@@ -15,7 +16,7 @@ public:
     virtual alerts::Channel Kind() const = 0;
     virtual void Send(const AlertMessage& message) = 0;
 
-Q_SIGNALS:
+signals:
     void finished(bool ok, const QString& words);
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "alerts/AlertChannel.h"
 #include "alerts/AlertEngine.h"
@@ -39,7 +40,7 @@ public:
     // The rule's key in topics and variables: its title in lower case, words joined by "-".
     static QString RuleKey(const QString& title);
 
-Q_SIGNALS:
+signals:
     // An alert was raised or cleared: `active` alerts are on now.
     void alertsChanged(int active);
     // A channel answered (for the window's status line and tests).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "alerts/AlertChannel.h"
 #include "alerts/AlertRule.h"
@@ -41,7 +42,7 @@ public:
     }
     void Stop();
 
-Q_SIGNALS:
+signals:
     // Home Assistant's button was pressed.
     void resetPressed();
 

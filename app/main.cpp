@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/App.h"
-#include "ui/main/MenuBar1.h"
 #include "app/OrderlyShutdown.h"
-#include "platform/ShutdownSignals.h"
-#include "ui/main/wndMain.h"
 #include "platform/DesktopServices.h"
 #include "platform/Platform.h"
+#include "platform/ShutdownSignals.h"
+#include "ui/main/MenuBar1.h"
+#include "ui/main/wndMain.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window benchmarks share: an offscreen application, a temporary profile with
 // the compass artwork, silent dialogs and the store with its defaults.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Alerts:
 // - BM_StationCpu/0 and /20: process CPU of a real station while a pseudo-terminal board
 //   sends 300 lines a second (the board's top rate), with alerts off and with 20 rules on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU cost of one accepted line in the main window: the receiver's validation and
 // notification, the three sensors, the seven read-outs, the compass frame and the live-display
 // count; then the same with the repaint that follows on the offscreen platform. And one
@@ -6,9 +7,9 @@
 #include "BenchWorld.h"
 
 #include "app/App.h"
+#include "instrument/WeatherData.h"
 #include "ui/main/Compass.h"
 #include "ui/main/wndMain.h"
-#include "instrument/WeatherData.h"
 
 #include <benchmark/benchmark.h>
 

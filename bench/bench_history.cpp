@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // History: from the store to a painted chart for a day of seconds (86,400 rows) and a year of
 // minutes (525,600 rows, less the generator's gaps), and the wind rose over 30 days, on the
 // offscreen platform with a one-year generated store. Peak resident memory is reported as a
 // counter.
 #include "HistoryGenerator.h"
-#include "ui/history/SpeedChart.h"
-#include "ui/history/WindRoseView.h"
 #include "history/HistoryQuery.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "ui/history/SpeedChart.h"
+#include "ui/history/WindRoseView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed figures for the road of one reading: framing, validation and notification in the
 // receiver, then the direction sensor and the display and log speed sensors, fed the way the
 // main window feeds them. Also the memory of a long run and the cost of one wind log tick.

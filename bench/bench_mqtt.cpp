@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MQTT against a real Mosquitto broker on loopback:
 // - BM_PublishToDelivery: one state object from publish() to a subscriber's callback;
 // - BM_CpuAt300Lines: process CPU while lines arrive at the board's top rate (300/s) through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: instrument lines written to a pseudo-terminal at the board's top rate (about
 // 300 lines a second at 57600 baud), read by the real main window through its receiver, until
 // the reading label shows each of them. Reports the latency from the write to the end of the
@@ -8,8 +9,8 @@
 #include "BenchWorld.h"
 
 #include "app/App.h"
-#include "ui/main/wndMain.h"
 #include "instrument/WeatherData.h"
+#include "ui/main/wndMain.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Uploads to the wind and weather networks:
 // - BM_CpuAt300Lines/0 and /1: process CPU while 300 lines/s go through the receiver, the
 //   sensors and the wind history, with every network off and with all six on (each at its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Link rules between layers. The logic and core targets must build without any windowing and
 # without any of our window targets (`ventaro_*_ui`):
 # `ventaro_forbid_widgets(target)` fails the configure step when `target` reaches Qt Widgets or

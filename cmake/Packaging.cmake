@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two Debian packages, so that a computer without a display gets the station without Qt's GUI
 # libraries:
 #   ventaro-service (component "service"): the service, its systemd units, its notes and
@@ -111,6 +112,9 @@ set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME "ventaro")
 set(CPACK_COMPONENT_WINDOW_DEPENDS service)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION "science")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION "science")
+# libmosquitto is loaded when a broker is first used, not linked, so the library scan does not
+# see it: named here.
+set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "libmosquitto1")
 # Descriptions: each package's own summary line, then its long text (CPack indents it and
 # turns empty lines into " ."), under 80 columns. The project's one-line description would be
 # put before both summaries unless the summary is CPack's default, which it then leaves alone.

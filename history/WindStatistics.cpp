@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/WindStatistics.h"
 
-#include "wind/Beaufort.h"
 #include "history/WindSummary.h"
+#include "wind/Beaufort.h"
 
 namespace {
 

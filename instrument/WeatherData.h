@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "instrument/Observable.h"
 
@@ -72,7 +73,7 @@ public:
     // a device.
     void ProcessBatch(const QByteArray& batch);
 
-Q_SIGNALS:
+signals:
     // The device went away (unplugged); the port has already been closed.
     void deviceLost();
     // getMessage() found a board of the wrong kind: `text` says so to the user, and the

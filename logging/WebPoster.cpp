@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "logging/WebPoster.h"
 
 #include "platform/WebAddress.h"
@@ -32,8 +33,8 @@ void WebPoster::Get(const QString& url) {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                Q_EMIT errorOccurred(QNetworkReply::ProtocolUnknownError);
-                Q_EMIT requestFinished(QNetworkReply::ProtocolUnknownError);
+                emit errorOccurred(QNetworkReply::ProtocolUnknownError);
+                emit requestFinished(QNetworkReply::ProtocolUnknownError);
             },
             Qt::QueuedConnection);
         return;
@@ -56,10 +57,10 @@ void WebPoster::Get(const QString& url) {
     // when a page answers with a large body.
     connect(reply, &QIODevice::readyRead, reply, [reply] { reply->skip(reply->bytesAvailable()); });
     connect(reply, &QNetworkReply::errorOccurred, this,
-            [this](QNetworkReply::NetworkError code) { Q_EMIT errorOccurred(int(code)); });
+            [this](QNetworkReply::NetworkError code) { emit errorOccurred(int(code)); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         --pPending;
-        Q_EMIT requestFinished(int(reply->error()));
+        emit requestFinished(int(reply->error()));
         reply->deleteLater();
     });
 }

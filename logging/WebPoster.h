@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QObject>
 #include <QString>
@@ -16,7 +17,7 @@ public:
     // Requests started and not yet finished or abandoned.
     int Pending() const { return pPending; }
 
-Q_SIGNALS:
+signals:
     void errorOccurred(int code);
     // Every request that finished or was abandoned: 0 when it went through, else the error.
     void requestFinished(int code);

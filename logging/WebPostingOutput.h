@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "output/StationOutput.h"
 
@@ -38,7 +39,7 @@ public:
     // The HTTP client both posts go through.
     WebPoster& Poster() const { return *TCPSocket1; }
 
-Q_SIGNALS:
+signals:
     // A post finished: 0 when it went through, else the network error's code.
     void postFinished(int errorCode);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "output/StationOutput.h"
 
@@ -60,7 +61,7 @@ public:
     void SetRetryAfterFailure(int ms);
     int RetryAfterFailure() const { return pRetryMs; }
 
-Q_SIGNALS:
+signals:
     // The described message box text of a failed write.
     void writeFailed(const QString& text);
     void loggingOffRequested();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libmosquitto, and the OpenSSL it brings, are loaded when a broker is first used, not when the
 // program starts: linked directly, they add almost 2 MB of resident memory to every run,
 // including the many that never publish. Each function the client calls is defined here and

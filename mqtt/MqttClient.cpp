@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/MqttClient.h"
 
 #include <QFile>
@@ -218,12 +219,12 @@ struct MqttClient::Attempt {
 };
 
 MqttClient::MqttClient(QObject* parent) : QObject(parent) {
-    m_retry.setSingleShot(true);
-    m_deadline.setSingleShot(true);
-    m_misc.setInterval(1000);
-    connect(&m_retry, &QTimer::timeout, this, &MqttClient::beginAttempt);
-    connect(&m_deadline, &QTimer::timeout, this, &MqttClient::onDeadline);
-    connect(&m_misc, &QTimer::timeout, this, &MqttClient::onMisc);
+    pRetry.setSingleShot(true);
+    pDeadline.setSingleShot(true);
+    pMisc.setInterval(1000);
+    connect(&pRetry, &QTimer::timeout, this, &MqttClient::beginAttempt);
+    connect(&pDeadline, &QTimer::timeout, this, &MqttClient::onDeadline);
+    connect(&pMisc, &QTimer::timeout, this, &MqttClient::onMisc);
 }
 
 MqttClient::~MqttClient() {
@@ -234,73 +235,73 @@ MqttClient::~MqttClient() {
 
 void MqttClient::start(const MqttConfig& config) {
     stop();
-    m_config = config;
-    m_config.firstRetryMs = std::max(config.firstRetryMs, 10);
-    m_config.maxRetryMs = std::max(config.maxRetryMs, m_config.firstRetryMs);
-    m_config.connectTimeoutMs = std::max(config.connectTimeoutMs, 100);
-    m_running = true;
-    m_attempts = 0;
-    m_nextDelayMs = m_config.firstRetryMs;
+    pConfig = config;
+    pConfig.firstRetryMs = std::max(config.firstRetryMs, 10);
+    pConfig.maxRetryMs = std::max(config.maxRetryMs, pConfig.firstRetryMs);
+    pConfig.connectTimeoutMs = std::max(config.connectTimeoutMs, 100);
+    pRunning = true;
+    pAttempts = 0;
+    pNextDelayMs = pConfig.firstRetryMs;
     beginAttempt();
 }
 
 void MqttClient::stop() {
-    ++m_generation;
-    const bool wasRunning = m_running;
-    m_running = false;
-    m_retry.stop();
-    if (m_sessionUp && m_attempt && m_attempt->mosq) {
-        mosquitto* mosq = m_attempt->mosq;
-        if (!m_config.availabilityTopic.isEmpty())
-            mosquitto_publish(mosq, nullptr, m_config.availabilityTopic.toUtf8().constData(), 7,
+    ++pGeneration;
+    const bool wasRunning = pRunning;
+    pRunning = false;
+    pRetry.stop();
+    if (pSessionUp && pAttempt && pAttempt->mosq) {
+        mosquitto* mosq = pAttempt->mosq;
+        if (!pConfig.availabilityTopic.isEmpty())
+            mosquitto_publish(mosq, nullptr, pConfig.availabilityTopic.toUtf8().constData(), 7,
                               "offline", 1, true);
         // Written at once on a healthy socket; otherwise the broker's copy of the will says
         // the same when the socket closes.
         mosquitto_disconnect(mosq);
     }
     closeAttempt();
-    if (wasRunning || m_state != State::Stopped)
+    if (wasRunning || pState != State::Stopped)
         setState(State::Stopped, QStringLiteral("off"));
 }
 
 bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qos, bool retain) {
-    if (!m_sessionUp || !m_attempt || !m_attempt->mosq)
+    if (!pSessionUp || !pAttempt || !pAttempt->mosq)
         return false;
     const int rc =
-        mosquitto_publish(m_attempt->mosq, nullptr, topic.toUtf8().constData(),
+        mosquitto_publish(pAttempt->mosq, nullptr, topic.toUtf8().constData(),
                           static_cast<int>(payload.size()), payload.constData(), qos, retain);
     updateWriteInterest();
     return rc == MOSQ_ERR_SUCCESS;
 }
 
 void MqttClient::subscribe(const QString& topic, int qos) {
-    if (!m_subscriptions.contains(topic)) {
-        m_subscriptions << topic;
-        m_subscriptionQos << qos;
+    if (!pSubscriptions.contains(topic)) {
+        pSubscriptions << topic;
+        pSubscriptionQos << qos;
     }
-    if (m_sessionUp && m_attempt && m_attempt->mosq) {
-        mosquitto_subscribe(m_attempt->mosq, nullptr, topic.toUtf8().constData(), qos);
+    if (pSessionUp && pAttempt && pAttempt->mosq) {
+        mosquitto_subscribe(pAttempt->mosq, nullptr, topic.toUtf8().constData(), qos);
         updateWriteInterest();
     }
 }
 
 void MqttClient::beginAttempt() {
-    if (!m_running)
+    if (!pRunning)
         return;
-    if (m_attempt && !m_attempt->finished) {
+    if (pAttempt && !pAttempt->finished) {
         // The thread of an abandoned attempt is still stuck in the name lookup: wait for it
         // rather than pile up threads behind a dead resolver.
-        m_retry.start(m_config.firstRetryMs);
+        pRetry.start(pConfig.firstRetryMs);
         return;
     }
     closeAttempt();
     InitLibraryOnce();
-    ++m_attempts;
+    ++pAttempts;
     setState(State::Connecting, QStringLiteral("connecting"));
     auto attempt = std::make_shared<Attempt>();
-    m_attempt = attempt;
-    m_deadline.start(m_config.connectTimeoutMs);
-    const MqttConfig config = m_config;
+    pAttempt = attempt;
+    pDeadline.start(pConfig.connectTimeoutMs);
+    const MqttConfig config = pConfig;
     try {
         std::thread([attempt, config, client = this] {
             attempt->Connect(config);
@@ -320,7 +321,7 @@ void MqttClient::beginAttempt() {
 }
 
 void MqttClient::attemptReady(const std::shared_ptr<Attempt>& attempt) {
-    if (attempt != m_attempt || !m_running)
+    if (attempt != pAttempt || !pRunning)
         return;
     if (attempt->connectRc != MOSQ_ERR_SUCCESS) {
         endSession(failureText(attempt->connectRc));
@@ -331,82 +332,81 @@ void MqttClient::attemptReady(const std::shared_ptr<Attempt>& attempt) {
         endSession(QStringLiteral("no answer"));
         return;
     }
-    m_tcpUp = false;
-    m_read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    m_write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    connect(m_read.get(), &QSocketNotifier::activated, this, &MqttClient::onReadable);
-    connect(m_write.get(), &QSocketNotifier::activated, this, &MqttClient::onWritable);
+    pTcpUp = false;
+    pRead = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    pWrite = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    connect(pRead.get(), &QSocketNotifier::activated, this, &MqttClient::onReadable);
+    connect(pWrite.get(), &QSocketNotifier::activated, this, &MqttClient::onWritable);
     updateWriteInterest(); // on until TCP is up: a finished connect shows as writable
 }
 
 void MqttClient::onReadable() {
-    if (!m_attempt || !m_attempt->mosq)
+    if (!pAttempt || !pAttempt->mosq)
         return;
     errno = 0;
-    const int rc = mosquitto_loop_read(m_attempt->mosq, 1);
-    m_attempt->lastErrno = errno;
+    const int rc = mosquitto_loop_read(pAttempt->mosq, 1);
+    pAttempt->lastErrno = errno;
     afterIo(rc);
 }
 
 void MqttClient::onWritable() {
-    if (!m_attempt || !m_attempt->mosq)
+    if (!pAttempt || !pAttempt->mosq)
         return;
-    m_tcpUp = true;
+    pTcpUp = true;
     int rc = MOSQ_ERR_SUCCESS;
     errno = 0;
-    if (!m_sessionUp) {
+    if (!pSessionUp) {
         // During the TLS handshake only the read call drives it (it returns at once when
         // there is nothing to read); on plain TCP it shows a refused connect.
-        rc = mosquitto_loop_read(m_attempt->mosq, 1);
-        m_attempt->lastErrno = errno;
+        rc = mosquitto_loop_read(pAttempt->mosq, 1);
+        pAttempt->lastErrno = errno;
     }
-    if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(m_attempt->mosq) >= 0) {
+    if (rc == MOSQ_ERR_SUCCESS && mosquitto_socket(pAttempt->mosq) >= 0) {
         errno = 0;
-        rc = mosquitto_loop_write(m_attempt->mosq, 1);
+        rc = mosquitto_loop_write(pAttempt->mosq, 1);
         if (rc != MOSQ_ERR_SUCCESS)
-            m_attempt->lastErrno = errno;
+            pAttempt->lastErrno = errno;
     }
     afterIo(rc);
 }
 
 void MqttClient::onMisc() {
-    if (!m_attempt || !m_attempt->mosq)
+    if (!pAttempt || !pAttempt->mosq)
         return;
-    afterIo(mosquitto_loop_misc(m_attempt->mosq));
+    afterIo(mosquitto_loop_misc(pAttempt->mosq));
 }
 
 void MqttClient::onDeadline() {
-    if (m_running && !m_sessionUp)
+    if (pRunning && !pSessionUp)
         endSession(QStringLiteral("no answer"));
 }
 
 void MqttClient::afterIo(int rc) {
-    const std::shared_ptr<Attempt> attempt = m_attempt;
+    const std::shared_ptr<Attempt> attempt = pAttempt;
     if (!attempt || !attempt->mosq)
         return;
     Events& events = attempt->events;
-    const quint64 generation = m_generation;
+    const quint64 generation = pGeneration;
 
-    if (!m_sessionUp && events.connack == 0) {
-        m_sessionUp = true;
-        m_deadline.stop();
-        m_nextDelayMs = m_config.firstRetryMs;
-        m_misc.start();
-        if (!m_config.availabilityTopic.isEmpty())
+    if (!pSessionUp && events.connack == 0) {
+        pSessionUp = true;
+        pDeadline.stop();
+        pNextDelayMs = pConfig.firstRetryMs;
+        pMisc.start();
+        if (!pConfig.availabilityTopic.isEmpty())
             mosquitto_publish(attempt->mosq, nullptr,
-                              m_config.availabilityTopic.toUtf8().constData(), 6, "online", 1,
-                              true);
-        for (qsizetype i = 0; i < m_subscriptions.size(); ++i)
-            mosquitto_subscribe(attempt->mosq, nullptr, m_subscriptions[i].toUtf8().constData(),
-                                m_subscriptionQos[i]);
+                              pConfig.availabilityTopic.toUtf8().constData(), 6, "online", 1, true);
+        for (qsizetype i = 0; i < pSubscriptions.size(); ++i)
+            mosquitto_subscribe(attempt->mosq, nullptr, pSubscriptions[i].toUtf8().constData(),
+                                pSubscriptionQos[i]);
         setState(State::Connected, QStringLiteral("connected"));
-        if (generation != m_generation)
+        if (generation != pGeneration)
             return;
-        emit attemptFinished(true, m_stateText);
-        if (generation != m_generation)
+        emit attemptFinished(true, pStateText);
+        if (generation != pGeneration)
             return;
         emit connected();
-        if (generation != m_generation || !m_attempt || !m_attempt->mosq)
+        if (generation != pGeneration || !pAttempt || !pAttempt->mosq)
             return;
     }
 
@@ -414,36 +414,36 @@ void MqttClient::afterIo(int rc) {
         const auto message = std::move(events.messages.front());
         events.messages.pop_front();
         emit messageReceived(message.first, message.second);
-        if (generation != m_generation || !m_attempt || !m_attempt->mosq)
+        if (generation != pGeneration || !pAttempt || !pAttempt->mosq)
             return;
     }
 
     if (mosquitto_socket(attempt->mosq) < 0 || events.disconnected ||
         (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)) {
-        endSession(m_sessionUp ? QStringLiteral("connection lost") : failureText(rc));
+        endSession(pSessionUp ? QStringLiteral("connection lost") : failureText(rc));
         return;
     }
     updateWriteInterest();
 }
 
 void MqttClient::updateWriteInterest() {
-    if (!m_write || !m_attempt || !m_attempt->mosq)
+    if (!pWrite || !pAttempt || !pAttempt->mosq)
         return;
-    bool want = !m_tcpUp;
-    if (m_tcpUp) {
-        auto* ssl = m_config.tls ? static_cast<SSL*>(mosquitto_ssl_get(m_attempt->mosq)) : nullptr;
+    bool want = !pTcpUp;
+    if (pTcpUp) {
+        auto* ssl = pConfig.tls ? static_cast<SSL*>(mosquitto_ssl_get(pAttempt->mosq)) : nullptr;
         // While the handshake waits for the broker, libmosquitto still says it wants to write;
         // a writable socket would then wake us without end.
         if (ssl && !SSL_is_init_finished(ssl))
             want = SSL_want_write(ssl);
         else
-            want = mosquitto_want_write(m_attempt->mosq);
+            want = mosquitto_want_write(pAttempt->mosq);
     }
-    m_write->setEnabled(want);
+    pWrite->setEnabled(want);
 }
 
 QString MqttClient::failureText(int rc) const {
-    const Attempt& a = *m_attempt;
+    const Attempt& a = *pAttempt;
     if (a.events.connack > 0)
         return ConnackText(a.events.connack);
     QString logged;
@@ -453,7 +453,7 @@ QString MqttClient::failureText(int rc) const {
     }
     if (rc == MOSQ_ERR_EAI)
         return QStringLiteral("broker name not found");
-    if (m_config.tls) {
+    if (pConfig.tls) {
         QString problem;
         {
             std::lock_guard<std::mutex> lock(const_cast<Attempt&>(a).events.logMutex);
@@ -468,64 +468,64 @@ QString MqttClient::failureText(int rc) const {
     const int err = a.connectRc != MOSQ_ERR_SUCCESS ? a.connectErrno : a.lastErrno;
     if (err == ECONNREFUSED)
         return QStringLiteral("no broker at %1:%2 (connection refused)")
-            .arg(m_config.host)
-            .arg(m_config.port);
+            .arg(pConfig.host)
+            .arg(pConfig.port);
     if (err == EHOSTUNREACH || err == ENETUNREACH)
-        return QStringLiteral("no route to %1").arg(m_config.host);
+        return QStringLiteral("no route to %1").arg(pConfig.host);
     if (rc == MOSQ_ERR_INVAL)
         return QStringLiteral("settings not accepted by the MQTT library");
     return QStringLiteral("no answer");
 }
 
 void MqttClient::endSession(const QString& why) {
-    const bool wasUp = m_sessionUp;
+    const bool wasUp = pSessionUp;
     closeAttempt();
-    ++m_generation;
-    if (!m_running)
+    ++pGeneration;
+    if (!pRunning)
         return;
-    const quint64 generation = m_generation;
+    const quint64 generation = pGeneration;
     // After a lost session the first wait is the shortest; every failure doubles the next.
-    const int delay = wasUp ? m_config.firstRetryMs : m_nextDelayMs;
-    m_nextDelayMs = std::min(delay * 2, m_config.maxRetryMs);
-    m_retry.start(delay);
+    const int delay = wasUp ? pConfig.firstRetryMs : pNextDelayMs;
+    pNextDelayMs = std::min(delay * 2, pConfig.maxRetryMs);
+    pRetry.start(delay);
     setState(State::Waiting, why);
-    if (generation == m_generation && !wasUp)
+    if (generation == pGeneration && !wasUp)
         emit attemptFinished(false, why);
 }
 
 void MqttClient::closeAttempt() {
-    m_deadline.stop();
-    m_misc.stop();
+    pDeadline.stop();
+    pMisc.stop();
     // The notifiers may be the ones calling: hand them to the event loop, disabled.
-    if (m_read) {
-        m_read->setEnabled(false);
-        m_read.release()->deleteLater();
+    if (pRead) {
+        pRead->setEnabled(false);
+        pRead.release()->deleteLater();
     }
-    if (m_write) {
-        m_write->setEnabled(false);
-        m_write.release()->deleteLater();
+    if (pWrite) {
+        pWrite->setEnabled(false);
+        pWrite.release()->deleteLater();
     }
-    m_sessionUp = false;
-    m_tcpUp = false;
-    if (!m_attempt)
+    pSessionUp = false;
+    pTcpUp = false;
+    if (!pAttempt)
         return;
     {
-        std::lock_guard<std::mutex> lock(m_attempt->mutex);
-        m_attempt->abandoned = true;
-        if (m_attempt->finished && m_attempt->mosq) {
-            mosquitto_destroy(m_attempt->mosq);
-            m_attempt->mosq = nullptr;
+        std::lock_guard<std::mutex> lock(pAttempt->mutex);
+        pAttempt->abandoned = true;
+        if (pAttempt->finished && pAttempt->mosq) {
+            mosquitto_destroy(pAttempt->mosq);
+            pAttempt->mosq = nullptr;
         }
     }
     // An attempt whose thread still runs is kept until that thread ends (beginAttempt waits).
-    if (m_attempt->finished)
-        m_attempt.reset();
+    if (pAttempt->finished)
+        pAttempt.reset();
 }
 
 void MqttClient::setState(State state, const QString& text) {
-    const bool changed = state != m_state || text != m_stateText;
-    m_state = state;
-    m_stateText = text;
+    const bool changed = state != pState || text != pStateText;
+    pState = state;
+    pStateText = text;
     if (changed)
         emit stateChanged(text);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "mqtt/MqttConfig.h"
 
@@ -38,15 +39,15 @@ public:
     // Subscribes now when connected and again after every reconnect.
     void subscribe(const QString& topic, int qos);
 
-    State state() const { return m_state; }
+    State state() const { return pState; }
     // The state in words: "off", "connecting", "connected", or why the last attempt failed
     // ("refused: bad user or password", "refused: not authorised", "TLS failed: ...",
     // "no answer", ...).
-    QString stateText() const { return m_stateText; }
+    QString stateText() const { return pStateText; }
     // Attempts made since start().
-    int attempts() const { return m_attempts; }
+    int attempts() const { return pAttempts; }
     // The wait before the next attempt while Waiting.
-    int retryDelayMs() const { return m_retry.interval(); }
+    int retryDelayMs() const { return pRetry.interval(); }
 
 signals:
     // A session began: whatever must be retained is to be published again now.
@@ -73,21 +74,21 @@ private:
     void setState(State state, const QString& text);
     QString failureText(int rc) const;
 
-    MqttConfig m_config;
-    QStringList m_subscriptions;
-    QList<int> m_subscriptionQos;
-    std::shared_ptr<Attempt> m_attempt;
-    std::unique_ptr<QSocketNotifier> m_read;
-    std::unique_ptr<QSocketNotifier> m_write;
-    bool m_tcpUp = false;
-    bool m_sessionUp = false;
-    bool m_running = false;
-    quint64 m_generation = 0; // changes at every start, stop and session end: guards re-entry
-    int m_attempts = 0;
-    int m_nextDelayMs = 1000;
-    State m_state = State::Stopped;
-    QString m_stateText = QStringLiteral("off");
-    QTimer m_retry;
-    QTimer m_deadline;
-    QTimer m_misc;
+    MqttConfig pConfig;
+    QStringList pSubscriptions;
+    QList<int> pSubscriptionQos;
+    std::shared_ptr<Attempt> pAttempt;
+    std::unique_ptr<QSocketNotifier> pRead;
+    std::unique_ptr<QSocketNotifier> pWrite;
+    bool pTcpUp = false;
+    bool pSessionUp = false;
+    bool pRunning = false;
+    quint64 pGeneration = 0; // changes at every start, stop and session end: guards re-entry
+    int pAttempts = 0;
+    int pNextDelayMs = 1000;
+    State pState = State::Stopped;
+    QString pStateText = QStringLiteral("off");
+    QTimer pRetry;
+    QTimer pDeadline;
+    QTimer pMisc;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/MqttPublisher.h"
 
 #include <QRandomGenerator>
@@ -8,134 +9,133 @@ constexpr int kStateQos = 0;    // a lost state is replaced by the next; nothing
 } // namespace
 
 MqttPublisher::MqttPublisher(QObject* parent) : QObject(parent) {
-    m_pending.setSingleShot(true);
-    m_birth.setSingleShot(true);
-    connect(&m_pending, &QTimer::timeout, this, &MqttPublisher::publishState);
-    connect(&m_birth, &QTimer::timeout, this, &MqttPublisher::onConnected);
-    connect(&m_client, &MqttClient::connected, this, &MqttPublisher::onConnected);
-    connect(&m_client, &MqttClient::messageReceived, this, &MqttPublisher::onMessage);
-    connect(&m_client, &MqttClient::stateChanged, this, [this](const QString& text) {
-        if (const std::optional<StationMessage> said = m_log.Next(m_client.state(), text))
+    pPending.setSingleShot(true);
+    pBirth.setSingleShot(true);
+    connect(&pPending, &QTimer::timeout, this, &MqttPublisher::publishState);
+    connect(&pBirth, &QTimer::timeout, this, &MqttPublisher::onConnected);
+    connect(&pClient, &MqttClient::connected, this, &MqttPublisher::onConnected);
+    connect(&pClient, &MqttClient::messageReceived, this, &MqttPublisher::onMessage);
+    connect(&pClient, &MqttClient::stateChanged, this, [this](const QString& text) {
+        if (const std::optional<StationMessage> said = pLog.Next(pClient.state(), text))
             emit message(*said);
         emit stateChanged(text);
     });
 }
 
 MqttPublisher::~MqttPublisher() {
-    m_client.blockSignals(true);
+    pClient.blockSignals(true);
     stop();
 }
 
 void MqttPublisher::start(const Settings& settings) {
     stop();
-    m_settings = settings;
-    m_settings.intervalSeconds = std::clamp(settings.intervalSeconds, 1, 3600);
-    m_base = MqttPayloads::BaseTopic(settings.baseTopic, settings.station.stationId);
+    pSettings = settings;
+    pSettings.intervalSeconds = std::clamp(settings.intervalSeconds, 1, 3600);
+    pBase = MqttPayloads::BaseTopic(settings.baseTopic, settings.station.stationId);
     MqttConfig config = settings.connection;
-    config.availabilityTopic = MqttPayloads::AvailabilityTopic(m_base);
+    config.availabilityTopic = MqttPayloads::AvailabilityTopic(pBase);
     if (config.clientId.isEmpty())
         config.clientId =
             QStringLiteral("ventaro-") + MqttPayloads::NodeId(settings.station.stationId);
-    m_lastSent.reset();
-    m_statePublishes = 0;
-    m_prefix = MqttPayloads::Prefix(settings.discoveryPrefix);
-    m_log = MqttStatusLog(QStringLiteral("%1:%2").arg(config.host).arg(config.port));
-    m_client.subscribe(MqttPayloads::StatusTopic(m_prefix), 1);
-    m_client.start(config);
+    pLastSent.reset();
+    pStatePublishes = 0;
+    pPrefix = MqttPayloads::Prefix(settings.discoveryPrefix);
+    pLog = MqttStatusLog(QStringLiteral("%1:%2").arg(config.host).arg(config.port));
+    pClient.subscribe(MqttPayloads::StatusTopic(pPrefix), 1);
+    pClient.start(config);
 }
 
 void MqttPublisher::stop() {
-    m_pending.stop();
-    m_birth.stop();
-    m_client.stop();
+    pPending.stop();
+    pBirth.stop();
+    pClient.stop();
 }
 
 void MqttPublisher::setSnapshot(const WindSnapshot& snapshot) {
-    m_latest = snapshot;
-    schedule(m_lastSent && (m_lastSent->alarm != snapshot.alarm ||
-                            m_lastSent->connection != snapshot.connection));
+    pLatest = snapshot;
+    schedule(pLastSent &&
+             (pLastSent->alarm != snapshot.alarm || pLastSent->connection != snapshot.connection));
 }
 
 void MqttPublisher::setSource(std::function<WindSnapshot()> source) {
-    m_source = std::move(source);
+    pSource = std::move(source);
 }
 
 void MqttPublisher::readingArrived(bool alarm, const QString& connection) {
-    if (!m_source)
+    if (!pSource)
         return;
-    if (!m_latest) // the first reading: discovery needs its unit
-        m_latest = m_source();
-    schedule(m_lastSent && (m_lastSent->alarm != alarm || m_lastSent->connection != connection));
+    if (!pLatest) // the first reading: discovery needs its unit
+        pLatest = pSource();
+    schedule(pLastSent && (pLastSent->alarm != alarm || pLastSent->connection != connection));
 }
 
 void MqttPublisher::schedule(bool urgent) {
-    const qint64 interval = m_settings.intervalSeconds * 1000LL;
-    if (urgent || !m_sinceSent.isValid() || m_sinceSent.elapsed() >= interval) {
+    const qint64 interval = pSettings.intervalSeconds * 1000LL;
+    if (urgent || !pSinceSent.isValid() || pSinceSent.elapsed() >= interval) {
         publishState();
         return;
     }
-    if (!m_pending.isActive())
-        m_pending.start(static_cast<int>(interval - m_sinceSent.elapsed()));
+    if (!pPending.isActive())
+        pPending.start(static_cast<int>(interval - pSinceSent.elapsed()));
 }
 
 void MqttPublisher::setDiscovery(bool on) {
-    if (m_settings.discovery == on)
+    if (pSettings.discovery == on)
         return;
-    m_settings.discovery = on;
+    pSettings.discovery = on;
     publishDiscovery();
 }
 
 void MqttPublisher::onConnected() {
-    m_birth.stop();
+    pBirth.stop();
     // The client has published "online" already; the configs come before the state they read.
-    m_discoverySent = false;
+    pDiscoverySent = false;
     publishState();
 }
 
 void MqttPublisher::onMessage(const QString& topic, const QByteArray& payload) {
-    if (topic != MqttPayloads::StatusTopic(m_prefix) || payload.trimmed() != "online" ||
-        !m_settings.discovery)
+    if (topic != MqttPayloads::StatusTopic(pPrefix) || payload.trimmed() != "online" ||
+        !pSettings.discovery)
         return;
-    const int low = std::max(0, m_settings.birthDelayMinMs);
-    const int high = std::max(low, m_settings.birthDelayMaxMs);
-    m_birth.start(low + static_cast<int>(QRandomGenerator::global()->bounded(high - low + 1)));
+    const int low = std::max(0, pSettings.birthDelayMinMs);
+    const int high = std::max(low, pSettings.birthDelayMaxMs);
+    pBirth.start(low + static_cast<int>(QRandomGenerator::global()->bounded(high - low + 1)));
 }
 
 void MqttPublisher::publishState() {
-    m_pending.stop();
-    if (m_client.state() != MqttClient::State::Connected)
+    pPending.stop();
+    if (pClient.state() != MqttClient::State::Connected)
         return;
     // A source is asked only once a reading has arrived: before that it has nothing to give.
-    if (!m_latest)
+    if (!pLatest)
         return;
-    if (m_source)
-        m_latest = m_source();
+    if (pSource)
+        pLatest = pSource();
     // The configs carry the unit and the board's firmware: sent again when either changes.
-    if (!m_discoverySent || (m_lastSent && (m_lastSent->unit != m_latest->unit ||
-                                            m_lastSent->firmware != m_latest->firmware)))
+    if (!pDiscoverySent || (pLastSent && (pLastSent->unit != pLatest->unit ||
+                                          pLastSent->firmware != pLatest->firmware)))
         publishDiscovery();
-    if (m_client.publish(MqttPayloads::StateTopic(m_base), MqttPayloads::StateJson(*m_latest),
-                         kStateQos, true)) {
-        m_lastSent = m_latest;
-        m_sinceSent.start();
-        ++m_statePublishes;
+    if (pClient.publish(MqttPayloads::StateTopic(pBase), MqttPayloads::StateJson(*pLatest),
+                        kStateQos, true)) {
+        pLastSent = pLatest;
+        pSinceSent.start();
+        ++pStatePublishes;
     }
 }
 
 void MqttPublisher::publishDiscovery() {
-    if (m_client.state() != MqttClient::State::Connected)
+    if (pClient.state() != MqttClient::State::Connected)
         return;
     // Without a reading yet the unit is unknown: the configs wait for the first one.
-    if (m_settings.discovery && !m_latest)
+    if (pSettings.discovery && !pLatest)
         return;
     MqttPayloads::DiscoveryOptions options;
-    options.prefix = m_prefix;
-    options.intervalSeconds = m_settings.intervalSeconds;
+    options.prefix = pPrefix;
+    options.intervalSeconds = pSettings.intervalSeconds;
     const QList<MqttMessage> messages =
-        m_settings.discovery
-            ? MqttPayloads::Discovery(m_settings.station, m_base, *m_latest, options)
-            : MqttPayloads::DiscoveryRemoval(m_settings.station, m_prefix);
+        pSettings.discovery ? MqttPayloads::Discovery(pSettings.station, pBase, *pLatest, options)
+                            : MqttPayloads::DiscoveryRemoval(pSettings.station, pPrefix);
     for (const MqttMessage& message : messages)
-        m_client.publish(message.topic, message.payload, kRetainedQos, true);
-    m_discoverySent = true;
+        pClient.publish(message.topic, message.payload, kRetainedQos, true);
+    pDiscoverySent = true;
 }

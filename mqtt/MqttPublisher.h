@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttPayloads.h"
@@ -49,10 +50,10 @@ public:
     // Turns discovery on (configs published) or off (configs removed) while running.
     void setDiscovery(bool on);
 
-    QString base() const { return m_base; }
-    const MqttClient& client() const { return m_client; }
+    QString base() const { return pBase; }
+    const MqttClient& client() const { return pClient; }
     // Publishes of the state since start (for tests and figures).
-    int statePublishes() const { return m_statePublishes; }
+    int statePublishes() const { return pStatePublishes; }
 
 signals:
     void stateChanged(const QString& text);
@@ -67,17 +68,17 @@ private:
     void schedule(bool urgent);
     void publishDiscovery();
 
-    Settings m_settings;
-    QString m_base;
-    MqttClient m_client;
-    std::function<WindSnapshot()> m_source;
-    std::optional<WindSnapshot> m_latest;
-    std::optional<WindSnapshot> m_lastSent;
-    QElapsedTimer m_sinceSent;
-    QTimer m_pending;
-    QTimer m_birth;
-    int m_statePublishes = 0;
-    bool m_discoverySent = false;
-    QString m_prefix;
-    MqttStatusLog m_log;
+    Settings pSettings;
+    QString pBase;
+    MqttClient pClient;
+    std::function<WindSnapshot()> pSource;
+    std::optional<WindSnapshot> pLatest;
+    std::optional<WindSnapshot> pLastSent;
+    QElapsedTimer pSinceSent;
+    QTimer pPending;
+    QTimer pBirth;
+    int pStatePublishes = 0;
+    bool pDiscoverySent = false;
+    QString pPrefix;
+    MqttStatusLog pLog;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/MqttStatusLog.h"
 
 namespace {
@@ -9,34 +10,34 @@ StationMessage Said(const QString& text, StationMessage::Kind kind) {
 std::optional<StationMessage> MqttStatusLog::Next(MqttClient::State state, const QString& text) {
     switch (state) {
     case MqttClient::State::Connected: {
-        const bool again = m_wasConnected;
-        const bool recovered = !m_toldProblem.isEmpty();
-        m_up = true;
-        m_wasConnected = true;
-        m_toldProblem.clear();
+        const bool again = pWasConnected;
+        const bool recovered = !pToldProblem.isEmpty();
+        pUp = true;
+        pWasConnected = true;
+        pToldProblem.clear();
         if (again)
-            return Said(QStringLiteral("MQTT: connected to %1 again.").arg(m_where),
+            return Said(QStringLiteral("MQTT: connected to %1 again.").arg(pWhere),
                         StationMessage::Kind::Recovery);
-        return Said(QStringLiteral("MQTT: connected to %1.").arg(m_where),
+        return Said(QStringLiteral("MQTT: connected to %1.").arg(pWhere),
                     recovered ? StationMessage::Kind::Recovery : StationMessage::Kind::Information);
     }
     case MqttClient::State::Waiting:
-        if (m_up) {
-            m_up = false;
-            m_toldProblem = text;
+        if (pUp) {
+            pUp = false;
+            pToldProblem = text;
             return Said(
-                QStringLiteral("MQTT: the connection to %1 was lost; reconnecting.").arg(m_where),
+                QStringLiteral("MQTT: the connection to %1 was lost; reconnecting.").arg(pWhere),
                 StationMessage::Kind::Warning);
         }
-        if (text == m_toldProblem)
+        if (text == pToldProblem)
             return std::nullopt;
-        m_toldProblem = text;
+        pToldProblem = text;
         return Said(
-            QStringLiteral("MQTT: cannot connect to %1: %2; trying again.").arg(m_where, text),
+            QStringLiteral("MQTT: cannot connect to %1: %2; trying again.").arg(pWhere, text),
             StationMessage::Kind::Error);
     case MqttClient::State::Stopped:
-        m_up = false;
-        m_toldProblem.clear();
+        pUp = false;
+        pToldProblem.clear();
         return std::nullopt;
     case MqttClient::State::Connecting:
         break;

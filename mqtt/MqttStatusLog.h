@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "mqtt/MqttClient.h"
 #include "output/StationMessage.h"
@@ -12,15 +13,15 @@
 class MqttStatusLog {
 public:
     // `where`: the broker as the sentences name it ("broker.local:1883").
-    explicit MqttStatusLog(const QString& where = QString()) : m_where(where) {}
+    explicit MqttStatusLog(const QString& where = QString()) : pWhere(where) {}
 
     // The sentence for the client entering `state` with `text` (MqttClient::stateText()), or
     // nothing when this change is not worth a line.
     std::optional<StationMessage> Next(MqttClient::State state, const QString& text);
 
 private:
-    QString m_where;
-    bool m_wasConnected = false; // a session was up at some time
-    bool m_up = false;           // a session is up now
-    QString m_toldProblem;       // the failure said last since the last session
+    QString pWhere;
+    bool pWasConnected = false; // a session was up at some time
+    bool pUp = false;           // a session is up now
+    QString pToldProblem;       // the failure said last since the last session
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
@@ -31,7 +32,7 @@ public:
     virtual void Stop() {}
     virtual OutputHealth Health() const = 0;
 
-Q_SIGNALS:
+signals:
     // A sentence for the user (journal line, status line), with its kind.
     void messageForUser(const StationMessage& message);
     // Health() changed in a way worth showing (a state in words, not every success).

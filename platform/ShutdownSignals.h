@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QObject>
 
@@ -16,7 +17,7 @@ public:
     // Whether the handlers are installed (false if the pipe could not be made).
     bool IsActive() const { return pNotifier != nullptr; }
 
-Q_SIGNALS:
+signals:
     void requested(int signalNumber);
 
 private:

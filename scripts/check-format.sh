@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ source file is not formatted as .clang-format says (installs clang-format
 # from Debian when it is missing; sudo when not root). `make format` fixes what it reports.
 set -euo pipefail

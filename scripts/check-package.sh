@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian packages (ventaro-service, the station without a display, and ventaro, the
 # window) from a build folder and checks them as Debian users would: lintian must report no error
 # and no warning, every ELF file must be stripped, and the copyright files, the changelogs and the

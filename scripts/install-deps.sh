@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build, the tests, the benchmarks and `make run` need.
 # Skips apt entirely when everything is already there; uses sudo when not root. (systemd brings
 # systemd-analyze, with which the tests verify the service's unit files; lintian checks the

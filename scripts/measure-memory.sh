@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Resident memory of the window beside the floor (a window that only reads, splits and shows
 # each line), in one run, each reading its own simulated board at the same rate, both under
 # one Xvfb server. The window runs as `make run` runs it (history on, no MQTT broker, no

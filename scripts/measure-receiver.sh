@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Resident memory and CPU of ventaro-service while its board sends lines at the top rate
 # (303 lines a second, 57600 baud) framed four ways: one line with CR LF a write, lines without
 # CR LF one a write, the same bytes in 600-byte writes, and lines with CR LF whose every write

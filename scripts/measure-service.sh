@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Resident memory and CPU of ventaro-service beside the window, in one run: each reads its own
 # simulated board at the same rate, logs every 0.1 minute and posts every reading and every
 # tick to a local recording server. Then the service alone with no board (its idle cost while

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The web front end's figures: a station on a simulated board at 300 lines/s with 0 and with
 100 live-event clients (station CPU, lines lost, line-to-event latency), /api/v1/history over
 24 hours and a year of made-up history, the page's transfer size, and resident memory with the

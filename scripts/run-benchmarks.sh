@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark executable (bench_*) of a build and prints the results.
 # Usage: scripts/run-benchmarks.sh BUILD_DIR [extra Google Benchmark options]
 # Exits non-zero when none is found, one fails, or one reports a benchmark error.

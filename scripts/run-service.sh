@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs ventaro-service against the simulated interface board in the isolated profile (.run/ in
 # the repository, as `make run` uses), printing its journal lines to the terminal until Ctrl+C.
 #

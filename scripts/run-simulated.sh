@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs Ventaro against the simulated interface board, in a profile of its own (.run/ in the
 # repository: preferences, home and Documents folders), so nothing of the user's is touched.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A long run of the real program: Ventaro under Xvfb (or ventaro-service, with no display, when
 # SOAK_APP=service) reading the board simulator, logging to a CSV file every 0.1 minute and
 # posting every reading and every log tick to a local web server. At the end it checks that

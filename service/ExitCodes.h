@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The exit codes of ventaro-service (those of sysexits.h where one fits). The systemd unit

@@ -1,16 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/Service.h"
 
-#include "output/StationMessage.h"
 #include "logging/WindLogText.h"
+#include "output/StationMessage.h"
 #include "output/StationReading.h"
 #include "platform/Platform.h"
 #include "platform/Version.h"
 #include "prefs/Settings.h"
 #include "service/JournalSink.h"
 #include "service/ServicePrefs.h"
+#include "station/StationStartup.h"
 #include "web/ServicePage.h"
 #include "web/WebOutput.h"
-#include "station/StationStartup.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/ServiceCheck.h"
 
 #include "history/HistoryStore.h"
@@ -9,9 +10,9 @@
 #include "prefs/Settings.h"
 #include "service/ExitCodes.h"
 #include "service/ServicePrefs.h"
-#include "web/WebOutput.h"
-#include "station/WindStation.h"
 #include "station/StationStartup.h"
+#include "station/WindStation.h"
+#include "web/WebOutput.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ventaro-service: the station without a display, for systemd. QtCore only.
 #include "platform/Platform.h"
 #include "platform/ShutdownSignals.h"

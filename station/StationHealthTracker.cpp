@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "station/StationHealthTracker.h"
 
 #include "mqtt/MqttPublisher.h"
@@ -58,8 +59,7 @@ StationHealth StationHealthTracker::Health() {
     h.mqtt = MqttText();
     if (station)
         for (const OutputHealth& output : station->OutputsHealth())
-            if (output.enabled && !output.state.isEmpty() &&
-                output.name != QLatin1String("mqtt"))
+            if (output.enabled && !output.state.isEmpty() && output.name != QLatin1String("mqtt"))
                 h.outputs.append(output.name + QStringLiteral(": ") + output.state);
     h.acceptedLastMinute = 0;
     h.rejectedLastMinute = 0;

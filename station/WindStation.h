@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "instrument/Observer.h"
 #include "output/StationConnection.h"
@@ -160,7 +161,7 @@ public:
     qint32 ConnectCounter = 0;
     QTimer* Timer2 = nullptr; // the connection watchdog
 
-Q_SIGNALS:
+signals:
     // Something the user must know, with the exact text to show (a message box in the window).
     void messageForUser(const QString& text, WindStation::Severity severity);
     // The connection changed; `text` is what the reading label shows for it (empty: leave it).

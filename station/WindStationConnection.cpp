@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's connection: building the receiver and sensors from the settings, the
 // one-second watchdog until the first accepted line, and finding a board again after it was
 // unplugged.

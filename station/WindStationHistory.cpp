@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's history: an output fed with every accepted reading.
 #include "station/WindStation.h"
 

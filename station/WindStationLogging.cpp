@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's wind log and web posting: the front ends' requests, handed to the two outputs
 // that keep the logging run, the log tick and the posts.
 #include "station/WindStation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's outputs: each hears of every reading and event, in the order it was added.
 #include "station/WindStation.h"
 
@@ -9,9 +10,9 @@
 #include "mqtt/MqttOutput.h"
 #include "output/StationOutput.h"
 #include "platform/Platform.h"
+#include "station/SensorFactory.h"
 #include "uploads/UploadsOutput.h"
 #include "web/WebOutput.h"
-#include "station/SensorFactory.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the station does with one accepted line, and the commands that reset or test the alarm.
 #include "station/WindStation.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ventaro-guide-shots: the pictures of the user guide that no other tool draws (the Home
 // Automation window with example settings), drawn on the offscreen platform in an empty
 // profile of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the compass dial's artwork into a folder: the face (252 x 252), the arrow and its shadow
 // (30 x 175, pointing up as for 0 degrees), each with a mask. A mask is white where its picture
 // shows, black where it does not, with greys at soft edges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the user guide from Markdown into the PDF that ships beside the program.
 //
 //   ventaro-make-guide <guide.md> <output.pdf>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the desktop icon (256 x 256, transparent corners) from the compass artwork: the dial face
 // cut out by its mask, with the arrow pointing north-east and its soft shadow.
 //

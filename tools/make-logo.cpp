@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the vendor logo shown in the About window: a compass ring with a cup anemometer and a
 // wind vane, beside the name "MORVATH" and "INSTRUMENTS". 507 x 224 pixels, PNG.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a picture of the whole screen as a PNG: a look at a headless run under Xvfb.
 //
 //     ventaro-screenshot <file.png>

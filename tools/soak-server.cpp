@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tiny web server for long runs of the program: it answers every request with an empty
 // "200 OK" and appends the request target (path and query) to a file, one per line, flushed at
 // once, so a script can count the posts while the run goes on.

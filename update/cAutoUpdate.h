@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "platform/Vendor.h"
 #include "platform/Version.h"
@@ -73,7 +74,7 @@ public:
     // The download gives up after this long without receiving a byte.
     int DownloadIdleTimeoutMs = 30000;
 
-Q_SIGNALS:
+signals:
     // A download begins: the receiver shows its progress and takes the checker (setParent).
     void downloadStarted();
     // The line above the bar: the update's name.

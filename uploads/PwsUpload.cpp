@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploads/PwsUpload.h"
 
 UploadResult PwsUpload::Judge(int status, const QByteArray& body) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploads/UploadsOutput.h"
 
 #include "history/HistoryRecorder.h"

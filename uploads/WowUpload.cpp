@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploads/WowUpload.h"
 
 #include <QDateTime>

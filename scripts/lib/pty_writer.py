@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A board on a pseudo-terminal for measuring the receiver: valid instrument lines at a fixed
 rate, framed one of several ways.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Shell shared by the scripts that run Ventaro or ventaro-service against the board simulator in
 # a profile of their own. Sourced, not run; the caller sets `set -euo pipefail`.

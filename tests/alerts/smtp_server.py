@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A local SMTP server for the alert tests: writes each message it takes to a folder (with the
 # user who logged in and the recipients), prints its port, and runs until its stdin closes.
 #   smtp_server.py plain|starttls|tls FOLDER USER PASSWORD [CERT KEY]

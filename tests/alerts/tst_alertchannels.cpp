@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channels against real local servers: ntfy over HTTP, e-mail through a local SMTP server
 // (plain, STARTTLS and TLS with a login), a desktop notification on a private D-Bus session
 // bus with a notification server that records, and a command that records its environment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules over synthetic wind: the standard figures of a made-up wind, second by second,
 // and which rules they raise and clear, and when.
 #include "alerts/AlertEngine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The alerts as an output of a real station: a pseudo-terminal board that stops writing
 // raises the silent-board rule and its all clear over ntfy (a local HTTP server), and over
 // MQTT (a real Mosquitto) each rule is a binary sensor with events, and Home Assistant's reset

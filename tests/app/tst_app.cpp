@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object's start-up and its last step of shutdown: the preferences store
 // brought up (defaults, then the file), the saved serial port found among the ports present,
 // debug mode from the marker file beside the application, and the file written at close.

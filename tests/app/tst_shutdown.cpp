@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Orderly shutdown inside the process: signals become requests on the event loop, and a
 // shutdown that begins while a real modal message box is up closes the box, runs the main
 // window's close sequence and shows no further dialogs.

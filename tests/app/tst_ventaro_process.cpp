@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program in a child process with its own profile and a pseudo-terminal board, asked
 // to stop with a signal: it must go through the whole close sequence, as when the user quits.
 #include "ChildProfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Message boxes and file dialogs that answer at once and keep nothing, so a fuzzer neither
 // blocks nor grows its memory with every input.

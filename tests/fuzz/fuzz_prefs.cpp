@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the preferences file reader, then saves and reloads the result.
 #include "SilentDialogs.h"
 #include "platform/Platform.h"

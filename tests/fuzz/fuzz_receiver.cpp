@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes through the receiver's framing and validation.
 #include "SilentDialogs.h"
 #include "instrument/Observer.h"

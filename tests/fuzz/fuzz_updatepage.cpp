@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary pages to the update page reader and checks what it may never do.
 #include "update/UpdatePage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary query strings to the web API's range parser and checks what it may never
 // allow: a range backwards or too long, a step below one second, more points than the bound.
 #include "web/WebQuery.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second process for the history tests:
 //   history_child hold <file>   records live readings into <file> (prints "recording" once
 //                               the first rows are written) until it is stopped;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chart geometry on known histories: samples into pixel columns (one min/max pair per column),
 // runs broken at gaps, time ticks and value scales, and the wind rose's bins and wedges.
 #include "history/ChartGeometry.h"

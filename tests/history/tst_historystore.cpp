@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history store with real files and real processes: it survives a restart, a kill while
 // writing, an unwritable folder, a full disk (a file-size limit), a damaged file, and a
 // second program on the same profile.

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live wind statistics on known histories: the means, gust and lull, gust factor, prevailing
 // direction and steadiness, calm and Beaufort force, and what each does across a silence.
-#include "wind/Beaufort.h"
 #include "history/WindStatistics.h"
+#include "wind/Beaufort.h"
 
 #include <QtTest>
 

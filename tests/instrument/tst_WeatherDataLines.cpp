@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Framing, validation and delivery of instrument lines, through the real receiver reading a
 // pseudo-terminal board.
 #include "ReceiverRig.h"

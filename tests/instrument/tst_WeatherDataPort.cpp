@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The receiver's serial port: choosing and opening it, commands to the board, releasing it,
 // the board being unplugged, and bytes that never end a line.
 #include "ReceiverRig.h"

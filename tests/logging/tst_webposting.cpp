@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web postings: the query strings, and sending them without waiting or caring for replies.
 #include "LocalHttpServer.h"
 #include "logging/PostUrls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wind log: its texts, the log period, and appending to the file.
 #include "logging/WindLogFile.h"
 #include "logging/WindLogText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real Mosquitto broker for one test, on a free loopback port with a generated configuration,
 // and subscribers (mosquitto_sub) that report topic, payload, retain flag and QoS.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Certificates made by the test with the openssl tool: a CA, a broker certificate it signed
 // for the name "localhost" only, and an unrelated second CA.

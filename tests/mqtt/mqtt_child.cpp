@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program that connects with a will and then waits to be killed: the broker must then publish
 // the will. Arguments: port, availability topic. Prints "connected" once connected.
 #include "mqtt/MqttClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The connection against a real Mosquitto broker: availability and will, absent and restarted
 // brokers, refusals, TLS, and a listener that never answers.
 #include "BrokerRig.h"

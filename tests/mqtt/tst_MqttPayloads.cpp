@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What is published: the state object, the Home Assistant discovery configs, topics.
 #include "mqtt/MqttPayloads.h"
 

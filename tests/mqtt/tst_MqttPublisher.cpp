@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a station publishes, as a subscriber of a real broker sees it: state and discovery
 // (retained, with their QoS), the rate limit, Home Assistant's birth message, discovery turned
 // off, and everything again after a broker restart.

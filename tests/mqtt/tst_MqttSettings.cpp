@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MQTT keys of the preferences file: defaults after every older key, the station id made
 // once, the file readable by its owner only.
 #include "../prefs/PrefsFixture.h"

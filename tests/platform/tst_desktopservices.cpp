@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real desktop hand-offs: revealing a file through the file manager's D-Bus service on a
 // private bus started by the test (with a file manager played in-process), the fallback to
 // opening the folder, and the answers when nothing opens a path. Folder openings are caught by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real folders: the preferences file lives directly in $XDG_CONFIG_HOME (not in a folder
 // of the program's own), the log file's default folder is the user's Documents folder.
 #include "platform/Folders.h"

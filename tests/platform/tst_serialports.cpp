@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's serial port list: a port keeps its index for the whole run, so the index that
 // start-up found for a name opens that same port later, whatever is plugged in or out meanwhile.
 #include "platform/SerialPorts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's number conventions: reading text as a number, double to whole number, and the
 // "0.0" speed pattern, including under a locale whose decimal mark is a comma.
 #include "platform/TextNumbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The escaping of values in the preferences file and the store's self-test.
 #include "RecordingDialogs.h"
 

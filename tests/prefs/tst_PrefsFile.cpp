@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences file on disk: what a load makes of a file, what a save writes, saves that
 // cannot be made, and files that are not preferences at all.
 #include "PrefsFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store in memory: keys, order, kinds and their conversions, missing keys, Reveal.
 #include "PrefsFixture.h"
 

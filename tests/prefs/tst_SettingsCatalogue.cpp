@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The defaults of every setting, as start-up installs them before reading the file.
 #include "PrefsFixture.h"
 

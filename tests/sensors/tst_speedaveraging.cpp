@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six averaging methods: what each reading feeds, each formula, the in-place trimming of
 // the truncated means, and the method names.
 #include "sensors/WindSpeedSensor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wind direction sensor: calibration scaling with clamping, inversion, adjustment, the circular
 // moving mean, the compass points, and readings or settings far outside the sane range.
 #include "sensors/WindDirectionSensor.h"

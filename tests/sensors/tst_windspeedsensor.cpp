@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wind speed sensor: rotor period to speed in each unit, the statistics with their time stamps,
 // the latched alarm, reset, and the log texts.
 #include "sensors/WindSpeedSensor.h"

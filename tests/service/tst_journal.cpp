@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service's journal lines: the priority prefix, one line per message whatever the text
 // holds, Qt's own messages and the message boxes of the program routed through it.
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Debian packages as Debian users expect them: built from this build with CPack into a
 // temporary folder; the station without a display (ventaro-service, no GUI libraries) and the
 // window that depends on it (ventaro); binaries stripped, the copyright file and the compressed

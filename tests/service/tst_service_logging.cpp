@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The service's wind log when its file cannot be written: with no user to fix it, the service
 // says so once in the journal, tries the file again until it can be written, resumes with a new
 // start block and says that it did. The service runs in this process (its retry period made
@@ -85,9 +86,10 @@ void TestServiceLogging::unwritableLogIsTriedAgain() {
     {
         QFile prefs(prefsPath);
         QVERIFY(prefs.open(QIODevice::WriteOnly));
-        prefs.write("SerialPortStr:\t" + QFile::encodeName(board.slavePath()) +
-                    "\nAutoLogStart:\tTrue\nLogInterval:\t0.02\nWebEnabled:\tFalse\nWindDataFilePath:\t" +
-                    QFile::encodeName(logPath) + "\n");
+        prefs.write(
+            "SerialPortStr:\t" + QFile::encodeName(board.slavePath()) +
+            "\nAutoLogStart:\tTrue\nLogInterval:\t0.02\nWebEnabled:\tFalse\nWindDataFilePath:\t" +
+            QFile::encodeName(logPath) + "\n");
     }
     ServicePrefs servicePrefs;
     QString error;

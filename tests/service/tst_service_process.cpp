@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real ventaro-service in a child process, with no display and no Qt platform plugin
 // named, against a pseudo-terminal board known by a link (so it can be unplugged and plugged in
 // again): the wind log's exact lines, live and summary posts reaching a local server, unplug

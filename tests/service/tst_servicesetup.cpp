@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the service reads before it runs: its command line, the preferences file (read only,
 // over the window's defaults) and the locks that keep a second service off the same port or
 // log file.

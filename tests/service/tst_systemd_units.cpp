@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The systemd units as `cmake --install` puts them: the user unit where systemd looks for user
 // units, the system-wide variant beside its instructions, both naming the installed service and
 // both accepted by `systemd-analyze verify` without a single complaint.

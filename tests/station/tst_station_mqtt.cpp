@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station publishing its readings and its connection to a real broker, as both front ends
 // get it: a pseudo-terminal board, the settings' defaults with MQTT turned on.
 #include "../mqtt/BrokerRig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station core on its own, with no widgets: a pseudo-terminal board as the serial port,
 // a real log file in a temporary folder and a real HTTP server on 127.0.0.1. The station's
 // signals are recorded in the order they come, as a front end would see them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // For tests that run a real program in a child process: whole-file reads and writes, whether
 // the child has its signal handlers in place yet, and a profile of its own for the run.

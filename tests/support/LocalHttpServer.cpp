@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LocalHttpServer.h"
 
 #include <QHostAddress>
@@ -115,7 +116,7 @@ void LocalHttpServer::Read(QTcpSocket* socket) {
     const qsizetype question = request.target.indexOf('?');
     const QByteArray path = question < 0 ? request.target : request.target.left(question);
     connection.reply = pReplies.value(path, pDefault);
-    Q_EMIT requestReceived();
+    emit requestReceived();
 
     // The signal's receiver may have destroyed or refused things; look the connection up again.
     it = pConnections.find(socket);

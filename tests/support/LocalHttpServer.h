@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QByteArray>
 #include <QHash>
@@ -101,7 +102,7 @@ public:
     // Byte `index` of a generated body: 'a' + index % 26.
     static char GeneratedByte(qint64 index) { return char('a' + index % 26); }
 
-Q_SIGNALS:
+signals:
     void requestReceived();
 
 private:

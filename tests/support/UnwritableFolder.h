@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder made unwritable for the test's process (and its children) while in scope.
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The board simulator, run as a process and read through the real receiver.
 #include "RecordingDialogs.h"
 #include "instrument/Observer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu bar as a real widget on the offscreen platform: its menus and items, the editing
 // commands on a focused text control, and Quit through the windows' close.
 #include "ui/main/MenuBar1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user guide: the generator turns the Markdown into a real PDF of several pages, refuses bad
 // input without leaving a file behind, and the guide covers every control of the Preferences
 // window by its caption, the History window's exports, home automation and the service, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check and download against a local web server, with the progress window as a
 // real widget; dialogs and the folder hand-off are recorded.
 #include "LocalHttpServer.h"
@@ -6,9 +7,9 @@
 #include "TempFolders.h"
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
+#include "ui/update/wAutoUpdate.h"
 #include "update/UpdatePage.h"
 #include "update/cAutoUpdate.h"
-#include "ui/update/wAutoUpdate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

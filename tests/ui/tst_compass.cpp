@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compass dial: where the arrow and its shadow point, where the number stands, that each
 // frame replaces the last, and that missing artwork leaves only its own part out.
 #include "MainWindowRig.h"

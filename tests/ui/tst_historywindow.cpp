@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The History window as a real widget on the offscreen platform over a real history file:
 // ranges and live, gaps left empty, wheel zoom and drag pan on the shared time axis, the
 // hover read-out in the user's unit, CSV and PNG export, the wind rose, and the remembered

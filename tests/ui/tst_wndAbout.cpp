@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window as a real widget on the offscreen platform, with its artwork read from a
 // temporary resources folder and its links handed to a recording desktop.
 #include "RecordingDesktop.h"

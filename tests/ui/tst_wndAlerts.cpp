@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Alerts…" window as a real widget: rules made and edited, settings saved to the store
 // (the rule list escaped as the store escapes), "Send a test" answering in words against a
 // local ntfy server; and the tray's menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Home Automation…" window as a real widget: settings in and out of the store, and the
 // "Test connection" button against a real broker.
 #include "tests/mqtt/BrokerRig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Networks…" window as a real widget: settings in and out of the store, the preview with
 // its password masked, and Send now answering in words from a local server.
 #include "LocalHttpServer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // View > Open on phone… and the window meeting a board held by the service: real widgets on the
 // offscreen platform, a station serving its page on a port of the system's choosing.
 #include "MainWindowRig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Preferences window as a real widget on the offscreen platform, over a real store and real
 // files in a temporary folder, with a main window double that records what it is asked to do.
 #include "FixedSerialPorts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start: first launch, connecting to the saved board, the one-second
 // watchdog (firmware banner, time-out) and setting up again.
 #include "MainWindowRig.h"

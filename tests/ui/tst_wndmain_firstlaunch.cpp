@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window from a start without a known board: the Preferences sheet it opens by
 // itself, whose Save connects to the pseudo-terminal board and whose Cancel quits the
 // application; and the About window's firmware line before and after the board's first line.

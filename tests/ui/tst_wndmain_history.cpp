@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wind history in the running program: the station records each accepted reading in
 // metres per second whatever the display unit, View > History opens the History window with
 // the live figures and the station's health, and trouble with the history file is told once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's "Home Automation…" command with a real broker: the window opens with the
 // running connection's state, and its Save makes the station follow the new settings.
 #include "../mqtt/BrokerRig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's controls, size and place between runs, the debug layout and log, the
 // close sequence, and the menu commands bound to the shared menu bar.
 #include "MainWindowRig.h"

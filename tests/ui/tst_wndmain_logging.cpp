@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wind log through the main window: the logging buttons, the start block, one line per
 // tick, the stop banner, the log period, a file that vanishes, and revealing the file.
 #include "MainWindowRig.h"

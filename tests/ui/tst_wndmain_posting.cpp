@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Web posting through the main window, to a real HTTP server on 127.0.0.1: the live display
 // after every N-th reading, the interval summary at each log tick, and nothing when posting
 // is off.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every accepted line through the main window: the read-outs, the latched speed alarm with its
 // commands to the board, "Reset Displays", Alarm Test, and the debug line.
 #include "MainWindowRig.h"

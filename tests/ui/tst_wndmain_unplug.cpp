@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A board unplugged while the window runs, and plugged in again: the port is known by a
 // symbolic link that the test points at a new pseudo-terminal, as a device node comes back.
 #include "MainWindowRig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update checker alone, without any widget: what it emits through a download, in order,
 // against a local web server; dialogs and the folder hand-off are recorded.
 #include "LocalHttpServer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the update page, comparing versions, and the texts of the update feature.
 #include "update/UpdatePage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each network is sent, as plain code: fields, units converted once from m/s, roundings,
 // calm, the CWOP packet and position, the masks, the limits and how answers are read.
 #include "uploads/CwopUpload.h"

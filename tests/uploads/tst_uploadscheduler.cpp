@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uploads as they run: real requests to local servers that answer as the networks do, the
 // wind read from a real history file, a clock the test sets. Checks each request exactly, the
 // words of each answer, back-off, the limits, the backlog after an outage and silence while the

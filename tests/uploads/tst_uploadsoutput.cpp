@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The uploads as an output of the station: settings from the preferences (defaults are each
 // network's documented address and interval), the station's state deciding whether anything
 // goes out, the health in words and the journal's sentences.

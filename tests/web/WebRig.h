@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A real station on a simulated board, serving its web front end on a port the system chooses
 // on 127.0.0.1, and a small HTTP client that speaks on a plain socket so tests can send what

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The page in a real browser: Debian's Chromium, headless, through chromedriver, against a
 station on a simulated board (web_station_child). Checks that a board line reaches the screen
 within a second, that the charts draw from the history, that the page picks up again by itself

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's web front end over real HTTP: a station on a simulated board serving on a port
 // the system chose, asked with requests written byte by byte.
 #include "WebRig.h"

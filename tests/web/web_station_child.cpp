@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A station on a simulated board serving its web front end, for the browser test and the
 // benchmarks: the board sends a line every `--every` ms (speed and direction wandering), and
 // "line PERIOD VANE" on standard input sends one more at once. Prints "port N" when it serves.

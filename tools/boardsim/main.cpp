@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ventaro-board-sim: a stand-in for the wind instrument's interface board, on a
 // pseudo-terminal. See --help.
 #include "BoardSimulator.h"

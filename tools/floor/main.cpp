@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory floor for the window program: a window that opens the board's port, reads, splits
 // and shows each line, and nothing else. Measured beside the real window by
 // scripts/measure-memory.sh.

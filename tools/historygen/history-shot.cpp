@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ventaro-history-shot: a picture of the History window over a generated one-year history,
 // drawn on the offscreen platform (for the user guide and for looking at it headless).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ventaro-make-history: writes a one-year made-up wind history (with gaps) into a history
 // file, for the benchmarks, screenshots and trying the History window without waiting a year.
 //

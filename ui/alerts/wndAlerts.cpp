@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/alerts/wndAlerts.h"
 
 #include "alerts/AlertChannels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/history/HistoryWindow.h"
 
 #include "history/HistoryRecorder.h"
@@ -25,7 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
 
 QString Iso(qint64 t) {
     return QDateTime::fromSecsSinceEpoch(t, Qt::UTC).toString(Qt::ISODate);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's connection: opening, and showing the station's connection as it changes.
 #include "ui/main/wndMain.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's frame: menu bar, window properties, size and place, the debug log, and the
 // close request that shuts the connection and logging down.
 #include "ui/main/wndMain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's wind log and posting commands: the logging buttons start and stop the
 // station's log; clicking the reading reveals the log file.
 #include "ui/main/wndMain.h"

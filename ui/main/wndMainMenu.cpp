@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's menu commands: handlers bound to the menu bar's items by name, and the
 // enabling of the program's own items whenever a menu opens.
 #include "ui/main/wndMain.h"
@@ -14,8 +15,8 @@
 #include "ui/prefs/wndPrefs.h"
 #include "ui/update/wAutoUpdate.h"
 #include "ui/uploads/wndNetworks.h"
-#include "uploads/UploadsOutput.h"
 #include "ui/web/wndOpenOnPhone.h"
+#include "uploads/UploadsOutput.h"
 #include "web/WebOutput.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's reading display: read-outs, alarm, dial and debug line for every reading
 // the station takes; and "Reset Displays".
 #include "ui/main/wndMain.h"

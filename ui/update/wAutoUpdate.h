@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "update/cAutoUpdate.h"
 
@@ -34,7 +35,7 @@ public:
     QLabel* stProgress;       // Described name.
     QPushButton* btnCancel;   // Described name.
 
-public Q_SLOTS:
+public slots:
     // Stops the download, if any, and closes the window.
     void btnCancel_Action(); // Described name.
 

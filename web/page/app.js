@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's live page: one event stream for the live values, the JSON API for history,
 // rose and records; charts drawn on canvases here (no library to download or keep up to date).
 'use strict';
