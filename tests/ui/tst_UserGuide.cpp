@@ -190,10 +190,12 @@ void tst_UserGuide::picturesAreThereAndSmall() {
 }
 
 void tst_UserGuide::placesForOtherSectionsDoNotShow() {
-    // The marked places for sections still to come are comments: readers never see them.
+    // The sections the guide gained with the station's outputs are there, and no place
+    // left for one shows.
     const QString guide = ReadGuide();
-    for (const char* place : {"SECTION: The web page.", "SECTION: Networks…", "SECTION: Alerts…"})
-        QVERIFY2(guide.contains(QString::fromUtf8(place)), place);
+    for (const char* heading :
+         {"## 13. Alerts", "## 14. The wind on your phone", "## 15. Sharing the wind with networks"})
+        QVERIFY2(guide.contains(QString::fromUtf8(heading)), heading);
     QTextDocument document;
     document.setMarkdown(guide, QTextDocument::MarkdownDialectGitHub);
     const QString shown = document.toPlainText();
