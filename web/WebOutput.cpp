@@ -310,6 +310,20 @@ void WebOutput::Handle(const QHttpServerRequest& request, QTcpSocket* socket) {
     const QUrl url = request.url();
     if (url.toEncoded().size() > MaxUrlBytes)
         return error(414, QStringLiteral("The address is too long."));
+    // The one request that changes anything: the read-out's reset (maximum, minimum, the
+    // latched alarm, "F" to the board). Only with a token set, and given.
+    if (request.method() == Method::Post && url.path() == QLatin1String("/api/v1/reset")) {
+        if (pToken.isEmpty())
+            return error(403, QStringLiteral("A reset over the web needs a token: set "
+                                             "\"WebToken:\" first."));
+        if (!Authorised(request))
+            return error(401,
+                         QStringLiteral("A token is needed: add ?token=... or the header "
+                                        "\"Authorization: Bearer ...\"."),
+                         {{"WWW-Authenticate", "Bearer realm=\"ventaro\""}});
+        Station().RequestReset(QStringLiteral("the web API"));
+        return reply(200, "application/json", "{\"reset\":true}", {{"Cache-Control", "no-store"}});
+    }
     if (request.method() != Method::Get && request.method() != Method::Head)
         return error(405, QStringLiteral("Only GET and HEAD are served."),
                      {{"Allow", "GET, HEAD"}});

@@ -239,6 +239,41 @@ private slots:
             QVERIFY(answer.Header("www-authenticate").startsWith("Bearer"));
     }
 
+    void reset_data() {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        const QByteArray post = "POST /api/v1/reset HTTP/1.1\r\nHost: localhost\r\n"
+                                "Connection: close\r\nContent-Length: 0\r\n";
+        QTest::newRow("no token set: refused") << QString() << QByteArray(post + "\r\n") << 403;
+        QTest::newRow("token set, none given")
+            << QString::fromLatin1(Token) << QByteArray(post + "\r\n") << 401;
+        QTest::newRow("wrong token") << QString::fromLatin1(Token)
+                                     << QByteArray(post + "Authorization: Bearer nope\r\n\r\n")
+                                     << 401;
+        QTest::newRow("right token resets")
+            << QString::fromLatin1(Token)
+            << QByteArray(post + "Authorization: Bearer " + Token + "\r\n\r\n") << 200;
+        QTest::newRow("GET does not reset")
+            << QString::fromLatin1(Token)
+            << Get("/api/v1/reset", "Authorization: Bearer " + QByteArray(Token) + "\r\n") << 404;
+    }
+    void reset() {
+        QFETCH(QString, token);
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        WebRig rig;
+        settings::WebToken.Set(token);
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        QSignalSpy resets(rig.station.get(), &WindStation::resetRequested);
+        const Answer answer = Send(rig.Port(), request);
+        QCOMPARE(answer.status, status);
+        QCOMPARE(resets.size(), status == 200 ? 1 : 0);
+        if (status == 200)
+            QCOMPARE(resets.at(0).at(0).toString(), QStringLiteral("the web API"));
+    }
+
     void https() {
         WebRig rig;
         const QString cert = rig.folders.Path(QStringLiteral("web.crt"));

@@ -84,46 +84,30 @@ MenuBar1::MenuBar1(QWidget* parent) : QMenuBar(parent) {
 }
 
 QAction* MenuBar1::AddHomeAutomationItem() {
-    const QString name = QStringLiteral("EditHomeAutomation");
-    if (QAction* existing = Item(name))
-        return existing;
-    QMenu* edit = Menu(QStringLiteral("EditMenu"));
-    QAction* preferences = Item(QStringLiteral("EditPreferences"));
-    auto* item = new QAction(QStringLiteral("Home Automation…"), edit);
-    item->setObjectName(name);
-    item->setMenuRole(QAction::NoRole);
-    const QList<QAction*> actions = edit->actions();
-    const qsizetype at = actions.indexOf(preferences);
-    edit->insertAction(at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr, item);
-    return item;
+    return AddEditItem(QStringLiteral("EditHomeAutomation"), QStringLiteral("Home Automation…"),
+                       {QStringLiteral("EditPreferences")});
 }
 
 QAction* MenuBar1::AddNetworksItem() {
-    const QString name = QStringLiteral("EditNetworks");
-    if (QAction* existing = Item(name))
-        return existing;
-    QMenu* edit = Menu(QStringLiteral("EditMenu"));
-    QAction* before = Item(QStringLiteral("EditHomeAutomation"));
-    if (!before)
-        before = Item(QStringLiteral("EditPreferences"));
-    auto* item = new QAction(QStringLiteral("Networks…"), edit);
-    item->setObjectName(name);
-    item->setMenuRole(QAction::NoRole);
-    const QList<QAction*> actions = edit->actions();
-    const qsizetype at = actions.indexOf(before);
-    edit->insertAction(at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr, item);
-    return item;
+    return AddEditItem(QStringLiteral("EditNetworks"), QStringLiteral("Networks…"),
+                       {QStringLiteral("EditHomeAutomation"), QStringLiteral("EditPreferences")});
 }
 
 QAction* MenuBar1::AddAlertsItem() {
-    const QString name = QStringLiteral("EditAlerts");
+    return AddEditItem(QStringLiteral("EditAlerts"), QStringLiteral("Alerts…"),
+                       {QStringLiteral("EditNetworks"), QStringLiteral("EditHomeAutomation")});
+}
+
+QAction* MenuBar1::AddEditItem(const QString& name, const QString& text, const QStringList& after) {
     if (QAction* existing = Item(name))
         return existing;
     QMenu* edit = Menu(QStringLiteral("EditMenu"));
-    QAction* before = Item(QStringLiteral("EditNetworks"));
-    if (!before)
-        before = Item(QStringLiteral("EditHomeAutomation"));
-    auto* item = new QAction(QStringLiteral("Alerts…"), edit);
+    // After the first of `after` that is there; at the end when none is.
+    QAction* before = nullptr;
+    for (const QString& candidate : after)
+        if ((before = Item(candidate)))
+            break;
+    auto* item = new QAction(text, edit);
     item->setObjectName(name);
     item->setMenuRole(QAction::NoRole);
     const QList<QAction*> actions = edit->actions();

@@ -2,6 +2,7 @@
 #pragma once
 #include <QAction>
 #include <QMenuBar>
+#include <QStringList>
 
 class QMenu;
 
@@ -34,6 +35,8 @@ public:
     QAction* AddAlertsItem();
 
 private:
+    // Adds item `name` reading `text` to the Edit menu once, after the first of `after` there.
+    QAction* AddEditItem(const QString& name, const QString& text, const QStringList& after);
     void Untitled0(); // Described name. File
     void Untitled1(); // Described name. Edit
     void Untitled2(); // Described name. Help
