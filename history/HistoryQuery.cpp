@@ -168,19 +168,10 @@ ChartSeries HistoryQuery::Series(qint64 from, qint64 to, int columns) {
     series.step = StepFor(to - from, columns, 60);
     if (series.step > 3600)
         series.step = StepFor(to - from, columns, 3600); // whole hours: the hour rows
-    const bool read = store.ForEachMinuteBucket(Align(from, series.step), to, series.step,
-                                                [&](const HistoryStore::MinuteBucket& b) {
-                                                    ChartSample s;
-                                                    s.t = b.t;
-                                                    s.span = series.step;
-                                                    s.mean = b.mean;
-                                                    s.meanLow = b.meanLow;
-                                                    s.meanHigh = b.meanHigh;
-                                                    s.gust = b.gust;
-                                                    s.lull = b.lull;
-                                                    s.direction = Direction(b.dirX, b.dirY, b.dirN);
-                                                    series.samples.append(s);
-                                                });
+    const bool read = store.ForEachMinuteBucket(
+        Align(from, series.step), to, series.step, [&](const HistoryStore::MinuteBucket& b) {
+            series.samples.append(FromBucket(b, series.step));
+        });
     if (!read)
         store.Close();
     return series;
@@ -200,4 +191,17 @@ void HistoryQuery::Rose(qint64 from, qint64 to, WindRoseBins& bins) {
     }
     if (!store.ForEachMinuteWind(from, to, [&](double speed, double dir) { bins.Add(speed, dir); }))
         store.Close();
+}
+
+ChartSample HistoryQuery::FromBucket(const HistoryStore::MinuteBucket& b, qint64 span) {
+    ChartSample s;
+    s.t = b.t;
+    s.span = span;
+    s.mean = b.mean;
+    s.meanLow = b.meanLow;
+    s.meanHigh = b.meanHigh;
+    s.gust = b.gust;
+    s.lull = b.lull;
+    s.direction = Direction(b.dirX, b.dirY, b.dirN);
+    return s;
 }

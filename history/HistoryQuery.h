@@ -21,6 +21,9 @@ public:
     void Rose(qint64 from, qint64 to, WindRoseBins& bins);
     // Reduces seconds rows to samples of `step` seconds (plain code, also used by tests).
     static ChartSeries FromSeconds(const QVector<WindSecond>& rows, qint64 step);
+    // One chart sample of `span` seconds from a bucket of minute rows, with its vector-mean
+    // direction (none in a calm).
+    static ChartSample FromBucket(const HistoryStore::MinuteBucket& bucket, qint64 span);
 
 private:
     bool Ready();

@@ -210,20 +210,7 @@ QByteArray WebApi::History(const web::RangeRequest& range, QByteArray* contentTy
         const qint64 from = (range.from / series.step) * series.step;
         const bool read = pStore.ForEachMinuteBucket(
             from, range.to, series.step, [&](const HistoryStore::MinuteBucket& b) {
-                ChartSample s;
-                s.t = b.t;
-                s.span = series.step;
-                s.mean = b.mean;
-                s.meanLow = b.meanLow;
-                s.meanHigh = b.meanHigh;
-                s.gust = b.gust;
-                s.lull = b.lull;
-                // dirX, dirY: the sums of the sines and cosines of the bearings.
-                if (b.dirN > 0 && std::hypot(b.dirX, b.dirY) >= 1e-9 * b.dirN) {
-                    const double d = std::atan2(b.dirX, b.dirY) * 180.0 / M_PI;
-                    s.direction = d < 0 ? d + 360.0 : (d >= 360.0 ? d - 360.0 : d);
-                }
-                series.samples.append(s);
+                series.samples.append(HistoryQuery::FromBucket(b, series.step));
             });
         if (!read)
             pStore.Close();

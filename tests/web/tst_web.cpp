@@ -248,9 +248,9 @@ private slots:
         QTest::newRow("no token set: refused") << QString() << QByteArray(post + "\r\n") << 403;
         QTest::newRow("token set, none given")
             << QString::fromLatin1(Token) << QByteArray(post + "\r\n") << 401;
-        QTest::newRow("wrong token") << QString::fromLatin1(Token)
-                                     << QByteArray(post + "Authorization: Bearer nope\r\n\r\n")
-                                     << 401;
+        QTest::newRow("wrong token")
+            << QString::fromLatin1(Token) << QByteArray(post + "Authorization: Bearer nope\r\n\r\n")
+            << 401;
         QTest::newRow("right token resets")
             << QString::fromLatin1(Token)
             << QByteArray(post + "Authorization: Bearer " + Token + "\r\n\r\n") << 200;
