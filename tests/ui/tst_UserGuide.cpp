@@ -193,8 +193,8 @@ void tst_UserGuide::placesForOtherSectionsDoNotShow() {
     // The sections the guide gained with the station's outputs are there, and no place
     // left for one shows.
     const QString guide = ReadGuide();
-    for (const char* heading :
-         {"## 13. Alerts", "## 14. The wind on your phone", "## 15. Sharing the wind with networks"})
+    for (const char* heading : {"## 13. Alerts", "## 14. The wind on your phone",
+                                "## 15. Sharing the wind with networks"})
         QVERIFY2(guide.contains(QString::fromUtf8(heading)), heading);
     QTextDocument document;
     document.setMarkdown(guide, QTextDocument::MarkdownDialectGitHub);
