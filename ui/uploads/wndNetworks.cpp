@@ -103,10 +103,13 @@ void wndNetworks::BuildControls() {
         auto* form = new QFormLayout(page);
         form->addRow(c.enabled);
         form->addRow(QString::fromLatin1(kKeys[i].stationLabel), c.station);
-        if (net.NeedsPassword())
+        if (net.NeedsPassword()) {
             form->addRow(QString::fromLatin1(kKeys[i].passwordLabel), c.password);
-        else
+        } else {
+            // Kept (the window reads every network alike) but not shown; the page owns it.
+            c.password->setParent(page);
             c.password->hide();
+        }
         form->addRow(QStringLiteral("Every:"), c.interval);
         form->addRow(QStringLiteral("Address:"), c.url);
         form->addRow(QStringLiteral("Last result:"), c.state);
