@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/ChartGeometry.h"
+#include "wind/CompassPoints.h"
 
 #include <cmath>
 
@@ -48,10 +49,7 @@ struct Merger {
     ChartColumn Finish() {
         column.mean = meanSum / count;
         if (dirs > 0 && std::hypot(x, y) > 1e-9 * dirs) {
-            double deg = std::atan2(x, y) * 180.0 / M_PI;
-            if (deg < 0.0)
-                deg += 360.0;
-            column.direction = deg >= 360.0 ? deg - 360.0 : deg;
+            column.direction = wind::BearingOf(x, y);
         }
         return column;
     }

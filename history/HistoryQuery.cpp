@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/HistoryQuery.h"
+#include "wind/CompassPoints.h"
 
 #include <QFile>
 
@@ -15,10 +16,7 @@ qint64 Align(qint64 t, qint64 step) {
 std::optional<double> Direction(double x, double y, int n) {
     if (n <= 0 || std::hypot(x, y) < 1e-9 * n)
         return std::nullopt;
-    double deg = std::atan2(x, y) * 180.0 / M_PI;
-    if (deg < 0.0)
-        deg += 360.0;
-    return deg >= 360.0 ? deg - 360.0 : deg;
+    return wind::BearingOf(x, y);
 }
 
 // Builds samples of `step` seconds from seconds rows arriving oldest first, with the 3-second

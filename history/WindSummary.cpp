@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/WindSummary.h"
+#include "wind/CompassPoints.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,12 +50,7 @@ WindSummary WindSummary::Of(qint64 first, qint64 last, const Lookup& lookup) {
         const double length = std::hypot(x, y) / dirSeconds;
         s.steadiness = length;
         if (length > 1e-9) {
-            double deg = std::atan2(x, y) * 180.0 / M_PI;
-            if (deg < 0.0)
-                deg += 360.0;
-            if (deg >= 360.0)
-                deg -= 360.0;
-            s.direction = deg;
+            s.direction = wind::BearingOf(x, y);
         }
     }
     return s;
@@ -111,12 +107,7 @@ WindSummary WindSummary::Merged(const WindSummary& a, const WindSummary& b) {
         const double length = std::hypot(x, y) / weight;
         s.steadiness = length;
         if (length > 1e-9) {
-            double deg = std::atan2(x, y) * 180.0 / M_PI;
-            if (deg < 0.0)
-                deg += 360.0;
-            if (deg >= 360.0)
-                deg -= 360.0;
-            s.direction = deg;
+            s.direction = wind::BearingOf(x, y);
         }
     }
     return s;

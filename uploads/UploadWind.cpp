@@ -2,6 +2,7 @@
 #include "uploads/UploadWind.h"
 
 #include "history/WindSummary.h"
+#include "wind/CompassPoints.h"
 
 #include <cmath>
 
@@ -61,10 +62,7 @@ WindSpan UploadWind::Span(qint64 first, qint64 last) const {
         }
         if (filled >= 2 && sum / n == *s.gust) {
             if (dirs > 0 && std::hypot(x, y) > 1e-9) {
-                double d = std::atan2(x, y) * 180.0 / M_PI;
-                if (d < 0)
-                    d += 360.0;
-                span.gustDirection = d >= 360.0 ? 0.0 : d;
+                span.gustDirection = wind::BearingOf(x, y);
             }
             break;
         }

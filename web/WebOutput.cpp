@@ -8,6 +8,7 @@
 #include "web/WebApi.h"
 #include "web/WebQuery.h"
 #include "web/WebServer.h"
+#include "wind/CompassPoints.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -453,9 +454,7 @@ QByteArray WebOutput::Replay(qint64 lastEventMs) {
                       {QStringLiteral("max"), std::round(s.max * 100) / 100},
                       {QStringLiteral("min"), std::round(s.min * 100) / 100}};
         if (s.dirN > 0) {
-            double d = std::atan2(s.dirSin, s.dirCos) * 180.0 / M_PI;
-            if (d < 0)
-                d += 360.0;
+            const double d = wind::BearingOf(s.dirSin, s.dirCos);
             o.insert(QStringLiteral("direction"), int(std::lround(d) % 360));
         }
         chunk.append(o);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wind/CompassPoints.h"
 
+#include <cmath>
+
 namespace wind {
 namespace {
 
@@ -40,6 +42,14 @@ QString StandardPoint(int degrees) {
 
 const char* const* StandardPoints() {
     return kStandard;
+}
+
+double BearingOf(double east, double north) {
+    double deg = std::atan2(east, north) * 180.0 / M_PI;
+    if (deg < 0.0)
+        deg += 360.0;
+    // A tiny negative angle rounds up to exactly 360 when added: that is north.
+    return deg >= 360.0 ? deg - 360.0 : deg;
 }
 
 } // namespace wind

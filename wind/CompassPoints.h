@@ -14,4 +14,8 @@ QString StandardPoint(int degrees);
 // The 16 standard points, clockwise from north.
 const char* const* StandardPoints();
 
+// The bearing, in degrees from 0 up to 360, of the vector whose east part is `east` and north
+// part `north` (sums of sines and cosines of bearings: their vector mean).
+double BearingOf(double east, double north);
+
 } // namespace wind
