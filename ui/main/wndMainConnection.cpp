@@ -58,9 +58,8 @@ void wndMain::Init(qint32 portIndex) {
     TheApp().SerialPortIndex = portIndex;
     edtDebugLog->clear();
     myStation->SetDebugMode(TheApp().DebugMode);
+    // Saved preferences come through here; the station's Init makes its outputs follow them.
     myStation->Init(portIndex);
-    // Saved preferences come through here: the outputs follow them.
-    myStation->ApplyOutputSettings();
 }
 
 void wndMain::Timer2_Action() {
