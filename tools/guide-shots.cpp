@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ventaro-guide-shots: the pictures of the user guide that no other tool draws (the Home
-// Automation window with example settings), drawn on the offscreen platform in an empty
-// profile of its own.
+// Automation window with example settings; the Networks, Alerts and Open on phone windows as
+// they first open), drawn on the offscreen platform in an empty profile of its own.
 //
-//     ventaro-guide-shots OUT_FOLDER      (writes home-automation.png)
+//     ventaro-guide-shots OUT_FOLDER      (writes home-automation.png, networks.png,
+//                                          alerts.png, open-on-phone.png)
+#include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/SettingsCatalogue.h"
+#include "ui/alerts/wndAlerts.h"
 #include "ui/mqtt/wndHomeAutomation.h"
+#include "ui/uploads/wndNetworks.h"
+#include "ui/web/wndOpenOnPhone.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,6 +30,18 @@ template <typename T> T* Child(QWidget& window, const char* name) {
     if (!child)
         std::fprintf(stderr, "ventaro-guide-shots: no control %s\n", name);
     return child;
+}
+
+bool Save(QWidget& window, const QDir& out, const QString& name) {
+    window.show();
+    QApplication::processEvents();
+    const QString path = out.filePath(name);
+    if (!window.grab().save(path, "PNG")) {
+        std::fprintf(stderr, "ventaro-guide-shots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
 }
 
 } // namespace
@@ -78,5 +97,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s\n", qPrintable(path));
+
+    // The windows of the station's newer outputs, with their defaults.
+    PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
+    SettingsCatalogue::InstallDefaults(platform::folders().Documents());
+    SettingsCatalogue::InstallMqttDefaults();
+    SettingsCatalogue::InstallUploadDefaults();
+    wndNetworks networks(nullptr);
+    networks.init();
+    wndAlerts alerts;
+    alerts.init();
+    wndOpenOnPhone phone({QStringLiteral("http://192.168.1.20:8470/")}, false, QString());
+    if (!Save(networks, out, QStringLiteral("networks.png")) ||
+        !Save(alerts, out, QStringLiteral("alerts.png")) ||
+        !Save(phone, out, QStringLiteral("open-on-phone.png")))
+        return 1;
     return 0;
 }
