@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -55,6 +56,9 @@ private slots:
     void cancelQuitsAndWritesTheStore();
     void aboutShowsTheFirmwareOfTheLastOpening_data();
     void aboutShowsTheFirmwareOfTheLastOpening();
+    void savedBoardPluggedInWhileTheSheetIsUp_data();
+    void savedBoardPluggedInWhileTheSheetIsUp();
+    void trueFirstLaunchLooksForNoBoard();
 
 private:
     // Starts without a preferences file and checks the first-launch path up to the open
@@ -255,6 +259,95 @@ void TestWndMainFirstLaunch::aboutShowsTheFirmwareOfTheLastOpening() {
     QCOMPARE(AboutText(rig), VersionLine() + QStringLiteral("\nFWversion: 110"));
     QVERIFY(CloseAbout());
     QCOMPARE(rig.dialogs.messages, firstLaunch ? QStringList{kSetUp} : QStringList());
+}
+
+void TestWndMainFirstLaunch::savedBoardPluggedInWhileTheSheetIsUp_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("untouched sheet: closed, the board connects and logs") << false;
+    QTest::newRow("edited sheet: the board is offered for the user to save") << true;
+}
+
+void TestWndMainFirstLaunch::savedBoardPluggedInWhileTheSheetIsUp() {
+    QFETCH(bool, edited);
+    // The saved board is a device name that does not exist yet, and no port is listed.
+    MainWindowRig rig;
+    const QString link = rig.folders.Path(QStringLiteral("ttyVentaro"));
+    rig.ports.names = {};
+    QVERIFY(rig.MakeLogFile());
+    QVERIFY(rig.WritePrefs({{QStringLiteral("SerialPortStr:"), link},
+                            {QStringLiteral("AutoLogStart:"), QStringLiteral("True")}}));
+    const QByteArray savedPrefs = ReadFile(rig.PrefsPath());
+    QVERIFY(rig.Start({}, false));
+
+    // The described first-launch start, with the saved board looked for every two seconds.
+    QCOMPARE(TheApp().SerialPortIndex, -1);
+    QCOMPARE(rig.Reading(), QStringLiteral("First Launch"));
+    QCOMPARE(rig.dialogs.messages, QStringList{kSetUp});
+    QPointer<wndPrefs> prefs = rig.window->findChild<wndPrefs*>();
+    QVERIFY(prefs && prefs->isVisible() && prefs->firstlaunch);
+    auto* poll = rig.window->findChild<QTimer*>(QStringLiteral("SavedPortTimer"));
+    QVERIFY(poll);
+    QVERIFY(poll->isActive());
+    QCOMPARE(poll->interval(), WindStation::ReconnectPollMs);
+    auto* port = prefs->findChild<QComboBox*>(QStringLiteral("popPort"));
+    QCOMPARE(port->count(), 0);
+    auto* alarm = prefs->findChild<QLineEdit*>(QStringLiteral("edtAlarmSpeed"));
+    if (edited)
+        alarm->setText(QStringLiteral("77"));
+
+    // Plugged in: the device appears and the system lists it.
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    QVERIFY(QFile::link(rig.board.slavePath(), link));
+    rig.ports.names = {link};
+
+    if (!edited) {
+        QTRY_VERIFY_WITH_TIMEOUT(prefs.isNull(), 3 * WindStation::ReconnectPollMs);
+        QVERIFY(!poll->isActive());
+        QVERIFY(rig.window->isVisible());
+        QCOMPARE(TheApp().SerialPortIndex, 0);
+        QVERIFY(rig.window->Station()->myWeatherData);
+        QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+        QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
+        // Logging starts as set, and the board's lines reach the log.
+        QVERIFY(rig.window->radOn->isChecked());
+        QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+        rig.window->Timer1_Action();
+        QTRY_VERIFY(QFileInfo(rig.LogPath()).size() > 0);
+        // Nothing was asked or written, and the application goes on.
+        QCOMPARE(rig.dialogs.messages, QStringList{kSetUp});
+        QCOMPARE(ReadFile(rig.PrefsPath()), savedPrefs);
+        QCOMPARE(quitting.size(), 0);
+        return;
+    }
+
+    // The board is offered on the open sheet; the user's edit stays, and nothing connects
+    // until Save.
+    QTRY_COMPARE_WITH_TIMEOUT(port->currentText(), link, 3 * WindStation::ReconnectPollMs);
+    QVERIFY(!poll->isActive());
+    QVERIFY(prefs->isVisible());
+    QCOMPARE(port->count(), 1);
+    QCOMPARE(alarm->text(), QStringLiteral("77"));
+    QVERIFY(!rig.window->Station()->myWeatherData);
+    QCOMPARE(rig.Reading(), QStringLiteral("First Launch"));
+    QCOMPARE(ReadFile(rig.PrefsPath()), savedPrefs);
+
+    QTest::mouseClick(prefs->findChild<QPushButton*>(QStringLiteral("pshSave")), Qt::LeftButton);
+    QTRY_VERIFY(prefs.isNull());
+    QCOMPARE(TheApp().SerialPortIndex, 0);
+    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+    QCOMPARE(settings::AlarmSpeed.Text(), QStringLiteral("77"));
+    QCOMPARE(settings::SerialPortStr.Text(), link);
+    QCOMPARE(quitting.size(), 0);
+}
+
+void TestWndMainFirstLaunch::trueFirstLaunchLooksForNoBoard() {
+    MainWindowRig rig;
+    QPointer<wndPrefs> prefs;
+    StartFirstLaunch(rig, prefs);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(!rig.window->findChild<QTimer*>(QStringLiteral("SavedPortTimer")));
+    QVERIFY(prefs->isVisible());
 }
 
 QTEST_MAIN(TestWndMainFirstLaunch)

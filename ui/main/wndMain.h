@@ -26,6 +26,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
+class wndPrefs;
 
 // The program's one working window: it shows what the station (WindStation) does. Every
 // accepted reading appears beside the compass dial, the connection's state in the reading
@@ -58,6 +60,9 @@ public:
     void Init(qint32 portIndex) override; // Described name.
     void Timer2_Action();                 // Described name.
     void Event_Close();                   // Described name.
+    // A start without a known board looks for the saved one by name every
+    // WindStation::ReconnectPollMs; this is one look.
+    void SavedPort_Check();
     // The running station the window shows.
     WindStation* Station() const { return myStation; }
 
@@ -188,6 +193,8 @@ private:
     void ShowFitted(QLabel* label, const QString& text);
     // The same from `base` (the status font for connection texts).
     void ShowFitted(QLabel* label, const QString& text, const QFont& base);
+    // The start with a known board: the debug log or the normal size, the saved position, Init.
+    void OpenWithBoard();
     // Shows a connection or start-up text in the reading label, fitted as a reading is.
     void ShowStatus(const QString& text);
     // Places the debug controls for the current content size.
@@ -214,6 +221,10 @@ private:
     static constexpr int MinReadingPixels = 16;
     WindStation* myStation = nullptr;
     bool pClosed = false;
+    // A start without a known board: the saved board looked for by name, and the first-launch
+    // Preferences sheet it may make unnecessary.
+    QTimer* pSavedPortTimer = nullptr;
+    QPointer<wndPrefs> pFirstLaunchPrefs;
     // The tray icon; with "KeepInTray:" closing the window only hides it, until its Quit.
     AlertsTray* myTray = nullptr;
     bool pQuitting = false;

@@ -6,11 +6,13 @@
 #include "platform/Platform.h"
 #include "platform/Version.h"
 #include "prefs/Settings.h"
+#include "station/StationStartup.h"
 #include "ui/prefs/wndPrefs.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 void wndMain::Event_Open() {
     // The label's design-time text is not a reading: gone before any message of the start
@@ -27,16 +29,56 @@ void wndMain::Event_Open() {
         // First launch, or the saved board is not plugged in: the user sets up the
         // preferences, whose Save runs Init (and whose Cancel quits).
         ShowStatus(QStringLiteral("First Launch"));
+        // A saved board that is not plugged in is looked for by its name from the moment the
+        // message is raised, as the station does once it runs.
+        if (!settings::SerialPortStr.Text().isEmpty()) {
+            pSavedPortTimer = new QTimer(this);
+            pSavedPortTimer->setObjectName(QStringLiteral("SavedPortTimer"));
+            pSavedPortTimer->setInterval(WindStation::ReconnectPollMs);
+            connect(pSavedPortTimer, &QTimer::timeout, this, &wndMain::SavedPort_Check);
+            pSavedPortTimer->start();
+        }
         platform::dialogs().Message(QStringLiteral("Please set up your preferences."), this);
         if (pClosed)
             return; // the application was asked to quit while the message was up
         auto* prefs = new wndPrefs(this, this);
         prefs->firstlaunch = true;
         prefs->init();
+        if (pSavedPortTimer) {
+            pFirstLaunchPrefs = prefs;
+            // Saved or cancelled, the sheet has decided: the look ends.
+            connect(prefs, &QDialog::finished, pSavedPortTimer, &QTimer::stop);
+        }
         prefs->open();
         return;
     }
+    OpenWithBoard();
+}
 
+void wndMain::SavedPort_Check() {
+    // The message may still be up: the sheet that follows it is what the board can replace.
+    if (pClosed || !pFirstLaunchPrefs)
+        return;
+    const QString name = settings::SerialPortStr.Text();
+    QStringList ports;
+    const qint32 index = StationStartup::FindPort(name, &ports);
+    if (index < 0)
+        return;
+    pSavedPortTimer->stop();
+    if (pFirstLaunchPrefs->Edited()) {
+        // The user's edits are theirs to save: the board is offered, not taken.
+        pFirstLaunchPrefs->OfferPort(name);
+        return;
+    }
+    // Nothing was changed on the sheet: the start goes on as with the board present, and the
+    // preferences file stays as it was.
+    pFirstLaunchPrefs->Dismiss();
+    TheApp().SerialPortList = ports;
+    TheApp().SerialPortIndex = index;
+    OpenWithBoard();
+}
+
+void wndMain::OpenWithBoard() {
     if (TheApp().DebugMode)
         ShowLog();
     else

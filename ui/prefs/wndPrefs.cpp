@@ -284,6 +284,37 @@ void wndPrefs::init() {
     edtDirMaxVolt->setText(settings::MaxVoltCal.Text());
     edtUrl->setText(settings::Url.Text());
     edtLiveDisplayURL->setText(settings::LiveDisplayURL.Text());
+    shown_ = ControlValues();
+}
+
+QStringList wndPrefs::ControlValues() const {
+    QStringList values;
+    for (const QLineEdit* field : findChildren<QLineEdit*>())
+        values << field->text();
+    for (const QPlainTextEdit* field : findChildren<QPlainTextEdit*>())
+        values << field->toPlainText();
+    for (const QComboBox* popup : findChildren<QComboBox*>())
+        values << QString::number(popup->currentIndex()) << popup->currentText();
+    for (const QCheckBox* box : findChildren<QCheckBox*>())
+        values << QString::number(box->isChecked());
+    return values;
+}
+
+bool wndPrefs::Edited() const {
+    return ControlValues() != shown_;
+}
+
+void wndPrefs::OfferPort(const QString& port) {
+    popPort_Open();
+    popPort->setCurrentIndex(-1);
+    SelectMatching(popPort, port);
+}
+
+void wndPrefs::Dismiss() {
+    if (closing_)
+        return;
+    closing_ = true;
+    QDialog::reject();
 }
 
 void wndPrefs::ShowRotorValue(const QString& stored) {

@@ -39,6 +39,14 @@ public:
     // when a check failed and the window stays open.
     bool SavePrefs(); // Described name.
 
+    // Whether any control differs from what init() showed.
+    bool Edited() const;
+    // Lists the ports afresh and selects `port` in the list, for the user to save.
+    void OfferPort(const QString& port);
+    // Closes the window as if it had never opened: nothing is stored, and a first launch does
+    // not quit.
+    void Dismiss();
+
     // The input mask of the rotor value: up to three digits (the first required), a point and
     // up to four decimals. A stored value that does not fit is shown in full, without it.
     static QString RotorMask() { return QStringLiteral("900.0000"); }
@@ -59,11 +67,15 @@ private:
     void StepSmoothing(int delta);
     void ShowRotorValue(const QString& stored);
     bool RotorValueEdited() const;
+    // Every control's value, to tell whether the user changed any.
+    QStringList ControlValues() const;
 
     PrefsHost* host_ = nullptr;
     bool closing_ = false;
     // The rotor field's text as init() left it: Save stores the field only when it differs.
     QString rotorShown_;
+    // ControlValues() as init() left them.
+    QStringList shown_;
 
     QComboBox* popPort = nullptr;         // Described name.
     QComboBox* popUnits = nullptr;        // Described name.
