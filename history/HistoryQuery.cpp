@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/HistoryQuery.h"
+
+#include "history/HistoryRecorder.h"
 #include "wind/CompassPoints.h"
 
 #include <QFile>
@@ -124,6 +126,14 @@ bool HistoryQuery::Ready() {
     return store.Open(path, false, false).Ok();
 }
 
+void HistoryQuery::ReadFailed() {
+    // A damaged file is news for the program recording it, which moves it aside at once
+    // rather than writing on into it.
+    if (store.LastFailureDamaged())
+        HistoryRecorder::FileFoundDamaged(path);
+    store.Close(); // opened afresh next time
+}
+
 bool HistoryQuery::UseSeconds(qint64 from, qint64 to) {
     if (to - from > SecondsUpTo)
         return false;
@@ -158,7 +168,7 @@ ChartSeries HistoryQuery::Series(qint64 from, qint64 to, int columns) {
                 else
                     reducer.Prime(s);
             }))
-            store.Close(); // opened afresh next time
+            ReadFailed();
         return reducer.Finish();
     }
     ChartSeries series;
@@ -171,7 +181,7 @@ ChartSeries HistoryQuery::Series(qint64 from, qint64 to, int columns) {
             series.samples.append(FromBucket(b, series.step));
         });
     if (!read)
-        store.Close();
+        ReadFailed();
     return series;
 }
 
@@ -184,11 +194,11 @@ void HistoryQuery::Rose(qint64 from, qint64 to, WindRoseBins& bins) {
                 const std::optional<double> dir = Direction(s.dirSin, s.dirCos, s.dirN);
                 bins.Add(s.Mean(), dir ? *dir : std::nan(""));
             }))
-            store.Close();
+            ReadFailed();
         return;
     }
     if (!store.ForEachMinuteWind(from, to, [&](double speed, double dir) { bins.Add(speed, dir); }))
-        store.Close();
+        ReadFailed();
 }
 
 ChartSample HistoryQuery::FromBucket(const HistoryStore::MinuteBucket& b, qint64 span) {

@@ -27,6 +27,8 @@ public:
 
 private:
     bool Ready();
+    // A read failed: the connection is closed, and a damaged file is reported.
+    void ReadFailed();
     bool UseSeconds(qint64 from, qint64 to);
 
     QString path;

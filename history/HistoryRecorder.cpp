@@ -4,7 +4,24 @@
 #include "history/HistoryWriter.h"
 
 #include <QDir>
+#include <QHash>
+#include <QMutex>
 #include <QStandardPaths>
+
+namespace {
+
+// The recorders writing a file, by its absolute path, for readers on any thread.
+QMutex recordingMutex;
+QHash<QString, HistoryRecorder*>& Recording() {
+    static QHash<QString, HistoryRecorder*> recording;
+    return recording;
+}
+
+QString FileKey(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+} // namespace
 
 QString HistoryRecorder::DefaultPath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
@@ -19,7 +36,30 @@ HistoryRecorder::HistoryRecorder(const QString& path, QObject* parent, std::func
     connect(&tick, &QTimer::timeout, this, &HistoryRecorder::Tick);
 }
 
+void HistoryRecorder::FileFoundDamaged(const QString& path) {
+    const QMutexLocker locked(&recordingMutex);
+    // Queued to the recorder's thread; a recorder is removed under the same lock before it
+    // goes, and a call still queued for it then goes with it.
+    if (HistoryRecorder* recorder = Recording().value(FileKey(path)))
+        QMetaObject::invokeMethod(recorder, &HistoryRecorder::CheckFile, Qt::QueuedConnection);
+}
+
+void HistoryRecorder::Register(bool recording) {
+    const QMutexLocker locked(&recordingMutex);
+    const QString key = FileKey(filePath);
+    if (recording)
+        Recording().insert(key, this);
+    else if (Recording().value(key) == this)
+        Recording().remove(key);
+}
+
+void HistoryRecorder::CheckFile() {
+    if (HistoryWriter* w = writer)
+        QMetaObject::invokeMethod(w, [w] { w->CheckFile(); });
+}
+
 HistoryRecorder::~HistoryRecorder() {
+    Register(false);
     tick.stop();
     if (writer) {
         // The open second and minute are what the run ended with: keep them.
@@ -78,6 +118,7 @@ void HistoryRecorder::Start() {
     thread.setObjectName(QStringLiteral("history writer"));
     thread.start(QThread::LowPriority);
     QMetaObject::invokeMethod(w, [w] { w->Start(); });
+    Register(true);
     tick.start();
 }
 
@@ -103,6 +144,7 @@ void HistoryRecorder::StopWriter() {
     HistoryWriter* w = writer;
     if (!w)
         return;
+    Register(false);
     writer = nullptr;
     QMetaObject::invokeMethod(
         w,

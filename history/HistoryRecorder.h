@@ -52,6 +52,12 @@ public:
     // $XDG_DATA_HOME/ventaro/history.sqlite
     static QString DefaultPath();
 
+    // A reader (a chart, the web page) found the file at `path` damaged: the recorder writing
+    // it, if any, checks it at once and moves it aside when the check agrees. Any thread.
+    static void FileFoundDamaged(const QString& path);
+    // Has the writer check the file now (see FileFoundDamaged).
+    void CheckFile();
+
 signals:
     // A sentence for the user (paused, resumed, damaged file kept aside, read-only), with its
     // kind: "History is recording again." is a recovery, the rest are trouble.
@@ -66,6 +72,8 @@ private:
     // when another program holds it by now, stops writing and becomes read-only.
     void TakeLockAfterPause();
     void StopWriter();
+    // While a writer runs, FileFoundDamaged finds this recorder by its file.
+    void Register(bool recording);
 
     QString filePath;
     std::function<qint64()> clock;

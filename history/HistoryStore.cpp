@@ -129,21 +129,8 @@ HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool c
     // keep it for the whole run.
     Exec("PRAGMA cache_size=-256");
     if (check) {
-        int code = SQLITE_OK;
-        QString verdict;
-        {
-            Statement st(db, "PRAGMA quick_check");
-            code = st.ok ? sqlite3_step(*st) : sqlite3_errcode(db);
-            verdict =
-                code == SQLITE_ROW
-                    ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0)))
-                    : QString::fromUtf8(sqlite3_errmsg(db));
-        }
-        if (verdict != QLatin1String("ok")) {
-            Result r;
-            // A check that ran and found faults, or a file that is not a database: damaged.
-            r.status = code == SQLITE_ROW ? Status::Damaged : Classify(code);
-            r.detail = verdict;
+        const Result r = QuickCheck();
+        if (!r.Ok()) {
             Close();
             return r;
         }
@@ -165,6 +152,41 @@ HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool c
         }
     }
     return Result{};
+}
+
+HistoryStore::Result HistoryStore::QuickCheck() {
+    Result r;
+    if (!db) {
+        r.status = Status::CannotWrite;
+        r.detail = QStringLiteral("not open");
+        return r;
+    }
+    int code = SQLITE_OK;
+    QString verdict;
+    {
+        Statement st(db, "PRAGMA quick_check");
+        code = st.ok ? sqlite3_step(*st) : sqlite3_errcode(db);
+        verdict =
+            code == SQLITE_ROW
+                ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0)))
+                : QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    if (verdict != QLatin1String("ok")) {
+        // A check that ran and found faults, or a file that is not a database: damaged.
+        r.status = code == SQLITE_ROW ? Status::Damaged : Classify(code);
+        r.detail = verdict;
+    }
+    return r;
+}
+
+bool HistoryStore::LastFailureDamaged() const {
+    return db && Classify(sqlite3_extended_errcode(db)) == Status::Damaged;
+}
+
+void HistoryStore::Abandon() {
+    if (db)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Close();
 }
 
 void HistoryStore::Close() {

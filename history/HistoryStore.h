@@ -42,7 +42,15 @@ public:
     // first. Read-only connections make nothing and write nothing.
     Result Open(const QString& path, bool create, bool check);
     void Close();
+    // Closes a damaged file as it is found: its journal is not copied into it.
+    void Abandon();
     bool IsOpen() const { return db != nullptr; }
+    // SQLite's quick check of the open file: Ok, Damaged with what it found, or the reason it
+    // could not run.
+    Result QuickCheck();
+    // After a read that failed: whether SQLite found the file damaged (not a database, or
+    // corrupt) rather than, say, locked.
+    bool LastFailureDamaged() const;
 
     // Writes the batch in one transaction. Rows for seconds and minutes that are already
     // stored are merged with them, never replaced: a run that stops within a minute and the

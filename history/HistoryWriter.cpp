@@ -58,8 +58,24 @@ bool HistoryWriter::EnsureOpen() {
     return true;
 }
 
+void HistoryWriter::CheckFile() {
+    // Paused, the file is not open; the retry opens it and finds damage as it writes.
+    if (!store.IsOpen())
+        return;
+    // Every reader of a damaged file reports it: one check answers them all for a while.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (lastCheck != 0 && now - lastCheck < CheckSpacingMs)
+        return;
+    lastCheck = now;
+    const HistoryStore::Result r = store.QuickCheck();
+    if (r.status != HistoryStore::Status::Damaged)
+        return;
+    MoveAside(r.detail);
+    Flush();
+}
+
 void HistoryWriter::MoveAside(const QString& why) {
-    store.Close();
+    store.Abandon();
     const QString aside = AsideName(path, QDateTime::currentDateTime());
     const bool moved = QFile::rename(path, aside);
     // The journal files belong to the damaged file: keep them beside it, never replay them
@@ -130,7 +146,12 @@ void HistoryWriter::Flush() {
     }
     if (keepFor > 0 && newest > 0 && newest - lastPrune >= 3600) {
         lastPrune = newest;
-        store.PruneSecondsBefore(newest - keepFor);
+        // Pruning reads pages written long ago: damage found there is acted on at once.
+        const HistoryStore::Result pruned = store.PruneSecondsBefore(newest - keepFor);
+        if (pruned.status == HistoryStore::Status::Damaged) {
+            MoveAside(pruned.detail);
+            EnsureOpen();
+        }
     }
 }
 

@@ -34,6 +34,10 @@ public:
     void Start();
     void Write(const HistoryBatch& batch);
     void Stop();
+    // A reader found the file damaged: checks it (at most once a CheckSpacingMs) and, when
+    // the check agrees, moves it aside and goes on in a new file with the rows not yet written.
+    void CheckFile();
+    static constexpr qint64 CheckSpacingMs = 60 * 1000;
     // The room asked for by a resume (tests set it beyond or within what the disk has).
     void SetResumeRoomBytes(qint64 bytes) { resumeRoom = bytes; }
 
@@ -62,4 +66,5 @@ private:
     qint64 resumeRoom = DefaultResumeRoomBytes;
     bool checked = false;
     qint64 lastPrune = 0;
+    qint64 lastCheck = 0; // ms since 1970 of the last CheckFile that ran
 };

@@ -107,6 +107,7 @@ private slots:
     void restartWithinAMinuteKeepsEveryReading();
     void minuteRowsWithoutSecondsAreMerged();
     void killedWithinAMinuteLosesNoMinute();
+    void damagedWhileRecording();
 
 private:
     QTemporaryDir dir;
@@ -258,6 +259,68 @@ void TstHistoryStore::damagedFileKeptAside() {
     QCOMPARE(messages.count(), 1);
     // The chart now reads the new file.
     QCOMPARE(query.Series(now - 600, now + 1, 601).samples.size(), 10);
+}
+
+void TstHistoryStore::damagedWhileRecording() {
+    const QString path = Fresh("damaged-while-recording");
+    HistoryRecorder recorder(path);
+    QSignalSpy messages(&recorder, &HistoryRecorder::message);
+    recorder.Start();
+    for (int part = 3; part >= 0; --part) {
+        Feed(recorder, 3000, 300 + part * 3000);
+        QVERIFY(Flush(recorder));
+    }
+    QCOMPARE(CountSeconds(path), 12000);
+    HistoryQuery chart(path);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(!chart.Series(now - 3600, now, 60).samples.isEmpty());
+
+    // Every page of the file and of its journal is overwritten while the recorder runs.
+    QByteArray damaged;
+    for (const QString& name : {path, path + "-wal"}) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 0);
+        const QByteArray garbage(f.size(), '\x5a');
+        QVERIFY(f.write(garbage) == garbage.size());
+        if (name == path)
+            damaged = garbage;
+    }
+    // The writer's own pages are in its cache: the next second goes in without complaint.
+    Feed(recorder, 1, 200);
+    QVERIFY(Flush(recorder));
+    QVERIFY(messages.isEmpty());
+
+    // The chart finds it: the file is moved aside at once with the words of the start, and a
+    // new history takes the rows from here on.
+    QVERIFY(chart.Series(now - 3600, now, 60).samples.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(messages.count() >= 1, 20000);
+    QCOMPARE(messages.count(), 1);
+    const QString said = messages.at(0).at(0).toString();
+    QVERIFY2(said.startsWith("The history file " + path + " could not be read ("),
+             qPrintable(said));
+    QCOMPARE(messages.at(0).at(1).value<StationMessage::Kind>(), StationMessage::Kind::Warning);
+    const QStringList aside =
+        QDir(QFileInfo(path).absolutePath()).entryList({"history-damaged-*.sqlite"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(QRegularExpression("^history-damaged-\\d{8}-\\d{6}\\.sqlite$")
+                .match(aside.first())
+                .hasMatch());
+    QVERIFY2(said.endsWith(" It was kept as " +
+                           QFileInfo(path).absoluteDir().filePath(aside.first()) +
+                           " and a new history was started."),
+             qPrintable(said));
+    QFile kept(QFileInfo(path).absoluteDir().filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
+    QVERIFY(!recorder.Paused());
+
+    // Recording goes on into the new file, and the chart reads it.
+    Feed(recorder, 10, 5);
+    QVERIFY(Flush(recorder));
+    QCOMPARE(CountSeconds(path), 10);
+    QCOMPARE(chart.Series(now - 600, now + 1, 601).samples.size(), 10);
+    QCOMPARE(messages.count(), 1);
 }
 
 void TstHistoryStore::unwritableFolderPausesOnceAndResumes() {
