@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/App.h"
+#include "app/ErrorOutput.h"
 #include "app/OrderlyShutdown.h"
 #include "platform/DesktopServices.h"
 #include "platform/Platform.h"
@@ -16,6 +17,8 @@
 #endif
 
 int main(int argc, char** argv) {
+    // Qt's messages, from the start (the platform plugin speaks while the application is made).
+    const ErrorOutput errors;
     QApplication application(argc, argv);
     // The windows are laid out in pixels and give their texts pixel sizes; the system font
     // takes the size that layout expects for the rest (menus, dialogs' own texts).

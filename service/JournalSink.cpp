@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/JournalSink.h"
 
-#include <QRegularExpression>
+#include "platform/QtMessageRoute.h"
+
 #include <QtGlobal>
 
 #include <cerrno>
@@ -9,57 +10,26 @@
 
 namespace {
 
-const JournalSink* gHandlerSink = nullptr;
-
-JournalSink::Priority PriorityOf(QtMsgType type) {
-    switch (type) {
-    case QtDebugMsg:
-        return JournalSink::Debug;
-    case QtInfoMsg:
-        return JournalSink::Info;
-    case QtWarningMsg:
-        return JournalSink::Warning;
-    case QtCriticalMsg:
-    case QtFatalMsg:
+JournalSink::Priority PriorityOf(platform::QtMessageRoute::Level level) {
+    using Level = platform::QtMessageRoute::Level;
+    switch (level) {
+    case Level::Error:
         return JournalSink::Error;
+    case Level::Warning:
+        return JournalSink::Warning;
+    case Level::Notice:
+        return JournalSink::Notice;
+    case Level::Info:
+        return JournalSink::Info;
+    case Level::Debug:
+        return JournalSink::Debug;
     }
     return JournalSink::Warning;
 }
 
-// A message from inside Qt rather than from the program: a "qt.*" category, or Qt's own
-// "QClass::function ..." wording (QIODevice::seek (QFile, "/dev/full"): ...).
-bool FromQt(const QMessageLogContext& context, const QString& text) {
-    if (context.category && qstrncmp(context.category, "qt.", 3) == 0)
-        return true;
-    static const QRegularExpression qtWording(QStringLiteral("^Q[A-Za-z]+(::[A-Za-z_~]+)?[ :(]"));
-    return qtWording.match(text).hasMatch();
-}
-
-void HandleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (!gHandlerSink)
-        return;
-    // Qt's own remarks come beside the program's own message about the same trouble (a log
-    // that cannot be written is told in the program's words): they are kept for whoever
-    // digs, as notices, and say where they come from. Qt's critical messages stay errors.
-    if (FromQt(context, text)) {
-        const JournalSink::Priority priority = type == QtCriticalMsg || type == QtFatalMsg
-                                                   ? JournalSink::Error
-                                               : type == QtDebugMsg ? JournalSink::Debug
-                                                                    : JournalSink::Notice;
-        gHandlerSink->Write(priority, QStringLiteral("Qt library: ") + text);
-        return;
-    }
-    gHandlerSink->Write(PriorityOf(type), text);
-}
-
 } // namespace
 
-JournalSink::~JournalSink() {
-    if (pHandlerInstalled && gHandlerSink == this) {
-        qInstallMessageHandler(pPreviousHandler);
-        gHandlerSink = nullptr;
-    }
-}
+JournalSink::~JournalSink() = default;
 
 QByteArray JournalSink::Format(Priority priority, const QString& text) {
     // Line breaks (any run of CR and LF) join the lines with one space; other control
@@ -106,7 +76,11 @@ void JournalSink::Write(Priority priority, const QString& text) const {
 }
 
 void JournalSink::InstallMessageHandler() {
-    gHandlerSink = this;
-    pHandlerInstalled = true;
-    pPreviousHandler = qInstallMessageHandler(HandleQtMessage);
+    // Qt's own remarks come beside the program's own message about the same trouble (a log
+    // that cannot be written is told in the program's words): they are kept for whoever digs,
+    // as notices, and say where they come from.
+    pRoute = std::make_unique<platform::QtMessageRoute>(
+        [this](platform::QtMessageRoute::Level level, const QString& text) {
+            Write(PriorityOf(level), text);
+        });
 }

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "platform/QtMessageRoute.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+
+#include <memory>
 
 // The service's output: one line per message on the error output, each starting with the
 // sd-daemon priority prefix ("<3>" error, "<4>" warning, "<6>" info) that the journal turns into
@@ -31,6 +35,5 @@ public:
 
 private:
     int pFd;
-    bool pHandlerInstalled = false;
-    QtMessageHandler pPreviousHandler = nullptr;
+    std::unique_ptr<platform::QtMessageRoute> pRoute;
 };
