@@ -58,6 +58,7 @@ private slots:
     void aboutShowsTheFirmwareOfTheLastOpening();
     void savedBoardPluggedInWhileTheSheetIsUp_data();
     void savedBoardPluggedInWhileTheSheetIsUp();
+    void savedBoardPluggedInWhileTheMessageIsUp();
     void trueFirstLaunchLooksForNoBoard();
 
 private:
@@ -338,6 +339,36 @@ void TestWndMainFirstLaunch::savedBoardPluggedInWhileTheSheetIsUp() {
     QCOMPARE(settings::AlarmSpeed.Text(), QStringLiteral("77"));
     QCOMPARE(settings::SerialPortStr.Text(), link);
     QCOMPARE(quitting.size(), 0);
+}
+
+void TestWndMainFirstLaunch::savedBoardPluggedInWhileTheMessageIsUp() {
+    MainWindowRig rig;
+    const QString link = rig.folders.Path(QStringLiteral("ttyVentaro"));
+    rig.ports.names = {};
+    QVERIFY(rig.MakeLogFile());
+    QVERIFY(rig.WritePrefs({{QStringLiteral("SerialPortStr:"), link},
+                            {QStringLiteral("AutoLogStart:"), QStringLiteral("True")}}));
+    const QByteArray savedPrefs = ReadFile(rig.PrefsPath());
+    bool looking = false;
+    rig.dialogs.onMessage = [&](const QString&) {
+        auto* poll = rig.window->findChild<QTimer*>(QStringLiteral("SavedPortTimer"));
+        looking = poll && poll->isActive();
+        QFile::link(rig.board.slavePath(), link);
+        rig.ports.names = {link};
+    };
+    QVERIFY(rig.Start({}, false));
+
+    // Looked for from the moment the message was raised; found when it was answered, so no
+    // sheet follows it.
+    QVERIFY(looking);
+    QCOMPARE(rig.dialogs.messages, QStringList{kSetUp});
+    QVERIFY(!rig.window->findChild<wndPrefs*>());
+    QCOMPARE(TheApp().SerialPortIndex, 0);
+    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+    QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
+    QVERIFY(rig.window->radOn->isChecked());
+    QVERIFY(!rig.window->findChild<QTimer*>(QStringLiteral("SavedPortTimer"))->isActive());
+    QCOMPARE(ReadFile(rig.PrefsPath()), savedPrefs);
 }
 
 void TestWndMainFirstLaunch::trueFirstLaunchLooksForNoBoard() {

@@ -195,6 +195,8 @@ private:
     void ShowFitted(QLabel* label, const QString& text, const QFont& base);
     // The start with a known board: the debug log or the normal size, the saved position, Init.
     void OpenWithBoard();
+    // Opens with the saved board when it is listed now; false, doing nothing, when it is not.
+    bool OpenWithSavedPort();
     // Shows a connection or start-up text in the reading label, fitted as a reading is.
     void ShowStatus(const QString& text);
     // Places the debug controls for the current content size.

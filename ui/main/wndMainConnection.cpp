@@ -41,6 +41,9 @@ void wndMain::Event_Open() {
         platform::dialogs().Message(QStringLiteral("Please set up your preferences."), this);
         if (pClosed)
             return; // the application was asked to quit while the message was up
+        // Plugged in while the message was up: the start goes on as with the board present.
+        if (pSavedPortTimer && OpenWithSavedPort())
+            return;
         auto* prefs = new wndPrefs(this, this);
         prefs->firstlaunch = true;
         prefs->init();
@@ -60,22 +63,29 @@ void wndMain::SavedPort_Check() {
     if (pClosed || !pFirstLaunchPrefs)
         return;
     const QString name = settings::SerialPortStr.Text();
-    QStringList ports;
-    const qint32 index = StationStartup::FindPort(name, &ports);
-    if (index < 0)
+    if (StationStartup::FindPort(name, nullptr) < 0)
         return;
-    pSavedPortTimer->stop();
     if (pFirstLaunchPrefs->Edited()) {
         // The user's edits are theirs to save: the board is offered, not taken.
+        pSavedPortTimer->stop();
         pFirstLaunchPrefs->OfferPort(name);
         return;
     }
-    // Nothing was changed on the sheet: the start goes on as with the board present, and the
-    // preferences file stays as it was.
+    // Nothing was changed on the sheet: it goes, and the preferences file stays as it was.
     pFirstLaunchPrefs->Dismiss();
+    OpenWithSavedPort();
+}
+
+bool wndMain::OpenWithSavedPort() {
+    QStringList ports;
+    const qint32 index = StationStartup::FindPort(settings::SerialPortStr.Text(), &ports);
+    if (index < 0)
+        return false;
+    pSavedPortTimer->stop();
     TheApp().SerialPortList = ports;
     TheApp().SerialPortIndex = index;
     OpenWithBoard();
+    return true;
 }
 
 void wndMain::OpenWithBoard() {
