@@ -14,7 +14,9 @@
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -74,6 +76,9 @@ struct TrayDesktop {
     QString problem;
 
     bool Start(const char* program) {
+        // The helpers end with the test, even when it crashes.
+        for (QProcess* p : {&x, &bus, &host})
+            p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         x.start(QStringLiteral("Xvfb"),
                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
