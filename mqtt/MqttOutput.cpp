@@ -28,12 +28,10 @@ QString SettingsKey(const MqttSettings& s) {
         .join(QChar(0));
 }
 
-} // namespace
-
-namespace {
 // How often the other outputs' parts are looked at: a network's result changes at most every
 // minute or so, and a look costs a few microseconds.
 constexpr int kPartsEveryMs = 1000;
+
 } // namespace
 
 MqttOutput::MqttOutput(StationView& station, QObject* parent) : StationOutput(station, parent) {
