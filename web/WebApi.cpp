@@ -452,17 +452,20 @@ QByteArray WebApi::Metrics(int streamClients, quint64 eventsSent, quint64 client
                *figures.direction);
     // The vector components of the 10-minute mean (meteorological: u towards east, v towards
     // north, of the air's motion), which average and interpolate where degrees do not.
+    // Each family's header comes right before its own sample: the format does not allow one
+    // family's samples after another's header.
+    const bool vector = figures.direction && figures.mean10 && !figures.calm;
+    const double rad = vector ? *figures.direction * M_PI / 180.0 : 0.0;
     family("ventaro_wind_u_meters_per_second", "gauge",
            "Eastward component of the 10-minute wind.");
-    family("ventaro_wind_v_meters_per_second", "gauge",
-           "Northward component of the 10-minute wind.");
-    if (figures.direction && figures.mean10 && !figures.calm) {
-        const double rad = *figures.direction * M_PI / 180.0;
+    if (vector)
         sample(QStringLiteral("ventaro_wind_u_meters_per_second"),
                -*figures.mean10 * std::sin(rad));
+    family("ventaro_wind_v_meters_per_second", "gauge",
+           "Northward component of the 10-minute wind.");
+    if (vector)
         sample(QStringLiteral("ventaro_wind_v_meters_per_second"),
                -*figures.mean10 * std::cos(rad));
-    }
     family("ventaro_wind_beaufort", "gauge", "Beaufort force of the 10-minute mean.");
     if (figures.beaufort)
         sample(QStringLiteral("ventaro_wind_beaufort"), *figures.beaufort);

@@ -527,10 +527,18 @@ private slots:
               "ventaro_last_reading_timestamp_seconds ", "ventaro_output_up{output=\"web\"} 1",
               "# TYPE ventaro_board_lines_total counter", "ventaro_build_info{version=\""})
             QVERIFY2(text.contains(name), name);
-        // Every sample line is "name{labels} value".
-        for (const QByteArray& line : text.split('\n'))
-            if (!line.isEmpty() && !line.startsWith('#'))
+        // Every sample line is "name{labels} value", under its own family's TYPE line: a family's
+        // samples are not split by another family's header.
+        QByteArray family;
+        for (const QByteArray& line : text.split('\n')) {
+            if (line.startsWith("# TYPE "))
+                family = line.mid(7, line.indexOf(' ', 7) - 7);
+            if (!line.isEmpty() && !line.startsWith('#')) {
                 QVERIFY2(line.count(' ') == 1 || line.contains("\" "), line);
+                const QByteArray name = line.left(line.indexOf(line.contains('{') ? '{' : ' '));
+                QVERIFY2(name == family, line);
+            }
+        }
     }
 
     // Each network the station uploads to, as the page and a scraper see it after one upload to
