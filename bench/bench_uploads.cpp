@@ -5,6 +5,9 @@
 //   shortest interval, against local servers that answer as the networks do);
 // - BM_DayUnreachable: a simulated day (the scheduler's clock jumps from one due time to the
 //   next) with every network refusing connections: attempts, CPU and resident memory.
+// - BM_HealthWithParts: the uploads' health with all six networks on, each a part with its
+//   words and attempts, as the alerts (5 times a second), MQTT (once a second) and the web API
+//   (on request) read it through the station.
 #include "../tests/uploads/AprsServer.h"
 #include "../tests/uploads/FakeStation.h"
 #include "LocalHttpServer.h"
@@ -273,6 +276,21 @@ void BM_UploadCycle(benchmark::State& state) {
     state.counters["cpu_ms_per_upload"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_UploadCycle)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_HealthWithParts(benchmark::State& state) {
+    QTemporaryDir folder;
+    FakeStation station(folder.filePath(QStringLiteral("history.sqlite")));
+    UploadsOutput out(station);
+    UploadScheduler& s = out.Scheduler();
+    s.automatic = false;
+    for (int i = 0; i < s.Count(); ++i)
+        s.Configure(i, On(QStringLiteral("http://127.0.0.1:9/u")));
+    for (auto _ : state) {
+        const OutputHealth h = out.Health();
+        benchmark::DoNotOptimize(h.parts.size());
+    }
+}
+BENCHMARK(BM_HealthWithParts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

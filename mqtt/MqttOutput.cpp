@@ -28,9 +28,15 @@ QString SettingsKey(const MqttSettings& s) {
         .join(QChar(0));
 }
 
+// How often the other outputs' parts are looked at: a network's result changes at most every
+// minute or so, and a look costs a few microseconds.
+constexpr int kPartsEveryMs = 1000;
+
 } // namespace
 
-MqttOutput::MqttOutput(StationView& station, QObject* parent) : StationOutput(station, parent) {}
+MqttOutput::MqttOutput(StationView& station, QObject* parent) : StationOutput(station, parent) {
+    connect(&pPartsTimer, &QTimer::timeout, this, &MqttOutput::PublishParts);
+}
 
 MqttOutput::~MqttOutput() = default;
 
@@ -94,9 +100,22 @@ void MqttOutput::ApplySettings() {
     });
     pMqtt->start(settings.Publisher());
     Arrived(Station().AlarmLatched(), Station().State());
+    PublishParts();
+    pPartsTimer.start(kPartsEveryMs);
+}
+
+void MqttOutput::PublishParts() {
+    if (!pMqtt)
+        return;
+    QList<PartStatus> parts;
+    for (const OutputHealth& health : Station().OutputsHealth())
+        for (const OutputPart& part : health.parts)
+            parts.append({health.name, part});
+    pMqtt->setParts(parts);
 }
 
 void MqttOutput::Stop() {
+    pPartsTimer.stop();
     pMqtt.reset(); // an orderly stop: "offline" on the availability topic
     pSettingsKey.clear();
 }

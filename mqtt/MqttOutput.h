@@ -3,6 +3,7 @@
 #include "output/StationOutput.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -10,7 +11,8 @@ class MqttPublisher;
 
 // Publishing the station's readings to an MQTT broker, while the settings turn it on. It pulls
 // the last reading from the station when a publish is due, so a reading costs a call; an alarm
-// or a connection change goes out at once.
+// or a connection change goes out at once. The parts of the other outputs (the networks of the
+// uploads) are read from the station's health once a second and published when they change.
 class MqttOutput : public StationOutput {
     Q_OBJECT
 public:
@@ -34,8 +36,11 @@ public:
 private:
     // Tells the publisher of a reading or a change, once the station has a reading to publish.
     void Arrived(bool alarm, StationState::Connection state);
+    // Hands the parts of every output, as the station's health tells them, to the publisher.
+    void PublishParts();
 
     std::unique_ptr<MqttPublisher> pMqtt;
+    QTimer pPartsTimer;
     QString pSettingsKey; // the settings it runs with, to tell a change
     QString pProblem;     // why settings that are turned on cannot publish
 };

@@ -79,6 +79,42 @@ QByteArray Compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// The device every entity belongs to, and who made the configs.
+QJsonObject DeviceOf(const StationInfo& station, const WindSnapshot& snapshot) {
+    const QString name = station.name.trimmed();
+    QJsonObject device{
+        {QStringLiteral("identifiers"),
+         QJsonArray{QStringLiteral("ventaro_") + NodeId(station.stationId)}},
+        {QStringLiteral("name"),
+         name.isEmpty() ? QStringLiteral("Ventaro ") + station.stationId : name},
+        {QStringLiteral("manufacturer"), QStringLiteral("Ventaro")},
+        {QStringLiteral("model"), station.model},
+        {QStringLiteral("sw_version"), station.swVersion},
+    };
+    if (!snapshot.firmware.trimmed().isEmpty())
+        device.insert(QStringLiteral("hw_version"), snapshot.firmware.trimmed());
+    return device;
+}
+
+QJsonObject OriginOf(const StationInfo& station) {
+    QJsonObject origin{
+        {QStringLiteral("name"), QStringLiteral("Ventaro")},
+        {QStringLiteral("sw_version"), station.swVersion},
+    };
+    if (!station.supportUrl.isEmpty())
+        origin.insert(QStringLiteral("support_url"), station.supportUrl);
+    return origin;
+}
+
+// "<output>_<key>": the part's object id in its config topic and unique id.
+QString PartId(const PartStatus& status) {
+    return NodeId(status.output) + QLatin1Char('_') + NodeId(status.part.key);
+}
+
+QString PartConfigTopic(const QString& prefix, const QString& node, const PartStatus& status) {
+    return QStringLiteral("%1/sensor/%2/%3/config").arg(prefix, node, PartId(status));
+}
+
 QJsonArray Strings(const QStringList& list) {
     QJsonArray array;
     for (const QString& s : list)
@@ -213,23 +249,8 @@ QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
                              const WindSnapshot& snapshot, const DiscoveryOptions& options) {
     const QString node = NodeId(station.stationId);
     const QString nodeKey = QStringLiteral("ventaro_") + node;
-    const QString name = station.name.trimmed();
-    QJsonObject device{
-        {QStringLiteral("identifiers"), QJsonArray{nodeKey}},
-        {QStringLiteral("name"),
-         name.isEmpty() ? QStringLiteral("Ventaro ") + station.stationId : name},
-        {QStringLiteral("manufacturer"), QStringLiteral("Ventaro")},
-        {QStringLiteral("model"), station.model},
-        {QStringLiteral("sw_version"), station.swVersion},
-    };
-    if (!snapshot.firmware.trimmed().isEmpty())
-        device.insert(QStringLiteral("hw_version"), snapshot.firmware.trimmed());
-    QJsonObject origin{
-        {QStringLiteral("name"), QStringLiteral("Ventaro")},
-        {QStringLiteral("sw_version"), station.swVersion},
-    };
-    if (!station.supportUrl.isEmpty())
-        origin.insert(QStringLiteral("support_url"), station.supportUrl);
+    const QJsonObject device = DeviceOf(station, snapshot);
+    const QJsonObject origin = OriginOf(station);
     const QString unit = UnitFor(snapshot.unit).name;
     const QString prefix = Prefix(options.prefix);
     const QString online = QStringLiteral("online");
@@ -321,6 +342,71 @@ QList<MqttMessage> DiscoveryRemoval(const StationInfo& station, const QString& p
     QList<MqttMessage> messages;
     for (const Entity& e : Entities())
         messages.append({ConfigTopic(Prefix(prefix), e, node), QByteArray()});
+    return messages;
+}
+
+QString PartTopic(const QString& base, const PartStatus& status) {
+    return QStringLiteral("%1/%2/%3").arg(base, NodeId(status.output), NodeId(status.part.key));
+}
+
+QByteArray PartJson(const PartStatus& status) {
+    const OutputPart& p = status.part;
+    return Compact(QJsonObject{
+        {QStringLiteral("name"), p.name},
+        {QStringLiteral("state"), p.word},
+        {QStringLiteral("text"), p.state.left(255)},
+        {QStringLiteral("ok"), p.ok},
+        {QStringLiteral("last_success"),
+         p.lastSuccess.isValid() ? QJsonValue(p.lastSuccess.toUTC().toString(Qt::ISODate))
+                                 : QJsonValue()},
+        {QStringLiteral("successes"), double(p.successes)},
+        {QStringLiteral("failures"), double(p.failures)},
+    });
+}
+
+QList<MqttMessage> PartDiscovery(const StationInfo& station, const QString& base,
+                                 const WindSnapshot& snapshot, const QList<PartStatus>& parts,
+                                 const DiscoveryOptions& options) {
+    const QString node = NodeId(station.stationId);
+    const QString prefix = Prefix(options.prefix);
+    const QJsonObject device = DeviceOf(station, snapshot);
+    const QJsonObject origin = OriginOf(station);
+    QList<MqttMessage> messages;
+    for (const PartStatus& status : parts) {
+        const QString topic = PartConfigTopic(prefix, node, status);
+        if (!status.part.enabled) {
+            messages.append({topic, QByteArray()});
+            continue;
+        }
+        // A diagnostic of the program, like the connection: there while the program runs,
+        // whatever the board does.
+        const QString state = PartTopic(base, status);
+        const QJsonObject c{
+            {QStringLiteral("name"), status.part.name + QStringLiteral(" status")},
+            {QStringLiteral("unique_id"),
+             QStringLiteral("ventaro_") + node + QLatin1Char('_') + PartId(status)},
+            {QStringLiteral("state_topic"), state},
+            {QStringLiteral("value_template"), QStringLiteral("{{ value_json.text }}")},
+            {QStringLiteral("json_attributes_topic"), state},
+            {QStringLiteral("entity_category"), QStringLiteral("diagnostic")},
+            {QStringLiteral("icon"), QStringLiteral("mdi:cloud-upload-outline")},
+            {QStringLiteral("availability_topic"), AvailabilityTopic(base)},
+            {QStringLiteral("payload_available"), QStringLiteral("online")},
+            {QStringLiteral("payload_not_available"), QStringLiteral("offline")},
+            {QStringLiteral("device"), device},
+            {QStringLiteral("origin"), origin},
+        };
+        messages.append({topic, Compact(c)});
+    }
+    return messages;
+}
+
+QList<MqttMessage> PartDiscoveryRemoval(const StationInfo& station, const QList<PartStatus>& parts,
+                                        const QString& prefix) {
+    const QString node = NodeId(station.stationId);
+    QList<MqttMessage> messages;
+    for (const PartStatus& status : parts)
+        messages.append({PartConfigTopic(Prefix(prefix), node, status), QByteArray()});
     return messages;
 }
 

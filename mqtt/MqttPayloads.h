@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "output/OutputHealth.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -32,6 +34,13 @@ struct StationInfo {
     QString swVersion;
     QString model = QStringLiteral("Wind instrument");
     QString supportUrl;
+};
+
+// A part of one of the station's outputs (a network of the uploads), published as a diagnostic
+// entity of the station's device: its state is the part's last result in words.
+struct PartStatus {
+    QString output; // the output's name ("uploads")
+    OutputPart part;
 };
 
 struct MqttMessage {
@@ -97,5 +106,19 @@ QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
 // Empty retained payloads on every config topic a station may have published: removes them.
 QList<MqttMessage> DiscoveryRemoval(const StationInfo& station,
                                     const QString& prefix = QLatin1String(DiscoveryPrefix));
+
+// `<base>/<output>/<key>` ("ventaro/abc/uploads/windy"): a part's state, retained.
+QString PartTopic(const QString& base, const PartStatus& status);
+// A part's state: name, state word, the words ("text", at most the 255 characters a Home
+// Assistant state holds), ok, last success (ISO 8601 UTC or null), successes and failures.
+QByteArray PartJson(const PartStatus& status);
+// The config of each part that is on (a diagnostic sensor reading its state's words, with the
+// rest as attributes), and an empty payload, which removes it, for each part that is off.
+QList<MqttMessage> PartDiscovery(const StationInfo& station, const QString& base,
+                                 const WindSnapshot& snapshot, const QList<PartStatus>& parts,
+                                 const DiscoveryOptions& options = {});
+// Empty retained payloads on the config topic of every part: removes them all.
+QList<MqttMessage> PartDiscoveryRemoval(const StationInfo& station, const QList<PartStatus>& parts,
+                                        const QString& prefix = QLatin1String(DiscoveryPrefix));
 
 } // namespace MqttPayloads

@@ -90,7 +90,10 @@ void MqttPublisher::onConnected() {
     pBirth.stop();
     // The client has published "online" already; the configs come before the state they read.
     pDiscoverySent = false;
+    pPartsSent.clear();
+    pPartsConfigured.clear();
     publishState();
+    publishParts();
 }
 
 void MqttPublisher::onMessage(const QString& topic, const QByteArray& payload) {
@@ -137,5 +140,60 @@ void MqttPublisher::publishDiscovery() {
                             : MqttPayloads::DiscoveryRemoval(pSettings.station, pPrefix);
     for (const MqttMessage& message : messages)
         pClient.publish(message.topic, message.payload, kRetainedQos, true);
+    const QList<MqttMessage> parts =
+        pSettings.discovery
+            ? MqttPayloads::PartDiscovery(pSettings.station, pBase, *pLatest, pParts, options)
+            : MqttPayloads::PartDiscoveryRemoval(pSettings.station, pParts, pPrefix);
+    for (const MqttMessage& message : parts)
+        pClient.publish(message.topic, message.payload, kRetainedQos, true);
+    pPartsConfigured.clear();
+    for (const PartStatus& part : pParts)
+        pPartsConfigured.insert(MqttPayloads::PartTopic(pBase, part),
+                                pSettings.discovery && part.part.enabled);
     pDiscoverySent = true;
+}
+
+void MqttPublisher::setParts(const QList<PartStatus>& parts) {
+    pParts = parts;
+    publishParts();
+}
+
+void MqttPublisher::publishParts() {
+    if (pClient.state() != MqttClient::State::Connected)
+        return;
+    // A part switched on or off since the configs went out: its config follows, before its state.
+    if (pDiscoverySent && pSettings.discovery) {
+        QList<PartStatus> changed;
+        for (const PartStatus& part : pParts) {
+            const QString topic = MqttPayloads::PartTopic(pBase, part);
+            if (pPartsConfigured.value(topic, false) != part.part.enabled) {
+                changed.append(part);
+                pPartsConfigured.insert(topic, part.part.enabled);
+            }
+        }
+        if (!changed.isEmpty())
+            for (const MqttMessage& message :
+                 MqttPayloads::PartDiscovery(pSettings.station, pBase, *pLatest, changed,
+                                             {pPrefix, pSettings.intervalSeconds}))
+                pClient.publish(message.topic, message.payload, kRetainedQos, true);
+    }
+    for (const PartStatus& part : pParts) {
+        const QString topic = MqttPayloads::PartTopic(pBase, part);
+        if (part.part.enabled) {
+            const QByteArray payload = MqttPayloads::PartJson(part);
+            const auto sent = pPartsSent.constFind(topic);
+            if (sent != pPartsSent.constEnd() && *sent == payload)
+                continue;
+            if (pClient.publish(topic, payload, kRetainedQos, true))
+                pPartsSent.insert(topic, payload);
+        } else {
+            // Off: its retained state goes too, once a connection (it may be from an earlier
+            // run); an empty payload stands for "cleared".
+            const auto sent = pPartsSent.constFind(topic);
+            if (sent != pPartsSent.constEnd() && sent->isEmpty())
+                continue;
+            if (pClient.publish(topic, QByteArray(), kRetainedQos, true))
+                pPartsSent.insert(topic, QByteArray());
+        }
+    }
 }

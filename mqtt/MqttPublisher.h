@@ -6,6 +6,7 @@
 #include "output/StationMessage.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QTimer>
 
@@ -49,6 +50,10 @@ public:
     void readingArrived(bool alarm, const QString& connection);
     // Turns discovery on (configs published) or off (configs removed) while running.
     void setDiscovery(bool on);
+    // The parts of the station's outputs (the networks of the uploads). Each part that is on has
+    // its state retained at PartTopic and, with discovery, a diagnostic entity; a part that goes
+    // off has both removed. Only what changed is published.
+    void setParts(const QList<PartStatus>& parts);
 
     QString base() const { return pBase; }
     const MqttClient& client() const { return pClient; }
@@ -67,6 +72,7 @@ private:
     // Publishes now when `urgent` or the interval has passed, else once it has.
     void schedule(bool urgent);
     void publishDiscovery();
+    void publishParts();
 
     Settings pSettings;
     QString pBase;
@@ -81,4 +87,7 @@ private:
     bool pDiscoverySent = false;
     QString pPrefix;
     MqttStatusLog pLog;
+    QList<PartStatus> pParts;
+    QHash<QString, QByteArray> pPartsSent; // state topic -> payload published since connecting
+    QHash<QString, bool> pPartsConfigured; // state topic -> whether its config is out
 };

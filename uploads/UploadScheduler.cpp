@@ -40,6 +40,41 @@ qint64 OffTheMarks(qint64 ms) {
     return ms;
 }
 
+// The results attempts are counted by, and the one an answer counts as.
+constexpr std::array<const char*, 5> ResultWords = {"ok", "refused", "too_soon", "no_answer",
+                                                    "error"};
+
+size_t ResultOf(UploadOutcome outcome) {
+    switch (outcome) {
+    case UploadOutcome::Sent:
+        return 0;
+    case UploadOutcome::BadPassword:
+    case UploadOutcome::Refused:
+        return 1;
+    case UploadOutcome::TooSoon:
+        return 2;
+    case UploadOutcome::NoAnswer:
+        return 3;
+    case UploadOutcome::ServerError:
+        break;
+    }
+    return 4;
+}
+
+// A network that echoes the request in its answer must not carry the password into the words
+// that the page, the metrics and Home Assistant show: every form it can come back in is masked
+// before the answer is read.
+QByteArray WithoutSecret(QByteArray body, const QString& secret) {
+    if (secret.isEmpty())
+        return body;
+    const QByteArray raw = secret.toUtf8();
+    QByteArray form = QUrl::toPercentEncoding(secret, " ");
+    form.replace(' ', '+');
+    for (const QByteArray& shape : {raw, QUrl::toPercentEncoding(secret), form})
+        body.replace(shape, UploadNetwork::Masked().toLatin1());
+    return body;
+}
+
 } // namespace
 
 UploadScheduler::UploadScheduler(Clock now, QObject* parent)
@@ -87,15 +122,15 @@ void UploadScheduler::Configure(int i, const UploadSettings& s) {
     const qint64 now = clock();
     if (!s.enabled) {
         e.nextDue = 0;
-        SetWords(i, QStringLiteral("off"));
+        SetWords(i, QStringLiteral("off"), QStringLiteral("off"));
     } else if (const QString missing = e.network->Missing(s); !missing.isEmpty()) {
         e.nextDue = 0;
         e.ok = false;
-        SetWords(i, QStringLiteral("not set up: ") + missing);
+        SetWords(i, QStringLiteral("not_set_up"), QStringLiteral("not set up: ") + missing);
     } else {
         // A first upload soon, spread so that the networks do not all go at once.
         e.nextDue = Jittered(e, now + 5 * Second + Random(15 * Second));
-        SetWords(i,
+        SetWords(i, QStringLiteral("waiting"),
                  measuring ? QStringLiteral("starting") : QStringLiteral("waiting for the board"));
     }
     Reschedule();
@@ -116,9 +151,9 @@ void UploadScheduler::SetMeasuring(bool on) {
         if (e.nextDue == 0 || e.busy)
             continue;
         if (!on)
-            SetWords(i, QStringLiteral("waiting for the board"));
+            SetWords(i, QStringLiteral("waiting"), QStringLiteral("waiting for the board"));
         else if (e.words == QLatin1String("waiting for the board"))
-            SetWords(i, QStringLiteral("starting"));
+            SetWords(i, QStringLiteral("waiting"), QStringLiteral("starting"));
     }
     Reschedule();
 }
@@ -137,6 +172,25 @@ OutputHealth UploadScheduler::Health(int i) const {
     return h;
 }
 
+OutputPart UploadScheduler::Part(int i) const {
+    const Entry& e = entries[size_t(i)];
+    OutputPart p;
+    p.key = e.network->Key();
+    p.name = e.network->Name();
+    p.enabled = e.settings.enabled;
+    p.ok = !e.settings.enabled || e.ok;
+    p.word = e.word;
+    p.state = e.words;
+    if (e.lastSuccess > 0)
+        p.lastSuccess = QDateTime::fromMSecsSinceEpoch(e.lastSuccess, Qt::UTC);
+    p.successes = e.successes;
+    p.failures = e.failures;
+    p.attempts.reserve(int(ResultWords.size()));
+    for (size_t r = 0; r < ResultWords.size(); ++r)
+        p.attempts.append({QLatin1String(ResultWords[r]), e.attempts[r]});
+    return p;
+}
+
 qint64 UploadScheduler::NextDue(int i) const {
     return entries[size_t(i)].nextDue;
 }
@@ -151,8 +205,9 @@ QString UploadScheduler::TimeText(qint64 ms) const {
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(QStringLiteral("HH:mm"));
 }
 
-void UploadScheduler::SetWords(int i, const QString& words) {
+void UploadScheduler::SetWords(int i, const QString& word, const QString& words) {
     Entry& e = entries[size_t(i)];
+    e.word = word;
     if (e.words == words)
         return;
     e.words = words;
@@ -225,7 +280,7 @@ bool UploadScheduler::Start(int i, qint64 now, bool manual) {
     if (!request) {
         // No readings in the interval (the history lags, or a gap): no zeros for a dead station.
         e.nextDue = now + NoWindRetry;
-        SetWords(i, QStringLiteral("no wind to send"));
+        SetWords(i, QStringLiteral("no_wind"), QStringLiteral("no wind to send"));
         if (manual)
             emit sendFinished(i,
                               QStringLiteral("not sent: no wind in the last %1 s").arg(interval));
@@ -271,7 +326,8 @@ void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
             result.outcome = UploadOutcome::NoAnswer;
         } else {
             // Answers are short; a network that sends more gets judged on the start.
-            result = e.network->Judge(status, reply->read(4096));
+            result =
+                e.network->Judge(status, WithoutSecret(reply->read(4096), e.settings.password));
         }
         Finish(i, result);
     });
@@ -352,6 +408,8 @@ void UploadScheduler::Finish(int i, const UploadResult& result) {
     const UploadNetwork& net = *e.network;
     const qint64 interval = net.Interval(e.settings) * Second;
     QString words;
+    const size_t counted = ResultOf(result.outcome);
+    ++e.attempts[counted];
     if (result.outcome == UploadOutcome::Sent) {
         ++e.successes;
         e.lastSuccess = now;
@@ -400,7 +458,7 @@ void UploadScheduler::Finish(int i, const UploadResult& result) {
             break;
         }
     }
-    SetWords(i, words);
+    SetWords(i, QLatin1String(ResultWords[counted]), words);
     const int kind = int(result.outcome);
     if (kind != e.lastKind) {
         const bool first = e.lastKind < 0;

@@ -8,6 +8,8 @@
 #include <QSslCertificate>
 #include <QTimer>
 
+#include <array>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,6 +48,8 @@ public:
     bool Measuring() const { return measuring; }
 
     OutputHealth Health(int i) const;
+    // The network as a part of the uploads: its state word, words and attempts by result.
+    OutputPart Part(int i) const;
     // When the network is next due (ms since 1970); 0 when it is not scheduled.
     qint64 NextDue(int i) const;
     // The measurement (UTC seconds) the network last took.
@@ -92,9 +96,11 @@ private:
         bool catchingUp = false;
         bool configured = false;
         QString words;
+        QString word; // the state in one word, for machines
         bool ok = true;
         int lastKind = -1;
         quint64 successes = 0, failures = 0;
+        std::array<quint64, 5> attempts{}; // by result, in the order of ResultWords()
         qint64 lastSuccess = 0;
         QPointer<QNetworkReply> reply;
         std::unique_ptr<QTcpSocket> socket;
@@ -111,7 +117,7 @@ private:
     // Whether the live measurement ends at a second with readings; loads the rows.
     bool LoadWind(qint64 fromS, qint64 toS, UploadWind& wind);
     std::optional<qint64> LiveEnd(const Entry& e, const UploadWind& wind, qint64 nowS) const;
-    void SetWords(int i, const QString& words);
+    void SetWords(int i, const QString& word, const QString& words);
     QString TimeText(qint64 ms) const;
 
     Clock clock;

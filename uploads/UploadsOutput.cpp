@@ -89,7 +89,9 @@ OutputHealth UploadsOutput::Health() const {
     OutputHealth h;
     h.name = OutputName();
     QStringList parts;
+    h.parts.reserve(scheduler.Count());
     for (int i = 0; i < scheduler.Count(); ++i) {
+        h.parts.append(scheduler.Part(i));
         const OutputHealth n = scheduler.Health(i);
         if (!n.enabled)
             continue;

@@ -7,7 +7,8 @@
 
 // The station's uploads to wind and weather networks, each on or off in its own settings
 // ("WindyEnabled:", "WindyStation:", ...). The health says how each network is doing in words;
-// the journal hears of each change of a network's state, not of each upload.
+// the journal hears of each change of a network's state, not of each upload. Each network is a
+// part of the health, for the page, the metrics and Home Assistant.
 class UploadsOutput : public StationOutput {
     Q_OBJECT
 public:

@@ -158,8 +158,9 @@ QJsonObject WebApi::Current(const QString& stationName) const {
 QJsonObject WebApi::Station(const QString& stationName, int streamClients) const {
     const QDateTime now = platform::clock().NowUtc();
     const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QList<OutputHealth> healths = pStation.OutputsHealth();
     QJsonArray outputs;
-    for (const OutputHealth& health : pStation.OutputsHealth())
+    for (const OutputHealth& health : healths)
         outputs.append(
             QJsonObject{{QStringLiteral("name"), health.name},
                         {QStringLiteral("enabled"), health.enabled},
@@ -170,6 +171,24 @@ QJsonObject WebApi::Station(const QString& stationName, int streamClients) const
                                                       : QJsonValue(QJsonValue::Null)},
                         {QStringLiteral("successes"), double(health.successes)},
                         {QStringLiteral("failures"), double(health.failures)}});
+    // Each enabled part of an output (the networks the uploads send to): its state in a word and
+    // in the words the window shows, never a secret.
+    QJsonArray networks;
+    for (const OutputHealth& health : healths)
+        for (const OutputPart& part : health.parts)
+            if (part.enabled)
+                networks.append(
+                    QJsonObject{{QStringLiteral("output"), health.name},
+                                {QStringLiteral("key"), part.key},
+                                {QStringLiteral("name"), part.name},
+                                {QStringLiteral("state"), part.word},
+                                {QStringLiteral("text"), part.state},
+                                {QStringLiteral("ok"), part.ok},
+                                {QStringLiteral("last_success"),
+                                 part.lastSuccess.isValid() ? QJsonValue(IsoTime(part.lastSuccess))
+                                                            : QJsonValue(QJsonValue::Null)},
+                                {QStringLiteral("successes"), double(part.successes)},
+                                {QStringLiteral("failures"), double(part.failures)}});
     const QDateTime started = pStation.StartedAt();
     const QString firmware = pStation.FirmwareVersion();
     return QJsonObject{
@@ -187,7 +206,8 @@ QJsonObject WebApi::Station(const QString& stationName, int streamClients) const
         {QStringLiteral("connection"), StationState::Key(pStation.State())},
         {QStringLiteral("history"), pStation.History() != nullptr},
         {QStringLiteral("stream_clients"), streamClients},
-        {QStringLiteral("outputs"), outputs}};
+        {QStringLiteral("outputs"), outputs},
+        {QStringLiteral("networks"), networks}};
 }
 
 QByteArray WebApi::History(const web::RangeRequest& range, QByteArray* contentType) {
@@ -432,17 +452,20 @@ QByteArray WebApi::Metrics(int streamClients, quint64 eventsSent, quint64 client
                *figures.direction);
     // The vector components of the 10-minute mean (meteorological: u towards east, v towards
     // north, of the air's motion), which average and interpolate where degrees do not.
+    // Each family's header comes right before its own sample: the format does not allow one
+    // family's samples after another's header.
+    const bool vector = figures.direction && figures.mean10 && !figures.calm;
+    const double rad = vector ? *figures.direction * M_PI / 180.0 : 0.0;
     family("ventaro_wind_u_meters_per_second", "gauge",
            "Eastward component of the 10-minute wind.");
-    family("ventaro_wind_v_meters_per_second", "gauge",
-           "Northward component of the 10-minute wind.");
-    if (figures.direction && figures.mean10 && !figures.calm) {
-        const double rad = *figures.direction * M_PI / 180.0;
+    if (vector)
         sample(QStringLiteral("ventaro_wind_u_meters_per_second"),
                -*figures.mean10 * std::sin(rad));
+    family("ventaro_wind_v_meters_per_second", "gauge",
+           "Northward component of the 10-minute wind.");
+    if (vector)
         sample(QStringLiteral("ventaro_wind_v_meters_per_second"),
                -*figures.mean10 * std::cos(rad));
-    }
     family("ventaro_wind_beaufort", "gauge", "Beaufort force of the 10-minute mean.");
     if (figures.beaufort)
         sample(QStringLiteral("ventaro_wind_beaufort"), *figures.beaufort);
@@ -484,6 +507,26 @@ QByteArray WebApi::Metrics(int streamClients, quint64 eventsSent, quint64 client
     for (const OutputHealth& h : outputs)
         sample(QStringLiteral("ventaro_output_failures_total{output=\"%1\"}").arg(Escape(h.name)),
                double(h.failures));
+    // Each enabled network: every result listed, so a rate over a result that has not happened
+    // yet is 0 rather than missing.
+    family("ventaro_upload_attempts_total", "counter", "Uploads to each network, by result.");
+    for (const OutputHealth& h : outputs)
+        for (const OutputPart& part : h.parts)
+            if (part.enabled)
+                for (const auto& [result, count] : part.attempts)
+                    sample(QStringLiteral(
+                               "ventaro_upload_attempts_total{network=\"%1\",result=\"%2\"}")
+                               .arg(Escape(part.key), Escape(result)),
+                           double(count));
+    family("ventaro_upload_last_success_timestamp_seconds", "gauge",
+           "When each network last took an upload, seconds since 1970.");
+    for (const OutputHealth& h : outputs)
+        for (const OutputPart& part : h.parts)
+            if (part.enabled && part.lastSuccess.isValid())
+                sample(
+                    QStringLiteral("ventaro_upload_last_success_timestamp_seconds{network=\"%1\"}")
+                        .arg(Escape(part.key)),
+                    part.lastSuccess.toMSecsSinceEpoch() / 1000.0);
     family("ventaro_web_stream_clients", "gauge", "Live event streams open now.");
     sample(QStringLiteral("ventaro_web_stream_clients"), streamClients);
     family("ventaro_web_events_total", "counter", "Live events written to stream clients.");

@@ -442,6 +442,61 @@ private slots:
         QCOMPARE(removed, published);
     }
 
+    // The parts of other outputs (the networks of the uploads) as diagnostic entities: topics
+    // safe for any output name, the words within what a Home Assistant state holds, and a part
+    // that is off removed.
+    void partsAsDiagnostics_data() {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<int>("textLength");
+        QTest::newRow("a network that is on") << "uploads" << true << "sent 14:02"
+                                              << "b/uploads/windy" << 10;
+        QTest::newRow("a network that is off") << "uploads" << false << "off"
+                                               << "b/uploads/windy" << 3;
+        QTest::newRow("words longer than a state holds")
+            << "uploads" << true << QString(400, QLatin1Char('w')) << "b/uploads/windy" << 255;
+        QTest::newRow("an output name with a space and a wildcard") << "wind log+" << true << "ok"
+                                                                    << "b/wind_log_/windy" << 2;
+    }
+    void partsAsDiagnostics() {
+        QFETCH(QString, output);
+        QFETCH(bool, enabled);
+        QFETCH(QString, words);
+        QFETCH(QString, topic);
+        QFETCH(int, textLength);
+        PartStatus status;
+        status.output = output;
+        status.part.key = QStringLiteral("windy");
+        status.part.name = QStringLiteral("Windy");
+        status.part.enabled = enabled;
+        status.part.word = QStringLiteral("ok");
+        status.part.state = words;
+        QCOMPARE(PartTopic("b", status), topic);
+        const QJsonObject state = Parse(PartJson(status));
+        QCOMPARE(state.value("text").toString().size(), textLength);
+        QVERIFY(state.value("last_success").isNull());
+
+        const QList<MqttMessage> configs =
+            PartDiscovery(Station(), "b", Reading("MPH", 3), {status});
+        QCOMPARE(configs.size(), 1);
+        const QString id = topic.section('/', 1, 1) + "_windy";
+        QCOMPARE(configs.first().topic, "homeassistant/sensor/a1b2c3d4e5f6/" + id + "/config");
+        QCOMPARE(configs.first().payload.isEmpty(), !enabled);
+        if (enabled) {
+            const QJsonObject c = Parse(configs.first().payload);
+            QCOMPARE(c.value("unique_id").toString(), "ventaro_a1b2c3d4e5f6_" + id);
+            QCOMPARE(c.value("entity_category").toString(), QStringLiteral("diagnostic"));
+            QCOMPARE(c.value("name").toString(), QStringLiteral("Windy status"));
+            QCOMPARE(c.value("state_topic").toString(), topic);
+        }
+        const QList<MqttMessage> removal = PartDiscoveryRemoval(Station(), {status});
+        QCOMPARE(removal.size(), 1);
+        QCOMPARE(removal.first().topic, configs.first().topic);
+        QVERIFY(removal.first().payload.isEmpty());
+    }
+
     void topics_data() {
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("stationId");

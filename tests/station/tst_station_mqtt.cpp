@@ -4,9 +4,11 @@
 #include "../mqtt/BrokerRig.h"
 #include "FixedSerialPorts.h"
 #include "InstrumentLines.h"
+#include "LocalHttpServer.h"
 #include "PtyBoard.h"
 #include "TempFolders.h"
 
+#include "history/HistoryRecorder.h"
 #include "mqtt/MqttPublisher.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
@@ -14,6 +16,7 @@
 #include "prefs/SettingsCatalogue.h"
 #include "station/StationHealthTracker.h"
 #include "station/WindStation.h"
+#include "uploads/UploadsOutput.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -181,6 +184,116 @@ private slots:
         QVERIFY(!station.Mqtt());
         QTRY_COMPARE(live.Last("ventaro/" + stationId + "/availability").payload,
                      QByteArray("offline"));
+    }
+
+    // Each network the station uploads to is a diagnostic entity of the station's device, its
+    // state the network's last result in words; a network switched off is removed. The network
+    // is a local server answering as Windy does.
+    void networkStatusAsDiagnosticEntity_data() {
+        QTest::addColumn<int>("status"); // 0: nobody listens
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("text"); // its start
+        QTest::newRow("taken") << 200 << QByteArray() << "ok"
+                               << "sent ";
+        QTest::newRow("bad password") << 401 << QByteArray() << "refused"
+                                      << "refused: bad password";
+        QTest::newRow("nobody listening") << 0 << QByteArray() << "no_answer"
+                                          << "no answer";
+        QTest::newRow("refusal echoing the password")
+            << 400 << QByteArray("Unknown station f1a2b3, PASSWORD=windy-s3cret-pw") << "refused"
+            << "refused: Unknown station f1a2b3, PASSWORD=********";
+    }
+    void networkStatusAsDiagnosticEntity() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, state);
+        QFETCH(QString, text);
+        const QByteArray secret = "windy-s3cret-pw";
+        LocalHttpServer windy;
+        LocalHttpServer::Reply reply;
+        reply.status = status;
+        reply.body = body;
+        windy.SetDefaultReply(reply);
+        if (status == 0)
+            windy.Refuse();
+        SettingsCatalogue::InstallUploadDefaults();
+        settings::WindyEnabled.Set(true);
+        settings::WindyStation.Set(QStringLiteral("f1a2b3"));
+        settings::WindyPassword.Set(QString::fromLatin1(secret));
+        settings::WindyUrl.Set(windy.Url(QStringLiteral("/api/v2/observation/update")));
+
+        WindStation station;
+        station.StartHistory();
+        station.Init(0);
+        station.ApplyOutputSettings();
+        QTRY_COMPARE(station.Mqtt()->client().state(), MqttClient::State::Connected);
+        Subscriber seen(broker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(broker->port()));
+        for (int i = 0; i < 3; ++i)
+            board->write(InstrumentLine(1000, 500));
+        QTRY_VERIFY(station.AcceptedLines() >= 3);
+        station.History()->FlushNow();
+        UploadsOutput* uploads = nullptr;
+        for (const auto& output : station.Outputs())
+            if (auto* found = qobject_cast<UploadsOutput*>(output.get()))
+                uploads = found;
+        QVERIFY(uploads);
+        UploadScheduler& scheduler = uploads->Scheduler();
+        const int i = scheduler.IndexOf(QStringLiteral("windy"));
+        QVERIFY(QTest::qWaitFor([&] {
+            scheduler.SendNow(i);
+            return scheduler.Busy(i);
+        }));
+        QTRY_VERIFY(!scheduler.Busy(i));
+
+        const QString config = "homeassistant/sensor/" + stationId + "/uploads_windy/config";
+        const QString topic = "ventaro/" + stationId + "/uploads/windy";
+        QTRY_VERIFY(!seen.Last(config).payload.isEmpty());
+        QTRY_COMPARE(Json(seen.Last(topic).payload).value("state").toString(), state);
+        const QJsonObject windyState = Json(seen.Last(topic).payload);
+        QVERIFY2(windyState.value("text").toString().startsWith(text),
+                 qPrintable(windyState.value("text").toString()));
+        QCOMPARE(windyState.value("name").toString(), QStringLiteral("Windy"));
+        QCOMPARE(windyState.value("failures").toInt(), state == QLatin1String("ok") ? 0 : 1);
+        // Both retained: a subscriber that comes later gets them from the broker.
+        Subscriber later(broker->port(), QStringLiteral("#"));
+        QTRY_VERIFY(later.Count(topic) == 1 && later.Count(config) == 1);
+        QVERIFY(later.Last(topic).retained);
+        QVERIFY(later.Last(config).retained);
+
+        // As Home Assistant's MQTT discovery wants it: a unique id, the device of the other
+        // entities, the program's availability, and a diagnostic whose state is the words.
+        const QJsonObject c = Json(seen.Last(config).payload);
+        QCOMPARE(c.value("unique_id").toString(), "ventaro_" + stationId + "_uploads_windy");
+        QCOMPARE(c.value("entity_category").toString(), QStringLiteral("diagnostic"));
+        QCOMPARE(c.value("state_topic").toString(), topic);
+        QCOMPARE(c.value("json_attributes_topic").toString(), topic);
+        QCOMPARE(c.value("value_template").toString(), QStringLiteral("{{ value_json.text }}"));
+        QCOMPARE(c.value("availability_topic").toString(),
+                 "ventaro/" + stationId + "/availability");
+        QCOMPARE(c.value("payload_available").toString(), QStringLiteral("online"));
+        QVERIFY(!c.contains("object_id"));
+        QVERIFY(!c.contains("device_class")); // free text: neither a measurement nor an enum
+        QVERIFY(!c.contains("unit_of_measurement"));
+        const QJsonObject speed =
+            Json(seen.Last("homeassistant/sensor/" + stationId + "/speed/config").payload);
+        QCOMPARE(c.value("device").toObject().value("identifiers"),
+                 speed.value("device").toObject().value("identifiers"));
+        // Only the networks that are on.
+        QVERIFY(seen.Last("homeassistant/sensor/" + stationId + "/uploads_windguru/config")
+                    .payload.isEmpty());
+
+        // Switched off: the entity and its retained state are removed.
+        settings::WindyEnabled.Set(false);
+        station.ApplyOutputSettings();
+        QTRY_VERIFY(seen.Last(config).payload.isEmpty() && seen.Count(config) >= 2);
+        QTRY_VERIFY(seen.Last(topic).payload.isEmpty());
+
+        // The password went to the network only.
+        QCOMPARE(windy.Requests().size(), status == 0 ? 0 : 1);
+        for (const SeenMessage& m : seen.messages())
+            QVERIFY2(!m.payload.contains(secret), qPrintable(m.topic));
     }
 
     void storeWithoutMqttKeysStaysOff() {

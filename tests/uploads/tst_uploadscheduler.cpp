@@ -189,25 +189,30 @@ void TstUploadScheduler::answersInWords_data() {
     QTest::addColumn<int>("delayMs");
     QTest::addColumn<QString>("words");   // the start of the words
     QTest::addColumn<int>("retryAfterS"); // at least
-    QTest::newRow("success") << "wu" << 200 << QByteArray("success") << true << 0 << "sent " << 60;
+    QTest::addColumn<QString>("result");  // the state word, and the result the attempt counts as
+    QTest::newRow("success") << "wu" << 200 << QByteArray("success") << true << 0 << "sent " << 60
+                             << "ok";
     QTest::newRow("slow success") << "wu" << 200 << QByteArray("success") << true << 200 << "sent "
-                                  << 60;
+                                  << 60 << "ok";
     QTest::newRow("401 bad key") << "pws" << 401 << QByteArray("{}") << true << 0
-                                 << "refused: bad password" << 3600;
+                                 << "refused: bad password" << 3600 << "refused";
     QTest::newRow("403 bad key") << "wow" << 403 << QByteArray() << true << 0
-                                 << "refused: bad password" << 3600;
+                                 << "refused: bad password" << 3600 << "refused";
     QTest::newRow("429 too soon") << "wow" << 429 << QByteArray() << true << 0 << "too soon, retry "
-                                  << 900;
+                                  << 900 << "too_soon";
     QTest::newRow("Windy too soon") << "windy" << 429 << QByteArray("Measurement sent too soon")
-                                    << true << 0 << "too soon, retry " << 300;
+                                    << true << 0 << "too soon, retry " << 300 << "too_soon";
     QTest::newRow("500") << "windguru" << 500 << QByteArray("oops") << true << 0
-                         << "server error 500, retry " << 60;
-    QTest::newRow("silence") << "windguru" << 200 << QByteArray() << false << 0 << "no answer"
-                             << 60;
+                         << "server error 500, retry " << 60 << "error";
+    QTest::newRow("silence") << "windguru" << 200 << QByteArray() << false << 0 << "no answer" << 60
+                             << "no_answer";
     QTest::newRow("too slow") << "wu" << 200 << QByteArray("success") << true << 3000 << "no answer"
-                              << 60;
+                              << 60 << "no_answer";
     QTest::newRow("refused in words") << "windy" << 400 << QByteArray("Unknown station") << true
-                                      << 0 << "refused: Unknown station" << 3600;
+                                      << 0 << "refused: Unknown station" << 3600 << "refused";
+    QTest::newRow("refusal echoing the password")
+        << "windy" << 400 << QByteArray("Bad request ?id=CW1234&PASSWORD=pa55 (pa55)") << true << 0
+        << "refused: Bad request ?id=CW1234&PASSWORD=******** (********)" << 3600 << "refused";
 }
 
 void TstUploadScheduler::answersInWords() {
@@ -218,6 +223,7 @@ void TstUploadScheduler::answersInWords() {
     QFETCH(int, delayMs);
     QFETCH(QString, words);
     QFETCH(int, retryAfterS);
+    QFETCH(QString, result);
     LocalHttpServer server;
     LocalHttpServer::Reply reply;
     reply.status = status;
@@ -234,6 +240,14 @@ void TstUploadScheduler::answersInWords() {
     QCOMPARE(server.Requests().size(), 1);
     QVERIFY(sched->NextDue(i) >= sentAt + retryAfterS * 1000LL);
     QCOMPARE(sched->Health(i).ok, words.startsWith("sent"));
+    // The same as a part of the uploads: one word, and the attempt counted by its result.
+    const OutputPart part = sched->Part(i);
+    QCOMPARE(part.word, result);
+    QCOMPARE(part.state, sched->Health(i).state);
+    QCOMPARE(part.attempts.size(), 5);
+    for (const auto& [counted, n] : part.attempts)
+        QCOMPARE(n, quint64(counted == result ? 1 : 0));
+    QVERIFY(!part.state.contains("pa55"));
 }
 
 void TstUploadScheduler::journalHearsChangesOnly() {

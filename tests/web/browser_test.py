@@ -2,16 +2,23 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The page in a real browser: Debian's Chromium, headless, through chromedriver, against a
 station on a simulated board (web_station_child). Checks that a board line reaches the screen
-within a second, that the charts draw from the history, that the page picks up again by itself
-after the station restarts, and that the console stays clean; keeps a phone-sized screenshot.
+within a second, that the charts draw from the history, that the networks the station uploads to
+show their last result (a local server answering as the networks do), that the page picks up
+again by itself after the station restarts, and that the console stays clean; keeps a
+phone-sized screenshot and one of the networks.
 
 Exit code 77 (skipped) when Chromium, its driver or Selenium is missing."""
 import argparse
+import http.server
+import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.request
 
 CHROMIUM = "/usr/bin/chromium"
 DRIVER = "/usr/bin/chromedriver"
@@ -31,9 +38,9 @@ if not (os.access(CHROMIUM, os.X_OK) and os.access(DRIVER, os.X_OK)):
 class Station:
     """One run of the child station; lines come from the test, not from a timer."""
 
-    def __init__(self, child, root, port=0):
+    def __init__(self, child, root, port=0, extra=()):
         self.proc = subprocess.Popen(
-            [child, "--root", root, "--port", str(port), "--every", "0"],
+            [child, "--root", root, "--port", str(port), "--every", "0", *extra],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         first = self.proc.stdout.readline().split()
@@ -43,6 +50,10 @@ class Station:
 
     def line(self, period, vane):
         self.proc.stdin.write(f"line {period} {vane}\n")
+        self.proc.stdin.flush()
+
+    def send(self, network):
+        self.proc.stdin.write(f"send {network}\n")
         self.proc.stdin.flush()
 
     def stop(self):
@@ -62,6 +73,25 @@ def wait_for(condition, timeout, what):
     raise AssertionError(f"timed out: {what}")
 
 
+class NetworkAnswers(http.server.BaseHTTPRequestHandler):
+    """Windy takes the upload; PWSweather refuses the password."""
+
+    def do_GET(self):
+        status = 401 if self.path.startswith("/pws") else 200
+        self.send_response(status)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def closed_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def severe(driver):
     return [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
 
@@ -74,7 +104,12 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     root = tempfile.mkdtemp(prefix="ventaro-browser-")
 
-    station = Station(args.child, root)
+    networks = http.server.ThreadingHTTPServer(("127.0.0.1", 0), NetworkAnswers)
+    threading.Thread(target=networks.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{networks.server_address[1]}"
+    uploads = ["--upload", f"windy={base}/windy", "--upload", f"pws={base}/pws",
+               "--upload", f"wu=http://127.0.0.1:{closed_port()}/wu"]
+    station = Station(args.child, root, extra=uploads)
     feeding = [True]
 
     def feed(seconds, period=700, vane=500):
@@ -86,6 +121,14 @@ def main():
             time.sleep(0.2)
 
     feed(3)  # a little history before the page opens
+    for network in ("windy", "pws", "wu"):
+        station.send(network)
+
+    def network_states():
+        with urllib.request.urlopen(f"http://127.0.0.1:{station.port}/api/v1/station") as r:
+            return {n["key"]: n["state"] for n in json.load(r)["networks"]}
+    wait_for(lambda: network_states() == {"windy": "ok", "pws": "refused", "wu": "no_answer"}, 10,
+             "the three uploads answered")
 
     options = webdriver.ChromeOptions()
     options.binary_location = CHROMIUM
@@ -104,6 +147,11 @@ def main():
         first_ms = driver.execute_script(
             "const m = performance.getEntriesByName('first-value')[0]; return m ? m.startTime : null")
         print(f"first live value on screen: {first_ms:.0f} ms after navigation")
+        # The style sheet's colours apply (a stray line before the first rule drops it).
+        accent = driver.execute_script(
+            "return getComputedStyle(document.documentElement).getPropertyValue('--accent')")
+        if not accent.strip():
+            failures.append("the style sheet's colours are not applied")
 
         # A board line with a very different speed is on screen within a second.
         before = speed()
@@ -111,6 +159,23 @@ def main():
         station.line(250, 800)
         wait_for(lambda: speed() != before, 1.0, "the new line's value within 1 s")
         print(f"line to screen: {(time.monotonic() - sent) * 1000:.0f} ms")
+
+        # The networks block: one line per network, each with its last result.
+        items = lambda: driver.find_elements(By.CSS_SELECTOR, "#networkList li")
+        wait_for(lambda: len(items()) == 3, 5, "the networks listed")
+        texts = [i.text for i in items()]
+        classes = [i.get_attribute("class") for i in items()]
+        if not (texts[0].startswith("Windy") and "sent " in texts[0] and "net ok" in classes[0]):
+            failures.append(f"Windy shown as {texts[0]!r} ({classes[0]})")
+        # In the station's order of the networks.
+        if "no answer" not in texts[1] or "1 failure" not in texts[1]:
+            failures.append(f"Weather Underground shown as {texts[1]!r}")
+        if "refused: bad password" not in texts[2] or "net bad" not in classes[2]:
+            failures.append(f"PWSweather shown as {texts[2]!r} ({classes[2]})")
+        if "child-s3cret" in driver.page_source:
+            failures.append("a network's password is on the page")
+        driver.find_element(By.ID, "networks").screenshot(
+            os.path.join(args.out, "web-page-networks.png"))
 
         feed(2)
         points = lambda cid: int(driver.find_element(By.ID, cid).get_attribute("data-points") or 0)
@@ -125,7 +190,7 @@ def main():
         station.stop()
         wait_for(lambda: "Reconnecting" in driver.find_element(By.ID, "connection").text, 5,
                  "the page notices the station went away")
-        station = Station(args.child, root, port)
+        station = Station(args.child, root, port, uploads)
         wait_for(lambda: driver.find_element(By.ID, "connection").text == "Connecting"
                  or driver.find_element(By.ID, "connection").text == "Connected"
                  or "Waiting" in driver.find_element(By.ID, "connection").text, 10,
@@ -146,6 +211,7 @@ def main():
             failures.append(f"console errors after the restart: {later}")
 
         shot = os.path.join(args.out, "web-page-390x844.png")
+        driver.execute_script("window.scrollTo(0, 0)")
         driver.save_screenshot(shot)
         driver.get(f"http://127.0.0.1:{station.port}/?kiosk")
         driver.set_window_size(1280, 720)
@@ -155,6 +221,7 @@ def main():
     finally:
         driver.quit()
         station.stop()
+        networks.shutdown()
     if failures:
         print("\n".join(failures))
         return 1

@@ -4,7 +4,9 @@
 #include "WebRig.h"
 
 #include "HistoryGenerator.h"
+#include "LocalHttpServer.h"
 #include "history/HistoryRecorder.h"
+#include "uploads/UploadsOutput.h"
 #include "web/EventStream.h"
 #include "web/WebServer.h"
 
@@ -20,6 +22,7 @@ namespace {
 
 constexpr char Token[] = "tok-5f1e9a";
 constexpr char MqttSecret[] = "mqtt-s3cret-pass";
+constexpr char WindySecret[] = "windy-s3cret-pw";
 
 QJsonObject Json(const QByteArray& body) {
     return QJsonDocument::fromJson(body).object();
@@ -524,10 +527,112 @@ private slots:
               "ventaro_last_reading_timestamp_seconds ", "ventaro_output_up{output=\"web\"} 1",
               "# TYPE ventaro_board_lines_total counter", "ventaro_build_info{version=\""})
             QVERIFY2(text.contains(name), name);
-        // Every sample line is "name{labels} value".
-        for (const QByteArray& line : text.split('\n'))
-            if (!line.isEmpty() && !line.startsWith('#'))
+        // Every sample line is "name{labels} value", under its own family's TYPE line: a family's
+        // samples are not split by another family's header.
+        QByteArray family;
+        for (const QByteArray& line : text.split('\n')) {
+            if (line.startsWith("# TYPE "))
+                family = line.mid(7, line.indexOf(' ', 7) - 7);
+            if (!line.isEmpty() && !line.startsWith('#')) {
                 QVERIFY2(line.count(' ') == 1 || line.contains("\" "), line);
+                const QByteArray name = line.left(line.indexOf(line.contains('{') ? '{' : ' '));
+                QVERIFY2(name == family, line);
+            }
+        }
+    }
+
+    // Each network the station uploads to, as the page and a scraper see it after one upload to
+    // a local server answering as the network does.
+    void networksInStationAndMetrics_data() {
+        QTest::addColumn<int>("status"); // 0: nobody listens
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("text"); // its start
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("taken") << 200 << QByteArray() << "ok"
+                               << "sent " << true;
+        QTest::newRow("bad password") << 401 << QByteArray("Unauthorized") << "refused"
+                                      << "refused: bad password" << false;
+        QTest::newRow("too soon") << 429 << QByteArray("Measurement sent too soon") << "too_soon"
+                                  << "too soon, retry " << false;
+        QTest::newRow("server error") << 503 << QByteArray("busy") << "error"
+                                      << "server error 503, retry " << false;
+        QTest::newRow("nobody listening") << 0 << QByteArray() << "no_answer"
+                                          << "no answer" << false;
+        QTest::newRow("refusal echoing the password")
+            << 400 << QByteArray("Invalid PASSWORD=") + WindySecret + " for station f1a2b3"
+            << "refused"
+            << "refused: Invalid PASSWORD=******** for station" << false;
+    }
+    void networksInStationAndMetrics() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, state);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        LocalHttpServer windy;
+        LocalHttpServer::Reply reply;
+        reply.status = status;
+        reply.body = body;
+        windy.SetDefaultReply(reply);
+        if (status == 0)
+            windy.Refuse();
+        WebRig rig;
+        SettingsCatalogue::InstallUploadDefaults();
+        settings::WindyEnabled.Set(true);
+        settings::WindyStation.Set(QStringLiteral("f1a2b3"));
+        settings::WindyPassword.Set(QString::fromLatin1(WindySecret));
+        settings::WindyUrl.Set(windy.Url(QStringLiteral("/api/v2/observation/update")));
+        QVERIFY(rig.Start());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(rig.Line(1000, 500));
+        rig.station->History()->FlushNow();
+        UploadsOutput* uploads = nullptr;
+        for (const auto& output : rig.station->Outputs())
+            if (auto* found = qobject_cast<UploadsOutput*>(output.get()))
+                uploads = found;
+        QVERIFY(uploads);
+        UploadScheduler& scheduler = uploads->Scheduler();
+        const int i = scheduler.IndexOf(QStringLiteral("windy"));
+        // Sent as soon as the history holds the lines.
+        QVERIFY(QTest::qWaitFor([&] {
+            scheduler.SendNow(i);
+            return scheduler.Busy(i);
+        }));
+        QTRY_VERIFY(!scheduler.Busy(i));
+
+        const QByteArray stationBody = Send(rig.Port(), Get("/api/v1/station")).body;
+        const QJsonArray networks = Json(stationBody).value("networks").toArray();
+        QCOMPARE(networks.size(), 1); // only the networks that are on
+        const QJsonObject network = networks.first().toObject();
+        QCOMPARE(network.value("key").toString(), QStringLiteral("windy"));
+        QCOMPARE(network.value("name").toString(), QStringLiteral("Windy"));
+        QCOMPARE(network.value("state").toString(), state);
+        QVERIFY2(network.value("text").toString().startsWith(text),
+                 qPrintable(network.value("text").toString()));
+        QCOMPARE(network.value("ok").toBool(), ok);
+        QCOMPARE(network.value("failures").toInt(), ok ? 0 : 1);
+        QCOMPARE(network.value("last_success").isString(), ok);
+
+        const QByteArray metrics = Send(rig.Port(), Get("/metrics")).body;
+        for (const char* result : {"ok", "refused", "too_soon", "no_answer", "error"}) {
+            const QByteArray line = "ventaro_upload_attempts_total{network=\"windy\",result=\"" +
+                                    QByteArray(result) + "\"} " +
+                                    (state == QLatin1String(result) ? "1" : "0") + "\n";
+            QVERIFY2(metrics.contains(line), line);
+        }
+        QVERIFY(metrics.contains("# TYPE ventaro_upload_attempts_total counter\n"));
+        QCOMPARE(
+            metrics.contains("ventaro_upload_last_success_timestamp_seconds{network=\"windy\"} "),
+            ok);
+        QVERIFY(!metrics.contains("network=\"windguru\""));
+
+        // The password went to the network only: not to the page, the metrics or the journal.
+        QCOMPARE(windy.Requests().size(), status == 0 ? 0 : 1);
+        QVERIFY(!stationBody.contains(WindySecret));
+        QVERIFY(!metrics.contains(WindySecret));
+        for (const StationMessage& m : rig.messages)
+            QVERIFY2(!m.text.contains(QLatin1String(WindySecret)), qPrintable(m.text));
     }
 
     void offStaysOff() {

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A station on a simulated board serving its web front end, for the browser test and the
 // benchmarks: the board sends a line every `--every` ms (speed and direction wandering), and
-// "line PERIOD VANE" on standard input sends one more at once. Prints "port N" when it serves.
+// "line PERIOD VANE" on standard input sends one more at once. With "--upload windy=URL" the
+// station uploads to that network at URL, and "send windy" on standard input sends to it as soon
+// as the history holds wind. Prints "port N" when it serves.
 // Everything lives under --root, so a second run on the same root finds the same history.
 #include "FixedSerialPorts.h"
 #include "InstrumentLines.h"
 #include "PtyBoard.h"
 
+#include "history/HistoryRecorder.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 #include "prefs/SettingsCatalogue.h"
 #include "station/WindStation.h"
+#include "uploads/UploadsOutput.h"
 #include "web/WebOutput.h"
 
 #include <QCommandLineParser>
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -61,7 +66,8 @@ int main(int argc, char** argv) {
                        {"web-off", "run the station with the web switched off"},
                        {"cert", "PEM", "cert"},
                        {"key", "PEM", "key"},
-                       {"name", "station name", "name", "Test mast"}});
+                       {"name", "station name", "name", "Test mast"},
+                       {"upload", "a network to upload to, as KEY=URL", "upload"}});
     parser.process(app);
     RootFolders folders(parser.value("root"));
     platform::ScopedFolders scopedFolders(&folders);
@@ -86,6 +92,28 @@ int main(int argc, char** argv) {
     settings::StationName.Set(parser.value("name"));
     settings::WebCertFile.Set(parser.value("cert"));
     settings::WebKeyFile.Set(parser.value("key"));
+    SettingsCatalogue::InstallUploadDefaults();
+    for (const QString& upload : parser.values("upload")) {
+        const QString key = upload.section(QLatin1Char('='), 0, 0);
+        const QString url = upload.section(QLatin1Char('='), 1);
+        struct Network {
+            const char* key;
+            settings::FlagKey enabled;
+            settings::Key station, password, url;
+        };
+        for (const Network& n : {Network{"windy", settings::WindyEnabled, settings::WindyStation,
+                                         settings::WindyPassword, settings::WindyUrl},
+                                 Network{"wu", settings::WuEnabled, settings::WuStation,
+                                         settings::WuPassword, settings::WuUrl},
+                                 Network{"pws", settings::PwsEnabled, settings::PwsStation,
+                                         settings::PwsPassword, settings::PwsUrl}})
+            if (key == QLatin1String(n.key)) {
+                n.enabled.Set(true);
+                n.station.Set(QStringLiteral("TEST1"));
+                n.password.Set(QStringLiteral("child-s3cret"));
+                n.url.Set(url);
+            }
+    }
 
     WindStation station;
     station.StartHistory();
@@ -99,6 +127,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not serving\n");
         return 1;
     }
+    UploadsOutput* uploads = nullptr;
+    for (const auto& output : station.Outputs())
+        if (auto* u = qobject_cast<UploadsOutput*>(output.get()))
+            uploads = u;
+    // "send KEY": tried until the history holds wind to send (a few seconds at most).
+    const auto send = [&](const QString& key) {
+        const int i = uploads ? uploads->Scheduler().IndexOf(key) : -1;
+        if (i < 0)
+            return;
+        auto* retry = new QTimer(&app);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(retry, &QTimer::timeout, [&station, uploads, i, retry, tries] {
+            if (station.History())
+                station.History()->FlushNow();
+            uploads->Scheduler().SendNow(i);
+            if (uploads->Scheduler().Busy(i) || ++*tries > 50)
+                retry->deleteLater();
+        });
+        retry->start(100);
+    };
     std::printf("port %d\n", web ? int(web->Port()) : 0);
     std::fflush(stdout);
 
@@ -136,6 +184,8 @@ int main(int argc, char** argv) {
             pending.remove(0, end + 1);
             if (words.size() == 3 && words[0] == "line")
                 board.write(InstrumentLine(words[1].toInt(), words[2].toInt()));
+            else if (words.size() == 2 && words[0] == "send")
+                send(QString::fromLatin1(words[1]));
             else if (words[0] == "quit")
                 app.quit();
         }

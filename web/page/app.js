@@ -230,6 +230,30 @@
       }
     } catch (e) { /* tried again later */ }
   }
+  // The networks the station uploads to, with their last result in the station's own words.
+  const NetworkLooks = { ok: 'ok', waiting: 'wait', no_wind: 'wait', too_soon: 'warn' };
+  function showNetworks(list) {
+    const box = $('networks'), ul = $('networkList');
+    box.hidden = !list || !list.length;
+    if (box.hidden) return;
+    ul.textContent = '';
+    for (const n of list) {
+      const li = document.createElement('li');
+      li.className = 'net ' + (NetworkLooks[n.state] || 'bad');
+      const name = document.createElement('span'); name.className = 'name'; name.textContent = n.name;
+      const text = document.createElement('span'); text.className = 'text'; text.textContent = n.text;
+      const more = document.createElement('small');
+      const parts = [];
+      if (n.last_success && n.state !== 'ok') parts.push('last sent ' + timeText(new Date(n.last_success), true));
+      if (n.failures) parts.push(n.failures === 1 ? '1 failure' : `${n.failures} failures`);
+      more.textContent = parts.join(' · ');
+      li.append(name, text, more);
+      ul.appendChild(li);
+    }
+  }
+  async function loadNetworks() {
+    try { showNetworks((await api('/api/v1/station')).networks); } catch (e) { /* tried again later */ }
+  }
   async function loadStation() {
     // Both at once: the first value does not wait for the station's description.
     const [station, now] = await Promise.allSettled([api('/api/v1/station'), api('/api/v1/current')]);
@@ -239,6 +263,7 @@
       zone = s.time_zone || undefined;
       if (s.name) $('name').textContent = s.name;
       $('footer').textContent = `Ventaro ${s.version}${s.firmware ? ' · firmware ' + s.firmware : ''} · ${s.time_zone}`;
+      showNetworks(s.networks);
     }
   }
 
@@ -250,7 +275,7 @@
   }));
   if (token) $('apiLink').hidden = true;
   window.addEventListener('resize', () => { drawCharts(); drawDial(); });
-  setInterval(() => { if (!live()) loadHistory(); else scheduleCharts(); }, 60000);
+  setInterval(() => { if (!live()) loadHistory(); else scheduleCharts(); loadNetworks(); }, 60000);
   setInterval(() => { loadRose(); loadRecords(); }, 300000);
   setInterval(scheduleCharts, 1000);
 
