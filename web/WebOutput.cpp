@@ -189,10 +189,10 @@ void WebOutput::Start() {
                                 .arg(why));
     }
     pListener = listener;
-    pServer = new WebServer(
-        [this](const QHttpServerRequest& request, QTcpSocket* socket) { Handle(request, socket); },
-        this);
-    pServer->bind(listener);
+    // The parser is made when the first connection comes: Qt HTTP Server 6.4's constructor
+    // loads the TLS library (a default QSslConfiguration), megabytes of memory that a station
+    // whose page nobody opens has no use for.
+    connect(listener, &WebListener::connectionArriving, this, &WebOutput::MakeServer);
     pStream = new EventStream(this);
     pStream->SetMaxClients(maxClients);
     pPort = listener->serverPort();
@@ -204,6 +204,15 @@ void WebOutput::Start() {
         QStringLiteral("The web page is served at %1").arg(addresses.join(QStringLiteral(" and "))),
         StationMessage::Kind::Information);
     emit healthChanged();
+}
+
+void WebOutput::MakeServer() {
+    if (pServer || !pListener)
+        return;
+    pServer = new WebServer(
+        [this](const QHttpServerRequest& request, QTcpSocket* socket) { Handle(request, socket); },
+        this);
+    pServer->bind(pListener);
 }
 
 void WebOutput::Shutdown() {

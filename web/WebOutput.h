@@ -57,6 +57,7 @@ public:
 private:
     void Start();
     void Shutdown();
+    void MakeServer();
     void Handle(const QHttpServerRequest& request, QTcpSocket* socket);
     bool Authorised(const QHttpServerRequest& request) const;
     void OpenStream(const QHttpServerRequest& request, QTcpSocket* socket);
