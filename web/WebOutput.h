@@ -65,6 +65,8 @@ private:
     void ScheduleEvent();
     void SendEvent();
     QByteArray CurrentEvent() const;
+    // `page` (the page's HTML) with the current reading in its data block.
+    QByteArray WithReading(const QByteArray& page) const;
     void Tell(const QString& text, StationMessage::Kind kind);
     QString StationName() const;
 
