@@ -399,6 +399,26 @@ private slots:
         QCOMPARE(rig.Web()->Health().ok, true);
     }
 
+    // A browser may open the stream on a connection that has just carried another answer.
+    void streamOnAReusedConnection() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        StreamClient client;
+        QVERIFY(client.Open(rig.Port(), "/api/v1/current"));
+        QTRY_VERIFY(client.received.endsWith('}'));
+        const Answer first = Parse(client.received);
+        QCOMPARE(first.status, 200);
+        QVERIFY(Json(first.body).contains("speed"));
+        client.received.clear();
+        client.socket.write("GET /api/v1/events HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QVERIFY(client.WaitFor("event: current\ndata: "));
+        QCOMPARE(Parse(client.received).status, 200);
+        const int before = client.Count("event: current");
+        QVERIFY(rig.Line(300, 500));
+        QTRY_VERIFY(client.Count("event: current") > before);
+    }
+
     void reconnectReplaysMissedSeconds() {
         WebRig rig;
         QVERIFY(rig.Start());
