@@ -2,10 +2,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The web front end's figures: a station on a simulated board at 300 lines/s with 0 and with
 100 live-event clients (station CPU, lines lost, line-to-event latency), /api/v1/history over
-24 hours and a year of made-up history, the page's transfer size, and resident memory with the
-web on and off.
+24 hours and a year of made-up history, the page's transfer size, resident memory (RSS and PSS)
+with the web on and off, and the first live value in freshly started headless Chromiums.
 
-    scripts/measure-web.py [BUILD_DIR]      (MEASURE_SECONDS, default 30)
+    scripts/measure-web.py [BUILD_DIR]
+        MEASURE_SECONDS   seconds per load run (default 30)
+        MEASURE_REPEATS   pairs of load runs, without and with clients, interleaved (default 3)
+        MEASURE_BROWSERS  cold browser starts for the first value (default 5; 0: none)
 """
 import gzip
 import os
@@ -23,6 +26,8 @@ build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 child = os.path.join(build, "tests/web/web_station_child")
 make_history = os.path.join(build, "bin/ventaro-make-history")
 seconds = int(os.environ.get("MEASURE_SECONDS", "30"))
+repeats = int(os.environ.get("MEASURE_REPEATS", "3"))
+browsers = int(os.environ.get("MEASURE_BROWSERS", "5"))
 hz = os.sysconf("SC_CLK_TCK")
 
 
@@ -49,12 +54,16 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def rss_kb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
+def memory_kb(pid):
+    """Resident (VmRSS) and proportional (Pss: shared pages split among their users) set."""
+    out = {}
+    for name in ("status", "smaps_rollup"):
+        with open(f"/proc/{pid}/{name}") as f:
+            for line in f:
+                key = line.split(":")[0]
+                if key in ("VmRSS", "Pss"):
+                    out[key] = int(line.split()[1])
+    return out
 
 
 class StreamReader(threading.Thread):
@@ -117,19 +126,68 @@ def timed_get(port, path, repeats=7):
     return statistics.median(times), len(body)
 
 
+def first_value(work):
+    """performance.mark('first-value') in a freshly started headless Chromium, as the browser
+    test reads it, for the first load and for a second load of the same browser."""
+    if browsers <= 0:
+        return
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        from selenium.webdriver.common.by import By
+    except ImportError:
+        print("\nFirst value: selenium is not installed")
+        return
+    proc, port = start(os.path.join(work, "f"), "--every", "200")
+    time.sleep(3)
+    mark = ("const m = performance.getEntriesByName('first-value')[0]; "
+            "return m ? m.startTime : null")
+    cold, warm = [], []
+    for _ in range(browsers):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--no-first-run", "--disable-sync", "--window-size=390,844"):
+            options.add_argument(flag)
+        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        try:
+            for into in (cold, warm):
+                driver.get(f"http://127.0.0.1:{port}/")
+                end = time.monotonic() + 5
+                while time.monotonic() < end and driver.execute_script(mark) is None:
+                    time.sleep(0.02)
+                into.append(driver.execute_script(mark))
+        finally:
+            driver.quit()
+    stop(proc)
+    show = lambda v: ", ".join("none" if x is None else f"{x:.0f}" for x in v)
+    print(f"\nFirst live value, ms after navigation: first load of a fresh browser {show(cold)}; "
+          f"second load {show(warm)}")
+
+
 def main():
     work = tempfile.mkdtemp(prefix="ventaro-measure-web-")
     print(f"# web figures ({seconds} s per load run, 300 lines/s)\n")
-    base = run_load(os.path.join(work, "a"), 0)
-    load = run_load(os.path.join(work, "b"), 100)
-    p = sorted(load[3])
-    pct = lambda q: p[min(len(p) - 1, int(q * len(p)))] if p else float("nan")
     print("| run | station CPU % | lines written | accepted | events | p50 ms | p99 ms |")
     print("|---|---|---|---|---|---|---|")
-    print(f"| no clients | {base[0]:.1f} | {base[1]} | {base[2]} | – | – | – |")
-    print(f"| 100 stream clients ({load[4]} connected) | {load[0]:.1f} | {load[1]} | {load[2]} | "
-          f"{len(p)} | {pct(0.5):.1f} | {pct(0.99):.1f} |")
-    print(f"\nCPU ratio: {load[0] / base[0]:.2f}x\n")
+    ratios, everything = [], []
+    for i in range(repeats):
+        base = run_load(os.path.join(work, f"a{i}"), 0)
+        load = run_load(os.path.join(work, f"b{i}"), 100)
+        everything += load[3]
+        p = sorted(load[3])
+        pct = lambda q: p[min(len(p) - 1, int(q * len(p)))] if p else float("nan")
+        print(f"| no clients | {base[0]:.2f} | {base[1]} | {base[2]} | – | – | – |")
+        print(f"| 100 stream clients ({load[4]} connected) | {load[0]:.2f} | {load[1]} | "
+              f"{load[2]} | {len(p)} | {pct(0.5):.1f} | {pct(0.99):.1f} |")
+        ratios.append(load[0] / base[0])
+    p = sorted(everything)
+    pct = lambda q: p[min(len(p) - 1, int(q * len(p)))] if p else float("nan")
+    print(f"\nCPU ratio (with / without clients, per pair): "
+          f"{', '.join(f'{r:.2f}' for r in ratios)}; median {statistics.median(ratios):.2f}x")
+    print(f"Latency over all runs: p50 {pct(0.5):.1f} ms, p99 {pct(0.99):.1f} ms, "
+          f"{len(p)} events\n")
 
     root = os.path.join(work, "h")
     os.makedirs(os.path.join(root, "data/ventaro"))
@@ -154,17 +212,25 @@ def main():
           f"(plus the first API answers)\n")
     stop(proc)
 
-    rss = {}
-    for mode, extra in (("web on", ()), ("web off", ("--web-off",))):
-        samples = []
-        for i in range(3):
-            proc, _ = start(os.path.join(work, f"r{mode[-2:]}{i}"), "--every", "200", *extra)
+    memory = {}
+    modes = (("web on, no client", (), False), ("web on, after one page", (), True),
+             ("web off", ("--web-off",), False))
+    for i in range(3):
+        for mode, extra, visit in modes:
+            proc, port = start(os.path.join(work, f"r{len(memory)}{i}{mode[-3:]}"), "--every",
+                               "200", *extra)
+            if visit:
+                time.sleep(1)
+                urllib.request.urlopen(f"http://127.0.0.1:{port}/").read()
             time.sleep(10)
-            samples.append(rss_kb(proc.pid))
+            memory.setdefault(mode, []).append(memory_kb(proc.pid))
             stop(proc)
-        rss[mode] = statistics.median(samples)
-    print(f"Resident memory, no client (median of 3): web on {rss['web on']} kB, "
-          f"web off {rss['web off']} kB, difference {rss['web on'] - rss['web off']} kB")
+    print("| memory, median of 3 after 10 s | RSS kB | PSS kB |")
+    print("|---|---|---|")
+    for mode, samples in memory.items():
+        print(f"| {mode} | {statistics.median(s['VmRSS'] for s in samples)} | "
+              f"{statistics.median(s['Pss'] for s in samples)} |")
+    first_value(work)
     shutil.rmtree(work, ignore_errors=True)
 
 

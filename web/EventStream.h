@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
+class QSocketNotifier;
 class QTcpSocket;
 
 // The open Server-Sent Events streams: each event is made once and written to every client.
@@ -14,6 +16,12 @@ class QTcpSocket;
 // browser reconnects and is replayed what it missed), so a slow reader never slows the station
 // or the other clients. A comment line every HeartbeatMs keeps proxies from closing quiet
 // streams.
+//
+// On Linux a plain TCP stream leaves its QTcpSocket once the head is written: the stream keeps
+// its own descriptor, written at once with non-blocking sends, and every stream is watched
+// through one epoll descriptor. The event loop then polls one descriptor for all streams
+// instead of one each, and an event costs one send per client, not a notifier round trip.
+// TLS streams (and other systems) stay on their sockets.
 class EventStream : public QObject {
     Q_OBJECT
 public:
@@ -42,11 +50,26 @@ public:
     static QByteArray Event(const QByteArray& name, const QByteArray& id, const QByteArray& data);
 
 private:
-    bool Write(QTcpSocket* socket, const QByteArray& bytes);
-    void Forget(QTcpSocket* socket);
+    struct Client {
+        QPointer<QTcpSocket> socket; // a stream on its socket
+        int fd = -1;                 // a stream on its own descriptor
+        QByteArray pending;          // what the descriptor did not take yet
+        bool watchingOut = false;
+    };
 
-    std::vector<QPointer<QTcpSocket>> pClients;
+    bool Write(Client& client, const QByteArray& bytes);
+    // Sends what `client` has pending; false when the connection is gone.
+    bool Drain(Client& client);
+    void WatchOut(Client& client, bool on);
+    void Drop(int index, bool slow);
+    void ForgetSocket(QTcpSocket* socket);
+    int TakeDescriptor(QTcpSocket* socket);
+    void Ready();
+
+    std::vector<std::unique_ptr<Client>> pClients;
     QTimer pHeartbeat;
+    int pEpoll = -1;
+    QSocketNotifier* pEpollNotifier = nullptr;
     int pMaxClients = 64;
     quint64 pEventsSent = 0;
     quint64 pDropped = 0;

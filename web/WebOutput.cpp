@@ -189,10 +189,10 @@ void WebOutput::Start() {
                                 .arg(why));
     }
     pListener = listener;
-    pServer = new WebServer(
-        [this](const QHttpServerRequest& request, QTcpSocket* socket) { Handle(request, socket); },
-        this);
-    pServer->bind(listener);
+    // The parser is made when the first connection comes: Qt HTTP Server 6.4's constructor
+    // loads the TLS library (a default QSslConfiguration), megabytes of memory that a station
+    // whose page nobody opens has no use for.
+    connect(listener, &WebListener::connectionArriving, this, &WebOutput::MakeServer);
     pStream = new EventStream(this);
     pStream->SetMaxClients(maxClients);
     pPort = listener->serverPort();
@@ -204,6 +204,15 @@ void WebOutput::Start() {
         QStringLiteral("The web page is served at %1").arg(addresses.join(QStringLiteral(" and "))),
         StationMessage::Kind::Information);
     emit healthChanged();
+}
+
+void WebOutput::MakeServer() {
+    if (pServer || !pListener)
+        return;
+    pServer = new WebServer(
+        [this](const QHttpServerRequest& request, QTcpSocket* socket) { Handle(request, socket); },
+        this);
+    pServer->bind(pListener);
 }
 
 void WebOutput::Shutdown() {
@@ -350,7 +359,10 @@ void WebOutput::Handle(const QHttpServerRequest& request, QTcpSocket* socket) {
         QFile file(QString::fromLatin1(asset->resource));
         if (!file.open(QIODevice::ReadOnly))
             return error(404, QStringLiteral("Not found."));
-        return reply(200, asset->type, file.readAll(),
+        QByteArray body = file.readAll();
+        if (QByteArray(asset->type).startsWith("text/html"))
+            body = WithReading(body);
+        return reply(200, asset->type, body,
                      {{"Cache-Control", "no-cache"},
                       {"Content-Security-Policy",
                        "default-src 'self'; img-src 'self' data:; style-src 'self'; "
@@ -463,6 +475,17 @@ QByteArray WebOutput::Replay(qint64 lastEventMs) {
     }
     flush();
     return out;
+}
+
+QByteArray WebOutput::WithReading(const QByteArray& page) const {
+    // The current reading inside the page, so the first value needs no request of its own. It
+    // is a data block, never run; '<', '>' and '&' are escaped so that text such as the
+    // station's name cannot end the block.
+    QByteArray json = QJsonDocument(pApi->Current(StationName())).toJson(QJsonDocument::Compact);
+    json.replace('<', "\\u003c").replace('>', "\\u003e").replace('&', "\\u0026");
+    QByteArray out = page;
+    return out.replace("<script type=\"application/json\" id=\"reading\"></script>",
+                       "<script type=\"application/json\" id=\"reading\">" + json + "</script>");
 }
 
 QByteArray WebOutput::CurrentEvent() const {

@@ -57,6 +57,7 @@ public:
 private:
     void Start();
     void Shutdown();
+    void MakeServer();
     void Handle(const QHttpServerRequest& request, QTcpSocket* socket);
     bool Authorised(const QHttpServerRequest& request) const;
     void OpenStream(const QHttpServerRequest& request, QTcpSocket* socket);
@@ -64,6 +65,8 @@ private:
     void ScheduleEvent();
     void SendEvent();
     QByteArray CurrentEvent() const;
+    // `page` (the page's HTML) with the current reading in its data block.
+    QByteArray WithReading(const QByteArray& page) const;
     void Tell(const QString& text, StationMessage::Kind kind);
     QString StationName() const;
 

@@ -76,6 +76,7 @@ void WebListener::incomingConnection(qintptr descriptor) {
         });
         tls->startServerEncryption();
     }
+    emit connectionArriving();
     addPendingConnection(socket);
 }
 

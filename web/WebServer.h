@@ -34,6 +34,10 @@ public:
     // `socket` now carries a stream: it may stay quiet between events.
     static void BecameStream(QTcpSocket* socket);
 
+signals:
+    // A connection is about to be handed on: whatever parses it must exist by now.
+    void connectionArriving();
+
 protected:
     void incomingConnection(qintptr descriptor) override;
 

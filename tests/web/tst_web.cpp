@@ -130,6 +130,32 @@ private slots:
             QVERIFY(answer.body.isEmpty());
     }
 
+    // The page arrives with the current reading in a data block, so its first value needs no
+    // request of its own; text in the reading (the station's name) cannot end that block.
+    void pageCarriesTheReading() {
+        WebRig rig;
+        settings::StationName.Set(QStringLiteral("Pier </script><script>alert(1)</script> & co"));
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        const Answer page = Send(rig.Port(), Get("/"));
+        QCOMPARE(page.status, 200);
+        const QByteArray open = "<script type=\"application/json\" id=\"reading\">";
+        const qsizetype from = page.body.indexOf(open);
+        QVERIFY2(from >= 0, page.body.right(300));
+        const qsizetype to = page.body.indexOf("</script>", from);
+        const QByteArray block = page.body.mid(from + open.size(), to - from - open.size());
+        QVERIFY(!block.contains('<') && !block.contains('>') && !block.contains('&'));
+        const QJsonObject reading = Json(block);
+        QCOMPARE(reading.value("station").toString(),
+                 QStringLiteral("Pier </script><script>alert(1)</script> & co"));
+        QCOMPARE(reading.value("speed").toObject().value("mps").toDouble(),
+                 Json(Send(rig.Port(), Get("/api/v1/current")).body)
+                     .value("speed")
+                     .toObject()
+                     .value("mps")
+                     .toDouble());
+    }
+
     // What the API says matches the station: speeds in m/s and the user's unit, named.
     void currentAndHistoryCarryTheReadings() {
         WebRig rig;
@@ -374,6 +400,26 @@ private slots:
             first * 2);
         QVERIFY(client.Count("event: current") - before < 30);
         QCOMPARE(rig.Web()->Health().ok, true);
+    }
+
+    // A browser may open the stream on a connection that has just carried another answer.
+    void streamOnAReusedConnection() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        StreamClient client;
+        QVERIFY(client.Open(rig.Port(), "/api/v1/current"));
+        QTRY_VERIFY(client.received.endsWith('}'));
+        const Answer first = Parse(client.received);
+        QCOMPARE(first.status, 200);
+        QVERIFY(Json(first.body).contains("speed"));
+        client.received.clear();
+        client.socket.write("GET /api/v1/events HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QVERIFY(client.WaitFor("event: current\ndata: "));
+        QCOMPARE(Parse(client.received).status, 200);
+        const int before = client.Count("event: current");
+        QVERIFY(rig.Line(300, 500));
+        QTRY_VERIFY(client.Count("event: current") > before);
     }
 
     void reconnectReplaysMissedSeconds() {

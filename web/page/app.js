@@ -280,6 +280,8 @@
   setInterval(scheduleCharts, 1000);
 
   unit = unit || '';
+  // The reading the station put in the page: on screen before any request of this script.
+  try { const inPage = $('reading').textContent; if (inPage) showCurrent(JSON.parse(inPage)); } catch (e) { /* the stream brings it */ }
   loadStation().then(() => { if (!unit) unit = 'kn'; loadHistory(); loadRose(); loadRecords(); });
   openStream();
 })();
