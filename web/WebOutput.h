@@ -25,8 +25,10 @@ class WebServer;
 class WebOutput : public StationOutput {
     Q_OBJECT
 public:
-    // Live events go out at most this often per client; a burst of readings becomes one.
-    static constexpr int EventIntervalMs = 100;
+    // Live events go out at most this often per client; a burst of readings becomes one. Five a
+    // second is as live as a wind display needs, and each event is one send per client, so the
+    // rate is what a hundred phones cost the station.
+    static constexpr int EventIntervalMs = 200;
     // A reconnecting stream is replayed the seconds it missed, up to MaxReplaySeconds, from the
     // history file, and the newest ones the recorder has not handed over yet from the last
     // RecentSeconds the station keeps in memory.
