@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Alerts:
-// - BM_StationCpu/0 and /20: process CPU of a real station while a pseudo-terminal board
-//   sends 300 lines a second (the board's top rate), with alerts off and with 20 rules on
-//   (every kind of condition; none fires), VENTARO_ALERTS_BENCH_SECONDS each (default 20);
+// - BM_StationCpu/0 and /20: process CPU of a real station, built as the front ends build it
+//   (wind history recording), over VENTARO_BENCH_LINES lines (default 6000) that a board in a
+//   child process sends at 300 a second (the board's top rate), with alerts off and with 20
+//   rules on (every kind of condition; none fires). Run each in its own process, in turns
+//   (scripts/measure-output-cpu.sh);
 // - BM_AlertLatency/0 (ntfy) and /1 (e-mail): from the moment a rule's condition is met (the
 //   board is lost) to the local server holding the alert, 100 alerts each, p50 and p99. ntfy
 //   goes to a local HTTP server; e-mail to a local SMTP server (aiosmtpd, plain with a login).
-#include "../tests/support/FixedSerialPorts.h"
-#include "../tests/support/InstrumentLines.h"
 #include "../tests/support/LocalHttpServer.h"
-#include "../tests/support/PtyBoard.h"
 #include "../tests/support/TempFolders.h"
+#include "StationCpuRun.h"
 
 #include "alerts/AlertsOutput.h"
 #include "output/StationView.h"
@@ -31,16 +31,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 namespace {
-
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // Runs the event loop (sleeping while idle, looking every millisecond) until `done` says so;
 // false when `limitMs` passed first.
@@ -82,58 +75,26 @@ QString TwentyRules() {
 
 void BM_StationCpu(benchmark::State& state) {
     const int rules = int(state.range(0));
-    const int seconds = qEnvironmentVariableIntValue("VENTARO_ALERTS_BENCH_SECONDS") > 0
-                            ? qEnvironmentVariableIntValue("VENTARO_ALERTS_BENCH_SECONDS")
-                            : 20;
+    const int lines = bench::BenchLines(6000);
     for (auto _ : state) {
-        TempFolders folders;
-        PtyBoard board;
-        const QString link = folders.Path(QStringLiteral("ttyVentaro"));
-        QFile::link(board.slavePath(), link);
-        FixedSerialPorts ports(QStringList{link});
-        platform::ScopedSerialPorts scoped(&ports);
-        PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(folders.Documents());
-        SettingsCatalogue::InstallMqttDefaults();
-        settings::SerialPortStr.Set(link);
         LocalHttpServer ntfy;
-        SettingsCatalogue::InstallAlertsDefaults();
-        settings::AlertsEnabled.Set(rules > 0);
-        settings::AlertRules.Set(rules > 0 ? TwentyRules() : QString());
-        settings::AlertNtfyServer.Set(ntfy.BaseUrl());
-        settings::AlertNtfyTopic.Set(QStringLiteral("bench"));
-        settings::AlertDesktop.Set(false);
-
-        WindStation station;
-        quint64 readings = 0;
-        QObject::connect(&station, &WindStation::readingTaken, [&] { ++readings; });
-        station.Init(0);
-        station.ApplyOutputSettings();
-        // Three lines every 10 ms: 300 a second, the wind and vane wandering a little.
-        int n = 0;
-        QTimer writer;
-        QObject::connect(&writer, &QTimer::timeout, [&] {
-            QByteArray lines;
-            for (int i = 0; i < 3; ++i, ++n)
-                lines += InstrumentLine(800 + (n % 50), 480 + (n % 40));
-            board.write(lines);
+        const bench::StationCpu run = bench::MeasureStation(300, lines, 300, [&] {
+            settings::AlertsEnabled.Set(rules > 0);
+            settings::AlertRules.Set(rules > 0 ? TwentyRules() : QString());
+            settings::AlertNtfyServer.Set(ntfy.BaseUrl());
+            settings::AlertNtfyTopic.Set(QStringLiteral("bench"));
+            settings::AlertDesktop.Set(false);
         });
-        writer.start(10);
-        if (!RunLoopUntil([&] { return readings > 300; }, 10000)) {
-            state.SkipWithError("the station took no readings");
+        if (!run.ok) {
+            state.SkipWithError("the station did not take every line");
             return;
         }
-        const double cpuBefore = ProcessCpuMs();
-        const quint64 readingsBefore = readings;
-        QEventLoop loop;
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double cpu = ProcessCpuMs() - cpuBefore;
-        state.counters["cpu_ms_per_s"] = cpu / seconds;
-        state.counters["lines_per_s"] = double(readings - readingsBefore) / seconds;
+        state.counters["cpu_ms"] = run.cpuMs;
+        state.counters["cpu_ms_per_s"] = run.cpuMs / run.seconds;
+        state.counters["cpu_us_per_line"] = run.cpuMs * 1000 / double(run.lines);
+        state.counters["lines"] = double(run.lines);
+        state.counters["lines_per_s"] = double(run.lines) / run.seconds;
         state.counters["ntfy_posts"] = double(ntfy.Requests().size());
-        writer.stop();
-        station.StopOutputs();
     }
 }
 BENCHMARK(BM_StationCpu)->Arg(0)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
@@ -166,6 +127,7 @@ void BM_AlertLatency(benchmark::State& state) {
     const bool email = state.range(0) == 1;
     for (auto _ : state) {
         TempFolders folders;
+        platform::ScopedFolders scopedFolders(&folders);
         PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
         LocalHttpServer ntfy;
         QTemporaryDir mail;
