@@ -141,11 +141,11 @@ struct StationCpu {
 
 // Builds a station as the window and the service do (history started, outputs applied, the
 // port opened), lets `warmup` lines go by, then measures `lines` more at `perSecond`.
-// `configure` sets the outputs' settings; `during` runs with the station before the board
-// starts (to hold what must live as long as the station).
+// `configure` sets the outputs' settings; `after` looks at the station once the lines are
+// measured, before its outputs stop.
 inline StationCpu MeasureStation(int warmup, int lines, int perSecond,
                                  const std::function<void()>& configure,
-                                 const std::function<void(WindStation&)>& during = {}) {
+                                 const std::function<void(WindStation&)>& after = {}) {
     StationCpu result;
     TempFolders folders;
     platform::ScopedFolders scopedFolders(&folders);
@@ -175,8 +175,6 @@ inline StationCpu MeasureStation(int warmup, int lines, int perSecond,
     station.StartHistory();
     station.ApplyOutputSettings();
     station.Init(0);
-    if (during)
-        during(station);
     const int perTick = std::max(1, perSecond / 100);
     const auto wind = [](int n) { return InstrumentLine(800 + (n % 50), 480 + (n % 40)); };
     if (!board.Start(warmup + lines, perTick, wind))
@@ -197,6 +195,8 @@ inline StationCpu MeasureStation(int warmup, int lines, int perSecond,
     result.seconds = took.nsecsElapsed() / 1e9;
     result.lines = readings - quint64(warmup);
     result.ok = readings >= target;
+    if (after)
+        after(station);
     station.StopOutputs();
     station.StopHistory();
     return result;
@@ -206,6 +206,13 @@ inline StationCpu MeasureStation(int warmup, int lines, int perSecond,
 inline int BenchLines(int fallback) {
     const int lines = qEnvironmentVariableIntValue("VENTARO_BENCH_LINES");
     return lines > 0 ? lines : fallback;
+}
+
+// The lines let by before measuring: `VENTARO_BENCH_WARMUP_LINES`, or `fallback`.
+inline int WarmupLines(int fallback) {
+    bool set = false;
+    const int lines = qEnvironmentVariableIntValue("VENTARO_BENCH_WARMUP_LINES", &set);
+    return set && lines >= 1 ? lines : fallback;
 }
 
 } // namespace bench

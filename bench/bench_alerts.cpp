@@ -78,13 +78,14 @@ void BM_StationCpu(benchmark::State& state) {
     const int lines = bench::BenchLines(6000);
     for (auto _ : state) {
         LocalHttpServer ntfy;
-        const bench::StationCpu run = bench::MeasureStation(300, lines, 300, [&] {
-            settings::AlertsEnabled.Set(rules > 0);
-            settings::AlertRules.Set(rules > 0 ? TwentyRules() : QString());
-            settings::AlertNtfyServer.Set(ntfy.BaseUrl());
-            settings::AlertNtfyTopic.Set(QStringLiteral("bench"));
-            settings::AlertDesktop.Set(false);
-        });
+        const bench::StationCpu run =
+            bench::MeasureStation(bench::WarmupLines(300), lines, 300, [&] {
+                settings::AlertsEnabled.Set(rules > 0);
+                settings::AlertRules.Set(rules > 0 ? TwentyRules() : QString());
+                settings::AlertNtfyServer.Set(ntfy.BaseUrl());
+                settings::AlertNtfyTopic.Set(QStringLiteral("bench"));
+                settings::AlertDesktop.Set(false);
+            });
         if (!run.ok) {
             state.SkipWithError("the station did not take every line");
             return;
