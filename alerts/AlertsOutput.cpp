@@ -13,7 +13,13 @@ using namespace alerts;
 
 namespace {
 
-constexpr int kEvaluateEveryMs = 200;
+// The rules are looked at on the clock's half seconds, a little after each (the history's
+// figures then hold the second or half second just gone). The time the engine is given is the
+// half second itself, so a hold of whole seconds ends exactly on a look and never waits for
+// the next one because a timer came a millisecond early: a condition is seen within half a
+// second, and a held one is raised within half a second of its hold ending.
+constexpr qint64 kEvaluateEveryMs = 500;
+constexpr qint64 kAfterMarkMs = 5;
 
 // Everything the channels are built from (secrets included, kept only in memory).
 QString ChannelsKey(const AlertsSettings& s) {
@@ -39,13 +45,25 @@ QString ChannelsKey(const AlertsSettings& s) {
 } // namespace
 
 AlertsOutput::AlertsOutput(StationView& station, QObject* parent) : StationOutput(station, parent) {
-    pTick.setInterval(1000);
-    connect(&pTick, &QTimer::timeout, this, [this] {
-        Evaluate();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (const auto& [channel, message] : pGate.Due(now))
-            Deliver(channel, message);
-    });
+    pTick.setSingleShot(true);
+    pTick.setTimerType(Qt::PreciseTimer);
+    connect(&pTick, &QTimer::timeout, this, &AlertsOutput::Tick);
+}
+
+void AlertsOutput::ArmTick() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    pTick.start(int(kEvaluateEveryMs - now % kEvaluateEveryMs + kAfterMarkMs));
+}
+
+void AlertsOutput::Tick() {
+    if (!pRunning)
+        return;
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    Evaluate(QDateTime::fromMSecsSinceEpoch(nowMs - nowMs % kEvaluateEveryMs, Qt::UTC));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const auto& [channel, message] : pGate.Due(now))
+        Deliver(channel, message);
+    ArmTick();
 }
 
 AlertsOutput::~AlertsOutput() = default;
@@ -78,6 +96,9 @@ void AlertsOutput::Apply(const AlertsSettings& settings) {
         return;
     }
     pEngine.SetRules(settings.rules);
+    pNeedOutputs = false;
+    for (const AlertRule& rule : settings.rules)
+        pNeedOutputs = pNeedOutputs || (rule.enabled && rule.condition == Condition::OutputFailing);
     pGate.SetPolicy(settings.GatePolicy());
     // The channels the rules use, and how they are set up: a change of either builds them anew.
     unsigned wanted = 0;
@@ -110,7 +131,7 @@ void AlertsOutput::Apply(const AlertsSettings& settings) {
         }
     }
     PublishRules();
-    pTick.start();
+    ArmTick();
     if (!wasRunning)
         emit healthChanged();
 }
@@ -137,14 +158,12 @@ QString AlertsOutput::UnitLabel() const {
 }
 
 void AlertsOutput::TakeReading(const StationReading& reading) {
-    if (!pRunning)
+    // The rules read the history's figures on their own time: a reading costs nothing here,
+    // unless the station runs no history and the output keeps figures of its own.
+    if (!pRunning || Station().History() || !(reading.unitsPerMps > 0))
         return;
-    pDirection = reading.directionDegrees;
-    if (!Station().History() && reading.unitsPerMps > 0)
-        pOwnFigures.Add(reading.time.toMSecsSinceEpoch(), reading.speed / reading.unitsPerMps,
-                        reading.directionDegrees);
-    if (!pSinceEvaluated.isValid() || pSinceEvaluated.elapsed() >= kEvaluateEveryMs)
-        Evaluate();
+    pOwnFigures.Add(reading.time.toMSecsSinceEpoch(), reading.speed / reading.unitsPerMps,
+                    reading.directionDegrees);
 }
 
 void AlertsOutput::ConnectionChanged(StationState::Connection state) {
@@ -164,33 +183,41 @@ void AlertsOutput::Stop() {
     pGate.Clear();
 }
 
-AlertInputs AlertsOutput::Inputs() const {
+// Everything the rules look at, taken once for all of them; what no rule looks at is left out.
+AlertInputs AlertsOutput::Inputs(const QDateTime& now) const {
     AlertInputs in;
-    in.now = QDateTime::currentDateTimeUtc();
+    in.now = now;
     const StationView& station = Station();
     if (HistoryRecorder* history = station.History()) {
         in.figures = history->Figures();
         in.historyPaused = history->Paused();
     } else {
-        in.figures = pOwnFigures.Figures(in.now.toMSecsSinceEpoch());
+        in.figures = pOwnFigures.Figures(QDateTime::currentMSecsSinceEpoch());
     }
-    in.direction = pDirection;
+    bool haveReading = false;
+    const StationReading last = station.LastReading(&haveReading);
+    if (haveReading)
+        in.direction = last.directionDegrees;
     in.connection = station.State();
     in.lastLineTime = station.LastLineTime();
     in.acceptedLines = station.AcceptedLines();
     for (const auto& [reason, count] : station.RejectedLines())
         if (reason == QLatin1String("checksum"))
             in.checksumErrors = count;
-    in.outputs = station.OutputsHealth();
+    if (pNeedOutputs)
+        in.outputs = station.OutputsHealth();
     in.unit = station.Units();
     return in;
 }
 
 void AlertsOutput::Evaluate() {
+    Evaluate(QDateTime::currentDateTimeUtc());
+}
+
+void AlertsOutput::Evaluate(const QDateTime& now) {
     if (!pRunning)
         return;
-    pSinceEvaluated.start();
-    const QList<AlertEvent> events = pEngine.Evaluate(Inputs());
+    const QList<AlertEvent> events = pEngine.Evaluate(Inputs(now));
     for (const AlertEvent& event : events)
         Dispatch(event);
     if (!events.isEmpty()) {

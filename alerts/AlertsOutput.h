@@ -7,15 +7,16 @@
 #include "history/WindStatistics.h"
 #include "output/StationOutput.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <map>
 #include <memory>
 
 // The station's alerts: the user's rules over the wind figures and the station's health,
-// looked at with every reading (at most five times a second) and once a second, and each
-// alert and "all clear" sent to the rule's channels through quiet hours and the rate limit.
+// looked at twice a second on the clock's half seconds (the figures move with the seconds
+// and hold times are whole seconds) and at once when the connection changes, never per
+// reading; each alert and "all clear" goes to the rule's channels through quiet hours and the
+// rate limit.
 // The described speed alarm is not one of them: it stays where it always was.
 class AlertsOutput : public StationOutput {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
     void Stop() override;
     OutputHealth Health() const override;
 
-    // Looks at the rules now (also done with readings and once a second).
+    // Looks at the rules now (also done twice a second and when the connection changes).
     void Evaluate();
     int ActiveCount() const { return pEngine.ActiveCount(); }
     // The titles of the alerts that are on now.
@@ -47,7 +48,10 @@ signals:
     void delivered(alerts::Channel channel, bool ok, const QString& words);
 
 private:
-    alerts::AlertInputs Inputs() const;
+    alerts::AlertInputs Inputs(const QDateTime& now) const;
+    void Evaluate(const QDateTime& now);
+    void Tick();
+    void ArmTick();
     void Dispatch(const alerts::AlertEvent& event);
     void Deliver(alerts::Channel channel, const AlertMessage& message);
     void Answered(alerts::Channel channel, bool ok, const QString& words);
@@ -63,8 +67,7 @@ private:
     std::map<alerts::Channel, QString> pLastWords;
     std::map<alerts::Channel, bool> pLastOk;
     WindStatistics pOwnFigures; // when the station runs no history
-    std::optional<int> pDirection;
-    QElapsedTimer pSinceEvaluated;
+    bool pNeedOutputs = false;  // a rule looks at the other outputs' health
     QTimer pTick;
     QDateTime pLastSuccess;
     quint64 pSuccesses = 0;

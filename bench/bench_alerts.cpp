@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Alerts:
-// - BM_StationCpu/0 and /20: process CPU of a real station while a pseudo-terminal board
-//   sends 300 lines a second (the board's top rate), with alerts off and with 20 rules on
-//   (every kind of condition; none fires), VENTARO_ALERTS_BENCH_SECONDS each (default 20);
+// - BM_StationCpu/0 and /20: process CPU of a real station, built as the front ends build it
+//   (wind history recording), over VENTARO_BENCH_LINES lines (default 6000) that a board in a
+//   child process sends at 300 a second (the board's top rate), with alerts off and with 20
+//   rules on (every kind of condition; none fires). Run each in its own process, in turns
+//   (scripts/measure-output-cpu.sh);
 // - BM_AlertLatency/0 (ntfy) and /1 (e-mail): from the moment a rule's condition is met (the
 //   board is lost) to the local server holding the alert, 100 alerts each, p50 and p99. ntfy
-//   goes to a local HTTP server; e-mail to a local SMTP server (aiosmtpd, plain with a login).
-#include "../tests/support/FixedSerialPorts.h"
-#include "../tests/support/InstrumentLines.h"
+//   goes to a local HTTP server; e-mail to a local SMTP server (aiosmtpd, plain with a login);
+// - BM_WindAlertLatency/40: the same for a wind rule (the 3-s gust over a limit), from the
+//   moment the history's figures meet it to the ntfy server holding the alert, 40 alerts.
 #include "../tests/support/LocalHttpServer.h"
-#include "../tests/support/PtyBoard.h"
 #include "../tests/support/TempFolders.h"
+#include "StationCpuRun.h"
 
 #include "alerts/AlertsOutput.h"
+#include "history/HistoryRecorder.h"
 #include "output/StationView.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
@@ -25,22 +28,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <vector>
 
 namespace {
-
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // Runs the event loop (sleeping while idle, looking every millisecond) until `done` says so;
 // false when `limitMs` passed first.
@@ -82,58 +79,27 @@ QString TwentyRules() {
 
 void BM_StationCpu(benchmark::State& state) {
     const int rules = int(state.range(0));
-    const int seconds = qEnvironmentVariableIntValue("VENTARO_ALERTS_BENCH_SECONDS") > 0
-                            ? qEnvironmentVariableIntValue("VENTARO_ALERTS_BENCH_SECONDS")
-                            : 20;
+    const int lines = bench::BenchLines(6000);
     for (auto _ : state) {
-        TempFolders folders;
-        PtyBoard board;
-        const QString link = folders.Path(QStringLiteral("ttyVentaro"));
-        QFile::link(board.slavePath(), link);
-        FixedSerialPorts ports(QStringList{link});
-        platform::ScopedSerialPorts scoped(&ports);
-        PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(folders.Documents());
-        SettingsCatalogue::InstallMqttDefaults();
-        settings::SerialPortStr.Set(link);
         LocalHttpServer ntfy;
-        SettingsCatalogue::InstallAlertsDefaults();
-        settings::AlertsEnabled.Set(rules > 0);
-        settings::AlertRules.Set(rules > 0 ? TwentyRules() : QString());
-        settings::AlertNtfyServer.Set(ntfy.BaseUrl());
-        settings::AlertNtfyTopic.Set(QStringLiteral("bench"));
-        settings::AlertDesktop.Set(false);
-
-        WindStation station;
-        quint64 readings = 0;
-        QObject::connect(&station, &WindStation::readingTaken, [&] { ++readings; });
-        station.Init(0);
-        station.ApplyOutputSettings();
-        // Three lines every 10 ms: 300 a second, the wind and vane wandering a little.
-        int n = 0;
-        QTimer writer;
-        QObject::connect(&writer, &QTimer::timeout, [&] {
-            QByteArray lines;
-            for (int i = 0; i < 3; ++i, ++n)
-                lines += InstrumentLine(800 + (n % 50), 480 + (n % 40));
-            board.write(lines);
-        });
-        writer.start(10);
-        if (!RunLoopUntil([&] { return readings > 300; }, 10000)) {
-            state.SkipWithError("the station took no readings");
+        const bench::StationCpu run =
+            bench::MeasureStation(bench::WarmupLines(300), lines, 300, [&] {
+                settings::AlertsEnabled.Set(rules > 0);
+                settings::AlertRules.Set(rules > 0 ? TwentyRules() : QString());
+                settings::AlertNtfyServer.Set(ntfy.BaseUrl());
+                settings::AlertNtfyTopic.Set(QStringLiteral("bench"));
+                settings::AlertDesktop.Set(false);
+            });
+        if (!run.ok) {
+            state.SkipWithError("the station did not take every line");
             return;
         }
-        const double cpuBefore = ProcessCpuMs();
-        const quint64 readingsBefore = readings;
-        QEventLoop loop;
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double cpu = ProcessCpuMs() - cpuBefore;
-        state.counters["cpu_ms_per_s"] = cpu / seconds;
-        state.counters["lines_per_s"] = double(readings - readingsBefore) / seconds;
+        state.counters["cpu_ms"] = run.cpuMs;
+        state.counters["cpu_ms_per_s"] = run.cpuMs / run.seconds;
+        state.counters["cpu_us_per_line"] = run.cpuMs * 1000 / double(run.lines);
+        state.counters["lines"] = double(run.lines);
+        state.counters["lines_per_s"] = double(run.lines) / run.seconds;
         state.counters["ntfy_posts"] = double(ntfy.Requests().size());
-        writer.stop();
-        station.StopOutputs();
     }
 }
 BENCHMARK(BM_StationCpu)->Arg(0)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond);
@@ -157,15 +123,17 @@ public:
     bool AlarmLatched() const override { return false; }
     quint64 AcceptedLines() const override { return 0; }
     QList<QPair<QString, quint64>> RejectedLines() const override { return {}; }
-    HistoryRecorder* History() const override { return nullptr; }
+    HistoryRecorder* History() const override { return history; }
     QList<OutputHealth> OutputsHealth() const override { return {}; }
     void RequestReset(const QString&) override {}
+    HistoryRecorder* history = nullptr;
 };
 
 void BM_AlertLatency(benchmark::State& state) {
     const bool email = state.range(0) == 1;
     for (auto _ : state) {
         TempFolders folders;
+        platform::ScopedFolders scopedFolders(&folders);
         PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
         LocalHttpServer ntfy;
         QTemporaryDir mail;
@@ -231,6 +199,94 @@ void BM_AlertLatency(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AlertLatency)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A wind rule: from the moment the history's 3-s gust reaches the rule's limit (strong
+// readings coming in at 300 a second after a calm spell of random length) to the local ntfy
+// server holding the alert. Each alert's all clear comes from a fresh, calm history.
+void BM_WindAlertLatency(benchmark::State& state) {
+    const int alerts = int(state.range(0));
+    for (auto _ : state) {
+        TempFolders folders;
+        platform::ScopedFolders scopedFolders(&folders);
+        PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
+        LocalHttpServer ntfy;
+        AlertsSettings settings;
+        settings.enabled = true;
+        settings.rateMinutes = 0;
+        settings.rules = alerts::RulesFromText("if=gust-above;value=10;unit=M%2FS;channels=ntfy");
+        settings.ntfyServer = ntfy.BaseUrl();
+        settings.ntfyTopic = QStringLiteral("bench");
+        BenchView view;
+        std::unique_ptr<HistoryRecorder> history;
+        int histories = 0;
+        const auto freshHistory = [&] {
+            history = std::make_unique<HistoryRecorder>(
+                folders.Path(QStringLiteral("history%1.sqlite").arg(++histories)));
+            view.history = history.get();
+        };
+        double speed = 2.0;
+        QElapsedTimer met;
+        // Looked at after every feed and every millisecond while an alert is awaited (the
+        // figures also move when a second begins, with no reading).
+        const auto watch = [&] {
+            if (met.isValid())
+                return;
+            const WindFigures f = history->Figures();
+            if (f.gust && *f.gust >= 10.0)
+                met.start(); // the condition is met now
+        };
+        bool watching = false;
+        QTimer feed;
+        QObject::connect(&feed, &QTimer::timeout, [&] {
+            for (int i = 0; i < 3; ++i)
+                history->Add(QDateTime::currentDateTimeUtc(), speed, 180);
+            if (watching)
+                watch();
+        });
+        freshHistory();
+        AlertsOutput output(view);
+        output.Apply(settings);
+        feed.start(10);
+        const auto delivered = [&] { return int(ntfy.Requests().size()); };
+        QRandomGenerator random(7);
+        std::vector<double> ms;
+        for (int i = 0; i < alerts; ++i) {
+            if (i > 0) { // calm again: the all clear first
+                freshHistory();
+                const int cleared = delivered() + 1;
+                if (!RunLoopUntil([&] { return delivered() >= cleared; }, 10000)) {
+                    state.SkipWithError("an all clear did not arrive");
+                    return;
+                }
+            }
+            const int calmMs = 1000 + int(random.bounded(1000));
+            RunLoopUntil([] { return false; }, calmMs);
+            const int before = delivered();
+            met.invalidate();
+            watching = true;
+            speed = 20.0;
+            const auto arrived = [&] {
+                watch();
+                return delivered() > before;
+            };
+            if (!RunLoopUntil(arrived, 10000) || !met.isValid()) {
+                state.SkipWithError("an alert did not arrive");
+                return;
+            }
+            ms.push_back(met.nsecsElapsed() / 1e6);
+            watching = false;
+            speed = 2.0;
+        }
+        std::sort(ms.begin(), ms.end());
+        state.counters["p50_ms"] = ms[ms.size() / 2];
+        state.counters["p99_ms"] = ms[std::max<size_t>(1, size_t(ms.size() * 0.99)) - 1];
+        state.counters["max_ms"] = ms.back();
+        state.counters["alerts"] = double(ms.size());
+        feed.stop();
+        output.Stop();
+    }
+}
+BENCHMARK(BM_WindAlertLatency)->Arg(40)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -1,32 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Uploads to the wind and weather networks:
-// - BM_CpuAt300Lines/0 and /1: process CPU while 300 lines/s go through the receiver, the
-//   sensors and the wind history, with every network off and with all six on (each at its
-//   shortest interval, against local servers that answer as the networks do);
+// - BM_CpuAt300Lines/0 and /1: process CPU of a real station, built as the front ends build it
+//   (wind history recording, every output applied from the settings), over VENTARO_BENCH_LINES
+//   lines (default 18000, a minute) that a board in a child process sends at 300 a second,
+//   after VENTARO_BENCH_WARMUP_LINES (default 7500, 25 s: every network has made its first
+//   upload, so the figure is the steady state),
+//   with every network off and with all six on (each at its shortest interval, against local
+//   servers in this process that answer as the networks do). Run each in its own process, in
+//   turns (scripts/measure-output-cpu.sh);
 // - BM_DayUnreachable: a simulated day (the scheduler's clock jumps from one due time to the
 //   next) with every network refusing connections: attempts, CPU and resident memory.
 // - BM_HealthWithParts: the uploads' health with all six networks on, each a part with its
 //   words and attempts, as the alerts (5 times a second), MQTT (once a second) and the web API
 //   (on request) read it through the station.
 #include "../tests/uploads/AprsServer.h"
-#include "../tests/uploads/FakeStation.h"
 #include "LocalHttpServer.h"
+#include "StationCpuRun.h"
 
-#include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
-#include "instrument/Observer.h"
-#include "instrument/WeatherData.h"
-#include "sensors/WindDirectionSensor.h"
-#include "sensors/WindSpeedSensor.h"
+#include "prefs/Settings.h"
+#include "station/WindStation.h"
 #include "uploads/UploadsOutput.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -50,42 +50,11 @@ long ResidentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-QByteArray Line(quint32 i) {
-    const quint32 period = 300 + (i * 7919u) % 2700;
-    const quint32 vane = 50 + (i * 104729u) % 923;
-    const quint32 checksum = period + vane + 110 + 3 * ',';
-    return QByteArray::number(period) + ',' + QByteArray::number(vane) + ",110," +
-           QByteArray::number(checksum) + "\r\n";
-}
-
 quint16 ClosedPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort(); // closed again when probe goes
 }
-
-// The receiver and sensors a station runs, each reading recorded into the history.
-class Station : public Observer {
-public:
-    Station(WeatherData& data, HistoryRecorder& history)
-        : data(data), history(history),
-          direction(QStringLiteral("WindDir"), 1, 0, 15, 972, 50, false),
-          speed(QStringLiteral("WindSpeedDisplay"), true, 0, 2.5, QStringLiteral("M/S"), 100, 0) {}
-
-    void update() override {
-        direction.ProcessMeasurement(data.getMessage(direction.Index()));
-        speed.ProcessMeasurement(data.getMessage(speed.Index()));
-        history.Add(QDateTime::currentDateTimeUtc(), speed.GetCurrentSpeed(),
-                    direction.GetDirectionAsDegrees());
-        ++readings;
-    }
-
-    WeatherData& data;
-    HistoryRecorder& history;
-    WindDirectionSensor direction;
-    WindSpeedSensor speed;
-    qint64 readings = 0;
-};
 
 UploadSettings On(const QString& url) {
     UploadSettings s;
@@ -100,57 +69,79 @@ UploadSettings On(const QString& url) {
     return s;
 }
 
+// Every network on in the preferences, each at its shortest interval, sending to `http`
+// (CWOP to `aprs`).
+void AllNetworksOn(const QString& http, const QString& aprs) {
+    struct Keys {
+        settings::FlagKey enabled;
+        settings::Key station, password;
+        settings::NumberKey interval;
+        settings::Key url;
+    };
+    const Keys table[] = {
+        {settings::WindyEnabled, settings::WindyStation, settings::WindyPassword,
+         settings::WindyInterval, settings::WindyUrl},
+        {settings::WindguruEnabled, settings::WindguruStation, settings::WindguruPassword,
+         settings::WindguruInterval, settings::WindguruUrl},
+        {settings::WuEnabled, settings::WuStation, settings::WuPassword, settings::WuInterval,
+         settings::WuUrl},
+        {settings::PwsEnabled, settings::PwsStation, settings::PwsPassword, settings::PwsInterval,
+         settings::PwsUrl},
+        {settings::WowEnabled, settings::WowStation, settings::WowPassword, settings::WowInterval,
+         settings::WowUrl},
+        {settings::CwopEnabled, settings::CwopStation, settings::CwopPassword,
+         settings::CwopInterval, settings::CwopUrl},
+    };
+    for (const Keys& k : table) {
+        k.enabled.Set(true);
+        k.station.Set(QStringLiteral("CW0001"));
+        k.password.Set(QStringLiteral("bench"));
+        k.interval.Set(qint32(1));
+        k.url.Set(&k == &table[5] ? aprs : http);
+    }
+    settings::StationLatitude.Set(QStringLiteral("52.5"));
+    settings::StationLongitude.Set(QStringLiteral("-1.5"));
+}
+
+const UploadsOutput* Uploads(const WindStation& station) {
+    for (const auto& output : station.Outputs())
+        if (const auto* uploads = qobject_cast<const UploadsOutput*>(output.get()))
+            return uploads;
+    return nullptr;
+}
+
 void BM_CpuAt300Lines(benchmark::State& state) {
     const bool uploads = state.range(0) != 0;
-    const int seconds = qEnvironmentVariableIsSet("VENTARO_UPLOAD_SECONDS")
-                            ? qEnvironmentVariableIntValue("VENTARO_UPLOAD_SECONDS")
-                            : 30;
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("history.sqlite"));
-    FakeStation view(path);
-    view.History()->Start();
-    LocalHttpServer server;
-    LocalHttpServer::Reply ok;
-    ok.body = "OK success";
-    server.SetDefaultReply(ok);
-    AprsServer aprs;
-    UploadsOutput output(view);
-    UploadScheduler& s = output.Scheduler();
-    s.SetHistoryPath(path);
-    s.SetMeasuring(true);
-    if (uploads)
-        for (int i = 0; i < s.Count(); ++i)
-            s.Configure(i, On(s.Network(i).Key() == QLatin1String("cwop") ? aprs.HostPort()
-                                                                          : server.Url("/u")));
-    WeatherData data(-1, QStringLiteral(","), 4);
-    Station station(data, *view.History());
-    data.addObserver(&station);
+    const int lines = bench::BenchLines(18000);
     for (auto _ : state) {
-        const double cpuBefore = ProcessCpuMs();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        quint32 sent = 0;
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const quint32 due = quint32(elapsed.elapsed() * 300 / 1000);
-            while (sent < due)
-                data.ProcessBatch(Line(sent++));
-        });
-        tick.start(10);
-        QEventLoop loop;
-        QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const double took = elapsed.elapsed() / 1000.0;
-        state.counters["cpu_ms_per_s"] = (ProcessCpuMs() - cpuBefore) / took;
-        state.counters["lines_per_s"] = sent / took;
-        state.counters["lost"] = double(sent) - double(station.readings);
-        quint64 uploadsSent = 0;
-        for (int i = 0; i < s.Count(); ++i)
-            uploadsSent += s.Health(i).successes;
-        state.counters["uploads_sent"] = double(uploadsSent);
+        LocalHttpServer server;
+        LocalHttpServer::Reply ok;
+        ok.body = "OK success";
+        server.SetDefaultReply(ok);
+        AprsServer aprs;
+        quint64 sent = 0;
+        const bench::StationCpu run = bench::MeasureStation(
+            bench::WarmupLines(7500), lines, 300,
+            [&] {
+                if (uploads)
+                    AllNetworksOn(server.Url(QStringLiteral("/u")), aprs.HostPort());
+            },
+            [&](WindStation& station) {
+                if (const UploadsOutput* output = Uploads(station))
+                    for (const OutputHealth& n : output->NetworksHealth())
+                        sent += n.successes;
+            });
+        if (!run.ok) {
+            state.SkipWithError("the station did not take every line");
+            return;
+        }
+        state.counters["cpu_ms"] = run.cpuMs;
+        state.counters["cpu_ms_per_s"] = run.cpuMs / run.seconds;
+        state.counters["cpu_us_per_line"] = run.cpuMs * 1000 / double(run.lines);
+        state.counters["lines"] = double(run.lines);
+        state.counters["lines_per_s"] = double(run.lines) / run.seconds;
+        state.counters["uploads_sent"] = double(sent);
     }
-    output.Stop();
 }
 BENCHMARK(BM_CpuAt300Lines)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 

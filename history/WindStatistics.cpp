@@ -31,18 +31,22 @@ void WindStatistics::Add(qint64 timeMs, double speedMps, std::optional<int> dire
         newest = second;
 }
 
-const WindSecond* WindStatistics::At(qint64 second) const {
-    const size_t slot =
-        static_cast<size_t>(((second % qint64(ring.size())) + ring.size()) % ring.size());
-    if (!used[slot] || ring[slot].t != second)
-        return nullptr;
-    return &ring[slot];
-}
-
 WindFigures WindStatistics::Figures(qint64 nowMs) const {
     WindFigures f;
     const qint64 now = SecondOf(nowMs);
-    const auto lookup = [this](qint64 t) { return At(t); };
+    // The seconds both windows reach (the longest and the two its first gust window reaches
+    // back to), found in the ring once, in one walk round it.
+    constexpr qint64 kReach = Span + 2;
+    const qint64 first = now - (kReach - 1);
+    std::array<const WindSecond*, kReach> seconds{};
+    size_t slot = static_cast<size_t>(((first % qint64(ring.size())) + ring.size()) % ring.size());
+    for (qint64 i = 0; i < kReach; ++i) {
+        if (used[slot] && ring[slot].t == first + i)
+            seconds[size_t(i)] = &ring[slot];
+        if (++slot == ring.size())
+            slot = 0;
+    }
+    const auto lookup = [&seconds, first](qint64 t) { return seconds[size_t(t - first)]; };
     const WindSummary s2 = WindSummary::Of(now - 119, now, lookup);
     const WindSummary s10 = WindSummary::Of(now - (Span - 1), now, lookup);
     f.mean2 = s2.mean;

@@ -47,8 +47,6 @@ public:
     void Clear();
 
 private:
-    const WindSecond* At(qint64 second) const;
-
     // Two seconds more than the span: the first gust window reaches back two seconds.
     std::array<WindSecond, Span + 3> ring{};
     std::array<bool, Span + 3> used{};

@@ -2,7 +2,7 @@
 #pragma once
 #include "history/WindSecond.h"
 
-#include <functional>
+#include <algorithm>
 #include <optional>
 
 // The figures of a span of whole seconds, computed the same way for the live statistics and
@@ -26,11 +26,66 @@ struct WindSummary {
     int readings = 0;
     int secondsWithReadings = 0;
 
-    // `lookup(t)` gives the second t, or nullptr when nothing arrived in it.
-    using Lookup = std::function<const WindSecond*(qint64)>;
+    // `lookup(t)` gives the second t, or nullptr when nothing arrived in it; what it gives stays
+    // valid for the whole call (each second is looked up once). A template, so the live
+    // figures' ten minutes cost a plain loop and no call per second.
+    template <typename Lookup>
     static WindSummary Of(qint64 first, qint64 last, const Lookup& lookup);
     // Two summaries of parts of one span whose seconds are no longer at hand: readings added,
     // extremes (max, min, gust, lull) kept, the mean and the direction vector weighed by the
     // readings of each part (an approximation of Of() over the whole span).
     static WindSummary Merged(const WindSummary& a, const WindSummary& b);
+
+private:
+    struct Sums {
+        double means = 0.0; // of the per-second means
+        double x = 0.0;     // of the per-second mean unit vectors
+        double y = 0.0;
+        int directionSeconds = 0;
+    };
+    void Finish(const Sums& sums);
 };
+
+template <typename Lookup>
+WindSummary WindSummary::Of(qint64 first, qint64 last, const Lookup& lookup) {
+    WindSummary s;
+    Sums sums;
+    // The two seconds before t, carried along so each second is looked up once.
+    const WindSecond* before2 = lookup(first - 2);
+    const WindSecond* before1 = lookup(first - 1);
+    for (qint64 t = first; t <= last; ++t) {
+        const WindSecond* sec = lookup(t);
+        if (sec && !sec->Empty()) {
+            ++s.secondsWithReadings;
+            s.readings += sec->n;
+            sums.means += sec->Mean();
+            s.max = s.max ? std::max(*s.max, sec->max) : sec->max;
+            s.min = s.min ? std::min(*s.min, sec->min) : sec->min;
+            if (sec->dirN > 0) {
+                sums.x += sec->dirSin / sec->dirN;
+                sums.y += sec->dirCos / sec->dirN;
+                ++sums.directionSeconds;
+            }
+        }
+        // The 3-second window ending at t.
+        double sum = 0.0;
+        int n = 0;
+        int filled = 0;
+        for (const WindSecond* ws : {before2, before1, sec}) {
+            if (ws && !ws->Empty()) {
+                sum += ws->sum;
+                n += ws->n;
+                ++filled;
+            }
+        }
+        if (filled >= 2) {
+            const double m = sum / n;
+            s.gust = s.gust ? std::max(*s.gust, m) : m;
+            s.lull = s.lull ? std::min(*s.lull, m) : m;
+        }
+        before2 = before1;
+        before1 = sec;
+    }
+    s.Finish(sums);
+    return s;
+}

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the outputs' CPU benchmarks share: a real station built as the front ends build it (a
+// temporary profile, the wind history recording into it, every output applied from the
+// settings), fed by a board in a child process at a fixed rate, and the process's own CPU time
+// over a fixed number of accepted lines. The board's writing is not in the figure (another
+// process), so the figure is the station's alone, plus whatever local servers the benchmark
+// runs in its own process.
+#include "FixedSerialPorts.h"
+#include "InstrumentLines.h"
+#include "TempFolders.h"
+
+#include "platform/Platform.h"
+#include "prefs/PrefsModule.h"
+#include "prefs/Settings.h"
+#include "prefs/SettingsCatalogue.h"
+#include "station/WindStation.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VENTARO_CALLGRIND_START() CALLGRIND_START_INSTRUMENTATION
+#define VENTARO_CALLGRIND_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define VENTARO_CALLGRIND_START()
+#define VENTARO_CALLGRIND_STOP()
+#endif
+
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace bench {
+
+inline double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A board on a pseudo-terminal whose lines a child process writes: `perTick` lines every 10 ms
+// by the monotonic clock, so the pace does not depend on this process's event loop.
+class PacedBoard {
+public:
+    PacedBoard() {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            master = slave = -1;
+            return;
+        }
+        path = QString::fromLocal8Bit(name);
+        termios tio{};
+        if (::tcgetattr(slave, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(slave, TCSANOW, &tio);
+        }
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    }
+    ~PacedBoard() {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    }
+    PacedBoard(const PacedBoard&) = delete;
+    PacedBoard& operator=(const PacedBoard&) = delete;
+
+    QString SlavePath() const { return path; }
+
+    // Starts writing `count` lines of the wind `line(i)` gives, `perTick` lines each 10 ms.
+    bool Start(int count, int perTick, const std::function<QByteArray(int)>& line) {
+        if (master < 0 || child > 0 || perTick < 1)
+            return false;
+        // Everything the child writes is made here: it only writes and sleeps.
+        std::vector<QByteArray> ticks;
+        for (int n = 0; n < count;) {
+            QByteArray bytes;
+            for (int i = 0; i < perTick && n < count; ++i, ++n)
+                bytes += line(n);
+            ticks.push_back(bytes);
+        }
+        child = ::fork();
+        if (child < 0)
+            return false;
+        if (child > 0)
+            return true;
+        timespec due{};
+        clock_gettime(CLOCK_MONOTONIC, &due);
+        for (const QByteArray& bytes : ticks) {
+            due.tv_nsec += 10 * 1000 * 1000;
+            if (due.tv_nsec >= 1000 * 1000 * 1000) {
+                due.tv_nsec -= 1000 * 1000 * 1000;
+                ++due.tv_sec;
+            }
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
+            }
+            const char* p = bytes.constData();
+            size_t left = size_t(bytes.size());
+            while (left > 0) {
+                const ssize_t n = ::write(master, p, left);
+                if (n > 0) {
+                    p += n;
+                    left -= size_t(n);
+                } else if (n < 0 && errno != EINTR) {
+                    ::_exit(1);
+                }
+            }
+        }
+        // Stays until killed, so the terminal is not hung up under the station.
+        for (;;)
+            ::pause();
+    }
+
+private:
+    int master = -1;
+    int slave = -1;
+    pid_t child = -1;
+    QString path;
+};
+
+struct StationCpu {
+    bool ok = false;
+    double cpuMs = 0;   // process CPU over the measured lines
+    double seconds = 0; // wall time they took
+    quint64 lines = 0;
+};
+
+// Builds a station as the window and the service do (history started, outputs applied, the
+// port opened), lets `warmup` lines go by, then measures `lines` more at `perSecond`.
+// `configure` sets the outputs' settings; `after` looks at the station once the lines are
+// measured, before its outputs stop.
+inline StationCpu MeasureStation(int warmup, int lines, int perSecond,
+                                 const std::function<void()>& configure,
+                                 const std::function<void(WindStation&)>& after = {}) {
+    StationCpu result;
+    TempFolders folders;
+    platform::ScopedFolders scopedFolders(&folders);
+    PacedBoard board;
+    const QString link = folders.Path(QStringLiteral("ttyVentaro"));
+    QFile::link(board.SlavePath(), link);
+    FixedSerialPorts ports(QStringList{link});
+    platform::ScopedSerialPorts scopedPorts(&ports);
+    PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
+    SettingsCatalogue::InstallDefaults(folders.Documents());
+    SettingsCatalogue::InstallMqttDefaults();
+    SettingsCatalogue::InstallUploadDefaults();
+    SettingsCatalogue::InstallAlertsDefaults();
+    settings::SerialPortStr.Set(link);
+    settings::WebPort.Set(qint32(0)); // the front ends' page is on, on a free port
+    settings::WebBind.Set(QStringLiteral("127.0.0.1"));
+    configure();
+
+    WindStation station;
+    quint64 readings = 0;
+    quint64 target = quint64(warmup);
+    QEventLoop loop;
+    QObject::connect(&station, &WindStation::readingTaken, &loop, [&] {
+        if (++readings == target)
+            loop.quit();
+    });
+    station.StartHistory();
+    station.ApplyOutputSettings();
+    station.Init(0);
+    const int perTick = std::max(1, perSecond / 100);
+    const auto wind = [](int n) { return InstrumentLine(800 + (n % 50), 480 + (n % 40)); };
+    if (!board.Start(warmup + lines, perTick, wind))
+        return result;
+    const int limitMs = (warmup + lines) * 1000 / std::max(1, perSecond) * 2 + 20000;
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (readings < target)
+        return result;
+    const double cpuBefore = ProcessCpuMs();
+    QElapsedTimer took;
+    took.start();
+    VENTARO_CALLGRIND_START();
+    target = quint64(warmup + lines);
+    loop.exec();
+    VENTARO_CALLGRIND_STOP();
+    result.cpuMs = ProcessCpuMs() - cpuBefore;
+    result.seconds = took.nsecsElapsed() / 1e9;
+    result.lines = readings - quint64(warmup);
+    result.ok = readings >= target;
+    if (after)
+        after(station);
+    station.StopOutputs();
+    station.StopHistory();
+    return result;
+}
+
+// The number of measured lines: `VENTARO_BENCH_LINES`, or `fallback`.
+inline int BenchLines(int fallback) {
+    const int lines = qEnvironmentVariableIntValue("VENTARO_BENCH_LINES");
+    return lines > 0 ? lines : fallback;
+}
+
+// The lines let by before measuring: `VENTARO_BENCH_WARMUP_LINES`, or `fallback`.
+inline int WarmupLines(int fallback) {
+    bool set = false;
+    const int lines = qEnvironmentVariableIntValue("VENTARO_BENCH_WARMUP_LINES", &set);
+    return set && lines >= 1 ? lines : fallback;
+}
+
+} // namespace bench
