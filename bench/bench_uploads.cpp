@@ -14,6 +14,7 @@
 //   words and attempts, as the alerts (5 times a second), MQTT (once a second) and the web API
 //   (on request) read it through the station.
 #include "../tests/uploads/AprsServer.h"
+#include "../tests/uploads/FakeStation.h"
 #include "LocalHttpServer.h"
 #include "StationCpuRun.h"
 
