@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ErrorOutput.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 ErrorOutput::ErrorOutput(int fd)
     : pFd(fd), pRoute([this](platform::QtMessageRoute::Level level, const QString& text) {
           Write(level, text);
@@ -18,15 +15,6 @@ QByteArray ErrorOutput::Format(platform::QtMessageRoute::Level level, const QStr
 }
 
 void ErrorOutput::Write(platform::QtMessageRoute::Level level, const QString& text) const {
-    // One write per message: lines from several threads never interleave within a message.
-    const QByteArray bytes = Format(level, text);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(pFd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // nowhere to report it
-        done += n;
-    }
+    // One write per message: lines from several sources never interleave within a message.
+    platform::QtMessageRoute::WriteWhole(pFd, Format(level, text));
 }

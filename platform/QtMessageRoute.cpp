@@ -3,6 +3,9 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -66,6 +69,18 @@ void QtMessageRoute::Handle(QtMsgType type, const QMessageLogContext& context,
         return;
     const bool fromQt = FromQt(context.category, text);
     gRoute->pWriter(LevelOf(type, fromQt), fromQt ? QtPrefix() + text : text);
+}
+
+void QtMessageRoute::WriteWhole(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // nowhere to report it
+        done += n;
+    }
 }
 
 } // namespace platform

@@ -32,6 +32,9 @@ public:
     static bool FromQt(const char* category, const QString& text);
     // The level's word: "error", "warning", "notice", "info", "debug".
     static QString Word(Level level);
+    // Writes a whole message to `fd` in one go where the system allows, so lines from several
+    // threads never interleave within a message; a descriptor that takes nothing is given up on.
+    static void WriteWhole(int fd, const QByteArray& bytes);
 
 private:
     static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text);

@@ -5,9 +5,6 @@
 
 #include <QtGlobal>
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace {
 
 JournalSink::Priority PriorityOf(platform::QtMessageRoute::Level level) {
@@ -62,17 +59,8 @@ QByteArray JournalSink::Format(Priority priority, const QString& text) {
 }
 
 void JournalSink::Write(Priority priority, const QString& text) const {
-    // One write per line: lines from several sources never interleave within a line.
-    const QByteArray bytes = Format(priority, text);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(pFd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // nowhere to report it; the service goes on
-        done += n;
-    }
+    // One write per message: lines from several sources never interleave within a message.
+    platform::QtMessageRoute::WriteWhole(pFd, Format(priority, text));
 }
 
 void JournalSink::InstallMessageHandler() {
