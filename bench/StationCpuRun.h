@@ -30,6 +30,8 @@
 #define VENTARO_CALLGRIND_STOP()
 #endif
 
+#include <benchmark/benchmark.h>
+
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -213,6 +215,21 @@ inline int WarmupLines(int fallback) {
     bool set = false;
     const int lines = qEnvironmentVariableIntValue("VENTARO_BENCH_WARMUP_LINES", &set);
     return set && lines >= 1 ? lines : fallback;
+}
+
+// The run's figures as a benchmark's counters; false (and the benchmark marked failed) when
+// the station did not take every line.
+inline bool ReportStationCpu(benchmark::State& state, const StationCpu& run) {
+    if (!run.ok) {
+        state.SkipWithError("the station did not take every line");
+        return false;
+    }
+    state.counters["cpu_ms"] = run.cpuMs;
+    state.counters["cpu_ms_per_s"] = run.cpuMs / run.seconds;
+    state.counters["cpu_us_per_line"] = run.cpuMs * 1000 / double(run.lines);
+    state.counters["lines"] = double(run.lines);
+    state.counters["lines_per_s"] = double(run.lines) / run.seconds;
+    return true;
 }
 
 } // namespace bench

@@ -90,15 +90,8 @@ void BM_StationCpu(benchmark::State& state) {
                 settings::AlertNtfyTopic.Set(QStringLiteral("bench"));
                 settings::AlertDesktop.Set(false);
             });
-        if (!run.ok) {
-            state.SkipWithError("the station did not take every line");
+        if (!bench::ReportStationCpu(state, run))
             return;
-        }
-        state.counters["cpu_ms"] = run.cpuMs;
-        state.counters["cpu_ms_per_s"] = run.cpuMs / run.seconds;
-        state.counters["cpu_us_per_line"] = run.cpuMs * 1000 / double(run.lines);
-        state.counters["lines"] = double(run.lines);
-        state.counters["lines_per_s"] = double(run.lines) / run.seconds;
         state.counters["ntfy_posts"] = double(ntfy.Requests().size());
     }
 }

@@ -132,15 +132,8 @@ void BM_CpuAt300Lines(benchmark::State& state) {
                     for (const OutputHealth& n : output->NetworksHealth())
                         sent += n.successes;
             });
-        if (!run.ok) {
-            state.SkipWithError("the station did not take every line");
+        if (!bench::ReportStationCpu(state, run))
             return;
-        }
-        state.counters["cpu_ms"] = run.cpuMs;
-        state.counters["cpu_ms_per_s"] = run.cpuMs / run.seconds;
-        state.counters["cpu_us_per_line"] = run.cpuMs * 1000 / double(run.lines);
-        state.counters["lines"] = double(run.lines);
-        state.counters["lines_per_s"] = double(run.lines) / run.seconds;
         state.counters["uploads_sent"] = double(sent);
     }
 }
