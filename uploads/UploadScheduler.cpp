@@ -236,7 +236,8 @@ std::optional<qint64> UploadScheduler::LiveEnd(const Entry& e, const UploadWind&
 
 void UploadScheduler::Tick() {
     const qint64 now = clock();
-    if (measuring)
+    // A timer set before sending was made manual-only must not send by itself.
+    if (measuring && automatic)
         for (int i = 0; i < Count(); ++i) {
             Entry& e = entries[size_t(i)];
             if (e.nextDue != 0 && !e.busy && now >= e.nextDue)

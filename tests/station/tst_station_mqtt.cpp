@@ -240,6 +240,9 @@ private slots:
                 uploads = found;
         QVERIFY(uploads);
         UploadScheduler& scheduler = uploads->Scheduler();
+        // Only the one upload below: a retry of its own would publish a changed state while the
+        // later subscriber counts the retained messages.
+        scheduler.automatic = false;
         const int i = scheduler.IndexOf(QStringLiteral("windy"));
         QVERIFY(QTest::qWaitFor([&] {
             scheduler.SendNow(i);

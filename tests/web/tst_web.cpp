@@ -639,6 +639,8 @@ private slots:
                 uploads = found;
         QVERIFY(uploads);
         UploadScheduler& scheduler = uploads->Scheduler();
+        // Only the one upload below, so the counts are the row's.
+        scheduler.automatic = false;
         const int i = scheduler.IndexOf(QStringLiteral("windy"));
         // Sent as soon as the history holds the lines.
         QVERIFY(QTest::qWaitFor([&] {
