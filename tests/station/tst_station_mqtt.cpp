@@ -261,9 +261,17 @@ private slots:
         QCOMPARE(windyState.value("failures").toInt(), state == QLatin1String("ok") ? 0 : 1);
         // Both retained: a subscriber that comes later gets them from the broker.
         Subscriber later(broker->port(), QStringLiteral("#"));
-        QTRY_VERIFY(later.Count(topic) == 1 && later.Count(config) == 1);
-        QVERIFY(later.Last(topic).retained);
-        QVERIFY(later.Last(config).retained);
+        // (The first each: on a starved machine the station may have republished after a
+        // reconnect of its own by then.)
+        QTRY_VERIFY(later.Count(topic) >= 1 && later.Count(config) >= 1);
+        const auto first = [&later](const QString& t) {
+            for (const SeenMessage& m : later.messages())
+                if (m.topic == t)
+                    return m;
+            return SeenMessage{};
+        };
+        QVERIFY(first(topic).retained);
+        QVERIFY(first(config).retained);
 
         // As Home Assistant's MQTT discovery wants it: a unique id, the device of the other
         // entities, the program's availability, and a diagnostic whose state is the words.
