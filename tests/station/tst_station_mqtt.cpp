@@ -2,6 +2,7 @@
 // The station publishing its readings and its connection to a real broker, as both front ends
 // get it: a pseudo-terminal board, the settings' defaults with MQTT turned on.
 #include "../mqtt/BrokerRig.h"
+#include "../uploads/SendOnce.h"
 #include "FixedSerialPorts.h"
 #include "InstrumentLines.h"
 #include "LocalHttpServer.h"
@@ -234,21 +235,7 @@ private slots:
             board->write(InstrumentLine(1000, 500));
         QTRY_VERIFY(station.AcceptedLines() >= 3);
         station.History()->FlushNow();
-        UploadsOutput* uploads = nullptr;
-        for (const auto& output : station.Outputs())
-            if (auto* found = qobject_cast<UploadsOutput*>(output.get()))
-                uploads = found;
-        QVERIFY(uploads);
-        UploadScheduler& scheduler = uploads->Scheduler();
-        // Only the one upload below: a retry of its own would publish a changed state while the
-        // later subscriber counts the retained messages.
-        scheduler.automatic = false;
-        const int i = scheduler.IndexOf(QStringLiteral("windy"));
-        QVERIFY(QTest::qWaitFor([&] {
-            scheduler.SendNow(i);
-            return scheduler.Busy(i);
-        }));
-        QTRY_VERIFY(!scheduler.Busy(i));
+        QVERIFY(SendOnceByHand(station, QStringLiteral("windy")));
 
         const QString config = "homeassistant/sensor/" + stationId + "/uploads_windy/config";
         const QString topic = "ventaro/" + stationId + "/uploads/windy";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The station's web front end over real HTTP: a station on a simulated board serving on a port
 // the system chose, asked with requests written byte by byte.
+#include "../uploads/SendOnce.h"
 #include "WebRig.h"
 
 #include "HistoryGenerator.h"
@@ -633,21 +634,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             QVERIFY(rig.Line(1000, 500));
         rig.station->History()->FlushNow();
-        UploadsOutput* uploads = nullptr;
-        for (const auto& output : rig.station->Outputs())
-            if (auto* found = qobject_cast<UploadsOutput*>(output.get()))
-                uploads = found;
-        QVERIFY(uploads);
-        UploadScheduler& scheduler = uploads->Scheduler();
-        // Only the one upload below, so the counts are the row's.
-        scheduler.automatic = false;
-        const int i = scheduler.IndexOf(QStringLiteral("windy"));
-        // Sent as soon as the history holds the lines.
-        QVERIFY(QTest::qWaitFor([&] {
-            scheduler.SendNow(i);
-            return scheduler.Busy(i);
-        }));
-        QTRY_VERIFY(!scheduler.Busy(i));
+        QVERIFY(SendOnceByHand(*rig.station, QStringLiteral("windy")));
 
         const QByteArray stationBody = Send(rig.Port(), Get("/api/v1/station")).body;
         const QJsonArray networks = Json(stationBody).value("networks").toArray();
