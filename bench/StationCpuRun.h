@@ -8,6 +8,7 @@
 // runs in its own process.
 #include "FixedSerialPorts.h"
 #include "InstrumentLines.h"
+#include "ProcessFigures.h"
 #include "TempFolders.h"
 
 #include "platform/Platform.h"
@@ -42,12 +43,6 @@
 #include <unistd.h>
 
 namespace bench {
-
-inline double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // A board on a pseudo-terminal whose lines a child process writes: `perTick` lines every 10 ms
 // by the monotonic clock, so the pace does not depend on this process's event loop.

@@ -2,6 +2,7 @@
 // Speed figures for the road of one reading: framing, validation and notification in the
 // receiver, then the direction sensor and the display and log speed sensors, fed the way the
 // main window feeds them. Also the memory of a long run and the cost of one wind log tick.
+#include "ProcessFigures.h"
 #include "instrument/Observer.h"
 #include "instrument/WeatherData.h"
 #include "logging/WindLogOutput.h"
@@ -24,6 +25,8 @@
 #include <unistd.h>
 
 namespace {
+
+using bench::ResidentKiB;
 
 // No serial ports: the receiver is driven through ProcessBatch, never opened.
 class NoPorts : public platform::SerialPorts {
@@ -76,14 +79,6 @@ public:
     bool alarm = false;
     qint64 updates = 0;
 };
-
-long ResidentKiB() {
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // One accepted line through framing, validation, notification and all three sensors (display
 // arithmetic mean, log 10 % truncated mean, direction). The log sensor is reset every 180

@@ -6,6 +6,7 @@
 // - BM_BrokerDown: the client retrying a dead broker: CPU, attempts, resident memory.
 //   VENTARO_BROKER_DOWN_SECONDS sets its length (default 60; 600 for the 10-minute figure).
 #include "../tests/mqtt/BrokerRig.h"
+#include "ProcessFigures.h"
 
 #include "instrument/Observer.h"
 #include "instrument/WeatherData.h"
@@ -30,24 +31,13 @@
 
 namespace {
 
+using bench::ProcessCpuMs;
+using bench::ResidentKiB;
+
 class NoPorts : public platform::SerialPorts {
 public:
     QStringList Names() const override { return {}; }
 };
-
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-long ResidentKiB() {
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 // Runs the event loop (sleeping while idle) until `done` says so or `limitMs` passes.
 template <typename Done> void RunLoopUntil(Done done, int limitMs) {

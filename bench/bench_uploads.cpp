@@ -16,6 +16,7 @@
 #include "../tests/uploads/AprsServer.h"
 #include "../tests/uploads/FakeStation.h"
 #include "LocalHttpServer.h"
+#include "ProcessFigures.h"
 #include "StationCpuRun.h"
 
 #include "history/HistoryStore.h"
@@ -37,19 +38,8 @@
 
 namespace {
 
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-long ResidentKiB() {
-    long pages = 0;
-    long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+using bench::ProcessCpuMs;
+using bench::ResidentKiB;
 
 quint16 ClosedPort() {
     QTcpServer probe;
