@@ -1,17 +1,26 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The web front end's figures: a station on a simulated board at 300 lines/s with 0 and with
-100 live-event clients (station CPU, lines lost, line-to-event latency), /api/v1/history over
-24 hours and a year of made-up history, the page's transfer size, resident memory (RSS and PSS)
-with the web on and off, and the first live value in freshly started headless Chromiums.
+"""The web front end's figures: two stations side by side on simulated boards at 300 lines/s, one
+with 100 live-event clients and one with none (station CPU over the same seconds, lines lost,
+line-to-event latency), /api/v1/history over 24 hours and a year of made-up history, the page's
+transfer size, resident memory (RSS and PSS) with the web on and off, and the first live value in
+freshly started headless Chromiums.
+
+The 100 clients are read the way load generators read them: one event loop (selectors) for all
+connections. On loopback the receiving side's kernel work, waking the reader included, runs
+inside the station's send(), so the reader's shape shows in the station's CPU. MEASURE_READERS
+adds a second pair per round with one blocking thread per client, which makes every event
+wake 100 sleeping threads from the station's sends.
 
     scripts/measure-web.py [BUILD_DIR]
         MEASURE_SECONDS   seconds per load run (default 30)
-        MEASURE_REPEATS   pairs of load runs, without and with clients, interleaved (default 3)
+        MEASURE_REPEATS   rounds of load pairs, a station without and one with clients (default 10)
+        MEASURE_READERS   "loop" (default) or "loop,threads": the client shapes of each round
         MEASURE_BROWSERS  cold browser starts for the first value (default 5; 0: none)
 """
 import gzip
 import os
+import selectors
 import shutil
 import socket
 import statistics
@@ -26,8 +35,9 @@ build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 child = os.path.join(build, "tests/web/web_station_child")
 make_history = os.path.join(build, "bin/ventaro-make-history")
 seconds = int(os.environ.get("MEASURE_SECONDS", "30"))
-repeats = int(os.environ.get("MEASURE_REPEATS", "3"))
+repeats = int(os.environ.get("MEASURE_REPEATS", "10"))
 browsers = int(os.environ.get("MEASURE_BROWSERS", "5"))
+reader_shapes = os.environ.get("MEASURE_READERS", "loop").split(",")
 hz = os.sysconf("SC_CLK_TCK")
 
 
@@ -66,17 +76,70 @@ def memory_kb(pid):
     return out
 
 
-class StreamReader(threading.Thread):
-    """One live-event client: records (receive time - event id) for each current event."""
+def take_events(buf, now_ms, latencies):
+    """Cuts the complete events off buf, records (receive time - event id) for each and returns
+    what is left (an event not yet complete)."""
+    while b"\n\n" in buf:
+        block, buf = buf.split(b"\n\n", 1)
+        for line in block.split(b"\n"):
+            if line.startswith(b"id: "):
+                latencies.append(now_ms - int(line[4:]))
+    return buf
+
+
+def open_stream(port):
+    s = socket.create_connection(("127.0.0.1", port))
+    s.sendall(b"GET /api/v1/events HTTP/1.1\r\nHost: x\r\n\r\n")
+    return s
+
+
+class LoopReader(threading.Thread):
+    """All the live-event clients on one selector loop, as a load generator reads them."""
+
+    def __init__(self, port, clients, latencies, stop_flag):
+        super().__init__(daemon=True)
+        self.port, self.clients, self.latencies, self.stop_flag = port, clients, latencies, stop_flag
+        self.answered = set()
+
+    @property
+    def connected(self):
+        return len(self.answered)
+
+    def run(self):
+        sel = selectors.DefaultSelector()
+        bufs = {}
+        for i in range(self.clients):
+            s = open_stream(self.port)
+            s.setblocking(False)
+            sel.register(s, selectors.EVENT_READ, i)
+            bufs[i] = b""
+        while not self.stop_flag.is_set():
+            for key, _ in sel.select(1):
+                try:
+                    data = key.fileobj.recv(65536)
+                except BlockingIOError:
+                    continue
+                if not data:
+                    sel.unregister(key.fileobj)
+                    continue
+                buf = bufs[key.data] + data
+                if b" 200 OK" in buf[:20]:
+                    self.answered.add(key.data)
+                bufs[key.data] = take_events(buf, time.time() * 1000, self.latencies)
+        for key in list(sel.get_map().values()):
+            key.fileobj.close()
+
+
+class ThreadReader(threading.Thread):
+    """One live-event client on its own thread, blocked in recv() between events."""
 
     def __init__(self, port, latencies, stop_flag):
         super().__init__(daemon=True)
         self.port, self.latencies, self.stop_flag = port, latencies, stop_flag
-        self.ok = False
+        self.connected = 0
 
     def run(self):
-        s = socket.create_connection(("127.0.0.1", self.port))
-        s.sendall(b"GET /api/v1/events HTTP/1.1\r\nHost: x\r\n\r\n")
+        s = open_stream(self.port)
         s.settimeout(1)
         buf = b""
         while not self.stop_flag.is_set():
@@ -86,34 +149,38 @@ class StreamReader(threading.Thread):
                 continue
             if not data:
                 break
-            now_ms = time.time() * 1000
             buf += data
             if b" 200 OK" in buf[:20]:
-                self.ok = True
-            while b"\n\n" in buf:
-                block, buf = buf.split(b"\n\n", 1)
-                for line in block.split(b"\n"):
-                    if line.startswith(b"id: "):
-                        self.latencies.append(now_ms - int(line[4:]))
+                self.connected = 1
+            buf = take_events(buf, time.time() * 1000, self.latencies)
         s.close()
 
 
-def run_load(root, clients):
-    proc, port = start(root, "--max-clients", "128")
+def run_pair(work, round_no, shape):
+    """Two stations on simulated boards side by side, 100 clients on one of them (the first or
+    the second, by round), both stations' CPU taken over the same seconds: the machine's
+    passing load falls on both, where runs one after the other each met a different moment."""
+    stations = [start(os.path.join(work, f"{shape}{round_no}{n}"), "--max-clients", "128")
+                for n in range(2)]
+    (loaded, port), (quiet, _) = stations if round_no % 2 == 0 else stations[::-1]
     time.sleep(5)  # warm-up
     latencies, flag = [], threading.Event()
-    readers = [StreamReader(port, latencies, flag) for _ in range(clients)]
+    if shape == "threads":
+        readers = [ThreadReader(port, latencies, flag) for _ in range(100)]
+    else:
+        readers = [LoopReader(port, 100, latencies, flag)]
     for r in readers:
         r.start()
     time.sleep(2)
     latencies.clear()
-    t0, c0 = time.monotonic(), cpu_ticks(proc.pid)
+    t0, c_loaded, c_quiet = time.monotonic(), cpu_ticks(loaded.pid), cpu_ticks(quiet.pid)
     time.sleep(seconds)
-    cpu = (cpu_ticks(proc.pid) - c0) / hz / (time.monotonic() - t0) * 100
+    elapsed = time.monotonic() - t0
+    cpu_loaded = (cpu_ticks(loaded.pid) - c_loaded) / hz / elapsed * 100
+    cpu_quiet = (cpu_ticks(quiet.pid) - c_quiet) / hz / elapsed * 100
     flag.set()
-    written, accepted = stop(proc)
-    connected = sum(r.ok for r in readers)
-    return cpu, written, accepted, latencies, connected
+    return {"loaded": (cpu_loaded, *stop(loaded)), "quiet": (cpu_quiet, *stop(quiet)),
+            "latencies": latencies, "connected": sum(r.connected for r in readers)}
 
 
 def timed_get(port, path, repeats=7):
@@ -171,23 +238,28 @@ def main():
     print(f"# web figures ({seconds} s per load run, 300 lines/s)\n")
     print("| run | station CPU % | lines written | accepted | events | p50 ms | p99 ms |")
     print("|---|---|---|---|---|---|---|")
-    ratios, everything = [], []
+    ratios = {shape: [] for shape in reader_shapes}
+    latencies = {shape: [] for shape in reader_shapes}
+    percentile = lambda p, q: p[min(len(p) - 1, int(q * len(p)))] if p else float("nan")
     for i in range(repeats):
-        base = run_load(os.path.join(work, f"a{i}"), 0)
-        load = run_load(os.path.join(work, f"b{i}"), 100)
-        everything += load[3]
-        p = sorted(load[3])
-        pct = lambda q: p[min(len(p) - 1, int(q * len(p)))] if p else float("nan")
-        print(f"| no clients | {base[0]:.2f} | {base[1]} | {base[2]} | – | – | – |")
-        print(f"| 100 stream clients ({load[4]} connected) | {load[0]:.2f} | {load[1]} | "
-              f"{load[2]} | {len(p)} | {pct(0.5):.1f} | {pct(0.99):.1f} |")
-        ratios.append(load[0] / base[0])
-    p = sorted(everything)
-    pct = lambda q: p[min(len(p) - 1, int(q * len(p)))] if p else float("nan")
-    print(f"\nCPU ratio (with / without clients, per pair): "
-          f"{', '.join(f'{r:.2f}' for r in ratios)}; median {statistics.median(ratios):.2f}x")
-    print(f"Latency over all runs: p50 {pct(0.5):.1f} ms, p99 {pct(0.99):.1f} ms, "
-          f"{len(p)} events\n")
+        for shape in reader_shapes:
+            pair = run_pair(work, i, shape)
+            quiet, loaded = pair["quiet"], pair["loaded"]
+            latencies[shape] += pair["latencies"]
+            p = sorted(pair["latencies"])
+            print(f"| no clients | {quiet[0]:.2f} | {quiet[1]} | {quiet[2]} | – | – | – |")
+            print(f"| 100 stream clients, {shape} ({pair['connected']} connected) | "
+                  f"{loaded[0]:.2f} | {loaded[1]} | {loaded[2]} | {len(p)} | "
+                  f"{percentile(p, 0.5):.1f} | {percentile(p, 0.99):.1f} |")
+            ratios[shape].append(loaded[0] / quiet[0])
+    for shape in reader_shapes:
+        p = sorted(latencies[shape])
+        print(f"\nReaders on {shape}: CPU ratio (with / without clients, per pair) "
+              f"{', '.join(f'{r:.2f}' for r in ratios[shape])}; "
+              f"median {statistics.median(ratios[shape]):.2f}x")
+        print(f"Latency over all its runs: p50 {percentile(p, 0.5):.1f} ms, "
+              f"p99 {percentile(p, 0.99):.1f} ms, {len(p)} events")
+    print()
 
     root = os.path.join(work, "h")
     os.makedirs(os.path.join(root, "data/ventaro"))
