@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <optional>
+
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #endif
@@ -109,7 +111,13 @@ private:
             }
             if (end >= 0) {
                 pHeadDone = true;
-                const qint64 declared = DeclaredLength(QByteArrayView(pHead).first(end));
+                const QByteArrayView headers = QByteArrayView(pHead).first(end);
+                bool number = false;
+                qint64 declared = HeaderValue(headers, "content-length:")
+                                      .value_or(QByteArray())
+                                      .toLongLong(&number);
+                if (!number)
+                    declared = -1; // none, or nonsense that is the parser's to refuse
                 const qint64 headSize = end + endSize;
                 pHead.clear();
                 pHead.squeeze();
@@ -124,19 +132,14 @@ private:
                              : Refuse(431, "The request's headers are too large.");
     }
 
-    // The body length a request's headers declare; -1 when they declare none (or nonsense,
-    // which is the parser's to refuse).
-    static qint64 DeclaredLength(QByteArrayView head) {
-        for (QByteArrayView line : QByteArray::fromRawData(head.data(), head.size()).split('\n')) {
-            const QByteArrayView name = "content-length:";
-            if (line.size() > name.size() &&
-                QByteArrayView(line).first(name.size()).compare(name, Qt::CaseInsensitive) == 0) {
-                bool ok = false;
-                const qint64 value = line.sliced(name.size()).trimmed().toLongLong(&ok);
-                return ok ? value : -1;
-            }
-        }
-        return -1;
+    // The value of the first header line starting with `name` (lower case, with its colon);
+    // none when there is no such line.
+    static std::optional<QByteArray> HeaderValue(QByteArrayView head, QByteArrayView name) {
+        for (const QByteArray& line : QByteArray::fromRawData(head.data(), head.size()).split('\n'))
+            if (line.size() >= name.size() &&
+                QByteArrayView(line).first(name.size()).compare(name, Qt::CaseInsensitive) == 0)
+                return line.sliced(name.size()).trimmed();
+        return std::nullopt;
     }
 
     // Answers once and closes; nothing more on this connection reaches the parser.

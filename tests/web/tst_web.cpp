@@ -602,6 +602,30 @@ private slots:
         QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
     }
 
+    // A body within the limit sent in many small pieces is the parser's to answer, however long
+    // the parser leaves it waiting unread.
+    void bodyInPiecesWithinTheLimit() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, rig.Port());
+        QVERIFY(client.waitForConnected(5000));
+        QByteArray received;
+        connect(&client, &QIODevice::readyRead, [&] { received += client.readAll(); });
+        const int pieces = 40;
+        const QByteArray piece(WebListener::MaxRequestBytes / (pieces + 2), 'b');
+        client.write("POST /api/v1/current HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                     QByteArray::number(piece.size() * pieces) + "\r\n\r\n");
+        for (int i = 0; i < pieces; ++i) {
+            client.write(piece);
+            QVERIFY(client.waitForBytesWritten(5000));
+            // The server (on this thread) takes each piece before the next goes.
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(Parse(received).status != 0);
+        QCOMPARE(Parse(received).status, 405);
+    }
+
     // HTTP/1.0 closes after the answer unless the client asked to keep the connection; HTTP/1.1
     // keeps it unless the client asked to close. A client reading to the end is not kept waiting.
     void connectionKeptOrClosed_data() {
