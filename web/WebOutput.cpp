@@ -98,9 +98,10 @@ void WebOutput::ApplySettings() {
             .join(QLatin1Char('\n'));
     // The token and the client limit apply at once, without a restart.
     pToken = settings::WebToken.Text().trimmed().toUtf8();
-    const qint32 maxClients = settings::WebMaxClients.Int32();
     if (pStream)
-        pStream->SetMaxClients(maxClients > 0 ? maxClients : 64);
+        pStream->SetMaxClients(MaxClients());
+    if (pListener)
+        pListener->SetMaxConnections(MaxClients() + SpareConnections);
     if (key == pKey && (pServing || !pEnabled))
         return;
     pKey = key;
@@ -112,6 +113,11 @@ void WebOutput::ApplySettings() {
         pOk = true;
         emit healthChanged();
     }
+}
+
+int WebOutput::MaxClients() {
+    const qint32 setting = settings::WebMaxClients.Int32();
+    return setting > 0 ? setting : 64;
 }
 
 void WebOutput::Start() {
@@ -139,9 +145,8 @@ void WebOutput::Start() {
                         .arg(pBind));
 
     auto* listener = new WebListener(this);
-    const qint32 maxClients =
-        settings::WebMaxClients.Int32() > 0 ? settings::WebMaxClients.Int32() : 64;
-    listener->SetMaxConnections(maxClients + 32);
+    const int maxClients = MaxClients();
+    listener->SetMaxConnections(maxClients + SpareConnections);
     pTls = false;
     if (!certFile.isEmpty() || !keyFile.isEmpty()) {
         if (certFile.isEmpty() || keyFile.isEmpty()) {

@@ -34,6 +34,9 @@ public:
     // RecentSeconds the station keeps in memory.
     static constexpr int RecentSeconds = 120;
     static constexpr qint64 MaxReplaySeconds = 3600;
+    // Connections open at once beyond the live streams (`WebMaxClients:`), for page loads and
+    // API requests; the next is closed at once.
+    static constexpr int SpareConnections = 32;
 
     explicit WebOutput(StationView& station);
     ~WebOutput() override;
@@ -71,6 +74,7 @@ private:
     QByteArray WithReading(const QByteArray& page) const;
     void Tell(const QString& text, StationMessage::Kind kind);
     QString StationName() const;
+    static int MaxClients();
 
     std::unique_ptr<WebApi> pApi;
     QPointer<WebServer> pServer;

@@ -14,10 +14,15 @@ class QHttpServerRequest;
 class QTcpSocket;
 
 // The listening socket of the web server: plain TCP, or TLS when a configuration is given. It
-// guards the parser behind it: at most `MaxConnections` open at once (the rest are closed at
-// once), a connection that does not finish a request within `IdleMs` of opening or of its last
-// answer is closed (slow dribblers), and one that sends more than `MaxRequestBytes` before its
-// request is complete is answered 413 and closed. Streams are exempt from the idle rule.
+// guards the parser behind it, seeing every connection's bytes before the parser does:
+// - at most `MaxConnections` open at once (the rest are closed at once);
+// - a connection that does not finish a request within `IdleMs` of opening or of its last
+//   answer is closed, however steadily it dribbles (streams are exempt);
+// - a request line that is not "METHOD target HTTP/1.x", or bytes that cannot start one (a TLS
+//   handshake on the plain port), are answered 400 and the connection closed;
+// - a request (line, headers and body together) larger than `MaxRequestBytes`, or one that
+//   declares a body that would make it so, is answered once, 431 while its headers are still
+//   coming and 413 after, and the connection closed. The parser never sees those bytes.
 class WebListener : public QTcpServer {
     Q_OBJECT
 public:
@@ -33,6 +38,8 @@ public:
     static void RequestDone(QTcpSocket* socket);
     // `socket` now carries a stream: it may stay quiet between events.
     static void BecameStream(QTcpSocket* socket);
+    // The request being answered on `socket` came as HTTP/1.0.
+    static bool Http10(QTcpSocket* socket);
 
 signals:
     // A connection is about to be handed on: whatever parses it must exist by now.
@@ -58,8 +65,9 @@ public:
 
     explicit WebServer(Handler handler, QObject* parent = nullptr);
 
-    // Writes a whole answer. HEAD requests get the headers only; "Connection: close" closes
-    // once it is written.
+    // Writes a whole answer. HEAD requests get the headers only. The connection closes once it
+    // is written after "Connection: close", an error, or HTTP/1.0 without "Connection:
+    // keep-alive".
     static void Reply(const QHttpServerRequest& request, QTcpSocket* socket, int status,
                       const QByteArray& type, const QByteArray& body, const Headers& extra = {});
     static QByteArray StatusText(int status);

@@ -87,6 +87,7 @@ struct Answer {
     int status = 0;                       // 0: the connection closed without an answer
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
+    bool closed = false; // the server closed the connection after it
     QByteArray Header(const char* name) const { return headers.value(QByteArray(name)); }
 };
 
@@ -130,7 +131,9 @@ inline Answer Send(quint16 port, const QByteArray& request, QTcpSocket* socket =
         },
         5000);
     raw += s->readAll();
-    return Parse(raw);
+    Answer answer = Parse(raw);
+    answer.closed = s->state() == QAbstractSocket::UnconnectedState;
+    return answer;
 }
 
 inline QByteArray Get(const QByteArray& target, const QByteArray& more = {}) {

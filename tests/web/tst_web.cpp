@@ -523,25 +523,175 @@ private slots:
         QVERIFY(fastBytes < qint64(sent) * event.size() + 1024);
     }
 
-    // Requests that dribble, overflow or make no sense: closed or refused, and the server goes on.
+    // Requests that overflow or make no sense: one clear answer, the connection closed at once,
+    // and the server goes on. None of these reaches the parser.
     void badRequests_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not http") << QByteArray("HELLO THERE\r\n\r\n");
-        QTest::newRow("huge header") << QByteArray(
-            "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(200 * 1024, 'a') + "\r\n\r\n");
+        QTest::addColumn<int>("status");
+        QTest::newRow("not http") << QByteArray("HELLO THERE\r\n\r\n") << 400;
+        QTest::newRow("lower-case method")
+            << QByteArray("get / HTTP/1.1\r\nHost: x\r\n\r\n") << 400;
+        QTest::newRow("no version") << QByteArray("GET /\r\nHost: x\r\n\r\n") << 400;
+        QTest::newRow("HTTP/2 preface") << QByteArray("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n") << 400;
+        QTest::newRow("binary") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)
+                                << 400;
+        QTest::newRow("huge header")
+            << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(200 * 1024, 'a') +
+                          "\r\n\r\n")
+            << 431;
+        QTest::newRow("header just over the limit")
+            << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nX-Big: " +
+                          QByteArray(WebListener::MaxRequestBytes + 6 * 1024, 'a') + "\r\n\r\n")
+            << 431;
         QTest::newRow("huge body")
             << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n" +
-                          QByteArray(300 * 1024, 'b'));
-        QTest::newRow("binary") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11);
+                          QByteArray(300 * 1024, 'b'))
+            << 413;
+        QTest::newRow("declared body too large")
+            << QByteArray("POST /api/v1/reset HTTP/1.1\r\nHost: x\r\n"
+                          "Content-Length: 1500000000\r\n\r\n")
+            << 413;
     }
     void badRequests() {
         QFETCH(QByteArray, bytes);
+        QFETCH(int, status);
         WebRig rig;
         QVERIFY(rig.Start());
         const Answer answer = Send(rig.Port(), bytes);
-        QVERIFY2(answer.status == 0 || (answer.status >= 400 && answer.status < 500),
-                 QByteArray::number(answer.status));
+        QCOMPARE(answer.status, status);
+        QVERIFY(answer.closed);
+        QVERIFY2(!answer.body.contains("HTTP/1."), answer.body.left(300)); // answered once
+        QVERIFY(Json(answer.body).contains("error"));
         QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
+    }
+
+    // A body sent slowly, in small pieces, is refused once the request passes the limit, long
+    // before the connection's time is up; the station answers others meanwhile.
+    void dribbledBodyRefused_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("piece");
+        const QByteArray post = "POST /api/v1/reset HTTP/1.1\r\nHost: x\r\n";
+        QTest::newRow("declared length")
+            << QByteArray(post + "Content-Length: 1500000000\r\n\r\n") << QByteArray(4096, 'b');
+        QTest::newRow("chunked") << QByteArray(post + "Transfer-Encoding: chunked\r\n\r\n")
+                                 << QByteArray("1000\r\n" + QByteArray(4096, 'b') + "\r\n");
+    }
+    void dribbledBodyRefused() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, piece);
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QTcpSocket dribble;
+        dribble.connectToHost(QHostAddress::LocalHost, rig.Port());
+        QVERIFY(dribble.waitForConnected(5000));
+        dribble.write(head);
+        QByteArray received;
+        connect(&dribble, &QIODevice::readyRead, [&] { received += dribble.readAll(); });
+        qint64 sent = 0;
+        QTimer drip;
+        connect(&drip, &QTimer::timeout, [&] {
+            if (dribble.state() == QAbstractSocket::ConnectedState && dribble.bytesToWrite() == 0)
+                sent += dribble.write(piece);
+        });
+        drip.start(1);
+        QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
+        QTRY_VERIFY(dribble.state() == QAbstractSocket::UnconnectedState);
+        QVERIFY2(sent < 4 * WebListener::MaxRequestBytes, QByteArray::number(sent));
+        received += dribble.readAll();
+        QCOMPARE(Parse(received).status, 413);
+        QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
+    }
+
+    // A body within the limit sent in many small pieces is the parser's to answer, however long
+    // the parser leaves it waiting unread.
+    void bodyInPiecesWithinTheLimit() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, rig.Port());
+        QVERIFY(client.waitForConnected(5000));
+        QByteArray received;
+        connect(&client, &QIODevice::readyRead, [&] { received += client.readAll(); });
+        const int pieces = 40;
+        const QByteArray piece(WebListener::MaxRequestBytes / (pieces + 2), 'b');
+        client.write("POST /api/v1/current HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                     QByteArray::number(piece.size() * pieces) + "\r\n\r\n");
+        for (int i = 0; i < pieces; ++i) {
+            client.write(piece);
+            QVERIFY(client.waitForBytesWritten(5000));
+            // The server (on this thread) takes each piece before the next goes.
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(Parse(received).status != 0);
+        QCOMPARE(Parse(received).status, 405);
+    }
+
+    // HTTP/1.0 closes after the answer unless the client asked to keep the connection; HTTP/1.1
+    // keeps it unless the client asked to close. A client reading to the end is not kept waiting.
+    void connectionKeptOrClosed_data() {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QByteArray>("connection");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("1.0") << QByteArray("HTTP/1.0") << QByteArray() << false;
+        QTest::newRow("1.0 keep-alive")
+            << QByteArray("HTTP/1.0") << QByteArray("Connection: keep-alive\r\n") << true;
+        QTest::newRow("1.1") << QByteArray("HTTP/1.1") << QByteArray() << true;
+        QTest::newRow("1.1 close")
+            << QByteArray("HTTP/1.1") << QByteArray("Connection: close\r\n") << false;
+    }
+    void connectionKeptOrClosed() {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, connection);
+        QFETCH(bool, kept);
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, rig.Port());
+        QVERIFY(client.waitForConnected(5000));
+        QByteArray received;
+        connect(&client, &QIODevice::readyRead, [&] { received += client.readAll(); });
+        const QByteArray request =
+            "GET /api/v1/current " + version + "\r\nHost: localhost\r\n" + connection + "\r\n";
+        const auto complete = [&] {
+            const Answer answer = Parse(received);
+            return answer.status == 200 &&
+                   answer.body.size() >= answer.Header("content-length").toInt();
+        };
+        client.write(request);
+        QTRY_VERIFY(complete());
+        QCOMPARE(Parse(received).Header("connection").toLower(),
+                 kept ? (version == "HTTP/1.0" ? QByteArray("keep-alive") : QByteArray())
+                      : QByteArray("close"));
+        if (!kept) {
+            QTRY_VERIFY(client.state() == QAbstractSocket::UnconnectedState);
+            return;
+        }
+        // Kept: a second request on the same connection is answered.
+        received.clear();
+        client.write(request);
+        QTRY_VERIFY(complete());
+        QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+    }
+
+    // A changed "WebMaxClients:" applies to the connections the listener takes at once, not
+    // only to the streams.
+    void connectionCapFollowsTheSetting() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        settings::WebMaxClients.Set(qint32(1));
+        rig.station->ApplyOutputSettings();
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 1 + WebOutput::SpareConnections; ++i) {
+            held.push_back(std::make_unique<QTcpSocket>());
+            held.back()->connectToHost(QHostAddress::LocalHost, rig.Port());
+            QVERIFY(held.back()->waitForConnected(5000));
+        }
+        // One more is closed at once, unanswered; room again once one of them goes.
+        const Answer refused = Send(rig.Port(), Get("/api/v1/current"));
+        QCOMPARE(refused.status, 0);
+        QVERIFY(refused.closed);
+        held.front()->abort();
+        QTRY_COMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
     }
 
     void dribblingClientClosed() {
