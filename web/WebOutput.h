@@ -34,6 +34,9 @@ public:
     // RecentSeconds the station keeps in memory.
     static constexpr int RecentSeconds = 120;
     static constexpr qint64 MaxReplaySeconds = 3600;
+    // A replay is at most this large (half what a stream may hold unsent): the newest seconds,
+    // after a gap event when older ones had to be left out.
+    static constexpr qint64 MaxReplayBytes = 128 * 1024;
 
     explicit WebOutput(StationView& station);
     ~WebOutput() override;
