@@ -164,6 +164,7 @@
       g.moveTo(x0, Y(alarmMps)); g.lineTo(w - 6, Y(alarmMps)); g.stroke(); g.setLineDash([]);
     }
     $('speedChart').dataset.points = String(pts.length);
+    $('speedChart').dataset.oldest = pts.length ? String(pts[0].t) : '';
   }
   function drawDirection() {
     const [g, w, h] = prepare($('dirChart'));
