@@ -19,9 +19,10 @@ class WebListener;
 class WebServer;
 
 // The station's web front end on one port: the page, its assets, the JSON API, the live event
-// stream and the metrics, read-only. Built from the settings (WebEnabled, WebPort, WebBind,
-// WebToken, WebCertFile/WebKeyFile for HTTPS, WebMaxClients, StationName); a port in use or a
-// certificate that cannot be used is said once, and the station runs on without the web.
+// stream and the metrics, read-only but for the reset a token guards. Built from the settings
+// (WebEnabled, WebPort, WebBind, WebToken, WebCertFile/WebKeyFile for HTTPS, WebMaxClients,
+// StationName); a port in use or a certificate that cannot be used is said once, and the station
+// runs on without the web.
 class WebOutput : public StationOutput {
     Q_OBJECT
 public:
