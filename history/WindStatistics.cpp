@@ -53,6 +53,11 @@ WindFigures WindStatistics::Figures(qint64 nowMs) const {
     f.mean10 = s10.mean;
     f.gust = s10.gust;
     f.lull = s10.lull;
+    // The window ending at this second, counted as the gust's windows are; while this second
+    // has yet to bring its reading (a board slower than one line a second), the one before.
+    f.mean3 = WindSummary::Of(now, now, lookup).gust;
+    if (!f.mean3)
+        f.mean3 = WindSummary::Of(now - 1, now - 1, lookup).gust;
     f.readings10 = s10.readings;
     f.coverage10 = double(s10.secondsWithReadings) / Span;
     f.calm = f.mean2 && *f.mean2 < CalmBelow;

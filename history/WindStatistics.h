@@ -26,6 +26,7 @@ struct WindFigures {
     std::optional<double> mean10;     // m/s, last 10 minutes
     std::optional<double> gust;       // highest 3-s running mean of the last 10 minutes
     std::optional<double> lull;       // lowest 3-s running mean of the last 10 minutes
+    std::optional<double> mean3;      // the newest 3-s running mean (gust and lull's windows)
     std::optional<double> gustFactor; // gust / mean10, not given when mean10 is calm
     std::optional<double> direction;  // prevailing (10-minute vector mean), degrees
     std::optional<double> steadiness; // 0..1, length of that mean vector

@@ -2,6 +2,7 @@
 #include "mqtt/MqttPayloads.h"
 
 #include "output/StationConnection.h"
+#include "prefs/StationName.h"
 #include "wind/Beaufort.h"
 #include "wind/CompassPoints.h"
 #include "wind/WindUnits.h"
@@ -81,12 +82,10 @@ QByteArray Compact(const QJsonObject& object) {
 
 // The device every entity belongs to, and who made the configs.
 QJsonObject DeviceOf(const StationInfo& station, const WindSnapshot& snapshot) {
-    const QString name = station.name.trimmed();
     QJsonObject device{
         {QStringLiteral("identifiers"),
          QJsonArray{QStringLiteral("ventaro_") + NodeId(station.stationId)}},
-        {QStringLiteral("name"),
-         name.isEmpty() ? QStringLiteral("Ventaro ") + station.stationId : name},
+        {QStringLiteral("name"), settings::StationNameOr(station.name, station.stationId)},
         {QStringLiteral("manufacturer"), QStringLiteral("Ventaro")},
         {QStringLiteral("model"), station.model},
         {QStringLiteral("sw_version"), station.swVersion},

@@ -360,8 +360,8 @@ QJsonObject WebApi::Records() {
             qint64 t = 0;
         } gust, mean;
         const auto scan = [&](qint64 from, qint64 to, qint64 bucket) {
-            gust = Best{};
-            mean = Best{};
+            if (from >= to)
+                return;
             pStore.ForEachMinuteBucket(from, to, bucket, [&](const HistoryStore::MinuteBucket& b) {
                 if (b.gust && *b.gust > gust.value)
                     gust = {*b.gust, b.t};
@@ -385,7 +385,12 @@ QJsonObject WebApi::Records() {
                                        });
         };
         if (open) {
-            scan((period.from / 3600) * 3600, now + 1, 3600);
+            // A period that starts inside an hour (midnight where the zone is half an hour off
+            // the hours) takes that hour's part by the minute: the hour's row holds minutes from
+            // before the period.
+            const qint64 firstHour = ((std::max<qint64>(0, period.from) + 3599) / 3600) * 3600;
+            scan(period.from, std::min(firstHour, now + 1), 60);
+            scan(firstHour, now + 1, 3600);
             refine(gust, true);
             refine(mean, false);
         }
@@ -424,10 +429,13 @@ QByteArray WebApi::Metrics(int streamClients, quint64 eventsSent, quint64 client
     const double perMps = reading.unitsPerMps > 0 ? reading.unitsPerMps : 1.0;
 
     family("ventaro_wind_speed_meters_per_second", "gauge",
-           "Wind speed: the last reading and the 2- and 10-minute means.");
+           "Wind speed: the last reading and the 3-second, 2- and 10-minute means.");
     if (valid)
         sample(QStringLiteral("ventaro_wind_speed_meters_per_second{window=\"reading\"}"),
                reading.speed / perMps);
+    if (figures.mean3)
+        sample(QStringLiteral("ventaro_wind_speed_meters_per_second{window=\"3s\"}"),
+               *figures.mean3);
     if (figures.mean2)
         sample(QStringLiteral("ventaro_wind_speed_meters_per_second{window=\"2m\"}"),
                *figures.mean2);

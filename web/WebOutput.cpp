@@ -4,6 +4,7 @@
 #include "output/StationView.h"
 #include "platform/Platform.h"
 #include "prefs/Settings.h"
+#include "prefs/StationName.h"
 #include "web/EventStream.h"
 #include "web/WebApi.h"
 #include "web/WebQuery.h"
@@ -70,6 +71,9 @@ bool SameSecret(const QByteArray& given, const QByteArray& secret) {
 
 const char* const ApiHeadersCache = "no-store";
 
+static_assert(WebOutput::MaxReplayBytes * 2 <= EventStream::MaxBufferedBytes,
+              "a replay leaves room in the stream's buffer");
+
 } // namespace
 
 WebOutput::WebOutput(StationView& station)
@@ -83,7 +87,7 @@ WebOutput::~WebOutput() {
 }
 
 QString WebOutput::StationName() const {
-    return settings::StationName.Text().trimmed();
+    return settings::StationNameShown();
 }
 
 void WebOutput::Tell(const QString& text, StationMessage::Kind kind) {
@@ -456,13 +460,14 @@ QByteArray WebOutput::Replay(qint64 lastEventMs) {
         if (s.t == t && !s.Empty() && (seconds.isEmpty() || seconds.last().t < t))
             seconds.append(s);
     }
-    QByteArray out;
+    // Chunks of 120 seconds, each with the time of its last second.
+    QList<std::pair<QByteArray, qint64>> chunks;
     QJsonArray chunk;
+    qint64 chunkEnd = 0;
     const auto flush = [&] {
         if (chunk.isEmpty())
             return;
-        out += EventStream::Event("seconds", QByteArray(),
-                                  QJsonDocument(chunk).toJson(QJsonDocument::Compact));
+        chunks.append({QJsonDocument(chunk).toJson(QJsonDocument::Compact), chunkEnd});
         chunk = QJsonArray();
     };
     for (const WindSecond& s : seconds) {
@@ -475,10 +480,30 @@ QByteArray WebOutput::Replay(qint64 lastEventMs) {
             o.insert(QStringLiteral("direction"), int(std::lround(d) % 360));
         }
         chunk.append(o);
+        chunkEnd = s.t;
         if (chunk.size() >= 120)
             flush();
     }
     flush();
+    // The newest chunks that fit well inside what a stream may hold unsent, so the replay never
+    // gets its reader dropped (it would come back with the same id, again and again); the older
+    // ones the page reads from the history, which a gap tells it to.
+    qsizetype kept = chunks.size();
+    qint64 bytes = 0;
+    while (kept > 0 && bytes + chunks[kept - 1].first.size() + 64 <= MaxReplayBytes) {
+        --kept;
+        bytes += chunks[kept].first.size() + 64;
+    }
+    QByteArray out;
+    if (kept > 0)
+        out += EventStream::Event("gap", QByteArray(), "{}");
+    for (qsizetype i = kept; i < chunks.size(); ++i) {
+        // The last one carries an id: a stream that breaks after it resumes from there.
+        const bool last = i + 1 == chunks.size();
+        out += EventStream::Event("seconds",
+                                  last ? QByteArray::number(chunks[i].second * 1000) : QByteArray(),
+                                  chunks[i].first);
+    }
     return out;
 }
 

@@ -19,9 +19,10 @@ class WebListener;
 class WebServer;
 
 // The station's web front end on one port: the page, its assets, the JSON API, the live event
-// stream and the metrics, read-only. Built from the settings (WebEnabled, WebPort, WebBind,
-// WebToken, WebCertFile/WebKeyFile for HTTPS, WebMaxClients, StationName); a port in use or a
-// certificate that cannot be used is said once, and the station runs on without the web.
+// stream and the metrics, read-only but for the reset a token guards. Built from the settings
+// (WebEnabled, WebPort, WebBind, WebToken, WebCertFile/WebKeyFile for HTTPS, WebMaxClients,
+// StationName); a port in use or a certificate that cannot be used is said once, and the station
+// runs on without the web.
 class WebOutput : public StationOutput {
     Q_OBJECT
 public:
@@ -37,6 +38,9 @@ public:
     // Connections open at once beyond the live streams (`WebMaxClients:`), for page loads and
     // API requests; the next is closed at once.
     static constexpr int SpareConnections = 32;
+    // A replay is at most this large (half what a stream may hold unsent): the newest seconds,
+    // after a gap event when older ones had to be left out.
+    static constexpr qint64 MaxReplayBytes = 128 * 1024;
 
     explicit WebOutput(StationView& station);
     ~WebOutput() override;

@@ -62,6 +62,8 @@ private slots:
     void figures_data();
     void figures();
     void clockSteppedBackStartsAfresh();
+    void newestThreeSecondMean_data();
+    void newestThreeSecondMean();
     void beaufort_data();
     void beaufort();
 };
@@ -190,6 +192,44 @@ void TstWindStatistics::clockSteppedBackStartsAfresh() {
     QVERIFY(Same(f.mean2, 2.0));
     QVERIFY(Same(f.mean10, 2.0));
     QVERIFY(SameAngle(f.direction, 180.0, 0.5));
+}
+
+// The 3-second running mean ending now, counted as the gust's windows are.
+void TstWindStatistics::newestThreeSecondMean_data() {
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<qint64>("nowMs");
+    QTest::addColumn<double>("mean3");
+    const auto rising = [](int from, int to, int every) {
+        Readings r;
+        for (int s = from; s < to; s += every)
+            r.append({kStart + s * 1000LL + 300, double(s), 90});
+        return r;
+    };
+    QTest::newRow("steady") << Steady(5.0, 90) << kStart + 599'500 << 5.0;
+    QTest::newRow("rising: the last three seconds") << rising(0, 10, 1) << kStart + 9'500 << 8.0;
+    QTest::newRow("this second not read yet: two of three")
+        << rising(0, 10, 1) << kStart + 10'100 << 8.5;
+    QTest::newRow("a line every two seconds, between lines")
+        << rising(0, 11, 2) << kStart + 11'500 << 9.0;
+    QTest::newRow("silent for ten seconds") << rising(0, 10, 1) << kStart + 19'500 << kAbsent;
+    Readings lone = rising(0, 10, 1);
+    lone.append({kStart + 30'300, 30.0, 90});
+    QTest::newRow("a lone reading after a silence") << lone << kStart + 30'500 << kAbsent;
+}
+
+void TstWindStatistics::newestThreeSecondMean() {
+    QFETCH(Readings, readings);
+    QFETCH(qint64, nowMs);
+    QFETCH(double, mean3);
+    WindStatistics statistics;
+    for (const Reading& r : readings)
+        statistics.Add(r.ms, r.speed, r.direction);
+    const WindFigures f = statistics.Figures(nowMs);
+    QVERIFY2(Same(f.mean3, mean3), qPrintable(Show(f.mean3)));
+    if (f.mean3) {
+        QVERIFY(*f.gust >= *f.mean3);
+        QVERIFY(*f.lull <= *f.mean3);
+    }
 }
 
 void TstWindStatistics::beaufort_data() {

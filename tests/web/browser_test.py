@@ -4,8 +4,8 @@
 station on a simulated board (web_station_child). Checks that a board line reaches the screen
 within a second, that the charts draw from the history, that the networks the station uploads to
 show their last result (a local server answering as the networks do), that the page picks up
-again by itself after the station restarts, and that the console stays clean; keeps a
-phone-sized screenshot and one of the networks.
+again by itself after the station restarts, with the readings it missed meanwhile, and that the
+console stays clean; keeps a phone-sized screenshot and one of the networks.
 
 Exit code 77 (skipped) when Chromium, its driver or Selenium is missing."""
 import argparse
@@ -109,14 +109,17 @@ def main():
     base = f"http://127.0.0.1:{networks.server_address[1]}"
     uploads = ["--upload", f"windy={base}/windy", "--upload", f"pws={base}/pws",
                "--upload", f"wu=http://127.0.0.1:{closed_port()}/wu"]
-    station = Station(args.child, root, extra=uploads)
-    feeding = [True]
+    # Five minutes of wind already in the history, as an earlier run would have left.
+    history_seconds = 300
+    station = Station(args.child, root, extra=uploads + ["--history-seconds", str(history_seconds)])
+    fed = []  # when each line was sent (seconds since 1970)
 
     def feed(seconds, period=700, vane=500):
         end = time.monotonic() + seconds
         i = 0
         while time.monotonic() < end:
             station.line(period + (i * 37) % 120, vane + (i * 11) % 60)
+            fed.append(time.time())
             i += 1
             time.sleep(0.2)
 
@@ -141,6 +144,7 @@ def main():
     failures = []
     try:
         driver.set_window_size(390, 844)
+        opened_ms = time.time() * 1000
         driver.get(f"http://127.0.0.1:{station.port}/")
         speed = lambda: driver.find_element(By.ID, "speed").text
         wait_for(lambda: speed() not in ("", "–"), 5, "a first value")
@@ -157,6 +161,7 @@ def main():
         before = speed()
         sent = time.monotonic()
         station.line(250, 800)
+        fed.append(time.time())
         wait_for(lambda: speed() != before, 1.0, "the new line's value within 1 s")
         print(f"line to screen: {(time.monotonic() - sent) * 1000:.0f} ms")
 
@@ -179,24 +184,37 @@ def main():
 
         feed(2)
         points = lambda cid: int(driver.find_element(By.ID, cid).get_attribute("data-points") or 0)
-        wait_for(lambda: points("speedChart") > 2 and points("dirChart") > 2, 5, "charts drawn")
+        # The charts hold the history from before the page opened, not only the live lines: more
+        # points than lines were sent, reaching back minutes before the page's opening.
+        wait_for(lambda: points("speedChart") > len(fed) and points("dirChart") > len(fed), 5,
+                 "charts drawn from the history")
+        oldest = float(driver.find_element(By.ID, "speedChart").get_attribute("data-oldest"))
+        if oldest > opened_ms - 0.75 * history_seconds * 1000:
+            failures.append(f"the chart starts {(opened_ms - oldest) / 1000:.0f} s before the "
+                            "page opened: not from the history")
         errors = severe(driver)
         if errors:
             failures.append(f"console errors: {errors}")
 
-        # The station restarts on the same port; the page carries on without a reload.
+        # The station restarts on the same port; the page carries on without a reload. In
+        # between, a run without the web takes readings the page cannot see live.
         driver.execute_script("window.notReloaded = true;")
         port = station.port
         station.stop()
         wait_for(lambda: "Reconnecting" in driver.find_element(By.ID, "connection").text, 5,
                  "the page notices the station went away")
+        points_before = points("speedChart")
+        station = Station(args.child, root, 0, uploads + ["--web-off"])
+        away_from = len(fed)
+        feed(4, period=300)
+        away_seconds = len({int(t) for t in fed[away_from:]})
+        station.stop()
         station = Station(args.child, root, port, uploads)
         wait_for(lambda: driver.find_element(By.ID, "connection").text == "Connecting"
                  or driver.find_element(By.ID, "connection").text == "Connected"
                  or "Waiting" in driver.find_element(By.ID, "connection").text, 10,
                  "the stream back")
         station.line(400, 300)
-        before = speed()
         wait_for(lambda: driver.find_element(By.ID, "connection").text == "Connected", 10,
                  "connected again")
         if not driver.execute_script("return window.notReloaded === true"):
@@ -204,6 +222,14 @@ def main():
         replays = driver.execute_script("return Number(document.body.dataset.replays || 0)")
         if replays < 1:
             failures.append("no missed seconds were replayed after the reconnect")
+        # Without a hole: each second that had readings while the page was away is in the chart
+        # (a live event or two alone would add only as many points).
+        try:
+            wait_for(lambda: points("speedChart") >= points_before + away_seconds, 5,
+                     "the seconds missed in the chart")
+        except AssertionError:
+            failures.append(f"{away_seconds} seconds had readings while the page was away; the "
+                            f"chart grew from {points_before} to {points('speedChart')} points")
         feed(2)
         later = [e for e in severe(driver)
                  if "/api/v1/events" not in e["message"] and "ERR_CONNECTION_REFUSED" not in e["message"]]

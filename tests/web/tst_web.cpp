@@ -4,11 +4,16 @@
 #include "../uploads/SendOnce.h"
 #include "WebRig.h"
 
+#include "FixedClock.h"
 #include "HistoryGenerator.h"
 #include "LocalHttpServer.h"
 #include "history/HistoryRecorder.h"
+#include "history/HistoryRows.h"
+#include "history/HistoryStore.h"
+#include "history/WindSummary.h"
 #include "uploads/UploadsOutput.h"
 #include "web/EventStream.h"
+#include "web/WebApi.h"
 #include "web/WebServer.h"
 
 #include <QJsonArray>
@@ -18,6 +23,9 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
+#include <QTimeZone>
+
+#include <ctime>
 
 namespace {
 
@@ -34,6 +42,50 @@ bool Openssl(const QStringList& arguments) {
     tool.start(QStringLiteral("openssl"), arguments);
     return tool.waitForFinished(30000) && tool.exitCode() == 0;
 }
+
+// Writes one reading a second over [from, to) at `speed` (m/s, from 200 degrees) into the
+// history file at `path`, with the minute rows of the whole minutes it covers.
+bool WriteWind(const QString& path, qint64 from, qint64 to, double speed) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    HistoryStore store;
+    if (!store.Open(path, true, false).Ok())
+        return false;
+    HistoryBatch batch;
+    QHash<qint64, WindSecond> byTime;
+    for (qint64 t = from; t < to; ++t) {
+        WindSecond second{t};
+        second.Add(speed, 200);
+        batch.seconds.append(second);
+        byTime.insert(t, second);
+    }
+    const auto lookup = [&byTime](qint64 t) -> const WindSecond* {
+        const auto found = byTime.constFind(t);
+        return found == byTime.constEnd() ? nullptr : &found.value();
+    };
+    for (qint64 minute = (from / 60) * 60; minute < to; minute += 60)
+        batch.minutes.append(MinuteRow{minute, WindSummary::Of(minute, minute + 59, lookup)});
+    const bool ok = store.Write(batch).Ok();
+    store.Close();
+    return ok;
+}
+
+// The time zone the process reads local times in, for as long as it lives.
+struct ScopedZone {
+    QByteArray before = qgetenv("TZ");
+    bool had = qEnvironmentVariableIsSet("TZ");
+    explicit ScopedZone(const QByteArray& zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedZone() {
+        if (had)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+};
 
 } // namespace
 
@@ -450,6 +502,164 @@ private slots:
         QVERIFY(seconds.size() >= 2);
         QVERIFY(seconds.first().toObject().value("mean").toDouble() > 0);
         QVERIFY(again.WaitFor("event: current"));
+    }
+
+    // A stream that comes back after nearly an hour is replayed what fits, the newest seconds,
+    // and told to read the rest from the history; it stays open (a reader dropped for its
+    // replay's size would come back with the same id and be dropped again).
+    void longAbsenceReplayFits_data() {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain") << false;
+        QTest::newRow("https") << true;
+    }
+    void longAbsenceReplayFits() {
+        QFETCH(bool, tls);
+        WebRig rig;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(WriteWind(rig.folders.Path(QStringLiteral("data/ventaro/history.sqlite")),
+                          now - 3540, now, 6.0));
+        QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+        if (tls) {
+            const QString cert = rig.folders.Path(QStringLiteral("web.crt"));
+            const QString key = rig.folders.Path(QStringLiteral("web.key"));
+            QVERIFY(Openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                             "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
+                             "-days", "2", "-subj", "/CN=localhost", "-addext",
+                             "subjectAltName=DNS:localhost"}));
+            settings::WebCertFile.Set(cert);
+            settings::WebKeyFile.Set(key);
+            trust.setCaCertificates(QSslCertificate::fromPath(cert));
+        }
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+
+        QSslSocket socket;
+        QByteArray received;
+        connect(&socket, &QIODevice::readyRead, [&] { received += socket.readAll(); });
+        if (tls) {
+            socket.setSslConfiguration(trust);
+            socket.connectToHostEncrypted(QStringLiteral("localhost"), rig.Port());
+            QVERIFY(QTest::qWaitFor([&] { return socket.isEncrypted(); }, 5000));
+        } else {
+            socket.connectToHost(QHostAddress::LocalHost, rig.Port());
+            QVERIFY(socket.waitForConnected(5000));
+        }
+        const QByteArray id = QByteArray::number((now - 3540) * 1000);
+        socket.write("GET /api/v1/events HTTP/1.1\r\nHost: localhost\r\nLast-Event-ID: " + id +
+                     "\r\n\r\n");
+        QVERIFY2(
+            QTest::qWaitFor([&] { return received.contains("event: current\ndata: "); }, 10000),
+            received.left(200));
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(rig.Web()->Health().ok, true);
+
+        // A gap first, then seconds up to the newest the history holds, the last of them with
+        // an id a later reconnect resumes from.
+        const int gap = int(received.indexOf("event: gap\n"));
+        const int seconds = int(received.indexOf("event: seconds\n"));
+        QVERIFY(gap > 0 && seconds > gap);
+        QVERIFY(received.size() < EventStream::MaxBufferedBytes);
+        const int last = int(received.lastIndexOf("event: seconds\ndata: "));
+        const int data = last + int(qstrlen("event: seconds\ndata: "));
+        const QJsonArray newest =
+            QJsonDocument::fromJson(received.mid(data, received.indexOf('\n', data) - data))
+                .array();
+        QVERIFY(!newest.isEmpty());
+        const qint64 newestT =
+            QDateTime::fromString(newest.last().toObject().value("t").toString(), Qt::ISODate)
+                .toSecsSinceEpoch();
+        QVERIFY2(newestT >= now - 1, qPrintable(QString::number(now - newestT)));
+        QVERIFY(received.mid(0, last).endsWith("id: " + QByteArray::number(newestT * 1000) + '\n'));
+    }
+
+    // Records take only what lies inside their period, and give its own time, wherever the
+    // station's midnight falls against the hours.
+    void recordsKeepToTheirPeriod_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("minutesBefore"); // the strong minute, before local midnight
+        QTest::newRow("+5:30") << QByteArray("Asia/Kolkata") << 20;
+        QTest::newRow("-3:30") << QByteArray("America/St_Johns") << 20;
+        QTest::newRow("+5:45") << QByteArray("Asia/Kathmandu") << 10;
+        QTest::newRow("whole hours") << QByteArray("Europe/Berlin") << 20;
+    }
+    void recordsKeepToTheirPeriod() {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, minutesBefore);
+        const ScopedZone scopedZone(zone);
+        const QTimeZone here(zone);
+        const QDateTime midnight(QDate(2026, 1, 15), QTime(0, 0), here);
+        FixedClock clock(midnight.addSecs(6 * 3600));
+        const platform::ScopedClock scopedClock(&clock);
+        WebRig rig;
+        const QString path = rig.folders.Path(QStringLiteral("data/ventaro/history.sqlite"));
+        const qint64 strong = midnight.toSecsSinceEpoch() - minutesBefore * 60;
+        const qint64 today = midnight.toSecsSinceEpoch() + 3600;
+        QVERIFY(WriteWind(path, strong, strong + 60, 20.0));
+        QVERIFY(WriteWind(path, today, today + 60, 8.0));
+        QVERIFY(rig.Start());
+
+        const QJsonObject records = Json(Send(rig.Port(), Get("/api/v1/records")).body);
+        const QJsonObject day = records.value("today").toObject();
+        QCOMPARE(day.value("since").toString(), WebApi::IsoTime(midnight.toSecsSinceEpoch()));
+        for (const char* kind : {"gust", "mean_1min"}) {
+            const QJsonObject record = day.value(kind).toObject();
+            QCOMPARE(record.value("mps").toDouble(), 8.0);
+            QCOMPARE(record.value("time").toString(), WebApi::IsoTime(today));
+            const QJsonObject month = records.value("month").toObject().value(kind).toObject();
+            QCOMPARE(month.value("mps").toDouble(), 20.0);
+            QCOMPARE(month.value("time").toString(), WebApi::IsoTime(strong));
+        }
+    }
+
+    // The name the page and the API give: the one set, or the station's own when none is.
+    void stationName_data() {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<bool>("own"); // "Ventaro <station id>"
+        QTest::newRow("set") << QStringLiteral("  Pier mast ") << false;
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("spaces") << QStringLiteral("   ") << true;
+    }
+    void stationName() {
+        QFETCH(QString, set);
+        QFETCH(bool, own);
+        WebRig rig;
+        settings::StationName.Set(set);
+        const QString id = QStringLiteral("5e1f0a7c9b2d");
+        settings::StationID.Set(id);
+        QVERIFY(rig.Start());
+        const QString expected = own ? QStringLiteral("Ventaro ") + id : set.trimmed();
+        QCOMPARE(Json(Send(rig.Port(), Get("/api/v1/station")).body).value("name").toString(),
+                 expected);
+        QCOMPARE(Json(Send(rig.Port(), Get("/api/v1/current")).body).value("station").toString(),
+                 expected);
+    }
+
+    // The speed's 3-second mean beside the reading and the longer means, between the lull and
+    // the gust it is the window of.
+    void metricsThreeSecondMean() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        const qint64 start = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                rig.Line(1000, 500);
+                return QDateTime::currentSecsSinceEpoch() >= start + 3;
+            },
+            10000));
+        QVERIFY(rig.Line(1000, 500));
+        const QByteArray text = Send(rig.Port(), Get("/metrics")).body;
+        const auto value = [&text](const QByteArray& name) {
+            const int at = int(text.indexOf("\n" + name + ' '));
+            return at < 0 ? -1.0
+                          : text.mid(at + name.size() + 2, 20).split('\n').first().toDouble();
+        };
+        const double mean3 = value("ventaro_wind_speed_meters_per_second{window=\"3s\"}");
+        const double reading = value("ventaro_wind_speed_meters_per_second{window=\"reading\"}");
+        QVERIFY2(mean3 > 0, text.left(600));
+        QVERIFY(reading > 0);
+        QVERIFY(std::abs(mean3 - reading) < 1e-6); // a steady wind
+        QVERIFY(value("ventaro_wind_lull_meters_per_second{window=\"3s\"}") <= mean3 + 1e-9);
+        QVERIFY(value("ventaro_wind_gust_meters_per_second{window=\"3s\"}") >= mean3 - 1e-9);
     }
 
     void clientLimit() {

@@ -10,6 +10,9 @@
 #include "PtyBoard.h"
 
 #include "history/HistoryRecorder.h"
+#include "history/HistoryRows.h"
+#include "history/HistoryStore.h"
+#include "history/WindSummary.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -54,20 +58,52 @@ private:
 
 } // namespace
 
+// Writes wind for each of the `count` seconds before now into the history file at `path`
+// (a steady breeze, the vane wandering), with the minute rows, as an earlier run would have.
+static bool SeedHistory(const QString& path, qint64 count) {
+    if (count <= 0)
+        return true;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    HistoryStore store;
+    if (!store.Open(path, true, false).Ok())
+        return false;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    HistoryBatch batch;
+    QHash<qint64, WindSecond> seconds;
+    for (qint64 t = now - count; t < now; ++t) {
+        WindSecond second{t};
+        second.Add(4.0 + std::sin(double(t) / 20.0), int(200 + 30 * std::sin(double(t) / 45.0)));
+        batch.seconds.append(second);
+        seconds.insert(t, second);
+    }
+    const auto lookup = [&seconds](qint64 t) -> const WindSecond* {
+        const auto found = seconds.constFind(t);
+        return found == seconds.constEnd() ? nullptr : &found.value();
+    };
+    for (qint64 minute = ((now - count) / 60) * 60; minute < now; minute += 60)
+        batch.minutes.append(MinuteRow{minute, WindSummary::Of(minute, minute + 59, lookup)});
+    const bool ok = store.Write(batch).Ok();
+    store.Close();
+    return ok;
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOptions({{"root", "folder", "root"},
-                       {"port", "port", "port", "0"},
-                       {"every", "ms between lines (0: none)", "ms", "200"},
-                       {"token", "token", "token"},
-                       {"burst", "lines per tick", "n", "1"},
-                       {"max-clients", "live streams at once", "n", "64"},
-                       {"web-off", "run the station with the web switched off"},
-                       {"cert", "PEM", "cert"},
-                       {"key", "PEM", "key"},
-                       {"name", "station name", "name", "Test mast"},
-                       {"upload", "a network to upload to, as KEY=URL", "upload"}});
+    parser.addOptions(
+        {{"root", "folder", "root"},
+         {"port", "port", "port", "0"},
+         {"every", "ms between lines (0: none)", "ms", "200"},
+         {"token", "token", "token"},
+         {"burst", "lines per tick", "n", "1"},
+         {"max-clients", "live streams at once", "n", "64"},
+         {"web-off", "run the station with the web switched off"},
+         {"cert", "PEM", "cert"},
+         {"key", "PEM", "key"},
+         {"name", "station name", "name", "Test mast"},
+         {"upload", "a network to upload to, as KEY=URL", "upload"},
+         {"history-seconds", "wind in the history for the seconds before now", "n", "0"}});
     parser.process(app);
     RootFolders folders(parser.value("root"));
     platform::ScopedFolders scopedFolders(&folders);
@@ -115,6 +151,11 @@ int main(int argc, char** argv) {
             }
     }
 
+    if (!SeedHistory(QDir(folders.Data()).filePath(QStringLiteral("ventaro/history.sqlite")),
+                     parser.value("history-seconds").toLongLong())) {
+        std::fprintf(stderr, "cannot write the history\n");
+        return 1;
+    }
     WindStation station;
     station.StartHistory();
     station.Init(0);

@@ -6,6 +6,7 @@
 #include "mqtt/MqttPublisher.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
+#include "prefs/StationName.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -123,7 +124,7 @@ void wndHomeAutomation::init() {
     chkMqttDiscovery->setChecked(s.discovery);
     edtMqttDiscoveryPrefix->setText(s.discoveryPrefix);
     edtStationName->setText(s.stationName);
-    edtStationName->setPlaceholderText(QStringLiteral("Ventaro ") + s.stationId);
+    edtStationName->setPlaceholderText(settings::StationNameOr(QString(), s.stationId));
     staStationID->setText(s.stationId);
     // Settings from the file that cannot be used: publishing is off until they are mended.
     const QString problem = s.enabled ? s.Problem() : QString();

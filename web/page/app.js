@@ -81,7 +81,7 @@
     source = new EventSource(url);
     source.onopen = () => { streamOpen = true; showAge(); };
     source.addEventListener('current', (e) => { if (e.lastEventId) lastEventId = e.lastEventId; showCurrent(JSON.parse(e.data)); });
-    source.addEventListener('seconds', (e) => { document.body.dataset.replays = String(Number(document.body.dataset.replays || 0) + 1); for (const s of JSON.parse(e.data)) addLive({ t: Date.parse(s.t), mean: s.mean, gust: s.max, lull: s.min, dir: s.direction ?? null }); });
+    source.addEventListener('seconds', (e) => { if (e.lastEventId) lastEventId = e.lastEventId; document.body.dataset.replays = String(Number(document.body.dataset.replays || 0) + 1); for (const s of JSON.parse(e.data)) addLive({ t: Date.parse(s.t), mean: s.mean, gust: s.max, lull: s.min, dir: s.direction ?? null }); });
     source.addEventListener('gap', () => loadHistory());
     source.onerror = () => {
       streamOpen = false; showAge();
@@ -164,6 +164,7 @@
       g.moveTo(x0, Y(alarmMps)); g.lineTo(w - 6, Y(alarmMps)); g.stroke(); g.setLineDash([]);
     }
     $('speedChart').dataset.points = String(pts.length);
+    $('speedChart').dataset.oldest = pts.length ? String(pts[0].t) : '';
   }
   function drawDirection() {
     const [g, w, h] = prepare($('dirChart'));
