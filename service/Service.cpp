@@ -100,10 +100,13 @@ void Service::Start() {
     // The wind history, as the window keeps it; its messages reach the journal.
     pStation->StartHistory();
     pStation->ApplyOutputSettings();
-    // A window started on this computer finds the page of the station holding its board.
+    // A window started on this computer finds the service holding its board, and its page
+    // when one is served.
+    QString page;
     for (const auto& output : pStation->Outputs())
         if (const auto* web = qobject_cast<const WebOutput*>(output.get()); web && web->Serving())
-            pPageNoted = ServicePage::Write(pPrefs.PortName(), web->Addresses().constLast());
+            page = web->Addresses().constLast();
+    pPageNoted = ServicePage::Write(pPrefs.PortName(), page);
     LookForBoard();
 }
 

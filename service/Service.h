@@ -54,7 +54,7 @@ private:
     QTimer* pLookTimer;
     QTimer* pRetryTimer;
     bool pRunning = false;
-    bool pPageNoted = false; // the note naming the web page for a window on this computer
+    bool pPageNoted = false; // the note for a window on this computer (and the page's address)
     // Said once per wait, not at every look.
     bool pToldWaiting = false;
     // The last error told while a refused board is retried: the same text again is news no

@@ -6,6 +6,8 @@
 #include "prefs/Settings.h"
 #include "prefs/StationName.h"
 #include "web/EventStream.h"
+#include "web/TokenForm.h"
+#include "web/WebAddresses.h"
 #include "web/WebApi.h"
 #include "web/WebQuery.h"
 #include "web/WebServer.h"
@@ -271,9 +273,10 @@ QStringList WebOutput::Addresses() const {
                        : bound.toString());
         return out;
     }
-    for (const QHostAddress& address : QNetworkInterface::allAddresses())
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
-            out << url(address.toString());
+    for (const QHostAddress& address : web::OrderedAddresses(web::LocalAddresses()))
+        out << url(address.protocol() == QAbstractSocket::IPv6Protocol
+                       ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                       : address.toString());
     out << url(QStringLiteral("localhost"));
     return out;
 }
@@ -358,11 +361,20 @@ void WebOutput::Handle(const QHttpServerRequest& request, QTcpSocket* socket) {
     const Asset* asset = FindAsset(path);
     const bool needsToken =
         !asset || path == QLatin1String("/") || path == QLatin1String("/index.html");
-    if (needsToken && !Authorised(request))
+    if (needsToken && !Authorised(request)) {
+        // A browser opening the page itself gets a form for the token, not an API answer.
+        if (path == QLatin1String("/") || path == QLatin1String("/index.html"))
+            return reply(401, "text/html; charset=utf-8", web::TokenFormPage(),
+                         {{"WWW-Authenticate", "Bearer realm=\"ventaro\""},
+                          {"Cache-Control", "no-store"},
+                          {"Content-Security-Policy",
+                           "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
+                           "frame-ancestors 'none'"}});
         return error(401,
                      QStringLiteral("A token is needed: add ?token=... or the header "
                                     "\"Authorization: Bearer ...\"."),
                      {{"WWW-Authenticate", "Bearer realm=\"ventaro\""}});
+    }
 
     if (asset) {
         QFile file(QString::fromLatin1(asset->resource));

@@ -8,8 +8,11 @@
 #include "web/ServicePage.h"
 #include "web/WebOutput.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QSerialPort>
+#include <QTcpServer>
 #include <QtTest>
 
 class TestWndOpenOnPhone : public QObject {
@@ -118,6 +121,80 @@ private slots:
         QCOMPARE(rig.desktop.calls, QStringList{"url:http://localhost:8470/"});
         for (const QString& message : rig.dialogs.messages)
             QVERIFY(!message.contains("in use by another program"));
+    }
+
+    // The note of the per-user service is in the window's runtime folder, that of the
+    // system-wide unit in its own: each is found, and the dialog names the command that stops
+    // the service found. Without a page, the window still says the service holds the board.
+    void boardHeldByServiceIn_data() {
+        QTest::addColumn<bool>("systemFolder");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("command");
+        const QString page = QStringLiteral("http://localhost:8470/");
+        QTest::newRow("user service, page served")
+            << false << "user" << page << "(systemctl --user stop ventaro)";
+        QTest::newRow("user service, no page")
+            << false << "user" << QString() << "(systemctl --user stop ventaro)";
+        QTest::newRow("system service, page served")
+            << true << "system" << page << "(sudo systemctl stop ventaro)";
+        QTest::newRow("system service, no page")
+            << true << "system" << QString() << "(sudo systemctl stop ventaro)";
+    }
+    void boardHeldByServiceIn() {
+        QFETCH(bool, systemFolder);
+        QFETCH(QString, unit);
+        QFETCH(QString, page);
+        QFETCH(QString, command);
+        MainWindowRig rig;
+        const QString runtime = rig.folders.Path(QStringLiteral("runtime"));
+        const QString system = rig.folders.Path(QStringLiteral("run-ventaro"));
+        QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(system));
+        ServicePage::SetFolders({runtime, system});
+        const auto restore = qScopeGuard([] { ServicePage::SetFolders({}); });
+        // Written as the service writes it in its own runtime folder.
+        QFile note(ServicePage::NotePath(rig.board.slavePath(), systemFolder ? system : runtime));
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' + page.toUtf8() +
+                   '\n' + unit.toUtf8() + '\n' + rig.board.slavePath().toUtf8() + '\n');
+        note.close();
+        QSerialPort holder;
+        holder.setPortName(rig.board.slavePath());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QVERIFY(rig.Start());
+        const QString held = QStringLiteral(
+            "The board is being read by the Ventaro service running on this computer.");
+        if (page.isEmpty()) {
+            QTRY_COMPARE(rig.dialogs.messages.size(), 1);
+            QVERIFY(rig.dialogs.messages.first().startsWith(held));
+            QVERIFY(rig.dialogs.messages.first().contains(command));
+            QVERIFY(rig.dialogs.asked.isEmpty());
+        } else {
+            QTRY_COMPARE(rig.dialogs.asked.size(), 1);
+            QVERIFY(rig.dialogs.asked.first().startsWith(held));
+            QVERIFY(rig.dialogs.asked.first().contains(page));
+            QVERIFY(rig.dialogs.asked.first().contains(command));
+            QVERIFY(rig.dialogs.messages.isEmpty());
+        }
+    }
+
+    // The web page cannot be served (its port is taken): the window's status line says so in
+    // normal mode, not only the debug log, and never in a box.
+    void webTroubleOnStatusLine() {
+        MainWindowRig rig;
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        const QString port = QString::number(taken.serverPort());
+        QVERIFY(rig.Start({{QStringLiteral("WebPort:"), port},
+                           {QStringLiteral("WebBind:"), QStringLiteral("127.0.0.1")}}));
+        QVERIFY(!rig.window->chkLog->isVisible());
+        auto* status = rig.window->findChild<QLabel*>(QStringLiteral("staOutputStatus"));
+        QVERIFY(status);
+        QTRY_VERIFY(status->isVisible());
+        QVERIFY(status->text().startsWith(
+            QStringLiteral("The web page is not served: port %1 is in use").arg(port)));
+        for (const QString& message : rig.dialogs.messages)
+            QVERIFY(!message.contains(QLatin1String("The web page")));
     }
 
     // No service note (or its process is gone): the plain reason, as before.

@@ -61,17 +61,26 @@ void wndMain::ShowStation() {
         if (text.contains(QLatin1String("in use by another program"))) {
             const QString port = myStation->PortName().isEmpty() ? settings::SerialPortStr.Text()
                                                                  : myStation->PortName();
-            const QString page = ServicePage::Find(port);
-            if (!page.isEmpty()) {
+            const ServicePage::Note note = ServicePage::FindNote(port);
+            const QString held = QStringLiteral(
+                "The board is being read by the Ventaro service running on this computer.");
+            const QString command = ServicePage::StopCommand(note.unit);
+            if (note.Found() && !note.address.isEmpty()) {
                 if (platform::dialogs().AskAction(
-                        QStringLiteral("The board is being read by the Ventaro service running "
-                                       "on this computer."),
+                        held,
                         QStringLiteral("Its live page shows the wind at %1. This window can read "
-                                       "the board only while the service is stopped "
-                                       "(systemctl --user stop ventaro).")
-                            .arg(page),
+                                       "the board only while the service is stopped (%2).")
+                            .arg(note.address, command),
                         QStringLiteral("Open the Page"), QStringLiteral("Close"), this))
-                    platform::OpenUrlOrSay(page, this);
+                    platform::OpenUrlOrSay(note.address, this);
+                return;
+            }
+            if (note.Found()) {
+                platform::dialogs().Message(
+                    held + QStringLiteral(" This window can read the board only while the "
+                                          "service is stopped (%1).")
+                               .arg(command),
+                    this);
                 return;
             }
         }
@@ -199,6 +208,13 @@ void wndMain::CreateControls() {
     staAlarmMessage->setPalette(alarm);
     staAlarmMessage->setVisible(false);
 
+    // The status line for the outputs' trouble, in the free corner beside "Data Logging:";
+    // hidden while there is none.
+    staOutputStatus = MakeLabel(w, QStringLiteral("staOutputStatus"), QString(),
+                                QRect(410, 189, 165, 70), Qt::AlignLeft, 11);
+    staOutputStatus->setWordWrap(true);
+    staOutputStatus->setVisible(false);
+
     chkLog = new QCheckBox(QStringLiteral("Log"), w);
     chkLog->setObjectName(QStringLiteral("chkLog"));
     chkLog->setGeometry(20, 265, 100, 20);
@@ -242,9 +258,27 @@ void wndMain::Station_OutputMessage(const StationMessage& message) {
     }
     // The other outputs' words show beside what they are about, never in a box: the wind
     // log's reason for a failed write on the logging buttons.
-    if (message.source == QLatin1String("wind log"))
+    if (message.source == QLatin1String("wind log")) {
         GroupBox1->setToolTip(message.kind == StationMessage::Kind::Recovery ? QString()
                                                                              : message.text);
+        return;
+    }
+    // The rest (the web page, MQTT, uploads, alerts) on the window's status line: the last
+    // trouble stays until its output says it is over.
+    if (message.kind == StationMessage::Kind::Error ||
+        message.kind == StationMessage::Kind::Warning) {
+        pStatusSource = message.source;
+        ShowOutputStatus(message.text);
+    } else if (message.kind == StationMessage::Kind::Recovery && message.source == pStatusSource) {
+        pStatusSource.clear();
+        ShowOutputStatus(QString());
+    }
+}
+
+void wndMain::ShowOutputStatus(const QString& text) {
+    staOutputStatus->setText(text);
+    staOutputStatus->setToolTip(text);
+    staOutputStatus->setVisible(!text.isEmpty());
 }
 
 void wndMain::Station_LoggingChanged(bool on) {

@@ -185,6 +185,7 @@ private:
     void Station_WatchdogTicked();
     // A sentence from one of the station's outputs, shown by its kind and source.
     void Station_OutputMessage(const StationMessage& message);
+    void ShowOutputStatus(const QString& text);
     // The station's logging state, shown on the logging buttons.
     void Station_LoggingChanged(bool on);
     // Shows a date-time in one of the three date-time labels, fitted to its width.
@@ -210,7 +211,9 @@ private:
     QWidget* pContent = nullptr;
     QPointer<HistoryWindow> myHistoryWindow;
     StationHealthTracker* myHealth = nullptr;
-    QString pHistoryMessage; // the history's last word, for a window opened later
+    QString pHistoryMessage;           // the history's last word, for a window opened later
+    QLabel* staOutputStatus = nullptr; // the outputs' last trouble (web, MQTT, uploads, ...)
+    QString pStatusSource;             // the output whose trouble it shows
     std::array<QLabel*, 3> pStaLabel{};
     // The reading label's font for readings (errors use a smaller one), its metrics, and the
     // font the last reading was fitted to.
