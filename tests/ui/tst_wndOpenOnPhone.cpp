@@ -193,6 +193,9 @@ private slots:
         QTRY_VERIFY(status->isVisible());
         QVERIFY(status->text().startsWith(
             QStringLiteral("The web page is not served: port %1 is in use").arg(port)));
+        // The corner shows what is wrong; the tooltip keeps what to do about it.
+        QVERIFY(status->toolTip().startsWith(status->text()));
+        QVERIFY(status->toolTip().contains(QLatin1String("\"WebPort:\"")));
         for (const QString& message : rig.dialogs.messages)
             QVERIFY(!message.contains(QLatin1String("The web page")));
     }

@@ -212,6 +212,7 @@ void wndMain::CreateControls() {
     // hidden while there is none.
     staOutputStatus = MakeLabel(w, QStringLiteral("staOutputStatus"), QString(),
                                 QRect(410, 189, 165, 70), Qt::AlignLeft, 11);
+    staOutputStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     staOutputStatus->setWordWrap(true);
     staOutputStatus->setVisible(false);
 
@@ -276,7 +277,10 @@ void wndMain::Station_OutputMessage(const StationMessage& message) {
 }
 
 void wndMain::ShowOutputStatus(const QString& text) {
-    staOutputStatus->setText(text);
+    // The corner holds about three lines: the first sentence says what is wrong, the tooltip
+    // carries the whole message with what to do about it.
+    const qsizetype end = text.indexOf(QLatin1String(". "));
+    staOutputStatus->setText(end < 0 ? text : text.left(end + 1));
     staOutputStatus->setToolTip(text);
     staOutputStatus->setVisible(!text.isEmpty());
 }
