@@ -26,6 +26,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -556,14 +557,20 @@ void WebOutput::AlarmChanged(bool) {
     ScheduleEvent();
 }
 
+int WebOutput::EventInterval(int clients) {
+    const qint64 shared = qint64(std::max(clients, 0)) * 1000 / MaxSendsPerSecond;
+    return int(std::max<qint64>(EventIntervalMs, shared));
+}
+
 void WebOutput::ScheduleEvent() {
     if (!pStream || pStream->Clients() == 0 || pEventTimer.isActive())
         return;
-    const qint64 since = pSinceEvent.isValid() ? pSinceEvent.elapsed() : EventIntervalMs;
-    if (since >= EventIntervalMs)
+    const qint64 interval = EventInterval(pStream->Clients());
+    const qint64 since = pSinceEvent.isValid() ? pSinceEvent.elapsed() : interval;
+    if (since >= interval)
         SendEvent();
     else
-        pEventTimer.start(int(EventIntervalMs - since));
+        pEventTimer.start(int(interval - since));
 }
 
 void WebOutput::SendEvent() {

@@ -30,6 +30,12 @@ public:
     // second is as live as a wind display needs, and each event is one send per client, so the
     // rate is what a hundred phones cost the station.
     static constexpr int EventIntervalMs = 200;
+    // And at most this many event sends a second across all clients: past 50 watchers each gets
+    // the newest reading a little less often, so a crowd of phones cannot take the station's
+    // time from the board (100 clients: every 400 ms).
+    static constexpr int MaxSendsPerSecond = 250;
+    // The time between two events with `clients` watching.
+    static int EventInterval(int clients);
     // A reconnecting stream is replayed the seconds it missed, up to MaxReplaySeconds, from the
     // history file, and the newest ones the recorder has not handed over yet from the last
     // RecentSeconds the station keeps in memory.
@@ -96,7 +102,7 @@ private:
     quint64 pRequests = 0;
     quint64 pRefused = 0;
 
-    // The live events: at most one per EventIntervalMs.
+    // The live events: at most one per EventInterval().
     QTimer pEventTimer;
     QElapsedTimer pSinceEvent;
     qint64 pLastEventMs = 0; // the id of the last event: the reading's time in ms

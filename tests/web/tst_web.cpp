@@ -455,6 +455,24 @@ private slots:
         QCOMPARE(rig.Web()->Health().ok, true);
     }
 
+    // Each client gets at most five events a second, and all of them together at most
+    // MaxSendsPerSecond: a crowd slows every client's events down rather than the station.
+    void eventIntervalSharesABudget_data() {
+        QTest::addColumn<int>("clients");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("none") << 0 << 200;
+        QTest::newRow("one") << 1 << 200;
+        QTest::newRow("fifty") << 50 << 200;
+        QTest::newRow("the default limit") << 64 << 256;
+        QTest::newRow("a hundred") << 100 << 400;
+        QTest::newRow("a thousand") << 1000 << 4000;
+    }
+    void eventIntervalSharesABudget() {
+        QFETCH(int, clients);
+        QFETCH(int, intervalMs);
+        QCOMPARE(WebOutput::EventInterval(clients), intervalMs);
+    }
+
     // A browser may open the stream on a connection that has just carried another answer.
     void streamOnAReusedConnection() {
         WebRig rig;
