@@ -9,6 +9,7 @@
 #include "FixedSerialPorts.h"
 #include "InstrumentLines.h"
 #include "ProcessFigures.h"
+#include "PtyBoard.h"
 #include "TempFolders.h"
 
 #include "platform/Platform.h"
@@ -35,11 +36,8 @@
 
 #include <csignal>
 #include <ctime>
-#include <fcntl.h>
 #include <functional>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace bench {
@@ -48,21 +46,7 @@ namespace bench {
 // by the monotonic clock, so the pace does not depend on this process's event loop.
 class PacedBoard {
 public:
-    PacedBoard() {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-            master = slave = -1;
-            return;
-        }
-        path = QString::fromLocal8Bit(name);
-        termios tio{};
-        if (::tcgetattr(slave, &tio) == 0) {
-            ::cfmakeraw(&tio);
-            ::tcsetattr(slave, TCSANOW, &tio);
-        }
-        ::fcntl(master, F_SETFD, FD_CLOEXEC);
-        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    }
+    PacedBoard() { OpenRawPty(master, slave, path); }
     ~PacedBoard() {
         if (child > 0) {
             ::kill(child, SIGKILL);

@@ -10,13 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-PtyBoard::PtyBoard(QObject* parent) : QObject(parent) {
+bool OpenRawPty(int& master, int& slave, QString& slavePath) {
     char name[256] = {};
     if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
         master = slave = -1;
-        return;
+        return false;
     }
-    path = QString::fromLocal8Bit(name);
+    slavePath = QString::fromLocal8Bit(name);
     // Raw from the start: bytes written before the host configures the port must not be
     // echoed back or have their CR/LF translated by the default line discipline.
     termios tio{};
@@ -24,11 +24,17 @@ PtyBoard::PtyBoard(QObject* parent) : QObject(parent) {
         ::cfmakeraw(&tio);
         ::tcsetattr(slave, TCSANOW, &tio);
     }
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    // Not inherited by programs the test starts (a broker, a subscriber): a child holding the
-    // master would keep the terminal up after closeMaster(), and the unplug would not show.
+    // Not inherited by programs a test starts (a broker, a subscriber): a child holding the
+    // master would keep the terminal up after it is closed, and an unplug would not show.
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    return true;
+}
+
+PtyBoard::PtyBoard(QObject* parent) : QObject(parent) {
+    if (!OpenRawPty(master, slave, path))
+        return;
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     // The slave descriptor stays open for the board's lifetime, so the terminal keeps its raw
     // settings and the master never reports a hang-up while no host has the port open.
     writable = new QSocketNotifier(master, QSocketNotifier::Write, this);

@@ -6,6 +6,10 @@
 
 class QSocketNotifier;
 
+// Opens a pseudo-terminal in raw mode, both ends close-on-exec; `slavePath` is the port a host
+// opens. False, with both descriptors -1, when there is none.
+bool OpenRawPty(int& master, int& slave, QString& slavePath);
+
 // A simulated interface board on a pseudo-terminal: the host opens slavePath() as its serial
 // port; the test writes the board's bytes to the master side and reads back what the host
 // sent. The terminal is raw (no echo, no CR/LF translation) and the master never blocks, so
