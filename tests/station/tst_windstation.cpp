@@ -140,7 +140,7 @@ private slots:
     void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
     void boardPluggedInAfterAFailedStart();
-    void noLogLineWhileLost();
+    void readingsBeforeALossAreLogged();
     void firmwareBanner();
     void timeOut_data();
     void timeOut();
@@ -266,7 +266,7 @@ void tst_WindStation::boardPluggedInAfterAFailedStart() {
     QCOMPARE(rig.station.State(), WindStation::Connection::Live);
 }
 
-void tst_WindStation::noLogLineWhileLost() {
+void tst_WindStation::readingsBeforeALossAreLogged() {
     StationRig rig;
     rig.station.Init(0);
     rig.SelectLogging(true);
@@ -274,9 +274,13 @@ void tst_WindStation::noLogLineWhileLost() {
     QVERIFY(rig.WaitForReadings(1));
     rig.Unplug();
     QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
+    // The interval measured wind before the board went: its line is written at the tick.
+    rig.station.Timer1_Action();
+    QVERIFY(ReadAll(rig.LogPath()).endsWith(",10.0,10.0,10.0,10.0,N,0\n"));
+    // An interval without a reading leaves a gap rather than a line of calm wind; logging
+    // stays on.
     const QByteArray before = ReadAll(rig.LogPath());
     rig.station.Timer1_Action();
-    // A gap in the log rather than a line of calm wind; logging stays on.
     QCOMPARE(ReadAll(rig.LogPath()), before);
     QVERIFY(rig.station.LogTicking());
 
