@@ -168,12 +168,15 @@ void WindStation::Timer2_Action() {
         Timer2->stop();
         // The port stays open, so a reading may arrive while the message is up; it is not
         // then covered by the failure text.
+        const QPointer<WeatherData> attempt = myWeatherData;
         Tell(QStringLiteral("Connection timed out.") + NewLine +
                  QStringLiteral("Please check your Preferences."),
              Severity::Error);
-        // Decided by the state after the message: a reading that came meanwhile is not
-        // covered by the failure text, and a board pulled out meanwhile is lost.
-        if (pState == Connection::Connecting || pState == Connection::FirmwareError)
+        // Only the attempt that timed out is labelled: a reading that came meanwhile is not
+        // covered by the failure text, a board pulled out meanwhile is lost, and one plugged
+        // in again (or set up anew) meanwhile is a new attempt with its own watchdog.
+        if (myWeatherData == attempt &&
+            (pState == Connection::Connecting || pState == Connection::FirmwareError))
             SetState(Connection::TimedOut, QStringLiteral("Failed to Connect!"));
     }
 }

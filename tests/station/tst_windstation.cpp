@@ -144,6 +144,7 @@ private slots:
     void firmwareBanner();
     void timeOut_data();
     void timeOut();
+    void unplugWhileTimedOutMessageIsUp_data();
     void unplugWhileTimedOutMessageIsUp();
     void silentBoardSaysNoDataAndRecovers();
     void boardLookedForFromTheMessage_data();
@@ -346,21 +347,47 @@ void tst_WindStation::timeOut() {
     QVERIFY(rig.station.myWeatherData->isOpen());
 }
 
+void tst_WindStation::unplugWhileTimedOutMessageIsUp_data() {
+    QTest::addColumn<bool>("replug");
+    QTest::newRow("pulled out while the box is up: lost") << false;
+    QTest::newRow("pulled out and plugged in again while the box is up: a new attempt") << true;
+}
+
 void tst_WindStation::unplugWhileTimedOutMessageIsUp() {
+    QFETCH(bool, replug);
     StationRig rig;
     settings::AutoLogStart.Set(true);
     rig.station.Init(0);
     QVERIFY(rig.station.LogTicking());
-    // The board is pulled out while the time-out message is up (its box runs an event loop).
-    QObject::connect(&rig.station, &WindStation::messageForUser, [&rig] {
+    // The board is pulled out while the time-out message is up (its box runs an event loop),
+    // and may come back before the box is answered.
+    bool reconnected = false;
+    QObject::connect(&rig.station, &WindStation::messageForUser, [&rig, &reconnected, replug] {
         rig.Unplug();
         QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
+        if (!replug)
+            return;
+        rig.PlugIn();
+        reconnected = QTest::qWaitFor(
+            [&rig] { return rig.station.State() == WindStation::Connection::Connecting; },
+            3 * WindStation::ReconnectPollMs);
     });
     rig.Ticks(11);
-    // What counts is the state after the message: the board is gone, not timed out.
+    QVERIFY(!rig.events.contains(QStringLiteral("label: Failed to Connect!")));
+    if (replug) {
+        // The attempt that timed out is over; the new one is watched on its own.
+        QVERIFY(reconnected);
+        QCOMPARE(rig.station.State(), WindStation::Connection::Connecting);
+        QCOMPARE(rig.events.last(), QStringLiteral("label: Connecting"));
+        QVERIFY(rig.station.Timer2->isActive());
+        rig.board->write(Line(250, 50));
+        QVERIFY(rig.WaitForReadings(1));
+        QCOMPARE(rig.station.State(), WindStation::Connection::Live);
+        return;
+    }
+    // What counts is whether the attempt is still the same: the board is gone, not timed out.
     QCOMPARE(rig.station.State(), WindStation::Connection::Lost);
     QCOMPARE(rig.events.last(), QStringLiteral("label: Connection Lost"));
-    QVERIFY(!rig.events.contains(QStringLiteral("label: Failed to Connect!")));
     // And it is looked for, to come back as after any unplug.
     rig.PlugIn();
     QTRY_COMPARE_WITH_TIMEOUT(rig.station.State(), WindStation::Connection::Connecting,
