@@ -31,6 +31,9 @@
 #include <memory>
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,6 +230,8 @@ void tst_WindStation::portThatCannotBeOpened_data() {
         << "permission"
         << "You have no permission to use the port: join the \"dialout\" group (sudo usermod "
            "-aG dialout $USER), then log in again.";
+    // A device that is no serial port: only what the system said about it, no guess.
+    QTest::newRow("not a serial port") << "not a port" << QString::fromLocal8Bit(strerror(ENOTTY));
 }
 
 void tst_WindStation::portThatCannotBeOpened() {
@@ -235,6 +240,9 @@ void tst_WindStation::portThatCannotBeOpened() {
     StationRig rig;
     if (why == QLatin1String("gone")) {
         rig.Unplug();
+    } else if (why == QLatin1String("not a port")) {
+        QVERIFY(QFile::remove(rig.link));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), rig.link));
     } else {
         if (::geteuid() == 0)
             QSKIP("root may open any device");

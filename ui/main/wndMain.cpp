@@ -58,7 +58,7 @@ void wndMain::ShowStation() {
     WindStation* station = myStation;
     connect(station, &WindStation::messageForUser, this, [this](const QString& text) {
         // The board held by the service on this computer: its page shows the wind instead.
-        if (text.contains(QLatin1String("in use by another program"))) {
+        if (text.startsWith(QLatin1String("Connection Failed: Serial Port could not be opened."))) {
             const QString port = myStation->PortName().isEmpty() ? settings::SerialPortStr.Text()
                                                                  : myStation->PortName();
             const ServicePage::Note note = ServicePage::FindNote(port);
