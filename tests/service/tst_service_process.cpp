@@ -157,6 +157,7 @@ private slots:
     void setupWithTooFewAnswersWritesNothing();
     void setupGivesTheWindowItsPlace_data();
     void setupGivesTheWindowItsPlace();
+    void spacesInsteadOfTheTabAreNamed_data();
     void spacesInsteadOfTheTabAreNamed();
     void stopsInOrder_data();
     void stopsInOrder();
@@ -425,14 +426,26 @@ void TestServiceProcess::setupGivesTheWindowItsPlace() {
         QVERIFY2(lines.contains(expected), expected.constData());
 }
 
+void TestServiceProcess::spacesInsteadOfTheTabAreNamed_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("spaces instead of the tab")
+        << QByteArray("Units: KPH")
+        << QByteArray("has a line with spaces where the tab between key and value belongs: "
+                      "\"Units: KPH\"");
+    QTest::newRow("a space before the tab")
+        << QByteArray("Units: \tKPH")
+        << QByteArray("has a line with a space around its key before the tab: \"Units: \"");
+}
+
 void TestServiceProcess::spacesInsteadOfTheTabAreNamed() {
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, said);
     Profile profile;
     QVERIFY(profile.Make());
     PtyBoard board;
     QVERIFY(profile.Plug(board));
-    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\nUnits: KPH\n"));
-    const QByteArray said = "has a line with spaces where the tab between key and value "
-                            "belongs: \"Units: KPH\"";
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\n" + line + "\n"));
 
     ServiceRun check;
     check.Start(profile, {QStringLiteral("--check")});
