@@ -69,6 +69,7 @@ struct StationRig {
         QFile::link(board->slavePath(), link);
         PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
         SettingsCatalogue::InstallDefaults(folders.Documents());
+        settings::WebEnabled.Set(false); // no web page in these tests
         settings::SerialPortStr.Set(link);
         QObject::connect(&station, &WindStation::messageForUser, [this](const QString& text) {
             events << QStringLiteral("message: ") + text;
