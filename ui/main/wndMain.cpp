@@ -93,6 +93,9 @@ void wndMain::ShowStation() {
         if (!latched)
             staAlarmMessage->setVisible(false);
     });
+    // A reset asked for elsewhere (the tray, the web API, Home Assistant) empties the read-outs
+    // as the button does.
+    connect(station, &WindStation::resetRequested, this, &wndMain::ClearDisplays);
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
     myTray = new AlertsTray(station, this, this);
     connect(myTray, &AlertsTray::quitRequested, this, [this] {

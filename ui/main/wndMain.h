@@ -71,6 +71,8 @@ public:
     // cannot hide QWidget::update(), the repaint request.)
     void ShowReading(const StationReading& reading);
     void pshResetDisplays_Action(); // Described name.
+    // Empties the seven reading labels and hides "Alarm On!", as a reset of the displays does.
+    void ClearDisplays();
 
     // --- Layout, geometry and debug log (wndMainLayout.cpp)
     void Layout();                            // Described name.
