@@ -32,7 +32,7 @@ private slots:
     void readingFitsItsLabel_data();
     void readingFitsItsLabel();
     void readingTakesItsFontBackAfterAnError();
-    void savingClearsAnAlarmTheNewSensorHasNot();
+    void savingKeepsTheAlarmUntilReset();
     void resetFromElsewhereEmptiesTheDisplays_data();
     void resetFromElsewhereEmptiesTheDisplays();
 };
@@ -96,13 +96,18 @@ void TestWndMainReadings::readingTakesItsFontBackAfterAnError() {
     QCOMPARE(rig.window->staWindSpeed->font(), readingFont);
 }
 
-void TestWndMainReadings::savingClearsAnAlarmTheNewSensorHasNot() {
+void TestWndMainReadings::savingKeepsTheAlarmUntilReset() {
     MainWindowRig rig;
     QVERIFY(rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}}));
     QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
     QVERIFY(rig.window->staAlarmMessage->isVisible());
-    // Saving the preferences builds new sensors, whose alarm is not latched.
+    // Saving the preferences builds new sensors, whose alarm is not latched; the label the
+    // user has not yet reset stays, also through the readings that follow.
     rig.window->Init();
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    QVERIFY(rig.Feed(MainWindowRig::Line(500, 50), QStringLiteral("5.0  MPH  N")));
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    QTest::mouseClick(rig.window->pshResetDisplays, Qt::LeftButton);
     QVERIFY(!rig.window->staAlarmMessage->isVisible());
 }
 

@@ -89,12 +89,9 @@ void wndMain::ShowStation() {
     connect(station, &WindStation::connectionChanged, this, &wndMain::Station_ConnectionChanged);
     connect(station, &WindStation::watchdogTicked, this, &wndMain::Station_WatchdogTicked);
     connect(station, &WindStation::readingTaken, this, &wndMain::ShowReading);
-    connect(station, &WindStation::alarmChanged, this, [this](bool latched) {
-        if (!latched)
-            staAlarmMessage->setVisible(false);
-    });
-    // A reset asked for elsewhere (the tray, the web API, Home Assistant) empties the read-outs
-    // as the button does.
+    // "Alarm On!" stays until the displays are reset: a new set-up of the station (saved
+    // preferences) starts its alarm afresh but leaves the label. A reset asked for elsewhere
+    // (the tray, the web API, Home Assistant) empties the read-outs as the button does.
     connect(station, &WindStation::resetRequested, this, &wndMain::ClearDisplays);
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
     myTray = new AlertsTray(station, this, this);
