@@ -95,10 +95,7 @@ void wndMain::ShowStation() {
     connect(station, &WindStation::resetRequested, this, &wndMain::ClearDisplays);
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
     myTray = new AlertsTray(station, this, this);
-    connect(myTray, &AlertsTray::quitRequested, this, [this] {
-        pQuitting = true;
-        close();
-    });
+    connect(myTray, &AlertsTray::quitRequested, this, &wndMain::Quit);
     myHealth = new StationHealthTracker(station, this);
     connect(station, &WindStation::outputMessage, this, &wndMain::Station_OutputMessage);
     // The station keeps the logging state. A request selects a logging button, whose action
@@ -109,7 +106,7 @@ void wndMain::ShowStation() {
     connect(station, &WindStation::loggingChanged, this, &wndMain::Station_LoggingChanged);
     // A board of the wrong kind is found inside a delivery; the window closes once that
     // delivery has returned.
-    connect(station, &WindStation::quitRequested, this, &wndMain::close, Qt::QueuedConnection);
+    connect(station, &WindStation::quitRequested, this, &wndMain::Quit, Qt::QueuedConnection);
 }
 
 void wndMain::CreateControls() {
