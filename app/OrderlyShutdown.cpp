@@ -32,8 +32,11 @@ void OrderlyShutdown::CloseDialogs() {
 void OrderlyShutdown::Finish() {
     // A handler that resumed after its dialog closed may have opened another window meanwhile.
     CloseDialogs();
-    // A main window that was never shown has nothing to store: the application just quits.
-    if (pWindow && pWindow->isVisible())
+    // A main window that was never opened has nothing to store: the application just quits.
+    // One that was, shown or kept in the tray, runs its close sequence.
+    if (pWindow && pQuit)
+        pQuit();
+    else if (pWindow && pWindow->isVisible())
         pWindow->close();
     QCoreApplication::quit();
 }

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 // Ends the application the way closing its main window does, also when asked from outside (a
 // signal) while a modal dialog is up. Installed as the program's dialogs, it passes every
 // dialog on to the desktop's until the shutdown begins; from then on it shows none (message
@@ -17,7 +20,12 @@ class OrderlyShutdown : public QObject, public platform::Dialogs {
 public:
     explicit OrderlyShutdown(platform::Dialogs* desktopDialogs, QObject* parent = nullptr);
 
-    void SetMainWindow(QWidget* window) { pWindow = window; }
+    // `quit`, when given, runs the main window's close sequence also when the window is
+    // hidden (kept in the tray); without it a shown window is closed.
+    void SetMainWindow(QWidget* window, std::function<void()> quit = {}) {
+        pWindow = window;
+        pQuit = std::move(quit);
+    }
     bool Begun() const { return pBegun; }
     // Starts the shutdown; later calls do nothing.
     void Begin();
@@ -35,5 +43,6 @@ private:
 
     platform::Dialogs* pDialogs;
     QPointer<QWidget> pWindow;
+    std::function<void()> pQuit;
     bool pBegun = false;
 };

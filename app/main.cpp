@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     // The menu bar, then the main window with its controls, not yet open.
     MenuBar1::Shared();
     wndMain window;
-    shutdown.SetMainWindow(&window);
+    shutdown.SetMainWindow(&window, [&window] { window.Quit(); });
 
     // Once the event loop runs: the application's start-up, then the window opens.
     QTimer::singleShot(0, &window, [&] {

@@ -113,6 +113,7 @@ void BM_StationAcceptedLine(benchmark::State& state) {
     platform::ScopedSerialPorts scopedPorts(&ports);
     PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
     SettingsCatalogue::InstallDefaults(QStringLiteral("/nonexistent"));
+    settings::WebEnabled.Set(false); // the station alone, without its page
     settings::AveMethod.Set(QStringLiteral("3"));
     const QList<QByteArray> batches = MakeBatches(4096);
     WindStation station;

@@ -190,13 +190,10 @@ void WindLogOutput::Timer1_Action() {
     const std::shared_ptr<WindSpeedSensor> log = myLogSpeedSensor;
     if (!log)
         return;
-    // While the board is gone there is nothing to log, and an interval without a reading
-    // (connecting, timed out, wrong firmware, a board gone quiet) measured no wind: no line
-    // (a "0.0" would read as calm) and no summary; the log shows the gap.
-    if (Station().State() == StationState::Connection::Lost) {
-        log->Reset();
-        return;
-    }
+    // An interval that had readings gets its line and summary whatever the connection is now
+    // (a board lost before the tick still measured them). Only an interval without a reading
+    // (connecting, timed out, wrong firmware, a board gone quiet or away) measured no wind: no
+    // line (a "0.0" would read as calm) and no summary; the log shows the gap.
     if (log->MeasurementCount() == 0)
         return;
     const QString logString = log->GetLogString();

@@ -31,11 +31,14 @@ struct Store {
     QHash<QString, std::size_t> index;
     // Lines of the last file read that hold no tab (their whole text became a key).
     QStringList untabbed;
+    // Keys of the last file read with blanks around them (before their tab).
+    QStringList blankKeys;
 
     void clear() {
         Prefs.clear();
         index.clear();
         untabbed.clear();
+        blankKeys.clear();
     }
 };
 
@@ -131,11 +134,18 @@ void ParseLine(const QString& line) {
     }
     const qsizetype secondTab = line.indexOf(QLatin1Char('\t'), firstTab + 1);
     const qsizetype valueLength = secondTab < 0 ? -1 : secondTab - firstTab - 1;
-    SetPrefsItem(line.left(firstTab), DecodeString(line.mid(firstTab + 1, valueLength)));
+    const QString key = line.left(firstTab);
+    if (!key.trimmed().isEmpty() && key.trimmed() != key)
+        store().blankKeys << key;
+    SetPrefsItem(key, DecodeString(line.mid(firstTab + 1, valueLength)));
 }
 
 QStringList LinesWithoutTab() {
     return store().untabbed;
+}
+
+QStringList KeysWithBlanks() {
+    return store().blankKeys;
 }
 
 bool SavePrefs() {

@@ -18,11 +18,16 @@ void Init(const QString& fileName, qint32 version); // Described name.
 // so a wrong or damaged file cannot take unbounded memory.
 void LoadPrefs();
 // Splits "key<TAB>value[<TAB>ignored]", decodes the value, stores it as text. A line with no
-// tab becomes a key with an empty value, as it always has; it is also noted for LinesWithoutTab.
+// tab becomes a key with an empty value, as it always has; it is also noted for LinesWithoutTab,
+// and a key with blanks around it for KeysWithBlanks.
 void ParseLine(const QString& line);
 // The non-blank lines read since Init that held no tab (e.g. "Units: KPH", written by hand with
 // spaces), in file order, so a front end can say why they were not taken.
 QStringList LinesWithoutTab();
+// The keys read since Init that begin or end with blanks before their tab (e.g. "Units: " from
+// "Units: <TAB>KPH", written by hand), in file order: stored as they are, under a key nothing
+// reads, so a front end can say why they were not taken.
+QStringList KeysWithBlanks();
 // Writes the whole map, replacing the file atomically, readable and writable by its owner only
 // (mode 0600: it may hold a password). Returns false (and leaves the old file
 // and the map untouched) when the folder or file cannot be written.

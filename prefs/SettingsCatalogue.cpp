@@ -57,8 +57,12 @@ void InstallDefaults(const QString& documentsFolder) {
         PrefsModule::detail::SetPrefsItem(entry.key, entry.value);
 }
 
-void InstallMqttDefaults() {
-    const std::pair<settings::Key, QVariant> table[] = {
+namespace {
+
+using DefaultTable = std::vector<std::pair<settings::Key, QVariant>>;
+
+const DefaultTable& MqttDefaults() {
+    static const DefaultTable table = {
         {settings::MqttEnabled, false},
         {settings::MqttHost, QString()},
         {settings::MqttPort, qint32(1883)},
@@ -78,13 +82,19 @@ void InstallMqttDefaults() {
         {settings::WebCertFile, QString()},
         {settings::WebKeyFile, QString()},
         {settings::WebMaxClients, qint32(64)},
+        // After every older key: the station's name for people (shared by everything that
+        // names the station) and Home Assistant's discovery prefix.
+        {settings::StationName, QString()},
+        {settings::MqttDiscoveryPrefix, QStringLiteral("homeassistant")},
     };
-    for (const auto& [key, value] : table)
+    return table;
+}
+
+} // namespace
+
+void InstallMqttDefaults() {
+    for (const auto& [key, value] : MqttDefaults())
         key.Set(value);
-    // After every older key: the station's name for people (shared by everything that names
-    // the station) and Home Assistant's discovery prefix.
-    settings::StationName.Set(QString());
-    settings::MqttDiscoveryPrefix.Set(QStringLiteral("homeassistant"));
 }
 
 void EnsureStationId() {
@@ -104,9 +114,11 @@ void EnsureStationId() {
     settings::StationID.Set(id.left(12).toLower());
 }
 
+namespace {
+
 // Network uploads: each network off, at its documented address and interval.
-void InstallUploadDefaults() {
-    const std::pair<settings::Key, QVariant> table[] = {
+const DefaultTable& UploadDefaults() {
+    static const DefaultTable table = {
         {settings::WindyEnabled, false},
         {settings::WindyStation, QString()},
         {settings::WindyPassword, QString()},
@@ -144,14 +156,20 @@ void InstallUploadDefaults() {
         {settings::StationLongitude, QString()},
         {settings::StationHeight, QString()},
     };
-    for (const auto& [key, value] : table)
+    return table;
+}
+
+} // namespace
+
+void InstallUploadDefaults() {
+    for (const auto& [key, value] : UploadDefaults())
         key.Set(value);
 }
 
 namespace {
 
-const std::vector<std::pair<settings::Key, QVariant>>& AlertsDefaults() {
-    static const std::vector<std::pair<settings::Key, QVariant>> table = {
+const DefaultTable& AlertsDefaults() {
+    static const DefaultTable table = {
         {settings::AlertsEnabled, false},
         {settings::AlertRules, QString()},
         {settings::AlertQuietFrom, QString()},
@@ -193,6 +211,14 @@ QVariant AlertsValue(const settings::Key& key) {
         if (known.Name() == key.Name())
             return value;
     return QVariant();
+}
+
+std::optional<QVariant> UnwrittenDefault(const QString& key) {
+    for (const DefaultTable* table : {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults()})
+        for (const auto& [known, value] : *table)
+            if (known.Name() == key)
+                return value;
+    return std::nullopt;
 }
 
 // Keys that have no default: the windows write them as they close or change (absent until then).

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // The catalogue of settings: every key with its default, installed in one order.
 namespace SettingsCatalogue {
 
@@ -13,19 +15,25 @@ namespace SettingsCatalogue {
 // default is "WindData.csv" in `documentsFolder`.
 void InstallDefaults(const QString& documentsFolder);
 
-// Registers the home automation (MQTT) defaults, which come after every other key: MQTT off,
-// port 1883, a 5-second interval, discovery on, an empty "StationID:", an empty "StationName:"
-// and the discovery prefix "homeassistant"; then the keys that came after them (the web server:
-// on, port 8470 on every interface, no token, up to 64 live clients).
+// The settings that came after the described ones (home automation, the web server, network
+// uploads, alerts) have defaults that are not written until the user saves them, so a file
+// made before them keeps its bytes: start-up does not install them, and the typed readers of
+// settings.h take the default of a key the store does not hold (UnwrittenDefault).
+
+// The home automation (MQTT) defaults: MQTT off, port 1883, a 5-second interval, discovery on,
+// an empty "StationID:"; the web server: on, port 8470 on every interface, no token, up to 64
+// live clients; then an empty "StationName:" and the discovery prefix "homeassistant".
+// InstallMqttDefaults registers them all in the store (tests and tools that want them there).
 void InstallMqttDefaults();
 
 // Makes the station id when "StationID:" is empty (after LoadPrefs): twelve lower-case hex
 // digits, from a hash of the machine id and the preferences file's path (random when the
-// system has no machine id); the next save keeps it.
+// system has no machine id). Unlike the other new keys it goes into the store when made, so
+// the next save keeps it and Home Assistant keeps one device.
 void EnsureStationId();
 
-// Registers the network upload defaults, after the home automation ones: every network off, its
-// documented address and interval, and empty station details.
+// The network upload defaults: every network off, its documented address and interval, and
+// empty station details. InstallUploadDefaults registers them all in the store.
 void InstallUploadDefaults();
 // The alerts' settings have defaults that are not written until the user saves alerts
 // settings, so a file made before them keeps its bytes: alerts off, no rules, no quiet hours,
@@ -35,6 +43,9 @@ void InstallUploadDefaults();
 // AlertsValue reads a key, or its default when the store has none.
 void InstallAlertsDefaults();
 QVariant AlertsValue(const settings::Key& key);
+// The default of a key that start-up does not write (MQTT, web, uploads, alerts); none for
+// any other key.
+std::optional<QVariant> UnwrittenDefault(const QString& key);
 // The keys with no default: the windows write them (the main window's place when it closes, the
 // History window's place and range); they are absent from a store until then.
 QList<settings::Key> KeysWithoutDefault();

@@ -94,6 +94,11 @@ QStringList ServicePrefs::Warnings() const {
                                     : QStringLiteral("no tab between key and value"),
                              line);
     }
+    for (const QString& key : PrefsModule::KeysWithBlanks())
+        warnings << QStringLiteral("The preferences file \"%1\" has a line with a space around "
+                                   "its key before the tab: \"%2\". Each line is a key, one "
+                                   "tab, then the value; this line is ignored.")
+                        .arg(pPath, key);
     return warnings;
 }
 

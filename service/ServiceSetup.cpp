@@ -216,6 +216,19 @@ void AskMqtt(Questions& ask) {
         ask.Secret(QStringLiteral("  Password"), settings::MqttPassword.Text()));
 }
 
+// The main window's place and its normal size, for a file that has none yet.
+void StoreWindowPlace() {
+    const std::pair<settings::NumberKey, qint32> place[] = {
+        {settings::WindowTop, 100},
+        {settings::WindowLeft, 100},
+        {settings::WindowWidth, 585},
+        {settings::WindowHeight, 265},
+    };
+    for (const auto& [key, value] : place)
+        if (!key.Stored())
+            key.Set(value);
+}
+
 } // namespace
 
 namespace ServiceSetup {
@@ -247,6 +260,10 @@ int Run(const QString& path, QTextStream& in, QTextStream& out) {
         out << "\nThe input ended before every answer was given; nothing was written.\n";
         return ExitCodes::Usage;
     }
+
+    // The window opens on the same file later: without its place and size it would say
+    // "Prefs Item not found!" for each at its first start. A file that has them keeps them.
+    StoreWindowPlace();
 
     // Every key of the store (defaults included) goes to the file, readable by its owner only.
     if (!PrefsModule::SavePrefs()) {

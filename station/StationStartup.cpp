@@ -14,9 +14,9 @@ namespace StationStartup {
 void LoadPreferences(const QString& fileName) {
     PrefsModule::RunUnitTests();
     PrefsModule::Init(fileName, PrefsFileVersion);
+    // The described defaults only: the later keys are read with their defaults and written
+    // once the user saves them, so a file from before them does not grow by itself.
     SettingsCatalogue::InstallDefaults(platform::folders().Documents());
-    SettingsCatalogue::InstallMqttDefaults();
-    SettingsCatalogue::InstallUploadDefaults();
     PrefsModule::LoadPrefs();
     SettingsCatalogue::EnsureStationId();
 }

@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace {
@@ -30,17 +32,26 @@ QString DevicePath(const QString& portName) {
     return QDir::isAbsolutePath(portName) ? portName : QStringLiteral("/dev/") + portName;
 }
 
-// Why a port could not be opened, in words the user can act on.
-QString OpenFailureReason(const QString& portName) {
+// Why a port could not be opened, from what the system reported and nothing more: the device
+// is not there, the user may not open it, another program holds the port's lock, or else the
+// port's own error text. Empty when the system gave no reason.
+QString OpenFailureReason(const QString& portName, const QSerialPort* port) {
     const QString path = DevicePath(portName);
     if (portName.isEmpty() || !QFileInfo::exists(path))
         return QStringLiteral("The port is gone: the board is unplugged or its device no "
                               "longer exists.");
-    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+    if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES)
         return QStringLiteral("You have no permission to use the port: join the \"dialout\" "
                               "group (sudo usermod -aG dialout $USER), then log in again.");
-    return QStringLiteral("The port is in use by another program: close that program, or "
-                          "choose another port.");
+    if (!port || port->error() == QSerialPort::NoError)
+        return QString();
+    // Qt's words when the port's lock file is held by another live process.
+    const QString said = port->errorString();
+    if (port->error() == QSerialPort::PermissionError &&
+        said.contains(QLatin1String("locking the device")))
+        return QStringLiteral("The port is in use by another program: close that program, or "
+                              "choose another port.");
+    return said;
 }
 
 } // namespace
@@ -112,8 +123,9 @@ void WindStation::Init(qint32 portIndex) {
         // is raised, and logging starts as set when it comes.
         const QPointer<WeatherData> failed = myWeatherData;
         LookForPort();
-        Tell(QStringLiteral("Connection Failed: Serial Port could not be opened.") + NewLine +
-                 OpenFailureReason(pPortName),
+        const QString reason = OpenFailureReason(pPortName, myWeatherData);
+        Tell(QStringLiteral("Connection Failed: Serial Port could not be opened.") +
+                 (reason.isEmpty() ? QString() : NewLine + reason),
              Severity::Error);
         // Unless the board came while the message was up.
         if (myWeatherData == failed)
@@ -168,12 +180,15 @@ void WindStation::Timer2_Action() {
         Timer2->stop();
         // The port stays open, so a reading may arrive while the message is up; it is not
         // then covered by the failure text.
+        const QPointer<WeatherData> attempt = myWeatherData;
         Tell(QStringLiteral("Connection timed out.") + NewLine +
                  QStringLiteral("Please check your Preferences."),
              Severity::Error);
-        // Decided by the state after the message: a reading that came meanwhile is not
-        // covered by the failure text, and a board pulled out meanwhile is lost.
-        if (pState == Connection::Connecting || pState == Connection::FirmwareError)
+        // Only the attempt that timed out is labelled: a reading that came meanwhile is not
+        // covered by the failure text, a board pulled out meanwhile is lost, and one plugged
+        // in again (or set up anew) meanwhile is a new attempt with its own watchdog.
+        if (myWeatherData == attempt &&
+            (pState == Connection::Connecting || pState == Connection::FirmwareError))
             SetState(Connection::TimedOut, QStringLiteral("Failed to Connect!"));
     }
 }

@@ -2,6 +2,7 @@
 #include "update/UpdatePage.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QStringView>
 
@@ -35,22 +36,11 @@ int CompareDigits(QStringView a, QStringView b) {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-// One dot-separated part: its leading digits by value (none reads as 0), then whatever
-// follows them as text ignoring letter case, nothing being the smallest ("2" < "2b" < "2c").
-int ComparePart(const QString& a, const QString& b) {
-    const auto digits = [](const QString& part) {
-        qsizetype n = 0;
-        while (n < part.size() && part.at(n) >= QLatin1Char('0') && part.at(n) <= QLatin1Char('9'))
-            ++n;
-        return n;
-    };
-    const qsizetype da = digits(a);
-    const qsizetype db = digits(b);
-    const int number = CompareDigits(QStringView(a).left(da), QStringView(b).left(db));
-    if (number != 0)
-        return number;
-    const int rest = QStringView(a).mid(da).compare(QStringView(b).mid(db), Qt::CaseInsensitive);
-    return rest < 0 ? -1 : (rest > 0 ? 1 : 0);
+// Whether `version` is numbers of ASCII digits joined by single dots ("1", "1.2.10").
+bool DottedNumbers(const QString& version) {
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)*")));
+    return pattern.match(version).hasMatch();
 }
 
 } // namespace
@@ -68,6 +58,10 @@ QString ParseKey(const QString& key, const QString& text) {
     // 1-based positions, 0 when absent, as the page format counts them.
     const qsizetype p = text.indexOf(open, 0, Qt::CaseInsensitive) + 1;
     const qsizetype q = text.indexOf(close, 0, Qt::CaseInsensitive) + 1;
+    // Without its opening tag a page holds no value: a slice of the page before the closing
+    // tag would be taken for a version, a name or an address.
+    if (p == 0)
+        return {};
     const qsizetype start = p + open.size(); // 1-based
     const qsizetype length = q - p - open.size();
     if (length <= 0 || start > text.size())
@@ -76,13 +70,20 @@ QString ParseKey(const QString& key, const QString& text) {
 }
 
 int CompareVersions(const QString& a, const QString& b) {
-    const QStringList left = a.trimmed().split(QLatin1Char('.'));
-    const QStringList right = b.trimmed().split(QLatin1Char('.'));
+    const QString trimmedA = a.trimmed();
+    const QString trimmedB = b.trimmed();
+    if (!DottedNumbers(trimmedA) || !DottedNumbers(trimmedB)) {
+        const int order = trimmedA.compare(trimmedB, Qt::CaseInsensitive);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+    const QStringList left = trimmedA.split(QLatin1Char('.'));
+    const QStringList right = trimmedB.split(QLatin1Char('.'));
     const qsizetype parts = std::max(left.size(), right.size());
     for (qsizetype i = 0; i < parts; ++i) {
         // A part that one version lacks counts as 0: "1.2" is "1.2.0".
-        const int order = ComparePart(i < left.size() ? left.at(i) : QString(),
-                                      i < right.size() ? right.at(i) : QString());
+        const int order =
+            CompareDigits(i < left.size() ? QStringView(left.at(i)) : QStringView(),
+                          i < right.size() ? QStringView(right.at(i)) : QStringView());
         if (order != 0)
             return order;
     }

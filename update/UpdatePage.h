@@ -14,16 +14,15 @@ constexpr qint64 MaxPageBytes = 256 * 1024;
 QString PageAddress(const QString& host);
 
 // The text between the first "<key>" and the first "</key>" of `text`, tags found ignoring
-// letter case, positions counted from 1 and 0 for a missing tag: so a missing opening tag
-// before a closing one yields the text from position length("<key>") up to the closing tag,
-// and any other shape yields an empty text.
+// letter case; an empty text when either tag is missing or the closing tag comes first.
 QString ParseKey(const QString& key, const QString& text);
 
-// Compares two version texts part by part at the dots, each part by the value of its leading
-// digits ("1.10" is after "1.9", "1.2.10" after "1.2.9"), then by the rest of the part as
-// text ignoring letter case ("1.2.0b" is after "1.2.0"). A missing part counts as 0 ("1.2"
-// equals "1.2.0"); a part without digits reads as 0 followed by its text. Blanks around the
-// texts are ignored. Negative, zero or positive; any texts compare, however long.
+// Compares two version texts. When both are numbers joined by dots, part by part by value
+// ("1.10" is after "1.9", "1.2.10" after "1.2.9"), a missing part counting as 0 ("1.2" equals
+// "1.2.0"). Otherwise as texts, character by character ignoring letter case, a text that is a
+// prefix of the other being the smaller ("v1.3.0" is after "1.2.0", "1.2.0b" after "1.2.0").
+// Blanks around the texts are ignored. Negative, zero or positive; any texts compare, however
+// long.
 int CompareVersions(const QString& a, const QString& b);
 // Whether `offered` sorts after `running`.
 bool IsNewer(const QString& running, const QString& offered);

@@ -155,6 +155,9 @@ private slots:
     void mqttStateInTheJournal();
     void setupWritesACompleteFile();
     void setupWithTooFewAnswersWritesNothing();
+    void setupGivesTheWindowItsPlace_data();
+    void setupGivesTheWindowItsPlace();
+    void spacesInsteadOfTheTabAreNamed_data();
     void spacesInsteadOfTheTabAreNamed();
     void stopsInOrder_data();
     void stopsInOrder();
@@ -384,14 +387,65 @@ void TestServiceProcess::setupWithTooFewAnswersWritesNothing() {
     QVERIFY(!QFileInfo::exists(profile.prefsPath));
 }
 
-void TestServiceProcess::spacesInsteadOfTheTabAreNamed() {
+void TestServiceProcess::setupGivesTheWindowItsPlace_data() {
+    QTest::addColumn<QByteArray>("before"); // the file before the set-up; empty: none
+    QTest::addColumn<QList<QByteArray>>("place");
+    QTest::newRow("new file: a place and the normal size")
+        << QByteArray()
+        << QList<QByteArray>{"WindowTop:\t100", "WindowLeft:\t100", "WindowWidth:\t585",
+                             "WindowHeight:\t265"};
+    QTest::newRow("the window's own place kept")
+        << QByteArray("WindowTop:\t300\nWindowLeft:\t40\nWindowWidth:\t900\nWindowHeight:\t700\n")
+        << QList<QByteArray>{"WindowTop:\t300", "WindowLeft:\t40", "WindowWidth:\t900",
+                             "WindowHeight:\t700"};
+}
+
+void TestServiceProcess::setupGivesTheWindowItsPlace() {
+    QFETCH(QByteArray, before);
+    QFETCH(QList<QByteArray>, place);
     Profile profile;
     QVERIFY(profile.Make());
     PtyBoard board;
     QVERIFY(profile.Plug(board));
-    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\nUnits: KPH\n"));
-    const QByteArray said = "has a line with spaces where the tab between key and value "
-                            "belongs: \"Units: KPH\"";
+    if (!before.isEmpty())
+        QVERIFY(WriteAll(profile.prefsPath, before));
+
+    ServiceRun run;
+    run.Start(profile, {QStringLiteral("--setup")});
+    QVERIFY(run.process.waitForStarted());
+    run.process.write(QFile::encodeName(profile.port) + "\nKnots\n" +
+                      QFile::encodeName(profile.root.filePath(QStringLiteral("wind.csv"))) +
+                      "\n\nno\n");
+    run.process.closeWriteChannel();
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+
+    // The window opens on this file without missing its place ("Prefs Item not found!").
+    const QList<QByteArray> lines = ReadAll(profile.prefsPath).split('\n');
+    for (const QByteArray& expected : place)
+        QVERIFY2(lines.contains(expected), expected.constData());
+}
+
+void TestServiceProcess::spacesInsteadOfTheTabAreNamed_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("spaces instead of the tab")
+        << QByteArray("Units: KPH")
+        << QByteArray("has a line with spaces where the tab between key and value belongs: "
+                      "\"Units: KPH\"");
+    QTest::newRow("a space before the tab")
+        << QByteArray("Units: \tKPH")
+        << QByteArray("has a line with a space around its key before the tab: \"Units: \"");
+}
+
+void TestServiceProcess::spacesInsteadOfTheTabAreNamed() {
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, said);
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(profile.Plug(board));
+    QVERIFY(profile.WritePrefs("AutoLogStart:\tTrue\n" + line + "\n"));
 
     ServiceRun check;
     check.Start(profile, {QStringLiteral("--check")});

@@ -31,6 +31,9 @@
 #include <memory>
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +69,7 @@ struct StationRig {
         QFile::link(board->slavePath(), link);
         PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
         SettingsCatalogue::InstallDefaults(folders.Documents());
+        settings::WebEnabled.Set(false); // no web page in these tests
         settings::SerialPortStr.Set(link);
         QObject::connect(&station, &WindStation::messageForUser, [this](const QString& text) {
             events << QStringLiteral("message: ") + text;
@@ -140,10 +144,11 @@ private slots:
     void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
     void boardPluggedInAfterAFailedStart();
-    void noLogLineWhileLost();
+    void readingsBeforeALossAreLogged();
     void firmwareBanner();
     void timeOut_data();
     void timeOut();
+    void unplugWhileTimedOutMessageIsUp_data();
     void unplugWhileTimedOutMessageIsUp();
     void silentBoardSaysNoDataAndRecovers();
     void boardLookedForFromTheMessage_data();
@@ -226,6 +231,8 @@ void tst_WindStation::portThatCannotBeOpened_data() {
         << "permission"
         << "You have no permission to use the port: join the \"dialout\" group (sudo usermod "
            "-aG dialout $USER), then log in again.";
+    // A device that is no serial port: only what the system said about it, no guess.
+    QTest::newRow("not a serial port") << "not a port" << QString::fromLocal8Bit(strerror(ENOTTY));
 }
 
 void tst_WindStation::portThatCannotBeOpened() {
@@ -234,6 +241,9 @@ void tst_WindStation::portThatCannotBeOpened() {
     StationRig rig;
     if (why == QLatin1String("gone")) {
         rig.Unplug();
+    } else if (why == QLatin1String("not a port")) {
+        QVERIFY(QFile::remove(rig.link));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), rig.link));
     } else {
         if (::geteuid() == 0)
             QSKIP("root may open any device");
@@ -266,7 +276,7 @@ void tst_WindStation::boardPluggedInAfterAFailedStart() {
     QCOMPARE(rig.station.State(), WindStation::Connection::Live);
 }
 
-void tst_WindStation::noLogLineWhileLost() {
+void tst_WindStation::readingsBeforeALossAreLogged() {
     StationRig rig;
     rig.station.Init(0);
     rig.SelectLogging(true);
@@ -274,9 +284,13 @@ void tst_WindStation::noLogLineWhileLost() {
     QVERIFY(rig.WaitForReadings(1));
     rig.Unplug();
     QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
+    // The interval measured wind before the board went: its line is written at the tick.
+    rig.station.Timer1_Action();
+    QVERIFY(ReadAll(rig.LogPath()).endsWith(",10.0,10.0,10.0,10.0,N,0\n"));
+    // An interval without a reading leaves a gap rather than a line of calm wind; logging
+    // stays on.
     const QByteArray before = ReadAll(rig.LogPath());
     rig.station.Timer1_Action();
-    // A gap in the log rather than a line of calm wind; logging stays on.
     QCOMPARE(ReadAll(rig.LogPath()), before);
     QVERIFY(rig.station.LogTicking());
 
@@ -342,21 +356,47 @@ void tst_WindStation::timeOut() {
     QVERIFY(rig.station.myWeatherData->isOpen());
 }
 
+void tst_WindStation::unplugWhileTimedOutMessageIsUp_data() {
+    QTest::addColumn<bool>("replug");
+    QTest::newRow("pulled out while the box is up: lost") << false;
+    QTest::newRow("pulled out and plugged in again while the box is up: a new attempt") << true;
+}
+
 void tst_WindStation::unplugWhileTimedOutMessageIsUp() {
+    QFETCH(bool, replug);
     StationRig rig;
     settings::AutoLogStart.Set(true);
     rig.station.Init(0);
     QVERIFY(rig.station.LogTicking());
-    // The board is pulled out while the time-out message is up (its box runs an event loop).
-    QObject::connect(&rig.station, &WindStation::messageForUser, [&rig] {
+    // The board is pulled out while the time-out message is up (its box runs an event loop),
+    // and may come back before the box is answered.
+    bool reconnected = false;
+    QObject::connect(&rig.station, &WindStation::messageForUser, [&rig, &reconnected, replug] {
         rig.Unplug();
         QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
+        if (!replug)
+            return;
+        rig.PlugIn();
+        reconnected = QTest::qWaitFor(
+            [&rig] { return rig.station.State() == WindStation::Connection::Connecting; },
+            3 * WindStation::ReconnectPollMs);
     });
     rig.Ticks(11);
-    // What counts is the state after the message: the board is gone, not timed out.
+    QVERIFY(!rig.events.contains(QStringLiteral("label: Failed to Connect!")));
+    if (replug) {
+        // The attempt that timed out is over; the new one is watched on its own.
+        QVERIFY(reconnected);
+        QCOMPARE(rig.station.State(), WindStation::Connection::Connecting);
+        QCOMPARE(rig.events.last(), QStringLiteral("label: Connecting"));
+        QVERIFY(rig.station.Timer2->isActive());
+        rig.board->write(Line(250, 50));
+        QVERIFY(rig.WaitForReadings(1));
+        QCOMPARE(rig.station.State(), WindStation::Connection::Live);
+        return;
+    }
+    // What counts is whether the attempt is still the same: the board is gone, not timed out.
     QCOMPARE(rig.station.State(), WindStation::Connection::Lost);
     QCOMPARE(rig.events.last(), QStringLiteral("label: Connection Lost"));
-    QVERIFY(!rig.events.contains(QStringLiteral("label: Failed to Connect!")));
     // And it is looked for, to come back as after any unplug.
     rig.PlugIn();
     QTRY_COMPARE_WITH_TIMEOUT(rig.station.State(), WindStation::Connection::Connecting,

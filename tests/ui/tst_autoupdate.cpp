@@ -211,6 +211,10 @@ void TestAutoUpdate::checkOutcome_data() {
         << "1.2" << Page("1.2.0", url) << 200 << current;
     QTest::newRow("letter case ignored: current")
         << "1.2.0b" << Page("1.2.0B", url) << 200 << current;
+    QTest::newRow("not dotted numbers, text comparison: v1.3.0 offered to 1.2.0")
+        << "1.2.0" << Page("v1.3.0", url) << 200 << "";
+    QTest::newRow("closing tag without its opening tag: not found")
+        << "1.2.0" << QByteArray("<html><body>1.3.0</version></body></html>") << 200 << notFound;
     QTest::newRow("tags in capitals: offer")
         << "1.2.0" << QByteArray("<VERSION>1.2.1</VERSION><URLMAC>u</URLMAC>") << 200 << "";
     QTest::newRow("page without a version: not found")

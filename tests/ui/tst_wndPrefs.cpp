@@ -78,6 +78,8 @@ private slots:
     void rotorValueMask();
     void rotorValueKeptUnlessEdited_data();
     void rotorValueKeptUnlessEdited();
+    void rotorValueStoredAsTyped_data();
+    void rotorValueStoredAsTyped();
     void incompleteRotorValueRefused_data();
     void incompleteRotorValueRefused();
 
@@ -308,7 +310,9 @@ void tst_wndPrefs::controlsWhenCreated() {
     QCOMPARE(live->currentText(), QStringLiteral("Off"));
     QCOMPARE(live->itemText(4), QStringLiteral("10"));
 
-    QVERIFY(Field("edtRotorVal")->inputMask().startsWith(wndPrefs::RotorMask()));
+    // Digits and a point as typed, with no mask to add blanks or a point of its own.
+    QVERIFY(Field("edtRotorVal")->inputMask().isEmpty());
+    QVERIFY(Field("edtRotorVal")->validator());
     QVERIFY(!Field("edtDirSmoothVal")->isEnabled());
     QVERIFY(!Child<QPlainTextEdit>("edtlogfile")->isEnabled());
     QCOMPARE(Child<QWidget>("LittleArrows1")->focusPolicy(), Qt::NoFocus);
@@ -475,8 +479,12 @@ void tst_wndPrefs::rotorValueMask_data() {
                                        << "3.7";
     QTest::newRow("letters refused") << "a.b"
                                      << ".";
-    QTest::newRow("whole number keeps its digits") << "42"
-                                                   << "42.";
+    QTest::newRow("whole number as typed, no point added") << "42"
+                                                           << "42";
+    QTest::newRow("four digits stay as typed, none moved past a point") << "1234"
+                                                                        << "1234";
+    QTest::newRow("decimals without a leading digit") << ".5"
+                                                      << ".5";
     QTest::newRow("two decimals kept") << "2.25"
                                        << "2.25";
     QTest::newRow("tens with a decimal") << "12.5"
@@ -499,29 +507,28 @@ void tst_wndPrefs::rotorValueMask() {
 
 void tst_wndPrefs::rotorValueKeptUnlessEdited_data() {
     QTest::addColumn<QString>("stored");
-    QTest::addColumn<bool>("inMask"); // false: shown in full, without the mask
 
-    QTest::newRow("whole tens") << "10" << true;
-    QTest::newRow("tens with a decimal") << "12.5" << true;
-    QTest::newRow("two decimals") << "2.25" << true;
-    QTest::newRow("default") << "2.5" << true;
-    QTest::newRow("more decimals than the mask") << "2.236936" << false;
-    QTest::newRow("more digits than the mask") << "12345" << false;
-    QTest::newRow("hand-written exponent") << "2.5e0" << false;
+    QTest::newRow("whole tens") << "10";
+    QTest::newRow("tens with a decimal") << "12.5";
+    QTest::newRow("two decimals") << "2.25";
+    QTest::newRow("default") << "2.5";
+    QTest::newRow("whole number") << "3";
+    QTest::newRow("decimals without a leading digit") << ".5";
+    QTest::newRow("more decimals than the field takes") << "2.236936";
+    QTest::newRow("more digits than the field takes") << "12345";
+    QTest::newRow("hand-written exponent") << "2.5e0";
 }
 
 void tst_wndPrefs::rotorValueKeptUnlessEdited() {
     QFETCH(QString, stored);
-    QFETCH(bool, inMask);
 
     PrefsModule::detail::SetPrefsItem(QStringLiteral("RotorVal:"), stored);
     Open();
     QLineEdit* rotor = Field("edtRotorVal");
-    // What the field shows is the stored value, never a shifted one.
-    if (inMask)
-        QCOMPARE(platform::Val(rotor->text()), platform::Val(stored));
-    else
-        QCOMPARE(rotor->text(), stored);
+    // What the field shows is the stored value as written: no blanks, no point added, no digit
+    // moved.
+    QCOMPARE(rotor->displayText(), stored);
+    QCOMPARE(rotor->text(), stored);
 
     // Saving after changing something else keeps the stored text as it was.
     MakeValid();
@@ -532,12 +539,37 @@ void tst_wndPrefs::rotorValueKeptUnlessEdited() {
     QCOMPARE(Stored("AlarmSpeed:"), QStringLiteral("40"));
 }
 
+void tst_wndPrefs::rotorValueStoredAsTyped_data() {
+    QTest::addColumn<QString>("typed"); // after clearing the field
+
+    QTest::newRow("whole number") << "3";
+    QTest::newRow("decimals without a leading digit") << ".5";
+    QTest::newRow("digit point digit") << "3.7";
+    QTest::newRow("the most the field holds") << "123.4567";
+}
+
+void tst_wndPrefs::rotorValueStoredAsTyped() {
+    QFETCH(QString, typed);
+
+    Open();
+    MakeValid();
+    QLineEdit* rotor = Field("edtRotorVal");
+    rotor->setFocus();
+    rotor->selectAll();
+    QTest::keyClick(rotor, Qt::Key_Delete);
+    QTest::keyClicks(rotor, typed);
+    ClickSave();
+    QCOMPARE(fixture->dialogs.messages, QStringList());
+    QCOMPARE(Stored("RotorVal:"), typed);
+}
+
 void tst_wndPrefs::incompleteRotorValueRefused_data() {
     QTest::addColumn<QString>("typed"); // after clearing the field
 
     QTest::newRow("cleared") << "";
     QTest::newRow("point only") << ".";
-    QTest::newRow("decimals without a leading digit") << ".5";
+    QTest::newRow("four whole digits: more than the field holds") << "1234";
+    QTest::newRow("five decimals: more than the field holds") << "2.12345";
 }
 
 void tst_wndPrefs::incompleteRotorValueRefused() {

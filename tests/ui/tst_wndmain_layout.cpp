@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTimer>
 
 using Settings = QList<std::pair<QString, QString>>;
@@ -34,6 +35,7 @@ private slots:
     void tabWalk();
     void placeStoredAndRestored_data();
     void placeStoredAndRestored();
+    void quittingAddsOnlyTheStationIdToAnOlderFile();
     void debugLayout_data();
     void debugLayout();
     void logTextAndClear();
@@ -239,6 +241,60 @@ void TestWndMainLayout::placeStoredAndRestored_data() {
     QTest::newRow("debug mode resized to 900 x 700, Quit")
         << true << true << QSize(900, 700) << QSize(900, 700);
     QTest::newRow("debug mode as opened, close box") << true << false << QSize() << QSize(585, 600);
+}
+
+void TestWndMainLayout::quittingAddsOnlyTheStationIdToAnOlderFile() {
+    // A file as the described program leaves it: every key it knows, nothing newer (but the
+    // local web port every test window gets).
+    const Settings older = {
+        {QStringLiteral("LogInterval:"), QStringLiteral("3")},
+        {QStringLiteral("Units:"), QStringLiteral("KPH")},
+        {QStringLiteral("PostInternet:"), QStringLiteral("False")},
+        {QStringLiteral("AveMethod:"), QStringLiteral("2")},
+        {QStringLiteral("AutoLogStart:"), QStringLiteral("False")},
+        {QStringLiteral("AlarmSpeed:"), QStringLiteral("60")},
+        {QStringLiteral("DirSmoothVal:"), QStringLiteral("15")},
+        {QStringLiteral("RotorVal:"), QStringLiteral("2.5")},
+        {QStringLiteral("DirAdjustVal:"), QStringLiteral("0")},
+        {QStringLiteral("DirInvert"), QStringLiteral("False")},
+        {QStringLiteral("MinVoltCal"), QStringLiteral("50")},
+        {QStringLiteral("MaxVoltCal"), QStringLiteral("972")},
+        {QStringLiteral("Url:"), QStringLiteral("http://example.invalid/log")},
+        {QStringLiteral("LiveDisplayURL:"), QStringLiteral("http://example.invalid/live")},
+        {QStringLiteral("LiveDisplayInterval:"), QStringLiteral("Off")},
+        {QStringLiteral("WindowWidth:"), QStringLiteral("585")},
+        {QStringLiteral("WindowHeight:"), QStringLiteral("265")},
+        {QStringLiteral("PrefFileVer"), QStringLiteral("1")},
+        {QStringLiteral("WebPort:"), QStringLiteral("0")},
+        {QStringLiteral("WebBind:"), QStringLiteral("127.0.0.1")},
+    };
+    MainWindowRig rig;
+    QVERIFY(rig.Start(older));
+    const auto keysOf = [](const QByteArray& text) {
+        QSet<QByteArray> keys;
+        for (const QByteArray& line : text.split('\n'))
+            if (!line.isEmpty())
+                keys.insert(line.left(line.indexOf('\t')));
+        return keys;
+    };
+    QFile before(rig.PrefsPath());
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QSet<QByteArray> keysBefore = keysOf(before.readAll());
+    before.close();
+
+    rig.CloseAndSave();
+
+    QFile after(rig.PrefsPath());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    // The described keys the file lacked (the sensors' names, which every save writes) are
+    // the only others; of the new ones, only the station id, made once.
+    const QSet<QByteArray> described = {
+        "SerialPortStr:", "Sensor1Active:",    "Sensor2Active:", "Sensor3Active:", "Sensor4Active:",
+        "Sensor5Active:", "Sensor1Name:",      "Sensor2Name:",   "Sensor3Name:",   "Sensor4Name:",
+        "Sensor5Name:",   "WindDataFilePath:", "WindowTop:",     "WindowLeft:"};
+    const QSet<QByteArray> added = keysOf(after.readAll()) - keysBefore - described;
+    QCOMPARE(added, QSet<QByteArray>{"StationID:"});
+    QCOMPARE(rig.dialogs.messages, QStringList());
 }
 
 void TestWndMainLayout::placeStoredAndRestored() {

@@ -3,11 +3,17 @@
 // commands to the board, "Reset Displays", Alarm Test, and the debug line.
 #include "MainWindowRig.h"
 
+#include "web/WebOutput.h"
+
 #include <QAction>
 #include <QCheckBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <memory>
 
 using Settings = QList<std::pair<QString, QString>>;
 
@@ -26,7 +32,9 @@ private slots:
     void readingFitsItsLabel_data();
     void readingFitsItsLabel();
     void readingTakesItsFontBackAfterAnError();
-    void savingClearsAnAlarmTheNewSensorHasNot();
+    void savingKeepsTheAlarmUntilReset();
+    void resetFromElsewhereEmptiesTheDisplays_data();
+    void resetFromElsewhereEmptiesTheDisplays();
 };
 
 void TestWndMainReadings::designTextNeverShown() {
@@ -88,13 +96,71 @@ void TestWndMainReadings::readingTakesItsFontBackAfterAnError() {
     QCOMPARE(rig.window->staWindSpeed->font(), readingFont);
 }
 
-void TestWndMainReadings::savingClearsAnAlarmTheNewSensorHasNot() {
+void TestWndMainReadings::savingKeepsTheAlarmUntilReset() {
     MainWindowRig rig;
     QVERIFY(rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")}}));
     QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
     QVERIFY(rig.window->staAlarmMessage->isVisible());
-    // Saving the preferences builds new sensors, whose alarm is not latched.
+    // Saving the preferences builds new sensors, whose alarm is not latched; the label the
+    // user has not yet reset stays, also through the readings that follow.
     rig.window->Init();
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    QVERIFY(rig.Feed(MainWindowRig::Line(500, 50), QStringLiteral("5.0  MPH  N")));
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    QTest::mouseClick(rig.window->pshResetDisplays, Qt::LeftButton);
+    QVERIFY(!rig.window->staAlarmMessage->isVisible());
+}
+
+void TestWndMainReadings::resetFromElsewhereEmptiesTheDisplays_data() {
+    QTest::addColumn<QString>("from");
+    QTest::newRow("the tray menu") << "tray";
+    QTest::newRow("the web API") << "web";
+    QTest::newRow("Home Assistant") << "Home Assistant";
+}
+
+void TestWndMainReadings::resetFromElsewhereEmptiesTheDisplays() {
+    QFETCH(QString, from);
+    MainWindowRig rig;
+    QVERIFY(rig.Start({{QStringLiteral("AlarmSpeed:"), QStringLiteral("15")},
+                       {QStringLiteral("WebToken:"), QStringLiteral("reset-token")}}));
+    QVERIFY(rig.Feed(MainWindowRig::Line(125, 50), QStringLiteral("20.0  MPH  N")));
+    QVERIFY(rig.window->staAlarmMessage->isVisible());
+    QVERIFY(rig.board.waitForReceived("A"));
+
+    QNetworkAccessManager http;
+    std::unique_ptr<QNetworkReply> reply;
+    if (from == QLatin1String("tray")) {
+        auto* item = rig.window->findChild<QAction*>(QStringLiteral("trayReset"));
+        QVERIFY(item);
+        item->trigger();
+    } else if (from == QLatin1String("web")) {
+        const WebOutput* web = nullptr;
+        for (const auto& output : rig.window->Station()->Outputs())
+            if (const auto* w = qobject_cast<const WebOutput*>(output.get()))
+                web = w;
+        QVERIFY(web);
+        QTRY_VERIFY(web->Serving());
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/reset").arg(web->Port())));
+        request.setRawHeader("Authorization", "Bearer reset-token");
+        reply.reset(http.post(request, QByteArray()));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    } else {
+        // What the MQTT output does with Home Assistant's reset button.
+        rig.window->Station()->RequestReset(from);
+    }
+
+    // As "Reset Displays" leaves them: the seven labels empty, no "Alarm On!", "F" sent.
+    for (QLabel* label :
+         {rig.window->staWindSpeed, rig.window->staMax, rig.window->staMaxDT,
+          rig.window->staAverage, rig.window->staSinceDT, rig.window->staMin, rig.window->staMinDT})
+        QVERIFY2(label->text().isEmpty(), qPrintable(label->objectName()));
+    QVERIFY(!rig.window->staAlarmMessage->isVisible());
+    QVERIFY(rig.board.waitForReceived("AF"));
+    // The next line fills them again, without an alarm below its speed.
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    QCOMPARE(rig.window->staMax->text(), QStringLiteral("10.0"));
     QVERIFY(!rig.window->staAlarmMessage->isVisible());
 }
 

@@ -5,6 +5,8 @@
 // desktop with a tray; the offscreen platform has none.
 #include "MainWindowRig.h"
 
+#include "app/OrderlyShutdown.h"
+#include "platform/ShutdownSignals.h"
 #include "ui/alerts/AlertsTray.h"
 
 #include <QAction>
@@ -145,6 +147,8 @@ private slots:
     void iconIsInTheTray();
     void closeKeepsRunningInTheTray_data();
     void closeKeepsRunningInTheTray();
+    void quitEndsTheRunFromTheTrayToo_data();
+    void quitEndsTheRunFromTheTrayToo();
 };
 
 void TestWndMainTray::iconIsInTheTray() {
@@ -208,6 +212,53 @@ void TestWndMainTray::closeKeepsRunningInTheTray() {
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("***** Logging Stopped "));
+}
+
+void TestWndMainTray::quitEndsTheRunFromTheTrayToo_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("inTray"); // the window was closed to the tray first
+    QTest::newRow("File > Quit, window shown") << "menu" << false;
+    QTest::newRow("SIGTERM, window shown") << "signal" << false;
+    QTest::newRow("SIGTERM, window kept in the tray") << "signal" << true;
+}
+
+void TestWndMainTray::quitEndsTheRunFromTheTrayToo() {
+    QFETCH(QString, how);
+    QFETCH(bool, inTray);
+    MainWindowRig rig;
+    QVERIFY(rig.MakeLogFile());
+    QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")},
+                       {QStringLiteral("KeepInTray:"), QStringLiteral("True")}}));
+    QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
+    auto* tray = rig.window->findChild<AlertsTray*>();
+    QVERIFY(tray && tray->InTray());
+    // Stop signals reach the window as the program wires them.
+    ShutdownSignals stopSignals;
+    OrderlyShutdown shutdown(&rig.dialogs);
+    shutdown.SetMainWindow(rig.window.get(), [&rig] { rig.window->Quit(); });
+    QObject::connect(&stopSignals, &ShutdownSignals::requested, &shutdown, &OrderlyShutdown::Begin);
+    if (inTray) {
+        rig.window->close();
+        QVERIFY(!rig.window->isVisible());
+        QVERIFY(rig.window->Station()->myWeatherData);
+    }
+    QVERIFY(!PrefsModule::detail::HasPrefsItem(QStringLiteral("WindowWidth:")));
+
+    if (how == QLatin1String("menu"))
+        rig.window->FileQuit()->trigger();
+    else
+        QCOMPARE(::raise(SIGTERM), 0);
+
+    // The close sequence ran: the board let go, the stop banner written, the place stored.
+    QTRY_VERIFY(!rig.window->Station()->myWeatherData);
+    QVERIFY(!rig.window->isVisible());
+    QFile log(rig.LogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("***** Logging Stopped "));
+    QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowWidth:")), 585);
+    QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowHeight:")), 265);
+    QVERIFY(PrefsModule::detail::HasPrefsItem(QStringLiteral("WindowTop:")));
+    QVERIFY(PrefsModule::detail::HasPrefsItem(QStringLiteral("WindowLeft:")));
 }
 
 int main(int argc, char** argv) {

@@ -43,10 +43,10 @@ void TestUpdatePage::parseKey_data() {
     QTest::newRow("empty value") << "urlmac"
                                  << "<urlmac></urlmac>"
                                  << "";
-    // Opening tag missing: from position length("<version>") = 9 up to the closing tag.
-    QTest::newRow("open missing: text from position 9 to the close") << "version"
-                                                                     << "abcdefghijklmnop</version>"
-                                                                     << "ijklmnop";
+    // Opening tag missing: no value, not a slice of the page before the closing tag.
+    QTest::newRow("open missing, close present: empty") << "version"
+                                                        << "abcdefghijklmnop</version>"
+                                                        << "";
     QTest::newRow("open missing, close too early: empty") << "version"
                                                           << "1.2.1</version>"
                                                           << "";
@@ -99,17 +99,20 @@ void TestUpdatePage::compareVersions_data() {
     row("letter case ignored: equal", "1.2.0b", "1.2.0B", false);
     row("letter case ignored: newer", "1.2.0a", "1.2.0B", true);
     row("letter after the number: newer", "1.2.0", "1.2.0b", true);
-    row("number before letters decides: newer", "1.2.9z", "1.2.10a", true);
+    // Not numbers joined by dots: compared as texts, character by character.
+    row("a leading v: text comparison offers it", "1.2.0", "v1.3.0", true);
+    row("letters in a part: compared as text", "1.2.9z", "1.2.10a", false);
     row("blanks around the version ignored", "1.2.0", " 1.2.0\n", false);
-    row("part without digits reads as 0 then text: newer", "1.2.0", "1.2.beta", true);
-    row("part without digits is below 1: not newer", "1.2.1", "1.2.beta", false);
-    row("empty part reads as 0: equal", "1..0", "1.0.0", false);
+    row("part without digits: text, newer", "1.2.0", "1.2.beta", true);
+    row("part without digits: text, newer than 1.2.1 too", "1.2.1", "1.2.beta", true);
+    row("empty part: text, newer", "1..0", "1.0.0", true);
     row("empty offer: not newer", "1.2.0", "", false);
-    row("text that is no version: not below 1", "1.2.0", "garbage", false);
+    row("text that is no version: text comparison", "1.2.0", "garbage", true);
+    row("text that sorts before: not newer", "1.2.0", "0beta", false);
     row("huge number: newer, no overflow", "1.2.0", "1.99999999999999999999999.0", true);
     row("huge numbers compared by value", "1.99999999999999999999998", "1.99999999999999999999999",
         true);
-    row("unicode digits are text, not numbers", "1.2.0", "1.\u0662.0", false);
+    row("unicode digits are text, not numbers", "1.2.0", "1.\u0662.0", true);
 }
 
 void TestUpdatePage::compareVersions() {

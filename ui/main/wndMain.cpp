@@ -58,7 +58,7 @@ void wndMain::ShowStation() {
     WindStation* station = myStation;
     connect(station, &WindStation::messageForUser, this, [this](const QString& text) {
         // The board held by the service on this computer: its page shows the wind instead.
-        if (text.contains(QLatin1String("in use by another program"))) {
+        if (text.startsWith(QLatin1String("Connection Failed: Serial Port could not be opened."))) {
             const QString port = myStation->PortName().isEmpty() ? settings::SerialPortStr.Text()
                                                                  : myStation->PortName();
             const ServicePage::Note note = ServicePage::FindNote(port);
@@ -89,16 +89,13 @@ void wndMain::ShowStation() {
     connect(station, &WindStation::connectionChanged, this, &wndMain::Station_ConnectionChanged);
     connect(station, &WindStation::watchdogTicked, this, &wndMain::Station_WatchdogTicked);
     connect(station, &WindStation::readingTaken, this, &wndMain::ShowReading);
-    connect(station, &WindStation::alarmChanged, this, [this](bool latched) {
-        if (!latched)
-            staAlarmMessage->setVisible(false);
-    });
+    // "Alarm On!" stays until the displays are reset: a new set-up of the station (saved
+    // preferences) starts its alarm afresh but leaves the label. A reset asked for elsewhere
+    // (the tray, the web API, Home Assistant) empties the read-outs as the button does.
+    connect(station, &WindStation::resetRequested, this, &wndMain::ClearDisplays);
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
     myTray = new AlertsTray(station, this, this);
-    connect(myTray, &AlertsTray::quitRequested, this, [this] {
-        pQuitting = true;
-        close();
-    });
+    connect(myTray, &AlertsTray::quitRequested, this, &wndMain::Quit);
     myHealth = new StationHealthTracker(station, this);
     connect(station, &WindStation::outputMessage, this, &wndMain::Station_OutputMessage);
     // The station keeps the logging state. A request selects a logging button, whose action
@@ -109,7 +106,7 @@ void wndMain::ShowStation() {
     connect(station, &WindStation::loggingChanged, this, &wndMain::Station_LoggingChanged);
     // A board of the wrong kind is found inside a delivery; the window closes once that
     // delivery has returned.
-    connect(station, &WindStation::quitRequested, this, &wndMain::close, Qt::QueuedConnection);
+    connect(station, &WindStation::quitRequested, this, &wndMain::Quit, Qt::QueuedConnection);
 }
 
 void wndMain::CreateControls() {

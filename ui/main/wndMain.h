@@ -71,14 +71,19 @@ public:
     // cannot hide QWidget::update(), the repaint request.)
     void ShowReading(const StationReading& reading);
     void pshResetDisplays_Action(); // Described name.
+    // Empties the seven reading labels and hides "Alarm On!", as a reset of the displays does.
+    void ClearDisplays();
 
     // --- Layout, geometry and debug log (wndMainLayout.cpp)
     void Layout();                            // Described name.
     void CreateControls();                    // Described name.
     bool Event_CancelClose(bool appQuitting); // Described name.
-    void ShowLog();                           // Described name.
-    void logText(const QString& text);        // Described name.
-    void pshClear_Action();                   // Described name.
+    // The application quits (File > Quit, the tray's Quit, a stop signal): the close sequence
+    // runs whether the window is shown or kept in the tray.
+    void Quit();
+    void ShowLog();                    // Described name.
+    void logText(const QString& text); // Described name.
+    void pshClear_Action();            // Described name.
     // The caption label `staLabel` of index 0 ("Maximum:"), 1 ("Average:") or 2 ("Minimum:").
     QLabel* staLabel(int index) const; // Described name.
     // The content area's size (the window without its menu bar), as stored and restored.
@@ -233,6 +238,7 @@ private:
     // The tray icon; with "KeepInTray:" closing the window only hides it, until its Quit.
     AlertsTray* myTray = nullptr;
     bool pQuitting = false;
+    bool pOpened = false; // Event_Open has run
     // The date-time each date-time label shows, so a reading that leaves it unchanged costs no
     // formatting.
     QHash<const QLabel*, QDateTime> pShownDateTimes;

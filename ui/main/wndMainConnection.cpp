@@ -15,6 +15,7 @@
 #include <QTimer>
 
 void wndMain::Event_Open() {
+    pOpened = true;
     // The label's design-time text is not a reading: gone before any message of the start
     // can show the window behind it.
     staWindSpeed->clear();
@@ -149,5 +150,5 @@ void wndMain::ShowMainWindow() {
 }
 
 void wndMain::QuitApplication() {
-    close();
+    Quit();
 }

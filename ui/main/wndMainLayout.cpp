@@ -107,6 +107,15 @@ void wndMain::closeEvent(QCloseEvent* event) {
     Event_Close();
 }
 
+void wndMain::Quit() {
+    // Closing kept in the tray only hides the window; quitting runs the close sequence, also
+    // for a window hidden in the tray (a hidden window is not among the windows the
+    // application closes). A window that never opened has nothing to store.
+    pQuitting = true;
+    if (pOpened && !pClosed)
+        close();
+}
+
 bool wndMain::Event_CancelClose(bool appQuitting) {
     Q_UNUSED(appQuitting); // closing does the same whether or not the application quits
     // The port is freed and nothing may tick into a window that is closing.

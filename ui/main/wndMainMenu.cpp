@@ -57,6 +57,10 @@ void wndMain::AddMenuHandlers() {
             connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         }
     }
+    // Quit closes every window (the menu bar's own handler) and then this one, which a close
+    // kept in the tray would only have hidden.
+    if (QAction* quit = FileQuit())
+        connect(quit, &QAction::triggered, this, &wndMain::Quit);
     if (const QWidget* bar = menuWidget()) {
         const auto menus = bar->findChildren<QMenu*>();
         for (QMenu* menu : menus)

@@ -99,6 +99,10 @@ void wndMain::ShowDateTime(QLabel* label, const QDateTime& when) {
 
 void wndMain::pshResetDisplays_Action() {
     myStation->ResetDisplays();
+    ClearDisplays();
+}
+
+void wndMain::ClearDisplays() {
     for (QLabel* label : {staWindSpeed, staMax, staMaxDT, staAverage, staSinceDT, staMin, staMinDT})
         label->clear();
     staAlarmMessage->setVisible(false);

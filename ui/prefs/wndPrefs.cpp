@@ -260,7 +260,15 @@ void wndPrefs::popUnits_Change() {
 }
 
 void wndPrefs::edtRotorVal_Open() {
-    edtRotorVal->setInputMask(RotorMask());
+    // Digits and one point, as typed: an input mask would show its blanks ("2  .5"), add a
+    // point to a whole number ("3.") and move a fourth digit past the point ("123.4").
+    AcceptNumbers(edtRotorVal, Sign::None);
+}
+
+bool wndPrefs::RotorValueFits(const QString& text) {
+    static const QRegularExpression fits(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?=\\.?[0-9])[0-9]{0,3}(\\.[0-9]{0,4})?")));
+    return fits.match(text).hasMatch();
 }
 
 void wndPrefs::init() {
@@ -318,14 +326,7 @@ void wndPrefs::Dismiss() {
 }
 
 void wndPrefs::ShowRotorValue(const QString& stored) {
-    // The mask would move the digits of a value it cannot hold ("10" would read "1.0"): such a
-    // value is shown as stored, without the mask, and stays a number when the user edits it.
-    static const QRegularExpression fitsMask(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}(\\.[0-9]{0,4})?")));
-    if (!fitsMask.match(stored).hasMatch()) {
-        edtRotorVal->setInputMask(QString());
-        AcceptNumbers(edtRotorVal, Sign::None);
-    }
+    // Shown as written; it is stored again only when the user changes it.
     edtRotorVal->setText(stored);
     rotorShown_ = edtRotorVal->text();
 }
@@ -447,15 +448,10 @@ bool wndPrefs::CheckFields() {
             return false;
         }
     }
-    // A rotor value is stored only when the user changed it, and then it must be a number.
-    static const QRegularExpression number(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]*)?")));
+    // A rotor value is stored only when the user changed it, and then it must be a number
+    // the field holds.
     if (RotorValueEdited()) {
-        const QString typed = edtRotorVal->text();
-        const bool complete =
-            (edtRotorVal->inputMask().isEmpty() || edtRotorVal->hasAcceptableInput()) &&
-            number.match(typed).hasMatch();
-        if (!complete) {
+        if (!RotorValueFits(edtRotorVal->text())) {
             platform::dialogs().Message(IncompleteRotorMessage(), this);
             return false;
         }

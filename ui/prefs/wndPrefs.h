@@ -47,10 +47,11 @@ public:
     // not quit.
     void Dismiss();
 
-    // The input mask of the rotor value: up to three digits (the first required), a point and
-    // up to four decimals. A stored value that does not fit is shown in full, without it.
-    static QString RotorMask() { return QStringLiteral("900.0000"); }
-    // Save refuses a rotor value that was edited into no number.
+    // What the rotor value field holds: up to three digits, and a point with up to four
+    // decimals, at least one digit in all ("2.5", "3", ".5", "123.4567"). The field takes
+    // digits and one point as typed; a stored value is shown as written, whatever it is.
+    static bool RotorValueFits(const QString& text);
+    // Save refuses a rotor value that was edited into what the field does not hold.
     static QString IncompleteRotorMessage() {
         return QStringLiteral("Please type the Rotor Value as a number, for example 2.5.");
     }
