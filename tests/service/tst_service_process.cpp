@@ -93,19 +93,32 @@ QString WhyOthersCannotRun(const QString& path) {
     }
 }
 
-// One run of the service, its two outputs kept as they arrive.
+// One run of the service, its two outputs kept as they arrive. Its error output goes where
+// systemd would send it, to a stream named in JOURNAL_STREAM (here a file), so its lines carry
+// the journal's priority prefixes.
 struct ServiceRun {
     QProcess process;
     QByteArray out;
     QByteArray err;
+    QTemporaryDir journalFolder;
+    QString journal = journalFolder.filePath(QStringLiteral("journal"));
 
     void Start(const Profile& profile, const QStringList& arguments,
                const QString& program = QStringLiteral(VENTARO_SERVICE)) {
-        process.setProcessEnvironment(profile.Environment());
+        QProcessEnvironment env = profile.Environment();
+        if (WriteAll(journal, QByteArray())) {
+            struct stat status {};
+            if (::stat(QFile::encodeName(journal).constData(), &status) == 0)
+                env.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("%1:%2")
+                                                                 .arg(qulonglong(status.st_dev))
+                                                                 .arg(qulonglong(status.st_ino)));
+            process.setStandardErrorFile(journal, QIODevice::Append);
+        }
+        process.setProcessEnvironment(env);
         process.start(program, arguments);
     }
     QByteArray Err() {
-        err += process.readAllStandardError();
+        err = ReadAll(journal);
         return err;
     }
     QByteArray Out() {
@@ -142,6 +155,7 @@ class TestServiceProcess : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void plainLinesOnATerminal();
     void badPreferences_data();
     void badPreferences();
     void unreadablePreferences();
@@ -198,6 +212,28 @@ void TestServiceProcess::commandLine() {
     QVERIFY2(run.err.contains(stderrContains), run.err.constData());
     if (stderrContains.isEmpty())
         QCOMPARE(run.err, QByteArray());
+}
+
+void TestServiceProcess::plainLinesOnATerminal() {
+    // Run by hand in a terminal, even from a shell that a unit started (JOURNAL_STREAM
+    // inherited), the lines carry no journal priority prefix.
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard terminal;
+    QVERIFY(terminal.isOpen());
+    const QString missing = QDir(profile.config).filePath(QStringLiteral("none.txt"));
+    QProcess run;
+    QProcessEnvironment env = profile.Environment();
+    env.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("8:12345"));
+    run.setProcessEnvironment(env);
+    run.setStandardErrorFile(terminal.slavePath());
+    run.start(QStringLiteral(VENTARO_SERVICE), {QStringLiteral("--config"), missing});
+    QVERIFY(run.waitForFinished(10000));
+    QCOMPARE(run.exitCode(), 78);
+    const QByteArray expected =
+        "The preferences file \"" + QFile::encodeName(missing) + "\" does not exist.";
+    QVERIFY(terminal.waitForReceived(expected));
+    QVERIFY2(terminal.received().startsWith(expected), terminal.received().constData());
 }
 
 void TestServiceProcess::badPreferences_data() {
