@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,6 +164,7 @@ private slots:
     void check();
     void checkTriesBrokerAndHistory_data();
     void checkTriesBrokerAndHistory();
+    void checkBesideARunningService();
     void checkSaysWhatHistoryIsLike_data();
     void checkSaysWhatHistoryIsLike();
     void mqttStateInTheJournal_data();
@@ -477,6 +479,55 @@ void TestServiceProcess::check() {
     QVERIFY(!QFileInfo::exists(profile.logPath));
 }
 
+void TestServiceProcess::checkBesideARunningService() {
+    // The service runs on the board with its page; a check of the same file names it where it
+    // holds what the check looks at, and finds nothing else wrong.
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    quint16 webPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        webPort = probe.serverPort();
+    }
+    const QByteArray page = "http://127.0.0.1:" + QByteArray::number(webPort) + "/";
+    QVERIFY(WriteAll(profile.prefsPath, "SerialPortStr:\t" + QFile::encodeName(profile.port) +
+                                            "\nWebPort:\t" + QByteArray::number(webPort) +
+                                            "\nWebBind:\t127.0.0.1\nAutoLogStart:\tTrue\n"));
+    ServiceRun service;
+    service.Start(profile, {});
+    QTRY_VERIFY2_WITH_TIMEOUT(service.Err().contains("<6>The web page is served at " + page),
+                              service.err.constData(), 15000);
+    const QByteArray holds = "ventaro-service (pid " +
+                             QByteArray::number(service.process.processId()) +
+                             ") is running and holds this port; its page is at " + page;
+
+    ServiceRun check;
+    check.Start(profile, {QStringLiteral("--check")});
+    QVERIFY(check.Finish());
+    QVERIFY2(check.out.contains("Port: " + QFile::encodeName(profile.port) + ": " + holds + "\n"),
+             check.out.constData());
+    QVERIFY2(check.out.contains("Web page: " + page.left(page.size() - 1) + "/ (port " +
+                                QByteArray::number(webPort) + ": " + holds + ")\n"),
+             check.out.constData());
+    QVERIFY(!check.out.contains("another program"));
+    QCOMPARE(check.process.exitCode(), 0);
+    QVERIFY(check.out.endsWith("Ready to run.\n"));
+
+    // Once it has stopped, the port opens for the next one.
+    QVERIFY(service.Signal(SIGTERM));
+    QVERIFY(service.Finish());
+    ServiceRun after;
+    after.Start(profile, {QStringLiteral("--check")});
+    QVERIFY(after.Finish());
+    QVERIFY2(after.out.contains("Port: " + QFile::encodeName(profile.port) + " (present, opens)\n"),
+             after.out.constData());
+    QVERIFY(!after.out.contains("is running"));
+}
+
 void TestServiceProcess::checkTriesBrokerAndHistory_data() {
     QTest::addColumn<QByteArray>("mqtt"); // preferences lines; %PORT% is the broker's
     QTest::addColumn<int>("exitCode");
@@ -489,7 +540,15 @@ void TestServiceProcess::checkTriesBrokerAndHistory_data() {
                       "Assistant discovery under homeassistant\n");
     QTest::newRow("wrong password refused")
         << on + "MqttUser:\tstation\nMqttPassword:\twrong\n"
-        << 69 << QByteArray("MQTT: 127.0.0.1:%PORT%: refused: not authorised\n");
+        << 69
+        << QByteArray("MQTT: 127.0.0.1:%PORT%: refused: not authorised (check \"MqttUser:\" and "
+                      "\"MqttPassword:\")\n");
+    // Nothing listens on the broker's port: the service would run and keep trying.
+    QTest::newRow("broker down")
+        << on + "%DOWN%" << 0
+        << QByteArray("MQTT: 127.0.0.1:%PORT%: no broker at 127.0.0.1:%PORT% (connection "
+                      "refused)\nWarning: the MQTT broker cannot be reached now; the service "
+                      "will run and keep trying to reach it.\n");
     QTest::newRow("base topic MQTT cannot use")
         << on + "MqttBaseTopic:\thome/#\n"
         << 78 << QByteArray("MQTT: publishing is off: The base topic may not hold + or #.\n");
@@ -512,7 +571,14 @@ void TestServiceProcess::checkTriesBrokerAndHistory() {
         options.password = QStringLiteral("right");
     }
     QVERIFY(broker.Start(options));
-    const QByteArray port = QByteArray::number(broker.port());
+    QByteArray port = QByteArray::number(broker.port());
+    if (mqtt.contains("%DOWN%")) {
+        // A port that was free a moment ago: nothing listens on it.
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        port = QByteArray::number(gone.serverPort());
+        mqtt.replace("%DOWN%", "");
+    }
     PtyBoard board;
     QVERIFY(board.isOpen());
     QVERIFY(profile.Plug(board));
