@@ -654,7 +654,7 @@ void TestServiceProcess::mqttStateInTheJournal_data() {
     QTest::newRow("refused with the reason")
         << on + "MqttUser:\tstation\nMqttPassword:\twrong\n"
         << QByteArray("<3>MQTT: cannot connect to 127.0.0.1:%PORT%: refused: not authorised; "
-                      "trying again.\n");
+                      "trying again. Check \"MqttUser:\" and \"MqttPassword:\" in \"%PREFS%\".\n");
     QTest::newRow("base topic MQTT cannot use")
         << on + "MqttBaseTopic:\t#\n"
         << QByteArray("<3>MQTT publishing is off: The base topic may not hold + or #.\n");
@@ -681,7 +681,7 @@ void TestServiceProcess::mqttStateInTheJournal() {
 
     ServiceRun run;
     run.Start(profile, {});
-    said.replace("%PORT%", port);
+    said.replace("%PORT%", port).replace("%PREFS%", QFile::encodeName(profile.prefsPath));
     QTRY_VERIFY2_WITH_TIMEOUT(run.Err().contains(said), run.err.constData(), 15000);
     board.write(Line(250, 50));
     QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
