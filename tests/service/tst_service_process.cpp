@@ -171,6 +171,8 @@ private slots:
     void mqttStateInTheJournal();
     void setupWritesACompleteFile();
     void setupWithTooFewAnswersWritesNothing();
+    void setupTakesThePagesUnitsAndMakesTheLogFolder_data();
+    void setupTakesThePagesUnitsAndMakesTheLogFolder();
     void spacesInsteadOfTheTabAreNamed();
     void stopsInOrder_data();
     void stopsInOrder();
@@ -189,6 +191,9 @@ void TestServiceProcess::commandLine_data() {
     QTest::addColumn<QByteArray>("stderrContains");
     QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("--config <file>")
                             << QByteArray();
+    // The file --setup writes is not said to be never written.
+    QTest::newRow("--help on the file")
+        << QStringList{"--help"} << 0 << QByteArray("The service only reads it;") << QByteArray();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("ventaro-service 1.")
                                << QByteArray();
     QTest::newRow("unknown option") << QStringList{"--fork"} << 64 << QByteArray()
@@ -420,6 +425,62 @@ void TestServiceProcess::setupWithTooFewAnswersWritesNothing() {
     QCOMPARE(run.process.exitCode(), 64);
     QVERIFY2(run.out.contains("nothing was written"), run.out.constData());
     QVERIFY(!QFileInfo::exists(profile.prefsPath));
+}
+
+void TestServiceProcess::setupTakesThePagesUnitsAndMakesTheLogFolder_data() {
+    QTest::addColumn<QByteArray>("unit");         // as typed
+    QTest::addColumn<QByteArray>("written");      // as the file has it
+    QTest::addColumn<QByteArray>("folderAnswer"); // to "Create it?"
+    QTest::newRow("kn, folder made") << QByteArray("kn") << QByteArray("Knots") << QByteArray("\n");
+    QTest::newRow("m/s, folder made on yes")
+        << QByteArray("m/s") << QByteArray("M/S") << QByteArray("yes\n");
+    QTest::newRow("km/h, folder made")
+        << QByteArray("km/h") << QByteArray("KPH") << QByteArray("y\n");
+    QTest::newRow("mph, folder refused")
+        << QByteArray("mph") << QByteArray("MPH") << QByteArray("no\n");
+}
+
+void TestServiceProcess::setupTakesThePagesUnitsAndMakesTheLogFolder() {
+    // A mast computer's account without a Documents folder: the default log's folder is
+    // offered to be made, and made only on yes.
+    QFETCH(QByteArray, unit);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, folderAnswer);
+    Profile profile;
+    QVERIFY(profile.Make());
+    const QString documents = QFileInfo(profile.logPath).absolutePath();
+    QVERIFY(QDir(documents).removeRecursively());
+    PtyBoard board;
+    QVERIFY(profile.Plug(board));
+    const bool make = !folderAnswer.startsWith('n');
+    // Refused: the question comes again, answered with a file in a folder that exists.
+    const QString elsewhere = profile.root.filePath(QStringLiteral("home/WindData.csv"));
+
+    ServiceRun run;
+    run.Start(profile, {QStringLiteral("--setup")});
+    QVERIFY(run.process.waitForStarted());
+    run.process.write(QFile::encodeName(profile.port) + "\n" + unit + "\n" + "\n" + folderAnswer +
+                      (make ? QByteArray() : QFile::encodeName(elsewhere) + "\n") + "\nno\n");
+    run.process.closeWriteChannel();
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+    QVERIFY2(run.out.contains("The folder \"" + QFile::encodeName(documents) +
+                              "\" does not exist. Create it? (yes/no) [yes]: "),
+             run.out.constData());
+    QVERIFY2(!run.out.contains("Please type MPH"), run.out.constData());
+    QCOMPARE(QFileInfo(documents).isDir(), make);
+    const QList<QByteArray> lines = ReadAll(profile.prefsPath).split('\n');
+    QVERIFY(lines.contains("Units:\t" + written));
+    QVERIFY(lines.contains("WindDataFilePath:\t" +
+                           QFile::encodeName(make ? profile.logPath : elsewhere)));
+
+    // The service logs into the folder from its first tick.
+    if (make) {
+        ServiceRun check;
+        check.Start(profile, {QStringLiteral("--check")});
+        QVERIFY(check.Finish());
+        QVERIFY2(!check.out.contains("cannot be written"), check.out.constData());
+    }
 }
 
 void TestServiceProcess::spacesInsteadOfTheTabAreNamed() {
