@@ -160,7 +160,8 @@ void SmtpChannel::Send(const AlertMessage& message) {
         curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE, long(payload.size()));
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(qMin(s.timeoutSeconds, 10)));
+        const int connectLimit = qMin(s.timeoutSeconds, s.connectTimeoutSeconds);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(connectLimit));
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(s.timeoutSeconds));
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -169,10 +170,15 @@ void SmtpChannel::Send(const AlertMessage& message) {
         const CURLcode code = curl_easy_perform(curl);
         long response = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+        // A time-out before the transfer began is the connect limit's (reaching the server
+        // and its greeting), not the whole message's: the words name the limit that ended it.
+        curl_off_t pretransfer = 0;
+        curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+        const int limit = pretransfer == 0 ? connectLimit : s.timeoutSeconds;
         curl_slist_free_all(recipients);
         curl_easy_cleanup(curl);
         const bool ok = code == CURLE_OK;
-        const QString words = Words(code, response, s.timeoutSeconds);
+        const QString words = Words(code, response, limit);
         QMetaObject::invokeMethod(
             self,
             [self, ok, words] {

@@ -22,8 +22,9 @@ public:
         QString password;
         QString from;
         QStringList to;
-        QString caFile; // empty: the system's certificate authorities
-        int timeoutSeconds = 30;
+        QString caFile;                 // empty: the system's certificate authorities
+        int timeoutSeconds = 30;        // the whole message
+        int connectTimeoutSeconds = 10; // reaching the server and its greeting (at most the whole)
     };
     explicit SmtpChannel(const Settings& settings, QObject* parent = nullptr);
     ~SmtpChannel() override;

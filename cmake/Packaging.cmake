@@ -63,14 +63,26 @@ add_custom_command(OUTPUT ${VENTARO_CHANGELOG_GZ}
     COMMAND ${VENTARO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${VENTARO_CHANGELOG_GZ}
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
     COMMENT "Compressing the Debian changelog" VERBATIM)
+# The preferences file's page, made from its template and the settings catalogue, so it lists
+# every key the program knows with the default the program installs (tools/prefs-page.cpp).
+set(VENTARO_PREFS_PAGE ${CMAKE_BINARY_DIR}/packaging/ventaroprefs.5)
+add_custom_command(OUTPUT ${VENTARO_PREFS_PAGE}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND ventaro-prefs-page ${CMAKE_SOURCE_DIR}/packaging/ventaroprefs.5.in ${VENTARO_PREFS_PAGE}
+    DEPENDS ventaro-prefs-page ${CMAKE_SOURCE_DIR}/packaging/ventaroprefs.5.in
+    COMMENT "Writing the manual page ventaroprefs.5 from the settings catalogue" VERBATIM)
 # A manual page for every program on the PATH, compressed the same way.
 set(VENTARO_MAN_GZ)
 foreach(page ventaro-service.1 ventaro.1 ventaroprefs.5)
+    set(source ${CMAKE_SOURCE_DIR}/packaging/${page})
+    if(page STREQUAL "ventaroprefs.5")
+        set(source ${VENTARO_PREFS_PAGE})
+    endif()
     set(out ${CMAKE_BINARY_DIR}/packaging/${page}.gz)
     add_custom_command(OUTPUT ${out}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-        COMMAND ${VENTARO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/${page} > ${out}
-        DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${page}
+        COMMAND ${VENTARO_GZIP} -9nc ${source} > ${out}
+        DEPENDS ${source}
         COMMENT "Compressing the manual page ${page}" VERBATIM)
     list(APPEND VENTARO_MAN_GZ ${out})
 endforeach()

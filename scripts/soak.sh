@@ -116,7 +116,7 @@ status=0
 tail -n 2 "$csv" | grep -q '^\*\*\*\*\* Logging Stopped ' || { echo "soak: FAIL no stop banner at the end of the log"; status=1; }
 if [[ $kind == service ]]; then
     # One journal summary per log line, and none per reading.
-    summaries=$(grep -c '^<6>Logged ' "$run/app.log" || true)
+    summaries=$(grep -cE '^(<6>)?Logged ' "$run/app.log" || true)
     journal=$(wc -l <"$run/app.log")
     echo "soak: journal lines ${journal}, of which log summaries ${summaries}"
     [[ $summaries == "$ticks" ]] || { echo "soak: FAIL journal summaries ($summaries) and log lines ($ticks) differ"; status=1; }

@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <sys/stat.h>
+
 namespace {
 
 JournalSink::Priority PriorityOf(platform::QtMessageRoute::Level level) {
@@ -28,7 +30,25 @@ JournalSink::Priority PriorityOf(platform::QtMessageRoute::Level level) {
 
 JournalSink::~JournalSink() = default;
 
-QByteArray JournalSink::Format(Priority priority, const QString& text) {
+bool JournalSink::JournalReads(int fd) {
+    // systemd sets JOURNAL_STREAM to "<device>:<inode>" of the stream connected to the
+    // service's output and error; a child that kept the variable but writes elsewhere (a
+    // terminal, a file it was redirected to) no longer matches it.
+    const QByteArray named = qgetenv("JOURNAL_STREAM");
+    const qsizetype colon = named.indexOf(':');
+    if (colon <= 0)
+        return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const qulonglong device = named.left(colon).toULongLong(&deviceOk);
+    const qulonglong inode = named.mid(colon + 1).toULongLong(&inodeOk);
+    struct stat status {};
+    if (!deviceOk || !inodeOk || ::fstat(fd, &status) != 0)
+        return false;
+    return qulonglong(status.st_dev) == device && qulonglong(status.st_ino) == inode;
+}
+
+QByteArray JournalSink::Format(Priority priority, const QString& text, bool prefixed) {
     // Line breaks (any run of CR and LF) join the lines with one space; other control
     // characters become spaces, so nothing a board or a file sent can start a false entry.
     QString line;
@@ -52,7 +72,7 @@ QByteArray JournalSink::Format(Priority priority, const QString& text) {
             break;
         }
     }
-    QByteArray bytes = '<' + QByteArray::number(int(priority)) + '>';
+    QByteArray bytes = prefixed ? '<' + QByteArray::number(int(priority)) + '>' : QByteArray();
     bytes += line.toUtf8();
     bytes += '\n';
     return bytes;
@@ -60,7 +80,7 @@ QByteArray JournalSink::Format(Priority priority, const QString& text) {
 
 void JournalSink::Write(Priority priority, const QString& text) const {
     // One write per message: lines from several sources never interleave within a message.
-    platform::QtMessageRoute::WriteWhole(pFd, Format(priority, text));
+    platform::QtMessageRoute::WriteWhole(pFd, Format(priority, text, pPrefixed));
 }
 
 void JournalSink::InstallMessageHandler() {

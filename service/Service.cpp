@@ -44,7 +44,23 @@ JournalSink::Priority PriorityOf(WindStation::Severity severity) {
     return JournalSink::Info;
 }
 
+// The broker refused the station's login: the file's user name and password are to blame.
+bool MqttLoginRefused(const StationMessage& message) {
+    return message.source == QLatin1String("mqtt") &&
+           (message.text.contains(QLatin1String("refused: bad user or password")) ||
+            message.text.contains(QLatin1String("refused: not authorised")));
+}
+
 } // namespace
+
+QString Service::JournalText(const StationMessage& message) const {
+    // Someone with only a terminal mends the preferences file by its keys.
+    if (MqttLoginRefused(message))
+        return message.text +
+               QStringLiteral(" Check \"MqttUser:\" and \"MqttPassword:\" in \"%1\".")
+                   .arg(pPrefs.FilePath());
+    return message.text;
+}
 
 Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject* parent)
     : QObject(parent), pJournal(journal), pPrefs(prefs), pStation(new WindStation(this)),
@@ -67,7 +83,7 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     connect(pStation, &WindStation::readingTaken, this, &Service::Station_Reading);
     // The outputs' words (history, MQTT, the wind log, ...) by their kind.
     connect(pStation, &WindStation::outputMessage, this, [this](const StationMessage& message) {
-        pJournal.Write(PriorityOf(message.kind), message.text);
+        pJournal.Write(PriorityOf(message.kind), JournalText(message));
     });
     // No one is at the service's side to fix a log file: a failed write is said once and the
     // file tried again until it can be written, when logging resumes with a new start block.

@@ -33,6 +33,8 @@ public:
     WindStation& Station() { return *pStation; }
 
 private:
+    // An output's sentence as the journal says it (with what to look at in the file).
+    QString JournalText(const StationMessage& message) const;
     // Opens the saved port through the station when it is there; otherwise says so once and
     // looks again every two seconds.
     void LookForBoard();

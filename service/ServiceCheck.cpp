@@ -12,6 +12,7 @@
 #include "service/ServicePrefs.h"
 #include "station/StationStartup.h"
 #include "station/WindStation.h"
+#include "web/ServicePage.h"
 #include "web/WebOutput.h"
 
 #include <QDir>
@@ -45,9 +46,38 @@ bool FolderWritable(const QString& folder) {
     return info.isDir() && info.isWritable();
 }
 
+// "ventaro-service (pid 4711) is running and holds this port; its page is at http://...".
+QString RunningService(const ServicePage::Note& running) {
+    QString text =
+        QStringLiteral("ventaro-service (pid %1) is running and holds this port").arg(running.pid);
+    text += running.address.isEmpty() ? QStringLiteral("; it serves no web page")
+                                      : QStringLiteral("; its page is at %1").arg(running.address);
+    return text;
+}
+
+// The port of a page address ("http://host:8470/"), or -1.
+int AddressPort(const QString& address) {
+    return QUrl(address).port(-1);
+}
+
+// Why the broker cannot be reached now, as opposed to refusing the station or being misnamed:
+// the service runs without it and keeps trying.
+bool BrokerDown(const QString& answer) {
+    return answer.startsWith(QLatin1String("no answer")) ||
+           answer.startsWith(QLatin1String("no broker at ")) ||
+           answer.startsWith(QLatin1String("no route to ")) ||
+           answer == QLatin1String("refused: broker unavailable");
+}
+
+// A refused login: the user name and password of the file are what to look at.
+bool LoginRefused(const QString& answer) {
+    return answer == QLatin1String("refused: bad user or password") ||
+           answer == QLatin1String("refused: not authorised");
+}
+
 // What the history file is like: there and sound, new, damaged, or not writable. Never
 // creates it; a running service's lock shows as "in use".
-QString HistoryFinding(const QString& path) {
+QString HistoryFinding(const QString& path, const ServicePage::Note& running) {
     const QFileInfo file(path);
     if (!file.exists())
         return FolderWritable(file.absolutePath()) ? QStringLiteral("new, will be created")
@@ -62,7 +92,10 @@ QString HistoryFinding(const QString& path) {
     case HistoryStore::Status::Ok:
         break;
     case HistoryStore::Status::Busy:
-        return QStringLiteral("in use by another program");
+        return running.Found()
+                   ? QStringLiteral("in use by ventaro-service (pid %1), which is running")
+                         .arg(running.pid)
+                   : QStringLiteral("in use by another program");
     case HistoryStore::Status::Damaged:
         return QStringLiteral("damaged (%1); it will be kept aside and a new one started")
             .arg(opened.detail);
@@ -118,9 +151,15 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
         out << "Warning: " << warning << '\n';
 
     const QString port = prefs.PortName();
+    // A service already running on this board leaves a note: what it holds is in use by it,
+    // which is no reason not to run (it is running).
+    const ServicePage::Note running = ServicePage::FindNote(port);
     if (!StationStartup::PortPresent(port)) {
         out << "Port: " << port << " is not present\n";
         code = ExitCodes::Unavailable;
+    } else if (running.Found()) {
+        // Not opened: opening a port another program reads can disturb the board.
+        out << "Port: " << port << ": " << RunningService(running) << '\n';
     } else {
         QSerialPort serial;
         serial.setPortName(port);
@@ -162,7 +201,7 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
         out << "Live display: off\n";
 
     out << "History: " << WindStation::HistoryPath() << " ("
-        << HistoryFinding(WindStation::HistoryPath()) << ")\n";
+        << HistoryFinding(WindStation::HistoryPath(), running) << ")\n";
 
     // Publishing is part of what the station was set up to do: a broker that refuses it, or
     // settings it cannot use, make the station not ready.
@@ -184,8 +223,16 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
                 out << ", Home Assistant discovery under "
                     << MqttPayloads::Prefix(mqtt.discoveryPrefix);
             out << '\n';
+        } else if (BrokerDown(answer)) {
+            // The service runs without the broker and keeps trying to reach it.
+            out << "MQTT: " << where << ": " << answer << '\n'
+                << "Warning: the MQTT broker cannot be reached now; the service will run and "
+                   "keep trying to reach it.\n";
         } else {
-            out << "MQTT: " << where << ": " << answer << '\n';
+            out << "MQTT: " << where << ": " << answer;
+            if (LoginRefused(answer))
+                out << " (check \"MqttUser:\" and \"MqttPassword:\")";
+            out << '\n';
             code = code == ExitCodes::Ok ? ExitCodes::Unavailable : code;
         }
     }
@@ -203,6 +250,8 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
             out << " (not a port number)\n";
         else if (WebOutput::PortFree(bind, quint16(webPort), &why))
             out << " (port " << webPort << " is free)\n";
+        else if (running.Found() && webPort != 0 && AddressPort(running.address) == webPort)
+            out << " (port " << webPort << ": " << RunningService(running) << ")\n";
         else
             out << " (port " << webPort << " cannot be used: " << why
                 << "; the station would run without the page)\n";

@@ -13,7 +13,7 @@ ServiceOptions ServiceOptions::Parse(const QStringList& arguments) {
     const QCommandLineOption config(
         QStringLiteral("config"),
         QStringLiteral("Read the preferences from <file> (default: the window's "
-                       "ventaroprefs.txt). The file is never written."),
+                       "ventaroprefs.txt). The service only reads it; --setup writes it."),
         QStringLiteral("file"));
     const QCommandLineOption check(
         QStringLiteral("check"),

@@ -6,6 +6,7 @@
 #include "prefs/Settings.h"
 #include "service/ExitCodes.h"
 #include "service/ServicePrefs.h"
+#include "wind/WindUnits.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,9 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QStringList kUnits = {QStringLiteral("MPH"), QStringLiteral("KPH"), QStringLiteral("M/S"),
-                            QStringLiteral("Knots")};
 
 // The input ended (Ctrl-D, or a script that gave too few answers).
 struct InputEnded {};
@@ -153,18 +151,34 @@ QString AskPort(Questions& ask) {
     }
 }
 
+// The unit as the file writes it, for any spelling the program shows: the file's ("Knots"),
+// the page's and Home Assistant's ("kn", "m/s", "km/h", "mph"), in any letter case.
+QString UnitWritten(const QString& answer) {
+    int count = 0;
+    const wind::SpeedUnit* units = wind::Units(&count);
+    for (int i = 0; i < count; ++i) {
+        const wind::SpeedUnit& unit = units[i];
+        for (const char* spelling : {unit.written, unit.label, unit.web, unit.homeAssistant})
+            if (answer.compare(QLatin1String(spelling), Qt::CaseInsensitive) == 0)
+                return QLatin1String(unit.written);
+    }
+    return QString();
+}
+
 QString AskUnits(Questions& ask) {
     for (;;) {
         const QString answer = ask.Ask(QStringLiteral("Wind speed unit (MPH, KPH, M/S, Knots)"),
                                        settings::Units.Text());
-        for (const QString& unit : kUnits)
-            if (unit.compare(answer, Qt::CaseInsensitive) == 0)
-                return unit;
+        const QString unit = UnitWritten(answer);
+        if (!unit.isEmpty())
+            return unit;
         ask.Out() << "Please type MPH, KPH, M/S or Knots.\n";
     }
 }
 
-QString AskLogFile(Questions& ask) {
+// The log file's path; `folderToMake` is set when its folder does not exist yet and the user
+// agreed to have it made (it is made when the answers are written).
+QString AskLogFile(Questions& ask, QString* folderToMake) {
     for (;;) {
         const QString answer =
             ask.Ask(QStringLiteral("Wind log file"), settings::WindDataFilePath.Text());
@@ -175,9 +189,15 @@ QString AskLogFile(Questions& ask) {
             continue;
         }
         if (!file.absoluteDir().exists()) {
-            ask.Out() << "The folder \"" << file.absolutePath()
-                      << "\" does not exist; please create it first or name another file.\n";
-            continue;
+            if (!ask.YesNo(QStringLiteral("The folder \"%1\" does not exist. Create it?")
+                               .arg(file.absolutePath()),
+                           true)) {
+                ask.Out() << "Please name a file in a folder that exists.\n";
+                continue;
+            }
+            *folderToMake = file.absolutePath();
+        } else {
+            folderToMake->clear();
         }
         return file.absoluteFilePath();
     }
@@ -248,10 +268,11 @@ int Run(const QString& path, QTextStream& in, QTextStream& out) {
         out << warning << '\n';
 
     Questions ask(in, out);
+    QString folderToMake;
     try {
         settings::SerialPortStr.Set(AskPort(ask));
         settings::Units.Set(AskUnits(ask));
-        settings::WindDataFilePath.Set(AskLogFile(ask));
+        settings::WindDataFilePath.Set(AskLogFile(ask, &folderToMake));
         settings::AutoLogStart.Set(
             ask.YesNo(QStringLiteral("Log to that file whenever the service runs?"),
                       existed ? settings::AutoLogStart.Boolean() : true));
@@ -259,6 +280,16 @@ int Run(const QString& path, QTextStream& in, QTextStream& out) {
     } catch (const InputEnded&) {
         out << "\nThe input ended before every answer was given; nothing was written.\n";
         return ExitCodes::Usage;
+    }
+
+    // The log's folder, as agreed, before the file that names it.
+    if (!folderToMake.isEmpty()) {
+        if (!QDir().mkpath(folderToMake)) {
+            out << "The folder \"" << folderToMake
+                << "\" could not be created; nothing was written.\n";
+            return ExitCodes::Config;
+        }
+        out << "Created the folder \"" << folderToMake << "\".\n";
     }
 
     // The window opens on the same file later: without its place and size it would say

@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +86,7 @@ private slots:
     void ntfy_data();
     void ntfy();
     void ntfyNoAnswer();
+    void smtpSaysTheLimitThatEndedIt();
     void command_data();
     void command();
     void smtp_data();
@@ -199,6 +202,31 @@ void TestAlertChannels::ntfyNoAnswer() {
     const auto [sent, said] = Answer(channel, Raised());
     QVERIFY(!sent);
     QCOMPARE(said, QStringLiteral("no answer within 1 s"));
+}
+
+void TestAlertChannels::smtpSaysTheLimitThatEndedIt() {
+    // A mail server that takes the connection and never greets: the connect limit ends the
+    // attempt, and the words name that limit, not the whole message's.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            held << socket;
+    });
+    SmtpChannel::Settings s;
+    s.server = QStringLiteral("127.0.0.1");
+    s.port = silent.serverPort();
+    s.security = QStringLiteral("none");
+    s.from = QStringLiteral("ventaro@example.org");
+    s.to = QStringList{"coach@example.org"};
+    s.timeoutSeconds = 15;
+    s.connectTimeoutSeconds = 1;
+    SmtpChannel channel(s);
+    const auto [sent, said] = Answer(channel, Raised());
+    QVERIFY(!sent);
+    QCOMPARE(said, QStringLiteral("no answer within 1 s"));
+    QVERIFY(!held.isEmpty());
 }
 
 void TestAlertChannels::command_data() {

@@ -7,17 +7,35 @@
 #include "service/JournalSink.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A pipe whose write end the sink writes to; Read() takes what has arrived.
+// The device and inode of `fd` as systemd writes them into JOURNAL_STREAM.
+QByteArray StreamName(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(status.st_dev)) + ':' +
+           QByteArray::number(qulonglong(status.st_ino));
+}
+
+// A pipe whose write end the sink writes to; Read() takes what has arrived. Unless asked
+// otherwise it is the journal's stream, named in JOURNAL_STREAM as systemd names the stream it
+// hands a service.
 class Pipe {
 public:
-    Pipe() { ok = ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0; }
+    explicit Pipe(bool journal = true) {
+        ok = ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0;
+        if (ok && journal)
+            qputenv("JOURNAL_STREAM", StreamName(fds[1]));
+    }
     ~Pipe() {
         ::close(fds[0]);
         ::close(fds[1]);
@@ -46,6 +64,9 @@ private slots:
     void format_data();
     void format();
     void longTextIsCut();
+    void prefixOnlyWhenTheJournalReads_data();
+    void prefixOnlyWhenTheJournalReads();
+    void onATerminalTheLinesArePlain();
     void qtMessagesCarryTheirPriority();
     void qtsOwnRemarksAreNotices();
     void messageBoxesBecomeErrorLines();
@@ -99,6 +120,53 @@ void TestJournal::longTextIsCut() {
     QCOMPARE(line.size(), 3 + JournalSink::MaxChars + 3 + 1);
     QVERIFY(line.endsWith("xxx...\n"));
     QCOMPARE(line.count('\n'), 1);
+}
+
+void TestJournal::prefixOnlyWhenTheJournalReads_data() {
+    QTest::addColumn<QString>("named"); // what JOURNAL_STREAM names
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("the journal's stream") << "this" << QByteArray("<4>Connection Lost\n");
+    QTest::newRow("no JOURNAL_STREAM") << "unset" << QByteArray("Connection Lost\n");
+    QTest::newRow("another stream is the journal's") << "other" << QByteArray("Connection Lost\n");
+    QTest::newRow("JOURNAL_STREAM garbled") << "garbled" << QByteArray("Connection Lost\n");
+}
+
+void TestJournal::prefixOnlyWhenTheJournalReads() {
+    QFETCH(QString, named);
+    QFETCH(QByteArray, expected);
+    const QByteArray saved = qgetenv("JOURNAL_STREAM");
+    const auto restore = qScopeGuard([&] { qputenv("JOURNAL_STREAM", saved); });
+    Pipe pipe(false);
+    Pipe other(false);
+    QVERIFY(pipe.ok && other.ok);
+    if (named == QLatin1String("this"))
+        qputenv("JOURNAL_STREAM", StreamName(pipe.WriteEnd()));
+    else if (named == QLatin1String("other"))
+        qputenv("JOURNAL_STREAM", StreamName(other.WriteEnd()));
+    else if (named == QLatin1String("garbled"))
+        qputenv("JOURNAL_STREAM", ":" + StreamName(pipe.WriteEnd()) + "x");
+    else
+        qunsetenv("JOURNAL_STREAM");
+    JournalSink sink(pipe.WriteEnd());
+    sink.Write(JournalSink::Warning, QStringLiteral("Connection Lost"));
+    QCOMPARE(pipe.Read(), expected);
+}
+
+void TestJournal::onATerminalTheLinesArePlain() {
+    // A terminal is never the journal, even when the variable was inherited from a unit.
+    int master = -1;
+    int slave = -1;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const auto close = qScopeGuard([&] {
+        ::close(master);
+        ::close(slave);
+    });
+    const QByteArray saved = qgetenv("JOURNAL_STREAM");
+    const auto restore = qScopeGuard([&] { qputenv("JOURNAL_STREAM", saved); });
+    Pipe journal;
+    QVERIFY(journal.ok);
+    QVERIFY(!JournalSink(slave).Prefixed());
+    QVERIFY(JournalSink(journal.WriteEnd()).Prefixed());
 }
 
 void TestJournal::qtMessagesCarryTheirPriority() {

@@ -19,14 +19,22 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// A pipe whose write end the journal writes to; Read() adds what has arrived.
+// A pipe whose write end the journal writes to; Read() adds what has arrived. It is named in
+// JOURNAL_STREAM, as systemd names the stream it hands a service.
 class Pipe {
 public:
-    Pipe() { ok = ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0; }
+    Pipe() {
+        ok = ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0;
+        struct stat status {};
+        if (ok && ::fstat(fds[1], &status) == 0)
+            qputenv("JOURNAL_STREAM", QByteArray::number(qulonglong(status.st_dev)) + ':' +
+                                          QByteArray::number(qulonglong(status.st_ino)));
+    }
     ~Pipe() {
         ::close(fds[0]);
         ::close(fds[1]);

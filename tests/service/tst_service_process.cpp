@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,19 +94,32 @@ QString WhyOthersCannotRun(const QString& path) {
     }
 }
 
-// One run of the service, its two outputs kept as they arrive.
+// One run of the service, its two outputs kept as they arrive. Its error output goes where
+// systemd would send it, to a stream named in JOURNAL_STREAM (here a file), so its lines carry
+// the journal's priority prefixes.
 struct ServiceRun {
     QProcess process;
     QByteArray out;
     QByteArray err;
+    QTemporaryDir journalFolder;
+    QString journal = journalFolder.filePath(QStringLiteral("journal"));
 
     void Start(const Profile& profile, const QStringList& arguments,
                const QString& program = QStringLiteral(VENTARO_SERVICE)) {
-        process.setProcessEnvironment(profile.Environment());
+        QProcessEnvironment env = profile.Environment();
+        if (WriteAll(journal, QByteArray())) {
+            struct stat status {};
+            if (::stat(QFile::encodeName(journal).constData(), &status) == 0)
+                env.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("%1:%2")
+                                                                 .arg(qulonglong(status.st_dev))
+                                                                 .arg(qulonglong(status.st_ino)));
+            process.setStandardErrorFile(journal, QIODevice::Append);
+        }
+        process.setProcessEnvironment(env);
         process.start(program, arguments);
     }
     QByteArray Err() {
-        err += process.readAllStandardError();
+        err = ReadAll(journal);
         return err;
     }
     QByteArray Out() {
@@ -142,6 +156,7 @@ class TestServiceProcess : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void plainLinesOnATerminal();
     void badPreferences_data();
     void badPreferences();
     void unreadablePreferences();
@@ -149,6 +164,7 @@ private slots:
     void check();
     void checkTriesBrokerAndHistory_data();
     void checkTriesBrokerAndHistory();
+    void checkBesideARunningService();
     void checkSaysWhatHistoryIsLike_data();
     void checkSaysWhatHistoryIsLike();
     void mqttStateInTheJournal_data();
@@ -158,6 +174,8 @@ private slots:
     void setupGivesTheWindowItsPlace_data();
     void setupGivesTheWindowItsPlace();
     void spacesInsteadOfTheTabAreNamed_data();
+    void setupTakesThePagesUnitsAndMakesTheLogFolder_data();
+    void setupTakesThePagesUnitsAndMakesTheLogFolder();
     void spacesInsteadOfTheTabAreNamed();
     void stopsInOrder_data();
     void stopsInOrder();
@@ -176,6 +194,9 @@ void TestServiceProcess::commandLine_data() {
     QTest::addColumn<QByteArray>("stderrContains");
     QTest::newRow("--help") << QStringList{"--help"} << 0 << QByteArray("--config <file>")
                             << QByteArray();
+    // The file --setup writes is not said to be never written.
+    QTest::newRow("--help on the file")
+        << QStringList{"--help"} << 0 << QByteArray("The service only reads it;") << QByteArray();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("ventaro-service 1.")
                                << QByteArray();
     QTest::newRow("unknown option") << QStringList{"--fork"} << 64 << QByteArray()
@@ -201,6 +222,28 @@ void TestServiceProcess::commandLine() {
     QVERIFY2(run.err.contains(stderrContains), run.err.constData());
     if (stderrContains.isEmpty())
         QCOMPARE(run.err, QByteArray());
+}
+
+void TestServiceProcess::plainLinesOnATerminal() {
+    // Run by hand in a terminal, even from a shell that a unit started (JOURNAL_STREAM
+    // inherited), the lines carry no journal priority prefix.
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard terminal;
+    QVERIFY(terminal.isOpen());
+    const QString missing = QDir(profile.config).filePath(QStringLiteral("none.txt"));
+    QProcess run;
+    QProcessEnvironment env = profile.Environment();
+    env.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("8:12345"));
+    run.setProcessEnvironment(env);
+    run.setStandardErrorFile(terminal.slavePath());
+    run.start(QStringLiteral(VENTARO_SERVICE), {QStringLiteral("--config"), missing});
+    QVERIFY(run.waitForFinished(10000));
+    QCOMPARE(run.exitCode(), 78);
+    const QByteArray expected =
+        "The preferences file \"" + QFile::encodeName(missing) + "\" does not exist.";
+    QVERIFY(terminal.waitForReceived(expected));
+    QVERIFY2(terminal.received().startsWith(expected), terminal.received().constData());
 }
 
 void TestServiceProcess::badPreferences_data() {
@@ -438,6 +481,62 @@ void TestServiceProcess::spacesInsteadOfTheTabAreNamed_data() {
         << QByteArray("has a line with a space around its key before the tab: \"Units: \"");
 }
 
+void TestServiceProcess::setupTakesThePagesUnitsAndMakesTheLogFolder_data() {
+    QTest::addColumn<QByteArray>("unit");         // as typed
+    QTest::addColumn<QByteArray>("written");      // as the file has it
+    QTest::addColumn<QByteArray>("folderAnswer"); // to "Create it?"
+    QTest::newRow("kn, folder made") << QByteArray("kn") << QByteArray("Knots") << QByteArray("\n");
+    QTest::newRow("m/s, folder made on yes")
+        << QByteArray("m/s") << QByteArray("M/S") << QByteArray("yes\n");
+    QTest::newRow("km/h, folder made")
+        << QByteArray("km/h") << QByteArray("KPH") << QByteArray("y\n");
+    QTest::newRow("mph, folder refused")
+        << QByteArray("mph") << QByteArray("MPH") << QByteArray("no\n");
+}
+
+void TestServiceProcess::setupTakesThePagesUnitsAndMakesTheLogFolder() {
+    // A mast computer's account without a Documents folder: the default log's folder is
+    // offered to be made, and made only on yes.
+    QFETCH(QByteArray, unit);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, folderAnswer);
+    Profile profile;
+    QVERIFY(profile.Make());
+    const QString documents = QFileInfo(profile.logPath).absolutePath();
+    QVERIFY(QDir(documents).removeRecursively());
+    PtyBoard board;
+    QVERIFY(profile.Plug(board));
+    const bool make = !folderAnswer.startsWith('n');
+    // Refused: the question comes again, answered with a file in a folder that exists.
+    const QString elsewhere = profile.root.filePath(QStringLiteral("home/WindData.csv"));
+
+    ServiceRun run;
+    run.Start(profile, {QStringLiteral("--setup")});
+    QVERIFY(run.process.waitForStarted());
+    run.process.write(QFile::encodeName(profile.port) + "\n" + unit + "\n" + "\n" + folderAnswer +
+                      (make ? QByteArray() : QFile::encodeName(elsewhere) + "\n") + "\nno\n");
+    run.process.closeWriteChannel();
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+    QVERIFY2(run.out.contains("The folder \"" + QFile::encodeName(documents) +
+                              "\" does not exist. Create it? (yes/no) [yes]: "),
+             run.out.constData());
+    QVERIFY2(!run.out.contains("Please type MPH"), run.out.constData());
+    QCOMPARE(QFileInfo(documents).isDir(), make);
+    const QList<QByteArray> lines = ReadAll(profile.prefsPath).split('\n');
+    QVERIFY(lines.contains("Units:\t" + written));
+    QVERIFY(lines.contains("WindDataFilePath:\t" +
+                           QFile::encodeName(make ? profile.logPath : elsewhere)));
+
+    // The service logs into the folder from its first tick.
+    if (make) {
+        ServiceRun check;
+        check.Start(profile, {QStringLiteral("--check")});
+        QVERIFY(check.Finish());
+        QVERIFY2(!check.out.contains("cannot be written"), check.out.constData());
+    }
+}
+
 void TestServiceProcess::spacesInsteadOfTheTabAreNamed() {
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, said);
@@ -495,6 +594,55 @@ void TestServiceProcess::check() {
     QVERIFY(!QFileInfo::exists(profile.logPath));
 }
 
+void TestServiceProcess::checkBesideARunningService() {
+    // The service runs on the board with its page; a check of the same file names it where it
+    // holds what the check looks at, and finds nothing else wrong.
+    Profile profile;
+    QVERIFY(profile.Make());
+    PtyBoard board;
+    QVERIFY(board.isOpen());
+    QVERIFY(profile.Plug(board));
+    quint16 webPort = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        webPort = probe.serverPort();
+    }
+    const QByteArray page = "http://127.0.0.1:" + QByteArray::number(webPort) + "/";
+    QVERIFY(WriteAll(profile.prefsPath, "SerialPortStr:\t" + QFile::encodeName(profile.port) +
+                                            "\nWebPort:\t" + QByteArray::number(webPort) +
+                                            "\nWebBind:\t127.0.0.1\nAutoLogStart:\tTrue\n"));
+    ServiceRun service;
+    service.Start(profile, {});
+    QTRY_VERIFY2_WITH_TIMEOUT(service.Err().contains("<6>The web page is served at " + page),
+                              service.err.constData(), 15000);
+    const QByteArray holds = "ventaro-service (pid " +
+                             QByteArray::number(service.process.processId()) +
+                             ") is running and holds this port; its page is at " + page;
+
+    ServiceRun check;
+    check.Start(profile, {QStringLiteral("--check")});
+    QVERIFY(check.Finish());
+    QVERIFY2(check.out.contains("Port: " + QFile::encodeName(profile.port) + ": " + holds + "\n"),
+             check.out.constData());
+    QVERIFY2(check.out.contains("Web page: " + page.left(page.size() - 1) + "/ (port " +
+                                QByteArray::number(webPort) + ": " + holds + ")\n"),
+             check.out.constData());
+    QVERIFY(!check.out.contains("another program"));
+    QCOMPARE(check.process.exitCode(), 0);
+    QVERIFY(check.out.endsWith("Ready to run.\n"));
+
+    // Once it has stopped, the port opens for the next one.
+    QVERIFY(service.Signal(SIGTERM));
+    QVERIFY(service.Finish());
+    ServiceRun after;
+    after.Start(profile, {QStringLiteral("--check")});
+    QVERIFY(after.Finish());
+    QVERIFY2(after.out.contains("Port: " + QFile::encodeName(profile.port) + " (present, opens)\n"),
+             after.out.constData());
+    QVERIFY(!after.out.contains("is running"));
+}
+
 void TestServiceProcess::checkTriesBrokerAndHistory_data() {
     QTest::addColumn<QByteArray>("mqtt"); // preferences lines; %PORT% is the broker's
     QTest::addColumn<int>("exitCode");
@@ -507,7 +655,15 @@ void TestServiceProcess::checkTriesBrokerAndHistory_data() {
                       "Assistant discovery under homeassistant\n");
     QTest::newRow("wrong password refused")
         << on + "MqttUser:\tstation\nMqttPassword:\twrong\n"
-        << 69 << QByteArray("MQTT: 127.0.0.1:%PORT%: refused: not authorised\n");
+        << 69
+        << QByteArray("MQTT: 127.0.0.1:%PORT%: refused: not authorised (check \"MqttUser:\" and "
+                      "\"MqttPassword:\")\n");
+    // Nothing listens on the broker's port: the service would run and keep trying.
+    QTest::newRow("broker down")
+        << on + "%DOWN%" << 0
+        << QByteArray("MQTT: 127.0.0.1:%PORT%: no broker at 127.0.0.1:%PORT% (connection "
+                      "refused)\nWarning: the MQTT broker cannot be reached now; the service "
+                      "will run and keep trying to reach it.\n");
     QTest::newRow("base topic MQTT cannot use")
         << on + "MqttBaseTopic:\thome/#\n"
         << 78 << QByteArray("MQTT: publishing is off: The base topic may not hold + or #.\n");
@@ -530,7 +686,14 @@ void TestServiceProcess::checkTriesBrokerAndHistory() {
         options.password = QStringLiteral("right");
     }
     QVERIFY(broker.Start(options));
-    const QByteArray port = QByteArray::number(broker.port());
+    QByteArray port = QByteArray::number(broker.port());
+    if (mqtt.contains("%DOWN%")) {
+        // A port that was free a moment ago: nothing listens on it.
+        QTcpServer gone;
+        QVERIFY(gone.listen(QHostAddress::LocalHost));
+        port = QByteArray::number(gone.serverPort());
+        mqtt.replace("%DOWN%", "");
+    }
     PtyBoard board;
     QVERIFY(board.isOpen());
     QVERIFY(profile.Plug(board));
@@ -606,7 +769,7 @@ void TestServiceProcess::mqttStateInTheJournal_data() {
     QTest::newRow("refused with the reason")
         << on + "MqttUser:\tstation\nMqttPassword:\twrong\n"
         << QByteArray("<3>MQTT: cannot connect to 127.0.0.1:%PORT%: refused: not authorised; "
-                      "trying again.\n");
+                      "trying again. Check \"MqttUser:\" and \"MqttPassword:\" in \"%PREFS%\".\n");
     QTest::newRow("base topic MQTT cannot use")
         << on + "MqttBaseTopic:\t#\n"
         << QByteArray("<3>MQTT publishing is off: The base topic may not hold + or #.\n");
@@ -633,7 +796,7 @@ void TestServiceProcess::mqttStateInTheJournal() {
 
     ServiceRun run;
     run.Start(profile, {});
-    said.replace("%PORT%", port);
+    said.replace("%PORT%", port).replace("%PREFS%", QFile::encodeName(profile.prefsPath));
     QTRY_VERIFY2_WITH_TIMEOUT(run.Err().contains(said), run.err.constData(), 15000);
     board.write(Line(250, 50));
     QTRY_VERIFY_WITH_TIMEOUT(run.Err().contains("<6>Connected: "), 15000);
