@@ -5,12 +5,18 @@
 // its pictures beside it.
 #include "TempFolders.h"
 
+#include "mqtt/MqttPayloads.h"
 #include "prefs/PrefsHost.h"
+#include "ui/main/MenuBar1.h"
 #include "ui/prefs/wndPrefs.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -94,6 +100,8 @@ private slots:
     void namesTheMessagesUsersSee();
     void coversTheNewerParts_data();
     void coversTheNewerParts();
+    void namesWhatHomeAssistantHasDisabled();
+    void readmeTellsEveryWindow();
     void picturesAreThereAndSmall();
     void placesForOtherSectionsDoNotShow();
 };
@@ -254,6 +262,70 @@ void tst_UserGuide::coversTheNewerParts_data() {
     QTest::newRow("the service's set-up") << "ventaro-service --setup";
     QTest::newRow("the service's check") << "ventaro-service --check";
     QTest::newRow("the service's unit") << "systemctl --user enable --now ventaro";
+    QTest::newRow("MQTT: discovery prefix key") << "`MqttDiscoveryPrefix:`";
+    QTest::newRow("MQTT: station name key") << "`StationName:`";
+}
+
+void tst_UserGuide::readmeTellsEveryWindow() {
+    // Every menu item that opens a window ("…" or "..." after its caption) has a row in the
+    // README's table of windows, under its menu, saying what the window is for.
+    QFile file(QStringLiteral(VENTARO_SOURCE_DIR "/README.md"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll());
+    // The menu bar as the main window completes it.
+    MenuBar1* bar = MenuBar1::Shared();
+    bar->AddViewMenu();
+    bar->AddHomeAutomationItem();
+    bar->AddNetworksItem();
+    bar->AddAlertsItem();
+    QStringList items;
+    for (QAction* menu : bar->actions()) {
+        if (!menu->menu())
+            continue;
+        for (QAction* item : menu->menu()->actions()) {
+            const QString caption = item->text().remove(QLatin1Char('&'));
+            if (caption.endsWith(QStringLiteral("…")) || caption.endsWith(QLatin1String("...")))
+                items << menu->text().remove(QLatin1Char('&')) + QStringLiteral(" ▸ ") + caption;
+        }
+    }
+    for (const char* expected : {"Edit ▸ Networks…", "Edit ▸ Alerts…", "View ▸ Open on phone…"})
+        QVERIFY2(items.contains(QString::fromUtf8(expected)), qPrintable(items.join(", ")));
+    for (const QString& item : items) {
+        const QRegularExpression row(QStringLiteral("^\\| %1 \\| [^|]+ \\| [^|]{20,} \\|$")
+                                         .arg(QRegularExpression::escape(item)),
+                                     QRegularExpression::MultilineOption);
+        QVERIFY2(row.match(readme).hasMatch(), qPrintable(item));
+    }
+}
+
+void tst_UserGuide::namesWhatHomeAssistantHasDisabled() {
+    // Every entity the station announces disabled is named where the guide says so, and no
+    // other: the announcements themselves are the reference.
+    StationInfo station;
+    station.stationId = QStringLiteral("abc123abc123");
+    const QList<MqttMessage> configs =
+        MqttPayloads::Discovery(station, QStringLiteral("ventaro/abc123abc123"), {});
+    QStringList disabled;
+    QStringList enabled;
+    for (const MqttMessage& message : configs) {
+        const QJsonObject config = QJsonDocument::fromJson(message.payload).object();
+        (config.value(QStringLiteral("enabled_by_default")).toBool(true) ? enabled : disabled)
+            << config.value(QStringLiteral("name")).toString();
+    }
+    QVERIFY(!disabled.isEmpty());
+    const QString guide = ReadGuide();
+    const qsizetype at = guide.indexOf(QLatin1String("**disabled by default**"));
+    QVERIFY(at > 0);
+    const QString sentence = guide.mid(at, guide.indexOf(QLatin1String("\n\n"), at) - at);
+    for (const QString& name : disabled)
+        QVERIFY2(sentence.contains(QStringLiteral("**%1**").arg(name)), qPrintable(name));
+    for (const QString& name : enabled)
+        QVERIFY2(!sentence.contains(QStringLiteral("**%1**").arg(name)), qPrintable(name));
+}
+
+void tst_UserGuide::coversTheNewerParts() {
+    QFETCH(QString, text);
+    QVERIFY2(ReadGuide().contains(text), qPrintable(text));
 }
 
 void tst_UserGuide::picturesAreThereAndSmall() {
