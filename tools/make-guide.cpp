@@ -5,6 +5,7 @@
 //
 // Runs without a display (offscreen platform). The PDF is written next to the output path first
 // and renamed into place, so an interrupted build never leaves a half-written guide.
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,7 +22,13 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
+
+// Qt's resolution for text laid out without a device, which print() uses for its margins.
+Q_GUI_EXPORT int qt_defaultDpiX();
+Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace {
 
@@ -99,6 +107,107 @@ void Polish(QTextDocument& document) {
     }
 }
 
+// Lays the document out on the writer's pages as QTextDocument::print() would for a document
+// without a page size of its own (2 cm frame margins inside the page's), so the program can
+// look at the pages before they are drawn.
+struct Pages {
+    QSizeF size;
+    int horizontalMargin = 0; // in the document's own units (print()'s 2 cm)
+    int verticalMargin = 0;
+};
+
+Pages LayOut(QTextDocument& document, QPdfWriter& writer) {
+    Pages pages;
+    document.documentLayout()->setPaintDevice(&writer);
+    pages.horizontalMargin = int((2 / 2.54) * qt_defaultDpiX());
+    pages.verticalMargin = int((2 / 2.54) * qt_defaultDpiY());
+    QTextFrameFormat frame = document.rootFrame()->frameFormat();
+    frame.setLeftMargin(pages.horizontalMargin);
+    frame.setRightMargin(pages.horizontalMargin);
+    frame.setTopMargin(pages.verticalMargin);
+    frame.setBottomMargin(pages.verticalMargin);
+    document.rootFrame()->setFrameFormat(frame);
+    pages.size = QSizeF(writer.width(), writer.height());
+    document.setPageSize(pages.size);
+    return pages;
+}
+
+// A heading must not end a page with its text on the next. The first heading whose following
+// text starts on a later page, by its block number; -1 when there is none.
+int FirstOrphanHeading(QTextDocument& document, const Pages& pages) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    // The page of a block's first line: a line that does not fit is moved to the next page
+    // while its block still starts on this one.
+    const auto pageOf = [&](const QTextBlock& block) {
+        double top = layout->blockBoundingRect(block).top();
+        if (block.layout() && block.layout()->lineCount() > 0)
+            top += block.layout()->lineAt(0).y();
+        return int(top / pages.size.height());
+    };
+    for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
+        const QTextBlock next = block.next();
+        if (block.blockFormat().headingLevel() > 0 && next.isValid() &&
+            pageOf(next) > pageOf(block))
+            return block.blockNumber();
+    }
+    return -1;
+}
+
+// Starts each of the blocks `numbers` on a new page.
+void BreakBefore(QTextDocument& document, const QList<int>& numbers) {
+    for (const int number : numbers) {
+        const QTextBlock block = document.findBlockByNumber(number);
+        QTextBlockFormat format = block.blockFormat();
+        format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(block).setBlockFormat(format);
+    }
+}
+
+// The guide's document: its text, fonts, pictures and print-friendly spacing.
+void Build(QTextDocument& document, const QString& markdown, const QUrl& guideUrl) {
+    QFont body(QStringLiteral("DejaVu Sans"));
+    body.setPointSizeF(10.5);
+    document.setDefaultFont(body);
+    document.setDefaultStyleSheet(QStringLiteral("code { font-family: 'DejaVu Sans Mono'; }"));
+    // Pictures are named relative to the guide.
+    document.setBaseUrl(guideUrl);
+    document.setMetaInformation(QTextDocument::DocumentUrl, guideUrl.toString());
+    document.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+    Polish(document);
+}
+
+// Draws every page with its number at the bottom right, as print() does.
+void Print(const QTextDocument& document, QPdfWriter& writer, const Pages& pages) {
+    QPainter painter(&writer);
+    const double dpiScaleX = writer.logicalDpiX() / double(qt_defaultDpiX());
+    const double dpiScaleY = writer.logicalDpiY() / double(qt_defaultDpiY());
+    const QPointF numberAt(pages.size.width() - pages.horizontalMargin * dpiScaleX,
+                           pages.size.height() - pages.verticalMargin * dpiScaleY +
+                               QFontMetrics(document.defaultFont(), &writer).ascent() +
+                               5 * writer.logicalDpiY() / 72.0);
+    // The whole document laid out (the layout works lazily), then its pages.
+    const int count = qMax(1, int(std::ceil(document.documentLayout()->documentSize().height() /
+                                            pages.size.height())));
+    for (int index = 0; index < count; ++index) {
+        if (index > 0)
+            writer.newPage();
+        painter.save();
+        painter.translate(0, -index * pages.size.height());
+        const QRectF view(0, index * pages.size.height(), pages.size.width(), pages.size.height());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document.documentLayout()->draw(&painter, context);
+        painter.setClipping(false);
+        painter.setFont(document.defaultFont());
+        const QString number = QString::number(index + 1);
+        painter.drawText(qRound(numberAt.x() - painter.fontMetrics().horizontalAdvance(number)),
+                         qRound(numberAt.y() + view.top()), number);
+        painter.restore();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -118,20 +227,13 @@ int main(int argc, char** argv) {
         return Fail(args.at(1) + QStringLiteral(" is too large for a guide"));
     const QString markdown = QString::fromUtf8(source.readAll());
 
-    QTextDocument document;
-    QFont body(QStringLiteral("DejaVu Sans"));
-    body.setPointSizeF(10.5);
-    document.setDefaultFont(body);
-    document.setDefaultStyleSheet(QStringLiteral("code { font-family: 'DejaVu Sans Mono'; }"));
-    // Pictures are named relative to the guide.
     const QUrl guideUrl = QUrl::fromLocalFile(QFileInfo(args.at(1)).absoluteFilePath());
-    document.setBaseUrl(guideUrl);
-    document.setMetaInformation(QTextDocument::DocumentUrl, guideUrl.toString());
-    document.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
-    if (document.isEmpty())
-        return Fail(args.at(1) + QStringLiteral(" holds no text"));
-
-    Polish(document);
+    {
+        QTextDocument document;
+        document.setMarkdown(markdown, QTextDocument::MarkdownDialectGitHub);
+        if (document.isEmpty())
+            return Fail(args.at(1) + QStringLiteral(" holds no text"));
+    }
 
     const QString output = args.at(2);
     const QString partial = output + QStringLiteral(".part");
@@ -143,8 +245,25 @@ int main(int argc, char** argv) {
         writer.setResolution(300);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                          QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter));
-        // print() paginates to the writer's page and numbers the pages at the bottom.
-        document.print(&writer);
+        // The pages as print() makes them, numbered at the bottom, with no heading left at the
+        // foot of a page. Each break moves what follows, so the document is made and laid out
+        // afresh after each one (a laid-out document that changes is laid out again only as
+        // far as it is asked, which would leave the pages after the change as they were).
+        constexpr int kMaxBreaks = 200; // a guide has far fewer headings
+        QList<int> breaks;
+        std::unique_ptr<QTextDocument> document;
+        Pages pages;
+        for (int round = 0; round <= kMaxBreaks; ++round) {
+            document = std::make_unique<QTextDocument>();
+            Build(*document, markdown, guideUrl);
+            BreakBefore(*document, breaks);
+            pages = LayOut(*document, writer);
+            const int orphan = FirstOrphanHeading(*document, pages);
+            if (orphan < 0 || breaks.contains(orphan))
+                break;
+            breaks << orphan;
+        }
+        Print(*document, writer, pages);
     }
     if (QFileInfo(partial).size() == 0)
         return Fail(QStringLiteral("nothing was written to ") + partial);

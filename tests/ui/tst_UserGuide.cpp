@@ -5,15 +5,22 @@
 // its pictures beside it.
 #include "TempFolders.h"
 
+#include "mqtt/MqttPayloads.h"
 #include "prefs/PrefsHost.h"
+#include "ui/main/MenuBar1.h"
 #include "ui/prefs/wndPrefs.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
 
@@ -42,6 +49,36 @@ int MakeGuide(const QString& input, const QString& output) {
     return process.exitCode();
 }
 
+// The text of each page of a PDF, as poppler's pdftotext reads it (pages split at form feeds);
+// empty when it cannot be read.
+QStringList PageTexts(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(QChar('\f'));
+    if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// The headings of a Markdown text, as their words show on the page.
+QStringList Headings(const QString& markdown) {
+    QStringList headings;
+    static const QRegularExpression heading(QStringLiteral("^#{1,6}\\s+(.+?)\\s*$"),
+                                            QRegularExpression::MultilineOption);
+    bool inCode = false;
+    for (const QString& line : markdown.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("```")))
+            inCode = !inCode;
+        const QRegularExpressionMatch match = heading.match(line);
+        if (!inCode && match.hasMatch())
+            headings << match.captured(1).remove(QLatin1Char('`')).remove(QLatin1Char('*'));
+    }
+    return headings;
+}
+
 QString ReadGuide() {
     QFile file(kGuide);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -54,6 +91,8 @@ class tst_UserGuide : public QObject {
 
 private slots:
     void makesAPdfOfSeveralPages();
+    void noHeadingEndsAPage_data();
+    void noHeadingEndsAPage();
     void badInputLeavesNoFile_data();
     void badInputLeavesNoFile();
     void coversEveryPreference();
@@ -61,6 +100,8 @@ private slots:
     void namesTheMessagesUsersSee();
     void coversTheNewerParts_data();
     void coversTheNewerParts();
+    void namesWhatHomeAssistantHasDisabled();
+    void readmeTellsEveryWindow();
     void picturesAreThereAndSmall();
     void placesForOtherSectionsDoNotShow();
 };
@@ -80,6 +121,63 @@ void tst_UserGuide::makesAPdfOfSeveralPages() {
     QVERIFY(match.hasMatch());
     QVERIFY2(match.captured(1).toInt() >= 3, qPrintable(match.captured(1)));
     QVERIFY(!QFile::exists(output + QStringLiteral(".part")));
+}
+
+void tst_UserGuide::noHeadingEndsAPage_data() {
+    QTest::addColumn<QString>("markdown"); // empty: the user guide itself
+    QTest::newRow("the user guide") << QString();
+    // Sections of every length from one line to forty: without care, some heading falls at
+    // the foot of a page.
+    QString sections;
+    for (int n = 1; n <= 40; ++n) {
+        sections += QStringLiteral("## Section heading %1\n\n").arg(n);
+        for (int line = 0; line < n; ++line)
+            sections += QStringLiteral("Line %1 of section %2, long enough to read as text.\n\n")
+                            .arg(line + 1)
+                            .arg(n);
+    }
+    QTest::newRow("sections of every length") << sections;
+}
+
+void tst_UserGuide::noHeadingEndsAPage() {
+    QFETCH(QString, markdown);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils, scripts/install-deps.sh) is not installed");
+    TempFolders folders;
+    QString input = kGuide;
+    if (!markdown.isEmpty()) {
+        input = folders.Path(QStringLiteral("guide.md"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(markdown.toUtf8());
+    }
+    const QString output = folders.Path(QStringLiteral("guide.pdf"));
+    QCOMPARE(MakeGuide(input, output), 0);
+    const QStringList headings = Headings(markdown.isEmpty() ? ReadGuide() : markdown);
+    QVERIFY(headings.size() >= 10);
+    const QStringList pages = PageTexts(output);
+    QVERIFY(pages.size() >= 3);
+    // Nothing lost on the way: every heading is there, and the end of the text.
+    const QString all = pages.join(QLatin1Char('\n')).simplified();
+    for (const QString& heading : headings)
+        QVERIFY2(all.contains(heading), qPrintable(heading));
+    if (!markdown.isEmpty())
+        QVERIFY(pages.constLast().contains(QLatin1String("Line 40 of section 40")));
+    for (int i = 0; i + 1 < pages.size(); ++i) {
+        // The last words of the page, above its number.
+        QStringList lines = pages.at(i).split(QLatin1Char('\n'));
+        for (QString& line : lines)
+            line = line.simplified();
+        lines.removeAll(QString());
+        while (!lines.isEmpty() &&
+               QRegularExpression(QStringLiteral("^\\d+$")).match(lines.constLast()).hasMatch())
+            lines.removeLast();
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(!headings.contains(lines.constLast()),
+                 qPrintable(QStringLiteral("page %1 ends with the heading \"%2\"")
+                                .arg(i + 1)
+                                .arg(lines.constLast())));
+    }
 }
 
 void tst_UserGuide::badInputLeavesNoFile_data() {
@@ -164,6 +262,65 @@ void tst_UserGuide::coversTheNewerParts_data() {
     QTest::newRow("the service's set-up") << "ventaro-service --setup";
     QTest::newRow("the service's check") << "ventaro-service --check";
     QTest::newRow("the service's unit") << "systemctl --user enable --now ventaro";
+    QTest::newRow("MQTT: discovery prefix key") << "`MqttDiscoveryPrefix:`";
+    QTest::newRow("MQTT: station name key") << "`StationName:`";
+}
+
+void tst_UserGuide::readmeTellsEveryWindow() {
+    // Every menu item that opens a window ("…" or "..." after its caption) has a row in the
+    // README's table of windows, under its menu, saying what the window is for.
+    QFile file(QStringLiteral(VENTARO_SOURCE_DIR "/README.md"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll());
+    // The menu bar as the main window completes it.
+    MenuBar1* bar = MenuBar1::Shared();
+    bar->AddViewMenu();
+    bar->AddHomeAutomationItem();
+    bar->AddNetworksItem();
+    bar->AddAlertsItem();
+    QStringList items;
+    for (QAction* menu : bar->actions()) {
+        if (!menu->menu())
+            continue;
+        for (QAction* item : menu->menu()->actions()) {
+            const QString caption = item->text().remove(QLatin1Char('&'));
+            if (caption.endsWith(QStringLiteral("…")) || caption.endsWith(QLatin1String("...")))
+                items << menu->text().remove(QLatin1Char('&')) + QStringLiteral(" ▸ ") + caption;
+        }
+    }
+    for (const char* expected : {"Edit ▸ Networks…", "Edit ▸ Alerts…", "View ▸ Open on phone…"})
+        QVERIFY2(items.contains(QString::fromUtf8(expected)), qPrintable(items.join(", ")));
+    for (const QString& item : items) {
+        const QRegularExpression row(QStringLiteral("^\\| %1 \\| [^|]+ \\| [^|]{20,} \\|$")
+                                         .arg(QRegularExpression::escape(item)),
+                                     QRegularExpression::MultilineOption);
+        QVERIFY2(row.match(readme).hasMatch(), qPrintable(item));
+    }
+}
+
+void tst_UserGuide::namesWhatHomeAssistantHasDisabled() {
+    // Every entity the station announces disabled is named where the guide says so, and no
+    // other: the announcements themselves are the reference.
+    StationInfo station;
+    station.stationId = QStringLiteral("abc123abc123");
+    const QList<MqttMessage> configs =
+        MqttPayloads::Discovery(station, QStringLiteral("ventaro/abc123abc123"), {});
+    QStringList disabled;
+    QStringList enabled;
+    for (const MqttMessage& message : configs) {
+        const QJsonObject config = QJsonDocument::fromJson(message.payload).object();
+        (config.value(QStringLiteral("enabled_by_default")).toBool(true) ? enabled : disabled)
+            << config.value(QStringLiteral("name")).toString();
+    }
+    QVERIFY(!disabled.isEmpty());
+    const QString guide = ReadGuide();
+    const qsizetype at = guide.indexOf(QLatin1String("**disabled by default**"));
+    QVERIFY(at > 0);
+    const QString sentence = guide.mid(at, guide.indexOf(QLatin1String("\n\n"), at) - at);
+    for (const QString& name : disabled)
+        QVERIFY2(sentence.contains(QStringLiteral("**%1**").arg(name)), qPrintable(name));
+    for (const QString& name : enabled)
+        QVERIFY2(!sentence.contains(QStringLiteral("**%1**").arg(name)), qPrintable(name));
 }
 
 void tst_UserGuide::coversTheNewerParts() {

@@ -8,6 +8,7 @@
 #include "web/ServicePage.h"
 #include "web/WebOutput.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QScopeGuard>
@@ -58,6 +59,19 @@ private slots:
         QTest::newRow("off") << QStringList() << QString() << QString();
         QTest::newRow("port in use")
             << QStringList() << QStringLiteral("port 8470 is in use") << QString();
+    }
+    // The program gives its fonts pixel sizes: the address is shown larger without Qt's
+    // warning about a point size below zero.
+    void largerAddressWithPixelFonts() {
+        const QFont before = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        QFont pixels = before;
+        pixels.setPixelSize(13);
+        QApplication::setFont(pixels);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QFont::setPointSizeF")));
+        wndOpenOnPhone dialog({QStringLiteral("http://192.168.1.20:8470/")}, false, QString());
+        QVERIFY(dialog.lblAddress);
+        QCOMPARE(dialog.lblAddress->font().pixelSize(), 17);
     }
     void dialogSays() {
         QFETCH(QStringList, addresses);

@@ -4,6 +4,7 @@
 
 #include "prefs/Settings.h"
 
+#include "output/StationOutput.h"
 #include "platform/ControlText.h"
 #include "platform/Platform.h"
 #include "station/StationHealthTracker.h"
@@ -50,6 +51,8 @@ wndMain::wndMain(QWidget* parent) : QMainWindow(parent) {
 
 wndMain::~wndMain() {
     // The station and its receiver must not call back into a window that is going away.
+    for (const auto& output : myStation->Outputs())
+        disconnect(output.get(), nullptr, this, nullptr);
     delete myStation;
     myStation = nullptr;
 }
@@ -98,6 +101,9 @@ void wndMain::ShowStation() {
     connect(myTray, &AlertsTray::quitRequested, this, &wndMain::Quit);
     myHealth = new StationHealthTracker(station, this);
     connect(station, &WindStation::outputMessage, this, &wndMain::Station_OutputMessage);
+    // A network's state changes without a sentence (one switched on without its station id).
+    for (const auto& output : station->Outputs())
+        connect(output.get(), &StationOutput::healthChanged, this, [this] { ShowOutputStatus(); });
     // The station keeps the logging state. A request selects a logging button, whose action
     // asks the station; a change the station makes by itself (the firmware error ends a run)
     // is only shown.
@@ -261,24 +267,21 @@ void wndMain::Station_OutputMessage(const StationMessage& message) {
                                                                              : message.text);
         return;
     }
-    // The rest (the web page, MQTT, uploads, alerts) on the window's status line: the last
-    // trouble stays until its output says it is over.
-    if (message.kind == StationMessage::Kind::Error ||
-        message.kind == StationMessage::Kind::Warning) {
-        pStatusSource = message.source;
-        ShowOutputStatus(message.text);
-    } else if (message.kind == StationMessage::Kind::Recovery && message.source == pStatusSource) {
-        pStatusSource.clear();
-        ShowOutputStatus(QString());
-    }
+    // The rest (the web page, MQTT, each network, alerts) on the window's status line: each
+    // trouble stays until its output says, or shows, that it is over.
+    pStatusLine.Take(message);
+    ShowOutputStatus();
 }
 
-void wndMain::ShowOutputStatus(const QString& text) {
-    // The corner holds about three lines: the first sentence says what is wrong, the tooltip
-    // carries the whole message with what to do about it.
-    const qsizetype end = text.indexOf(QLatin1String(". "));
-    staOutputStatus->setText(end < 0 ? text : text.left(end + 1));
-    staOutputStatus->setToolTip(text);
+void wndMain::ShowOutputStatus() {
+    if (!myStation)
+        return;
+    pStatusLine.Refresh(myStation->OutputsHealth());
+    // The corner holds about three lines: each trouble in short ("Windy: no answer"), the
+    // tooltip carries each whole message with what to do about it.
+    const QString text = pStatusLine.Text();
+    staOutputStatus->setText(text);
+    staOutputStatus->setToolTip(pStatusLine.Details());
     staOutputStatus->setVisible(!text.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include "prefs/PrefsHost.h"
 #include "station/WindStation.h"
+#include "ui/main/OutputStatusLine.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -190,7 +191,8 @@ private:
     void Station_WatchdogTicked();
     // A sentence from one of the station's outputs, shown by its kind and source.
     void Station_OutputMessage(const StationMessage& message);
-    void ShowOutputStatus(const QString& text);
+    // The outputs' trouble, all of it, on the status line (hidden when all are well).
+    void ShowOutputStatus();
     // The station's logging state, shown on the logging buttons.
     void Station_LoggingChanged(bool on);
     // Shows a date-time in one of the three date-time labels, fitted to its width.
@@ -217,8 +219,8 @@ private:
     QPointer<HistoryWindow> myHistoryWindow;
     StationHealthTracker* myHealth = nullptr;
     QString pHistoryMessage;           // the history's last word, for a window opened later
-    QLabel* staOutputStatus = nullptr; // the outputs' last trouble (web, MQTT, uploads, ...)
-    QString pStatusSource;             // the output whose trouble it shows
+    QLabel* staOutputStatus = nullptr; // the outputs' trouble (web, MQTT, each network, ...)
+    OutputStatusLine pStatusLine;      // what it says
     std::array<QLabel*, 3> pStaLabel{};
     // The reading label's font for readings (errors use a smaller one), its metrics, and the
     // font the last reading was fitted to.

@@ -36,8 +36,13 @@ wndOpenOnPhone::wndOpenOnPhone(const QStringList& addresses, bool tokenNeeded, c
         }
         lblAddress = new QLabel(this);
         lblAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Larger than the rest; the program's fonts are pixel-sized, so scale whichever size the
+        // font has (a pixel-sized font has no point size to scale).
         QFont big = lblAddress->font();
-        big.setPointSizeF(big.pointSizeF() * 1.3);
+        if (big.pixelSize() > 0)
+            big.setPixelSize(qRound(big.pixelSize() * 1.3));
+        else
+            big.setPointSizeF(big.pointSizeF() * 1.3);
         big.setBold(true);
         lblAddress->setFont(big);
         lblAddress->setAlignment(Qt::AlignCenter);
