@@ -3,13 +3,14 @@
 # Installs the Debian packages the build, the tests, the benchmarks and `make run` need.
 # Skips apt entirely when everything is already there; uses sudo when not root. (systemd brings
 # systemd-analyze, with which the tests verify the service's unit files; lintian checks the
-# Debian package in the tests.)
+# Debian package in the tests; node and npm install and run the APRS parser that reads the
+# CWOP packets in the uploads' tests, pinned by its lockfile.)
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
           libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core dbus-daemon libsqlite3-dev
           mosquitto mosquitto-clients libmosquitto-dev openssl systemd lintian ccache
           qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libcurl4-openssl-dev
-          chromium chromium-driver python3-selenium python3-aiosmtpd)
+          chromium chromium-driver python3-selenium python3-aiosmtpd nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
