@@ -2,6 +2,7 @@
 #include "prefs/SettingsCatalogue.h"
 
 #include "platform/Vendor.h"
+#include "prefs/Networks.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 
@@ -116,46 +117,23 @@ void EnsureStationId() {
 
 namespace {
 
-// Network uploads: each network off, at its documented address and interval.
+// Network uploads: each network off, at its documented address and interval, in the order of
+// the networks' list; then the station details they share.
 const DefaultTable& UploadDefaults() {
-    static const DefaultTable table = {
-        {settings::WindyEnabled, false},
-        {settings::WindyStation, QString()},
-        {settings::WindyPassword, QString()},
-        {settings::WindyInterval, qint32(300)},
-        {settings::WindyUrl,
-         QStringLiteral("https://stations.windy.com/api/v2/observation/update")},
-        {settings::WindguruEnabled, false},
-        {settings::WindguruStation, QString()},
-        {settings::WindguruPassword, QString()},
-        {settings::WindguruInterval, qint32(60)},
-        {settings::WindguruUrl, QStringLiteral("http://www.windguru.cz/upload/api.php")},
-        {settings::WuEnabled, false},
-        {settings::WuStation, QString()},
-        {settings::WuPassword, QString()},
-        {settings::WuInterval, qint32(60)},
-        {settings::WuUrl,
-         QStringLiteral(
-             "https://weatherstation.wunderground.com/weatherstation/updateweatherstation.php")},
-        {settings::PwsEnabled, false},
-        {settings::PwsStation, QString()},
-        {settings::PwsPassword, QString()},
-        {settings::PwsInterval, qint32(60)},
-        {settings::PwsUrl, QStringLiteral("https://pwsupdate.pwsweather.com/api/v1/submitwx")},
-        {settings::WowEnabled, false},
-        {settings::WowStation, QString()},
-        {settings::WowPassword, QString()},
-        {settings::WowInterval, qint32(900)},
-        {settings::WowUrl, QStringLiteral("https://wow.metoffice.gov.uk/automaticreading")},
-        {settings::CwopEnabled, false},
-        {settings::CwopStation, QString()},
-        {settings::CwopPassword, QString()},
-        {settings::CwopInterval, qint32(600)},
-        {settings::CwopUrl, QStringLiteral("cwop.aprs.net:14580")},
-        {settings::StationLatitude, QString()},
-        {settings::StationLongitude, QString()},
-        {settings::StationHeight, QString()},
-    };
+    static const DefaultTable table = [] {
+        DefaultTable rows;
+        for (const settings::NetworkRow& net : settings::Networks) {
+            rows.emplace_back(net.enabled, false);
+            rows.emplace_back(net.station, QString());
+            rows.emplace_back(net.password, QString());
+            rows.emplace_back(net.interval, net.defaultInterval);
+            rows.emplace_back(net.url, QString::fromLatin1(net.defaultUrl));
+        }
+        for (const settings::Key& key :
+             {settings::StationLatitude, settings::StationLongitude, settings::StationHeight})
+            rows.emplace_back(key, QString());
+        return rows;
+    }();
     return table;
 }
 

@@ -24,7 +24,7 @@ QString Position(double degrees, int width, char positive, char negative) {
 QString Field(const std::optional<double>& mps) {
     if (!mps)
         return QStringLiteral("...");
-    const int mph = std::min(999, UploadNetwork::Speed(*mps, "MPH", 0).toInt());
+    const int mph = std::min(999, UploadNetwork::Speed(*mps, wind::Mph(), 0).toInt());
     return QStringLiteral("%1").arg(mph, 3, 10, QLatin1Char('0'));
 }
 
@@ -58,18 +58,22 @@ std::optional<UploadRequest> CwopUpload::Build(const UploadWind& wind, qint64 en
     r.login = QStringLiteral("user %1 pass -1 vers Ventaro %2\r\n")
                   .arg(call, platform::version::ShortVersion())
                   .toLatin1();
+    // APRS weather has a calm as direction 0 with speed 0: a report with "..." for the
+    // direction and neither temperature is not read as weather at all.
+    const QString speed = Field(minute.mean);
     const QString direction =
         minute.direction
             ? QStringLiteral("%1").arg(Degrees(*minute.direction).toInt(), 3, 10, QLatin1Char('0'))
-            : QStringLiteral("...");
+        : speed == QLatin1String("000") ? QStringLiteral("000")
+                                        : QStringLiteral("...");
     const QString time =
         QDateTime::fromSecsSinceEpoch(r.measured, Qt::UTC).toString(QStringLiteral("ddHHmm"));
     r.packet = QStringLiteral("%1>APRS,TCPIP*:/%2z%3/%4_%5/%6g%7t...\r\n")
-                   .arg(call, time, Latitude(s.latitude), Longitude(s.longitude), direction,
-                        Field(minute.mean), Field(five.gust))
+                   .arg(call, time, Latitude(s.latitude), Longitude(s.longitude), direction, speed,
+                        Field(five.gust))
                    .toLatin1();
     r.values << QStringLiteral("direction %1° (vector mean of 1 min)").arg(direction)
-             << QStringLiteral("speed %1 mph (mean of 1 min)").arg(Field(minute.mean))
+             << QStringLiteral("speed %1 mph (mean of 1 min)").arg(speed)
              << QStringLiteral("gust %1 mph (highest 3-s mean of 5 min)").arg(Field(five.gust))
              << QStringLiteral("temperature ... (none)");
     return r;

@@ -4,17 +4,12 @@
 
 // CWOP through APRS-IS: a login with passcode -1, then one weather packet with the station's
 // position: direction and speed the 1-minute vector mean and mean, gust the highest 3-s mean of
-// the last 5 minutes, all in whole mph; what is missing as dots. Not faster than one packet per
+// the last 5 minutes, all in whole mph; a calm is "_000/000" as APRS weather has it, what is
+// missing as dots. Not faster than one packet per
 // 5 minutes, never on the 5-minute marks.
 class CwopUpload : public UploadNetwork {
 public:
-    QString Name() const override { return QStringLiteral("CWOP"); }
-    QString Key() const override { return QStringLiteral("cwop"); }
-    QString DefaultUrl() const override { return QStringLiteral("cwop.aprs.net:14580"); }
-    int DefaultInterval() const override { return 600; }
-    int MinimumInterval() const override { return 300; }
-    bool NeedsPosition() const override { return true; }
-    bool NeedsPassword() const override { return false; } // CWOP stations send passcode -1
+    CwopUpload() : UploadNetwork(settings::NetworkOf(settings::Network::Cwop)) {}
     std::optional<UploadRequest> Build(const UploadWind& wind, qint64 end, int interval,
                                        const UploadSettings& s, bool mask) const override;
 

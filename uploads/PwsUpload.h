@@ -2,13 +2,10 @@
 #pragma once
 #include "uploads/WuUpload.h"
 
-// PWSweather: the Weather Underground parameters at its own address; a bad key answers 401.
+// PWSweather: the Weather Underground parameters at its own address; a bad key answers 401,
+// and a refusal may also come as a JSON answer with "success": false and its "error".
 class PwsUpload : public WuUpload {
 public:
-    QString Name() const override { return QStringLiteral("PWSweather"); }
-    QString Key() const override { return QStringLiteral("pws"); }
-    QString DefaultUrl() const override {
-        return QStringLiteral("https://pwsupdate.pwsweather.com/api/v1/submitwx");
-    }
+    PwsUpload() : WuUpload(settings::NetworkOf(settings::Network::Pws)) {}
     UploadResult Judge(int status, const QByteArray& body) const override;
 };

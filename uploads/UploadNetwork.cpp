@@ -2,6 +2,7 @@
 #include "uploads/UploadNetwork.h"
 
 #include "platform/Version.h"
+#include "uploads/UploadForm.h"
 #include "wind/WindUnits.h"
 
 #include <cmath>
@@ -17,6 +18,9 @@ UploadResult UploadNetwork::Judge(int status, const QByteArray& body) const {
         r.outcome = UploadOutcome::ServerError;
     } else if (status >= 200 && status < 300) {
         r.outcome = UploadOutcome::Sent;
+    } else if (status >= 300 && status < 400) {
+        // Uploads follow no redirect: the password would go wherever it points.
+        r.outcome = UploadOutcome::Refused;
     } else {
         r.outcome = UploadOutcome::Refused;
         r.detail = Words(body);
@@ -44,13 +48,22 @@ QString UploadNetwork::Missing(const UploadSettings& s) const {
     return {};
 }
 
+QString UploadNetwork::MissingLabel(const UploadSettings& s) const {
+    if (s.station.trimmed().isEmpty())
+        return QString::fromUtf8(pRow.stationLabel);
+    if (NeedsPassword() && s.password.isEmpty())
+        return QString::fromUtf8(pRow.passwordLabel);
+    if (NeedsPosition() && !s.havePosition)
+        return QStringLiteral("Latitude:");
+    return {};
+}
+
 QString UploadNetwork::SoftwareType() {
     return QStringLiteral("Ventaro-") + platform::version::ShortVersion();
 }
 
-QString UploadNetwork::Speed(double mps, const char* unitWritten, int decimals) {
-    const wind::SpeedUnit* unit = wind::FindUnit(QString::fromLatin1(unitWritten));
-    const double value = unit ? wind::FromMps(mps, *unit) : mps;
+QString UploadNetwork::Speed(double mps, const wind::SpeedUnit& unit, int decimals) {
+    const double value = wind::FromMps(mps, unit);
     const double scale = std::pow(10.0, decimals);
     double rounded = std::round(value * scale) / scale;
     if (rounded == 0.0)
@@ -87,5 +100,16 @@ QString UploadRequest::Text() const {
     for (const auto& [name, value] : headers)
         text +=
             QStringLiteral("\n%1: %2").arg(QString::fromLatin1(name), QString::fromLatin1(value));
+    return text;
+}
+
+QString UploadRequest::MaskedText() const {
+    QString text = Text();
+    for (const QString& secret : secrets) {
+        if (secret.isEmpty())
+            continue;
+        text.replace(secret, UploadNetwork::Masked());
+        text.replace(QString::fromLatin1(UploadForm::Encode(secret)), UploadNetwork::Masked());
+    }
     return text;
 }

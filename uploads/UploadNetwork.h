@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "prefs/Networks.h"
 #include "uploads/UploadRequest.h"
 #include "uploads/UploadWind.h"
+#include "wind/WindUnits.h"
 
 #include <QString>
 
@@ -19,25 +21,28 @@ struct UploadSettings {
     bool havePosition = false;
 };
 
-// One wind or weather network: its documented address, interval and limit, how it wants the wind
-// (fields, units, rounding, calm) and how to read its answer. Plain code: no event loop.
+// One wind or weather network: how it wants the wind (fields, units, rounding, calm) and how to
+// read its answer; its names, keys, defaults and limits are its row of the networks' list
+// (prefs/Networks.h). Plain code: no event loop.
 class UploadNetwork {
 public:
+    explicit UploadNetwork(const settings::NetworkRow& row) : pRow(row) {}
     virtual ~UploadNetwork() = default;
 
-    virtual QString Name() const = 0;        // for people: "Windguru"
-    virtual QString Key() const = 0;         // for health lists and settings: "windguru"
-    virtual QString DefaultUrl() const = 0;  // documented address
-    virtual int DefaultInterval() const = 0; // seconds, documented or recommended
-    virtual int MinimumInterval() const = 0; // seconds: never sent more often
+    const settings::NetworkRow& Row() const { return pRow; }
+    QString Name() const { return pRow.Name(); }                  // for people: "Windguru"
+    QString Key() const { return QString::fromLatin1(pRow.key); } // "windguru"
+    QString DefaultUrl() const { return QString::fromLatin1(pRow.defaultUrl); }
+    int DefaultInterval() const { return pRow.defaultInterval; } // seconds
+    int MinimumInterval() const { return pRow.minimumInterval; } // seconds: never more often
+    bool NeedsPosition() const { return pRow.needsPosition; }
+    bool NeedsPassword() const { return pRow.NeedsPassword(); }
     // How old a measurement the network still takes; 0: only current ones.
     virtual qint64 AcceptsPastSeconds() const { return 0; }
-    virtual bool NeedsPosition() const { return false; }
-    virtual bool NeedsPassword() const { return true; }
 
     // The request for the measurement ending at `end` (UTC seconds, the last second that had
-    // readings) over `interval` seconds; nothing when the wind has no reading in it. With `mask`
-    // every secret (password, key, hash) reads "********".
+    // readings) over the `interval` seconds up to it; nothing when the wind has no reading in
+    // it. With `mask` every secret (password, key, hash) reads "********".
     virtual std::optional<UploadRequest> Build(const UploadWind& wind, qint64 end, int interval,
                                                const UploadSettings& s, bool mask) const = 0;
     // What the answer means.
@@ -49,13 +54,19 @@ public:
     QString Url(const UploadSettings& s) const;
     // What keeps the network from being used, in words ("no station id"); empty: ready.
     QString Missing(const UploadSettings& s) const;
+    // The label of the first field that keeps the network from being used, as the Networks
+    // window shows it ("Station UID:"); empty: ready.
+    QString MissingLabel(const UploadSettings& s) const;
 
     static QString Masked() { return QStringLiteral("********"); }
     static QString SoftwareType(); // "Ventaro-1.2.3"
-    // Speeds and directions as the networks want them: m/s converted once through the unit
-    // table, rounded to `decimals`.
-    static QString Speed(double mps, const char* unitWritten, int decimals);
+    // Speeds and directions as the networks want them: m/s converted once to `unit`, rounded
+    // to `decimals`.
+    static QString Speed(double mps, const wind::SpeedUnit& unit, int decimals);
     static QString Degrees(double degrees); // whole degrees, 0..359
     // The first words of a body, printable, for "refused: ...".
     static QString Words(const QByteArray& body);
+
+private:
+    const settings::NetworkRow& pRow;
 };

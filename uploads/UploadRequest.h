@@ -17,10 +17,15 @@ struct UploadRequest {
     QByteArray login;  // with its line end
     QByteArray packet; // with its line end
     QStringList values;
+    // What must never be shown (the password, a key, a hash of them): the text for people
+    // reads "********" in their place, in every form they are sent in.
+    QStringList secrets;
     qint64 measured = 0; // UTC seconds since 1970 of the measurement
     bool IsAprs() const { return port != 0; }
     // The request as one readable text: the method and address, the headers, or the lines.
     QString Text() const;
+    // The same with every secret masked.
+    QString MaskedText() const;
 };
 
 // How a network answered one upload.

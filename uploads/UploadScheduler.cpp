@@ -3,11 +3,7 @@
 
 #include "history/HistoryStore.h"
 #include "uploads/CwopUpload.h"
-#include "uploads/PwsUpload.h"
-#include "uploads/WindguruUpload.h"
-#include "uploads/WindyUpload.h"
-#include "uploads/WowUpload.h"
-#include "uploads/WuUpload.h"
+#include "uploads/UploadNetworks.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -81,13 +77,9 @@ UploadScheduler::UploadScheduler(Clock now, QObject* parent)
     : QObject(parent), clock(std::move(now)) {
     if (!clock)
         clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    entries.resize(6);
-    entries[0].network = std::make_unique<WindyUpload>();
-    entries[1].network = std::make_unique<WindguruUpload>();
-    entries[2].network = std::make_unique<WuUpload>();
-    entries[3].network = std::make_unique<PwsUpload>();
-    entries[4].network = std::make_unique<WowUpload>();
-    entries[5].network = std::make_unique<CwopUpload>();
+    entries.resize(settings::Networks.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i].network = MakeUpload(settings::Networks[i].id);
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, this, &UploadScheduler::Tick);
 }
@@ -115,7 +107,10 @@ void UploadScheduler::Configure(int i, const UploadSettings& s) {
     e.configured = true;
     Abort(e);
     e.settings = s;
-    e.streak = 0;
+    // Failures double the wait from the interval up to an hour, with up to a tenth more at
+    // random so that stations that failed together do not retry together.
+    const qint64 interval = qint64(e.network->Interval(s)) * Second;
+    e.backoff = Backoff(Backoff::Policy{interval, std::max(interval, Hour), 0.1});
     e.lastKind = -1;
     e.ok = true;
     e.catchingUp = false;
@@ -268,16 +263,19 @@ bool UploadScheduler::Start(int i, qint64 now, bool manual) {
                 break;
             }
     }
+    int covered = interval;
     if (!end) {
         wind = UploadWind();
-        LoadWind(nowS - std::max<qint64>(interval, 600) - 2, nowS, wind);
+        LoadWind(nowS - std::max<qint64>(2 * interval, 600) - 2, nowS, wind);
         end = LiveEnd(e, wind, nowS);
-        if (end)
+        if (end) {
             e.pendingEnd = *end;
+            covered = Covered(e, *end);
+        }
     }
     std::optional<UploadRequest> request;
     if (end)
-        request = net.Build(wind, *end, interval, e.settings, false);
+        request = net.Build(wind, *end, covered, e.settings, false);
     if (!request) {
         // No readings in the interval (the history lags, or a gap): no zeros for a dead station.
         e.nextDue = now + NoWindRetry;
@@ -290,6 +288,7 @@ bool UploadScheduler::Start(int i, qint64 now, bool manual) {
     e.busy = true;
     e.manual = manual;
     e.lastAttempt = now;
+    e.sentText = Describe(*request, covered);
     if (request->IsAprs())
         SendAprs(i, *request, false);
     else
@@ -305,33 +304,87 @@ void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
         r.setRawHeader(name, value);
     r.setHeader(QNetworkRequest::UserAgentHeader, UploadNetwork::SoftwareType());
     r.setTransferTimeout(transferTimeoutMs);
+    // A redirect would carry the password wherever it points, or loop: none is followed.
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (!extraCaCertificates.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.addCaCertificates(extraCaCertificates);
         r.setSslConfiguration(tls);
     }
+    Entry& e = entries[size_t(i)];
     QNetworkReply* reply = manager->get(r);
-    entries[size_t(i)].reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, i, reply] {
-        reply->deleteLater();
-        Entry& e = entries[size_t(i)];
-        if (e.reply != reply)
-            return;
-        e.reply = nullptr;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The network stack keeps no more than this unread: the answer is read as it arrives.
+    reply->setReadBufferSize(AnswerLimit + 1);
+    e.reply = reply;
+    e.answer.clear();
+    // A server that trickles a byte at a time never falls silent: the deadline ends it.
+    e.deadline = std::make_unique<QTimer>();
+    e.deadline->setSingleShot(true);
+    connect(e.deadline.get(), &QTimer::timeout, this, [this, i] {
         UploadResult result;
-        if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        result.outcome = UploadOutcome::NoAnswer;
+        EndHttp(i, result);
+    });
+    e.deadline->start(deadlineMs);
+    connect(reply, &QNetworkReply::readyRead, this, [this, i] { ReadAnswer(i); });
+    connect(reply, &QNetworkReply::finished, this, [this, i, reply] {
+        Entry& entry = entries[size_t(i)];
+        if (entry.reply != reply)
+            return;
+        ReadAnswer(i);
+        if (entry.reply != reply)
+            return; // too long: already ended
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QNetworkReply::NetworkError error = reply->error();
+        UploadResult result;
+        if (error == QNetworkReply::SslHandshakeFailedError) {
             result.outcome = UploadOutcome::Refused;
             result.detail = QStringLiteral("the server's certificate is not trusted");
-        } else if (status == 0) {
+        } else if (status == 0 ||
+                   (error > QNetworkReply::NoError &&
+                    error < QNetworkReply::ProxyConnectionRefusedError) ||
+                   error == QNetworkReply::ProtocolFailure) {
+            // Nothing, or an answer cut off on the way (the connection closed or fell silent
+            // before its end): the network has not answered, whatever the start said.
             result.outcome = UploadOutcome::NoAnswer;
         } else {
-            // Answers are short; a network that sends more gets judged on the start.
             result =
-                e.network->Judge(status, WithoutSecret(reply->read(4096), e.settings.password));
+                entry.network->Judge(status, WithoutSecret(entry.answer, entry.settings.password));
         }
-        Finish(i, result);
+        EndHttp(i, result);
     });
+}
+
+void UploadScheduler::ReadAnswer(int i) {
+    Entry& e = entries[size_t(i)];
+    QNetworkReply* reply = e.reply;
+    if (!reply)
+        return;
+    e.answer += reply->read(AnswerLimit + 1 - e.answer.size());
+    if (e.answer.size() <= AnswerLimit)
+        return;
+    // Networks answer in a few words: a long answer is a page of the server's own, never read
+    // whole (memory stays bounded whatever it sends).
+    UploadResult result;
+    result.outcome = UploadOutcome::ServerError;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.detail = QStringLiteral("answer too long");
+    EndHttp(i, result);
+}
+
+void UploadScheduler::EndHttp(int i, const UploadResult& result) {
+    Entry& e = entries[size_t(i)];
+    if (QNetworkReply* reply = e.reply) {
+        e.reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    if (e.deadline)
+        e.deadline.release()->deleteLater();
+    e.answer.clear();
+    e.answer.squeeze();
+    Finish(i, result);
 }
 
 void UploadScheduler::SendAprs(int i, const UploadRequest& request, bool fallback) {
@@ -414,7 +467,7 @@ void UploadScheduler::Finish(int i, const UploadResult& result) {
     if (result.outcome == UploadOutcome::Sent) {
         ++e.successes;
         e.lastSuccess = now;
-        e.streak = 0;
+        e.backoff.Succeeded();
         e.ok = true;
         e.lastSentEnd = std::max(e.lastSentEnd, e.pendingEnd);
         words = QStringLiteral("sent ") + TimeText(now);
@@ -424,21 +477,20 @@ void UploadScheduler::Finish(int i, const UploadResult& result) {
     } else {
         ++e.failures;
         e.ok = false;
-        ++e.streak;
-        qint64 wait = 0;
+        qint64 asked = 0; // what the network's own answer asks for
         switch (result.outcome) {
         case UploadOutcome::TooSoon:
-            wait = std::max(interval, qint64(net.MinimumInterval()) * Second);
+            asked = std::max(interval, qint64(net.MinimumInterval()) * Second);
             break;
         case UploadOutcome::BadPassword:
         case UploadOutcome::Refused:
-            wait = Hour;
+            asked = Hour; // a person has to act: no point asking sooner
             break;
-        default: // no answer, server error: back off, doubling up to an hour
-            wait = std::min(Hour, interval << std::min(e.streak - 1, 6));
+        default: // no answer, server error: the doubling back-off alone
             break;
         }
-        e.nextDue = Jittered(e, now + wait + Random(wait / 10 + 1));
+        const qint64 wait = e.backoff.Failed(asked);
+        e.nextDue = Jittered(e, now + wait);
         const QString retry = TimeText(e.nextDue);
         switch (result.outcome) {
         case UploadOutcome::TooSoon:
@@ -452,7 +504,9 @@ void UploadScheduler::Finish(int i, const UploadResult& result) {
                                             : QStringLiteral("refused: ") + result.detail;
             break;
         case UploadOutcome::ServerError:
-            words = QStringLiteral("server error %1, retry %2").arg(result.status).arg(retry);
+            words = result.detail.isEmpty()
+                        ? QStringLiteral("server error %1, retry %2").arg(result.status).arg(retry)
+                        : QStringLiteral("server error (%1), retry %2").arg(result.detail, retry);
             break;
         default:
             words = QStringLiteral("no answer");
@@ -490,6 +544,9 @@ void UploadScheduler::Abort(Entry& e) {
     }
     if (e.socketTimer)
         e.socketTimer.release()->deleteLater();
+    if (e.deadline)
+        e.deadline.release()->deleteLater();
+    e.answer.clear();
     e.busy = false;
     e.manual = false;
 }
@@ -519,22 +576,37 @@ QString UploadScheduler::Preview(int i) {
     const qint64 nowS = clock() / 1000;
     const int interval = net.Interval(e.settings);
     UploadWind wind;
-    LoadWind(nowS - std::max(interval, 600) - 2, nowS, wind);
+    LoadWind(nowS - std::max(2 * interval, 600) - 2, nowS, wind);
     const auto end = wind.Newest(nowS - interval + 1, nowS);
     std::optional<UploadRequest> request;
+    const int covered = end ? Covered(e, *end) : interval;
     if (end)
-        request = net.Build(wind, *end, interval, e.settings, true);
+        request = net.Build(wind, *end, covered, e.settings, true);
     if (!request)
         return QStringLiteral("No wind in the last %1 s: nothing would be sent.").arg(interval);
     QString text;
     if (!measuring)
         text = QStringLiteral("The board is not measuring: nothing is sent until it is.\n\n");
-    text += request->Text();
-    text += QStringLiteral("\n\nMeasured %1 UTC, every %2 s:\n")
-                .arg(QDateTime::fromSecsSinceEpoch(request->measured, Qt::UTC)
+    return text + Describe(*request, covered);
+}
+
+int UploadScheduler::Covered(const Entry& e, qint64 end) const {
+    const int interval = e.network->Interval(e.settings);
+    const qint64 since = end - e.lastSentEnd;
+    // Uploads are spaced the interval and some jitter: each takes every second since the one
+    // before, so none falls between two. After a long pause it starts afresh with one interval.
+    if (e.lastSentEnd > 0 && since > 0 && since <= 2 * qint64(interval))
+        return int(since);
+    return interval;
+}
+
+QString UploadScheduler::Describe(const UploadRequest& request, int covered) {
+    QString text = request.MaskedText();
+    text += QStringLiteral("\n\nMeasured %1 UTC, over %2 s:\n")
+                .arg(QDateTime::fromSecsSinceEpoch(request.measured, Qt::UTC)
                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                .arg(interval);
-    for (const QString& value : request->values)
+                .arg(covered);
+    for (const QString& value : request.values)
         text += QStringLiteral("  ") + value + QLatin1Char('\n');
     return text.trimmed();
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "output/Backoff.h"
 #include "output/OutputHealth.h"
 #include "uploads/UploadNetwork.h"
 
@@ -20,11 +21,13 @@ class QTcpSocket;
 
 // Runs the uploads of every network on one timer: each network on its own jittered schedule
 // (never below its limit; CWOP never on the 5-minute marks or a whole minute), one request at a
-// time per network, back-off on refusals, 429 and server errors. The wind comes from the history
-// file, read when a network is due: nothing is queued, so a day of every network unreachable
-// keeps memory flat. A network that takes past measurements gets what an outage kept back,
-// oldest first, within its limit; the others go on from now. Nothing is sent while the board
-// is not measuring.
+// time per network, back-off on refusals, 429 and server errors. Each upload covers the seconds
+// since the one before. An answer is read as it arrives and only its first few kilobytes; no
+// redirect is followed; an upload that has not ended within its deadline has had no answer. The
+// wind comes from the history file, read when a network is due: nothing is queued, so a day of
+// every network unreachable keeps memory flat. A network that takes past measurements gets what an
+// outage kept back, oldest first, within its limit; the others go on from now. Nothing is sent
+// while the board is not measuring.
 class UploadScheduler : public QObject {
     Q_OBJECT
 public:
@@ -60,6 +63,8 @@ public:
     // What the network would be sent now: the exact request with its secrets masked, and the
     // values with their units; or why nothing would be.
     QString Preview(int i);
+    // The request last sent to the network, in the same words as Preview; empty before one.
+    QString SentText(int i) const { return entries[size_t(i)].sentText; }
     // Sends now unless that would break the network's limit; the answer comes as sendFinished.
     void SendNow(int i);
     // Ends every transfer and the timer (the program quits).
@@ -68,7 +73,10 @@ public:
     // Sends what is due now; the timer calls it, tests and benchmarks may too.
     void Tick();
 
-    int transferTimeoutMs = 20000;
+    int transferTimeoutMs = 20000; // silence that ends an upload as "no answer"
+    int deadlineMs = 30000;        // the longest one upload may take, answer included
+    // An answer longer than this is not a network's answer: a server error.
+    static constexpr qint64 AnswerLimit = 4096;
     // Certificate authorities trusted besides the system's (a private relay, or a test's own);
     // set before the first request: the network stack keeps its TLS context once made.
     QList<QSslCertificate> extraCaCertificates;
@@ -90,7 +98,7 @@ private:
         qint64 lastAttempt = 0; // ms
         qint64 lastSentEnd = 0; // s, the measurement last taken
         qint64 pendingEnd = 0;
-        int streak = 0;
+        Backoff backoff{Backoff::Policy{}};
         bool busy = false;
         bool manual = false;
         bool catchingUp = false;
@@ -103,12 +111,21 @@ private:
         std::array<quint64, 5> attempts{}; // by result, in the order of ResultWords()
         qint64 lastSuccess = 0;
         QPointer<QNetworkReply> reply;
+        QByteArray answer; // the start of the answer being read
+        std::unique_ptr<QTimer> deadline;
+        QString sentText;
         std::unique_ptr<QTcpSocket> socket;
         std::unique_ptr<QTimer> socketTimer;
     };
 
     bool Start(int i, qint64 nowMs, bool manual);
     void SendHttp(int i, const UploadRequest& request);
+    void ReadAnswer(int i);
+    void EndHttp(int i, const UploadResult& result);
+    // The seconds the upload ending at `end` covers: those since the last one, or the interval
+    // when there was none lately.
+    int Covered(const Entry& e, qint64 end) const;
+    static QString Describe(const UploadRequest& request, int covered);
     void SendAprs(int i, const UploadRequest& request, bool fallback);
     void Finish(int i, const UploadResult& result);
     void Abort(Entry& e);

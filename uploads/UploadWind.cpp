@@ -29,6 +29,25 @@ std::optional<qint64> UploadWind::Newest(qint64 first, qint64 last) const {
     return std::nullopt;
 }
 
+std::optional<double> UploadWind::MovingDirection(qint64 first, qint64 last) const {
+    // Each second that had moving air counts with its vane's mean direction, weighed by its
+    // mean speed: the vane of a calm (which points anywhere) has no say, and a strong minute
+    // outweighs a light one.
+    double x = 0.0, y = 0.0;
+    bool moving = false;
+    for (qint64 t = first; t <= last; ++t) {
+        const WindSecond* ws = At(t);
+        if (!ws || ws->dirN == 0 || ws->Mean() < CalmBelow)
+            continue;
+        x += ws->Mean() * ws->dirSin / ws->dirN;
+        y += ws->Mean() * ws->dirCos / ws->dirN;
+        moving = true;
+    }
+    if (!moving || std::hypot(x, y) < 1e-9)
+        return std::nullopt;
+    return wind::BearingOf(x, y);
+}
+
 WindSpan UploadWind::Span(qint64 first, qint64 last) const {
     WindSpan span;
     const WindSummary s = WindSummary::Of(first, last, [this](qint64 t) { return At(t); });
@@ -39,8 +58,7 @@ WindSpan UploadWind::Span(qint64 first, qint64 last) const {
     span.lull = s.lull;
     if (const auto newest = Newest(first, last))
         span.newest = *newest;
-    if (*s.mean >= CalmBelow)
-        span.direction = s.direction;
+    span.direction = MovingDirection(first, last);
     if (!s.gust || *s.mean < CalmBelow)
         return span;
     // The direction of the gust: the vector mean of the 3-second window that gave it, found by

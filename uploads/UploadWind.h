@@ -15,8 +15,10 @@ struct WindSpan {
     std::optional<double> gust;
     std::optional<double> gustDirection;
     std::optional<double> lull;
-    std::optional<double> direction; // absent when calm or when the vane gave none
-    qint64 newest = 0;               // the last second of the span that had readings
+    // The speed-weighted vector mean of the seconds with moving air; absent when every second
+    // was calm or the vane gave none.
+    std::optional<double> direction;
+    qint64 newest = 0; // the last second of the span that had readings
     bool Empty() const { return !mean.has_value(); }
 };
 
@@ -36,5 +38,6 @@ public:
 
 private:
     const WindSecond* At(qint64 t) const;
+    std::optional<double> MovingDirection(qint64 first, qint64 last) const;
     QHash<qint64, WindSecond> rows;
 };

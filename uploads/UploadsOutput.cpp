@@ -3,6 +3,7 @@
 
 #include "history/HistoryRecorder.h"
 #include "output/StationView.h"
+#include "prefs/Networks.h"
 #include "prefs/Settings.h"
 
 UploadsOutput::UploadsOutput(StationView& station, UploadScheduler::Clock now, QObject* parent)
@@ -19,36 +20,13 @@ UploadsOutput::UploadsOutput(StationView& station, UploadScheduler::Clock now, Q
 }
 
 UploadSettings UploadsOutput::ReadSettings(const QString& key) {
-    struct Keys {
-        const char* key;
-        settings::FlagKey enabled;
-        settings::Key station, password;
-        settings::NumberKey interval;
-        settings::Key url;
-    };
-    static const Keys table[] = {
-        {"windy", settings::WindyEnabled, settings::WindyStation, settings::WindyPassword,
-         settings::WindyInterval, settings::WindyUrl},
-        {"windguru", settings::WindguruEnabled, settings::WindguruStation,
-         settings::WindguruPassword, settings::WindguruInterval, settings::WindguruUrl},
-        {"wu", settings::WuEnabled, settings::WuStation, settings::WuPassword, settings::WuInterval,
-         settings::WuUrl},
-        {"pws", settings::PwsEnabled, settings::PwsStation, settings::PwsPassword,
-         settings::PwsInterval, settings::PwsUrl},
-        {"wow", settings::WowEnabled, settings::WowStation, settings::WowPassword,
-         settings::WowInterval, settings::WowUrl},
-        {"cwop", settings::CwopEnabled, settings::CwopStation, settings::CwopPassword,
-         settings::CwopInterval, settings::CwopUrl},
-    };
     UploadSettings s;
-    for (const Keys& k : table) {
-        if (key != QLatin1String(k.key))
-            continue;
-        s.enabled = k.enabled.Boolean();
-        s.station = k.station.Text().trimmed();
-        s.password = k.password.Text();
-        s.interval = k.interval.Int32();
-        s.url = k.url.Text().trimmed();
+    if (const settings::NetworkRow* net = settings::FindNetwork(key)) {
+        s.enabled = net->enabled.Boolean();
+        s.station = net->station.Text().trimmed();
+        s.password = net->password.Text();
+        s.interval = net->interval.Int32();
+        s.url = net->url.Text().trimmed();
     }
     bool latOk = false, lonOk = false;
     s.latitude = settings::StationLatitude.Text().trimmed().toDouble(&latOk);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploads/WindguruUpload.h"
 
+#include "uploads/UploadForm.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
-#include <QUrlQuery>
 
 std::optional<UploadRequest> WindguruUpload::Build(const UploadWind& wind, qint64 end, int interval,
                                                    const UploadSettings& s, bool mask) const {
@@ -20,35 +21,30 @@ std::optional<UploadRequest> WindguruUpload::Build(const UploadWind& wind, qint6
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash((salt + uid + s.password).toUtf8(), QCryptographicHash::Md5)
             .toHex());
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("uid"), uid);
-    q.addQueryItem(QStringLiteral("salt"), salt);
-    q.addQueryItem(QStringLiteral("hash"), mask ? Masked() : hash);
-    q.addQueryItem(QStringLiteral("unixtime"), QString::number(r.measured));
-    q.addQueryItem(QStringLiteral("interval"), QString::number(interval));
-    const QString avg = Speed(*span.mean, "Knots", 1);
-    q.addQueryItem(QStringLiteral("wind_avg"), avg);
-    r.values << QStringLiteral("wind_avg %1 kn (mean of %2 s)").arg(avg).arg(interval);
-    if (span.gust) {
-        const QString max = Speed(*span.gust, "Knots", 1);
-        q.addQueryItem(QStringLiteral("wind_max"), max);
-        r.values << QStringLiteral("wind_max %1 kn (highest 3-s mean)").arg(max);
-    }
-    if (span.lull) {
-        const QString min = Speed(*span.lull, "Knots", 1);
-        q.addQueryItem(QStringLiteral("wind_min"), min);
-        r.values << QStringLiteral("wind_min %1 kn (lowest 3-s mean)").arg(min);
-    }
+    const wind::SpeedUnit& kn = wind::Knots();
+    UploadForm f;
+    f.Add(QStringLiteral("uid"), uid);
+    f.Add(QStringLiteral("salt"), salt);
+    f.Add(QStringLiteral("hash"), mask ? Masked() : hash);
+    f.Add(QStringLiteral("unixtime"), QString::number(r.measured));
+    f.Add(QStringLiteral("interval"), QString::number(interval));
+    f.Add(QStringLiteral("wind_avg"), Speed(*span.mean, kn, 1),
+          QStringLiteral("kn (mean of %1 s)").arg(interval));
+    if (span.gust)
+        f.Add(QStringLiteral("wind_max"), Speed(*span.gust, kn, 1),
+              QStringLiteral("kn (highest 3-s mean)"));
+    if (span.lull)
+        f.Add(QStringLiteral("wind_min"), Speed(*span.lull, kn, 1),
+              QStringLiteral("kn (lowest 3-s mean)"));
     // Windguru asks for only the values a station has: no direction in a calm.
-    if (span.direction) {
-        q.addQueryItem(QStringLiteral("wind_direction"), Degrees(*span.direction));
-        r.values
-            << QStringLiteral("wind_direction %1° (vector mean)").arg(Degrees(*span.direction));
-    } else {
-        r.values << QStringLiteral("wind_direction left out (calm)");
-    }
-    r.url = QUrl(Url(s));
-    r.url.setQuery(q);
+    if (span.direction)
+        f.Add(QStringLiteral("wind_direction"), Degrees(*span.direction),
+              QStringLiteral("° (vector mean)"));
+    else
+        f.Note(QStringLiteral("wind_direction left out (calm)"));
+    r.url = f.Url(Url(s));
+    r.values = f.Values();
+    r.secrets << s.password << hash;
     return r;
 }
 

@@ -8,13 +8,7 @@
 // so what an outage kept back is sent afterwards, oldest first.
 class WindguruUpload : public UploadNetwork {
 public:
-    QString Name() const override { return QStringLiteral("Windguru"); }
-    QString Key() const override { return QStringLiteral("windguru"); }
-    QString DefaultUrl() const override {
-        return QStringLiteral("http://www.windguru.cz/upload/api.php");
-    }
-    int DefaultInterval() const override { return 60; }
-    int MinimumInterval() const override { return 60; }
+    WindguruUpload() : UploadNetwork(settings::NetworkOf(settings::Network::Windguru)) {}
     qint64 AcceptsPastSeconds() const override { return 2 * 3600; }
     std::optional<UploadRequest> Build(const UploadWind& wind, qint64 end, int interval,
                                        const UploadSettings& s, bool mask) const override;

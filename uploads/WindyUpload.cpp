@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploads/WindyUpload.h"
 
-#include <QUrlQuery>
+#include "uploads/UploadForm.h"
 
 std::optional<UploadRequest> WindyUpload::Build(const UploadWind& wind, qint64 end, int interval,
                                                 const UploadSettings& s, bool mask) const {
@@ -10,28 +10,25 @@ std::optional<UploadRequest> WindyUpload::Build(const UploadWind& wind, qint64 e
         return std::nullopt;
     UploadRequest r;
     r.measured = span.newest;
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("id"), s.station.trimmed());
-    q.addQueryItem(QStringLiteral("ts"), QString::number(r.measured));
-    const QString mean = Speed(*span.mean, "M/S", 1);
-    q.addQueryItem(QStringLiteral("wind"), mean);
-    r.values << QStringLiteral("wind %1 m/s (mean of %2 s)").arg(mean).arg(interval);
-    if (span.gust) {
-        const QString gust = Speed(*span.gust, "M/S", 1);
-        q.addQueryItem(QStringLiteral("gust"), gust);
-        r.values
-            << QStringLiteral("gust %1 m/s (highest 3-s mean of %2 s)").arg(gust).arg(interval);
-    }
-    if (span.direction) {
-        q.addQueryItem(QStringLiteral("winddir"), Degrees(*span.direction));
-        r.values << QStringLiteral("winddir %1° (vector mean)").arg(Degrees(*span.direction));
-    } else {
-        r.values << QStringLiteral("winddir left out (calm)");
-    }
-    q.addQueryItem(QStringLiteral("softwaretype"), SoftwareType());
-    r.url = QUrl(Url(s));
-    r.url.setQuery(q);
+    const wind::SpeedUnit& ms = wind::MetresPerSecond();
+    UploadForm f;
+    f.Add(QStringLiteral("id"), s.station.trimmed());
+    f.Add(QStringLiteral("ts"), QString::number(r.measured));
+    f.Add(QStringLiteral("wind"), Speed(*span.mean, ms, 1),
+          QStringLiteral("m/s (mean of %1 s)").arg(interval));
+    if (span.gust)
+        f.Add(QStringLiteral("gust"), Speed(*span.gust, ms, 1),
+              QStringLiteral("m/s (highest 3-s mean of %1 s)").arg(interval));
+    if (span.direction)
+        f.Add(QStringLiteral("winddir"), Degrees(*span.direction),
+              QStringLiteral("° (vector mean)"));
+    else
+        f.Note(QStringLiteral("winddir left out (calm)"));
+    f.Add(QStringLiteral("softwaretype"), SoftwareType());
+    r.url = f.Url(Url(s));
+    r.values = f.Values();
     r.headers.append({"Authorization", "Bearer " + (mask ? Masked() : s.password).toUtf8()});
+    r.secrets << s.password;
     return r;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploads/WowUpload.h"
 
+#include "uploads/UploadForm.h"
+
 #include <QDateTime>
-#include <QUrlQuery>
 
 std::optional<UploadRequest> WowUpload::Build(const UploadWind& wind, qint64 end, int interval,
                                               const UploadSettings& s, bool mask) const {
@@ -12,34 +13,28 @@ std::optional<UploadRequest> WowUpload::Build(const UploadWind& wind, qint64 end
         return std::nullopt;
     UploadRequest r;
     r.measured = span.newest;
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("siteid"), s.station.trimmed());
-    q.addQueryItem(QStringLiteral("siteAuthenticationKey"), mask ? Masked() : s.password);
-    q.addQueryItem(QStringLiteral("dateutc"), QDateTime::fromSecsSinceEpoch(r.measured, Qt::UTC)
-                                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    q.addQueryItem(QStringLiteral("softwaretype"), SoftwareType());
-    if (ten.direction) {
-        q.addQueryItem(QStringLiteral("winddir"), Degrees(*ten.direction));
-        r.values
-            << QStringLiteral("winddir %1° (vector mean of 10 min)").arg(Degrees(*ten.direction));
-    } else {
-        r.values << QStringLiteral("winddir left out (calm)");
-    }
-    const QString speed = Speed(*ten.mean, "MPH", 1);
-    q.addQueryItem(QStringLiteral("windspeedmph"), speed);
-    r.values << QStringLiteral("windspeedmph %1 mph (mean of 10 min)").arg(speed);
+    const wind::SpeedUnit& mph = wind::Mph();
+    UploadForm f;
+    f.Add(QStringLiteral("siteid"), s.station.trimmed());
+    f.Add(QStringLiteral("siteAuthenticationKey"), mask ? Masked() : s.password);
+    f.Add(QStringLiteral("dateutc"), QDateTime::fromSecsSinceEpoch(r.measured, Qt::UTC)
+                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    f.Add(QStringLiteral("softwaretype"), SoftwareType());
+    if (ten.direction)
+        f.Add(QStringLiteral("winddir"), Degrees(*ten.direction),
+              QStringLiteral("° (vector mean of 10 min)"));
+    else
+        f.Note(QStringLiteral("winddir left out (calm)"));
+    f.Add(QStringLiteral("windspeedmph"), Speed(*ten.mean, mph, 1),
+          QStringLiteral("mph (mean of 10 min)"));
     if (span.gust) {
-        const QString gust = Speed(*span.gust, "MPH", 1);
-        q.addQueryItem(QStringLiteral("windgustmph"), gust);
-        r.values << QStringLiteral("windgustmph %1 mph (highest 3-s mean of %2 s)")
-                        .arg(gust)
-                        .arg(interval);
-        if (span.gustDirection) {
-            q.addQueryItem(QStringLiteral("windgustdir"), Degrees(*span.gustDirection));
-            r.values << QStringLiteral("windgustdir %1°").arg(Degrees(*span.gustDirection));
-        }
+        f.Add(QStringLiteral("windgustmph"), Speed(*span.gust, mph, 1),
+              QStringLiteral("mph (highest 3-s mean of %1 s)").arg(interval));
+        if (span.gustDirection)
+            f.Add(QStringLiteral("windgustdir"), Degrees(*span.gustDirection), QStringLiteral("°"));
     }
-    r.url = QUrl(Url(s));
-    r.url.setQuery(q);
+    r.url = f.Url(Url(s));
+    r.values = f.Values();
+    r.secrets << s.password;
     return r;
 }

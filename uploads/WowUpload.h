@@ -7,13 +7,7 @@
 // its direction. 403: bad key; 429: sooner than 5 minutes (15 recommended).
 class WowUpload : public UploadNetwork {
 public:
-    QString Name() const override { return QStringLiteral("Met Office WOW"); }
-    QString Key() const override { return QStringLiteral("wow"); }
-    QString DefaultUrl() const override {
-        return QStringLiteral("https://wow.metoffice.gov.uk/automaticreading");
-    }
-    int DefaultInterval() const override { return 900; }
-    int MinimumInterval() const override { return 300; }
+    WowUpload() : UploadNetwork(settings::NetworkOf(settings::Network::Wow)) {}
     std::optional<UploadRequest> Build(const UploadWind& wind, qint64 end, int interval,
                                        const UploadSettings& s, bool mask) const override;
 };

@@ -1,28 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploads/WuUpload.h"
 
+#include "uploads/UploadForm.h"
+
 #include <QDateTime>
-#include <QUrlQuery>
 
 namespace {
 
-void AddSpeed(QUrlQuery& q, QStringList& values, const char* name, const std::optional<double>& mps,
+void AddSpeed(UploadForm& f, const char* name, const std::optional<double>& mps,
               const QString& what) {
-    if (!mps)
-        return;
-    const QString v = UploadNetwork::Speed(*mps, "MPH", 1);
-    q.addQueryItem(QLatin1String(name), v);
-    values << QStringLiteral("%1 %2 mph (%3)").arg(QLatin1String(name), v, what);
+    if (mps)
+        f.Add(QLatin1String(name), UploadNetwork::Speed(*mps, wind::Mph(), 1),
+              QStringLiteral("mph (%1)").arg(what));
 }
 
-void AddDirection(QUrlQuery& q, QStringList& values, const char* name,
-                  const std::optional<double>& degrees) {
-    if (!degrees) {
-        values << QStringLiteral("%1 left out (calm)").arg(QLatin1String(name));
-        return;
-    }
-    q.addQueryItem(QLatin1String(name), UploadNetwork::Degrees(*degrees));
-    values << QStringLiteral("%1 %2°").arg(QLatin1String(name), UploadNetwork::Degrees(*degrees));
+void AddDirection(UploadForm& f, const char* name, const std::optional<double>& degrees) {
+    if (degrees)
+        f.Add(QLatin1String(name), UploadNetwork::Degrees(*degrees), QStringLiteral("°"));
+    else
+        f.Note(QStringLiteral("%1 left out (calm)").arg(QLatin1String(name)));
 }
 
 } // namespace
@@ -36,28 +32,27 @@ std::optional<UploadRequest> WuUpload::Build(const UploadWind& wind, qint64 end,
     const WindSpan ten = wind.Span(end - 599, end);
     UploadRequest r;
     r.measured = now.newest;
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("action"), QStringLiteral("updateraw"));
-    q.addQueryItem(QStringLiteral("ID"), s.station.trimmed());
-    q.addQueryItem(QStringLiteral("PASSWORD"), mask ? Masked() : s.password);
-    q.addQueryItem(QStringLiteral("dateutc"), QDateTime::fromSecsSinceEpoch(r.measured, Qt::UTC)
-                                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    UploadForm f;
+    f.Add(QStringLiteral("action"), QStringLiteral("updateraw"));
+    f.Add(QStringLiteral("ID"), s.station.trimmed());
+    f.Add(QStringLiteral("PASSWORD"), mask ? Masked() : s.password);
+    f.Add(QStringLiteral("dateutc"), QDateTime::fromSecsSinceEpoch(r.measured, Qt::UTC)
+                                         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     const QString over = QStringLiteral("mean of %1 s").arg(interval);
-    AddDirection(q, r.values, "winddir", now.direction);
-    AddSpeed(q, r.values, "windspeedmph", now.mean, over);
-    AddSpeed(q, r.values, "windgustmph", now.gust,
-             QStringLiteral("highest 3-s mean of %1 s").arg(interval));
+    AddDirection(f, "winddir", now.direction);
+    AddSpeed(f, "windspeedmph", now.mean, over);
+    AddSpeed(f, "windgustmph", now.gust, QStringLiteral("highest 3-s mean of %1 s").arg(interval));
     if (now.gust)
-        AddDirection(q, r.values, "windgustdir", now.gustDirection);
-    AddSpeed(q, r.values, "windspdmph_avg2m", two.mean, QStringLiteral("mean of 2 min"));
-    AddDirection(q, r.values, "winddir_avg2m", two.direction);
-    AddSpeed(q, r.values, "windgustmph_10m", ten.gust,
-             QStringLiteral("highest 3-s mean of 10 min"));
+        AddDirection(f, "windgustdir", now.gustDirection);
+    AddSpeed(f, "windspdmph_avg2m", two.mean, QStringLiteral("mean of 2 min"));
+    AddDirection(f, "winddir_avg2m", two.direction);
+    AddSpeed(f, "windgustmph_10m", ten.gust, QStringLiteral("highest 3-s mean of 10 min"));
     if (ten.gust)
-        AddDirection(q, r.values, "windgustdir_10m", ten.gustDirection);
-    q.addQueryItem(QStringLiteral("softwaretype"), SoftwareType());
-    r.url = QUrl(Url(s));
-    r.url.setQuery(q);
+        AddDirection(f, "windgustdir_10m", ten.gustDirection);
+    f.Add(QStringLiteral("softwaretype"), SoftwareType());
+    r.url = f.Url(Url(s));
+    r.values = f.Values();
+    r.secrets << s.password;
     return r;
 }
 

@@ -8,15 +8,11 @@
 // "success".
 class WuUpload : public UploadNetwork {
 public:
-    QString Name() const override { return QStringLiteral("Weather Underground"); }
-    QString Key() const override { return QStringLiteral("wu"); }
-    QString DefaultUrl() const override {
-        return QStringLiteral(
-            "https://weatherstation.wunderground.com/weatherstation/updateweatherstation.php");
-    }
-    int DefaultInterval() const override { return 60; }
-    int MinimumInterval() const override { return 60; }
+    WuUpload() : UploadNetwork(settings::NetworkOf(settings::Network::Wu)) {}
     std::optional<UploadRequest> Build(const UploadWind& wind, qint64 end, int interval,
                                        const UploadSettings& s, bool mask) const override;
     UploadResult Judge(int status, const QByteArray& body) const override;
+
+protected:
+    explicit WuUpload(const settings::NetworkRow& row) : UploadNetwork(row) {}
 };

@@ -46,6 +46,10 @@ const SpeedUnit& MetresPerSecond() {
     return kUnits[2];
 }
 
+const SpeedUnit& Knots() {
+    return kUnits[3];
+}
+
 double UnitsPerMps(const QString& written) {
     const SpeedUnit* unit = FindUnit(written);
     return unit ? unit->perMps : 1.0;

@@ -25,6 +25,7 @@ const SpeedUnit* FindWebUnit(const QString& webKey);
 // Miles per hour: the unit the rotor's calibration is given in.
 const SpeedUnit& Mph();
 const SpeedUnit& MetresPerSecond();
+const SpeedUnit& Knots();
 
 // The unit's value of 1 m/s; 1 for an unknown unit.
 double UnitsPerMps(const QString& written);

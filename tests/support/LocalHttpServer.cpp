@@ -142,6 +142,8 @@ void LocalHttpServer::StartAnswer(QTcpSocket* socket) {
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + ReasonPhrase(reply.status) + "\r\n";
     head += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
     if (reply.contentLength)
         head += "Content-Length: " + QByteArray::number(total) + "\r\n";
     head += "Connection: close\r\n\r\n";

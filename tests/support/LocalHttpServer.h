@@ -46,6 +46,7 @@ public:
         bool answer = true;        // false: read the request, never answer, hold the connection
         qint64 stopAfter = -1;     // >= 0: send the headers and only this many body bytes, then
         bool closeAtStop = true;   //   close the connection (true) or hold it open (false)
+        QList<QPair<QByteArray, QByteArray>> headers; // more headers ("Location", ...)
     };
 
     explicit LocalHttpServer(QObject* parent = nullptr);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -129,6 +130,110 @@ private slots:
         const QByteArray file = fx->ReadFile();
         QVERIFY(file.contains("WindguruStation:"));
         QVERIFY(file.contains("StationLatitude:"));
+    }
+
+    // Save names the missing field as its label reads, shows it, and stores nothing.
+    void saveWarnsOfAMissingField_data() {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("Windguru without its UID")
+            << "Windguru"
+            << ""
+            << "pw"
+            << "Windguru is switched on without its Station UID."
+            << "edtWindguruStation";
+        QTest::newRow("Weather Underground without its key")
+            << "Wu"
+            << "IKITE2"
+            << ""
+            << "Weather Underground is switched on without its "
+            << "edtWuPassword";
+        QTest::newRow("WOW without its authentication key") << "Wow"
+                                                            << "1234"
+                                                            << ""
+                                                            << "without its Authentication key."
+                                                            << "edtWowPassword";
+        QTest::newRow("CWOP without a position") << "Cwop"
+                                                 << "CW1234"
+                                                 << ""
+                                                 << "without the station's Latitude and Longitude"
+                                                 << "edtStationLatitude";
+    }
+    void saveWarnsOfAMissingField() {
+        QFETCH(QString, tag);
+        QFETCH(QString, station);
+        QFETCH(QString, password);
+        QFETCH(QString, said);
+        QFETCH(QString, focused);
+        window->show();
+        Child<QCheckBox>(qPrintable("chk" + tag + "Enabled"))->setChecked(true);
+        Child<QLineEdit>(qPrintable("edt" + tag + "Station"))->setText(station);
+        Child<QLineEdit>(qPrintable("edt" + tag + "Password"))->setText(password);
+        QSignalSpy saved(window.get(), &wndNetworks::saved);
+        QVERIFY(!window->pshSave_Action());
+        QCOMPARE(saved.size(), 0);
+        QCOMPARE(fx->dialogs.messages.size(), 1);
+        QVERIFY2(fx->dialogs.messages.first().contains(said),
+                 qPrintable(fx->dialogs.messages.first()));
+        const auto* field = Child<QLineEdit>(qPrintable(focused));
+        auto* tabs = Child<QTabWidget>("tabNetworks");
+        QVERIFY(tabs->currentWidget()->isAncestorOf(field));
+        QVERIFY(!settings::WindguruEnabled.Boolean() && !settings::CwopEnabled.Boolean());
+        // Switched off, the same fields save.
+        Child<QCheckBox>(qPrintable("chk" + tag + "Enabled"))->setChecked(false);
+        QVERIFY(window->pshSave_Action());
+    }
+
+    // At the window's own size every tab is in sight (no scroll arrows hiding the last).
+    void everyTabInSightAtTheDefaultSize() {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto* tabs = Child<QTabWidget>("tabNetworks");
+        QCOMPARE(tabs->count(), 7);
+        QTabBar* bar = tabs->tabBar();
+        for (int i = 0; i < tabs->count(); ++i)
+            QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(tabs->tabText(i)));
+        QVERIFY(bar->mapTo(window.get(), bar->rect().bottomRight()).x() <= window->width());
+        QCOMPARE(tabs->tabText(tabs->count() - 1), QString("Station"));
+        if (const QByteArray shot = qgetenv("VENTARO_SHOT_DIR"); !shot.isEmpty()) {
+            window->grab().save(QString::fromLocal8Bit(shot) + "/networks-window.png");
+            tabs->setCurrentIndex(tabs->count() - 1);
+            window->grab().save(QString::fromLocal8Bit(shot) + "/networks-station.png");
+        }
+    }
+
+    // Send now shows the request it really sent, and Last result says the same as its answer.
+    void sendNowShowsWhatItSent() {
+        LocalHttpServer server;
+        LocalHttpServer::Reply reply;
+        reply.status = 401;
+        server.SetDefaultReply(reply);
+        Child<QTabWidget>("tabNetworks")->setCurrentIndex(3); // PWSweather
+        Child<QLineEdit>("edtPwsStation")->setText("KITE+CLUB");
+        Child<QLineEdit>("edtPwsPassword")->setText("wrong");
+        Child<QLineEdit>("edtPwsUrl")->setText(server.Url("/api/v1/submitwx"));
+        QSignalSpy finished(window.get(), &wndNetworks::sendFinished);
+        QTest::mouseClick(Child<QPushButton>("pshSendNow"), Qt::LeftButton);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(server.Requests().size(), 1);
+        const QString shown = Child<QPlainTextEdit>("txtPreview")->toPlainText();
+        const QByteArray sent = server.Requests().first().target;
+        QVERIFY2(shown.contains(QString::fromLatin1(sent).replace("wrong", "********")),
+                 qPrintable(shown + "\n" + sent));
+        QVERIFY(!shown.contains("wrong"));
+        QVERIFY(shown.contains("ID=KITE%2BCLUB"));
+        QVERIFY2(Child<QLabel>("staPwsState")->text().startsWith("refused: bad password"),
+                 qPrintable(Child<QLabel>("staPwsState")->text()));
+    }
+
+    void showStationPage() {
+        window->ShowStationPage();
+        auto* tabs = Child<QTabWidget>("tabNetworks");
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QString("Station"));
+        QVERIFY(tabs->currentWidget()->isAncestorOf(Child<QLineEdit>("edtStationName")));
     }
 
     void badPositionIsRefused() {

@@ -4,6 +4,7 @@
 #include "MainWindowRig.h"
 
 #include "ui/main/MenuBar1.h"
+#include "ui/uploads/wndNetworks.h"
 #include "ui/web/wndOpenOnPhone.h"
 #include "web/ServicePage.h"
 #include "web/WebOutput.h"
@@ -11,8 +12,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSerialPort>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -114,6 +118,24 @@ private slots:
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(dialog->Address(), QStringLiteral("http://127.0.0.1:%1/").arg(web->Port()));
         QVERIFY(!dialog->lblCode->pixmap().isNull());
+    }
+
+    // "Station name…" leads to where the page's title is set: the Networks window's Station page.
+    void stationNameLeadsToTheStationPage() {
+        MainWindowRig rig;
+        QVERIFY(rig.Start());
+        rig.window->ViewOpenOnPhone()->trigger();
+        auto* dialog = rig.window->findChild<wndOpenOnPhone*>();
+        QVERIFY(dialog);
+        auto* name = dialog->findChild<QPushButton*>(QStringLiteral("pshStationName"));
+        QVERIFY(name);
+        QTest::mouseClick(name, Qt::LeftButton);
+        auto* networks = rig.window->findChild<wndNetworks*>();
+        QVERIFY(networks);
+        QTRY_VERIFY(networks->isVisible());
+        auto* tabs = networks->findChild<QTabWidget*>(QStringLiteral("tabNetworks"));
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Station"));
+        QVERIFY(tabs->currentWidget()->findChild<QLineEdit*>(QStringLiteral("edtStationName")));
     }
 
     // The service holds the board: the window says so and offers the service's page.

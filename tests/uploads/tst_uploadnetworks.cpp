@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What each network is sent, as plain code: fields, units converted once from m/s, roundings,
 // calm, the CWOP packet and position, the masks, the limits and how answers are read.
+#include "ServerForm.h"
+
 #include "uploads/CwopUpload.h"
-#include "uploads/PwsUpload.h"
+#include "uploads/UploadNetworks.h"
 #include "uploads/WindguruUpload.h"
 #include "uploads/WindyUpload.h"
-#include "uploads/WowUpload.h"
 #include "uploads/WuUpload.h"
 
 #include <QCryptographicHash>
-#include <QUrlQuery>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 #include <cmath>
@@ -21,17 +24,8 @@ constexpr qint64 End = 1797171240;      // 2026-12-13 14:14:00 UTC
 constexpr double Knot = 1.0 / 1.943844; // m/s
 
 std::unique_ptr<UploadNetwork> Make(const QString& key) {
-    if (key == "windy")
-        return std::make_unique<WindyUpload>();
-    if (key == "windguru")
-        return std::make_unique<WindguruUpload>();
-    if (key == "wu")
-        return std::make_unique<WuUpload>();
-    if (key == "pws")
-        return std::make_unique<PwsUpload>();
-    if (key == "wow")
-        return std::make_unique<WowUpload>();
-    return std::make_unique<CwopUpload>();
+    const settings::NetworkRow* row = settings::FindNetwork(key);
+    return row ? MakeUpload(row->id) : nullptr;
 }
 
 // `seconds` seconds of steady wind ending at End.
@@ -58,7 +52,23 @@ UploadSettings Account() {
 }
 
 QString Field(const UploadRequest& r, const QString& name) {
-    return QUrlQuery(r.url).queryItemValue(name, QUrl::FullyDecoded);
+    return ServerForm(r.url.toEncoded()).Value(name);
+}
+
+// What an independent APRS parser (js-aprs-fap, from npm) makes of each packet.
+QList<QJsonObject> ParseAprs(const QByteArray& packets) {
+    QProcess node;
+    node.start(QStringLiteral(NODE_PROGRAM), {QStringLiteral(APRS_PARSE_SCRIPT)});
+    node.write(packets);
+    node.closeWriteChannel();
+    node.waitForFinished(30000);
+    if (node.exitCode() != 0)
+        qWarning("%s", node.readAllStandardError().constData());
+    QList<QJsonObject> parsed;
+    for (const QByteArray& line : node.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            parsed.append(QJsonDocument::fromJson(line).object());
+    return parsed;
 }
 
 } // namespace
@@ -75,6 +85,10 @@ private slots:
     void windguruAuthorisation();
     void windyBearer();
     void cwopPacket();
+    void cwopPacketsReadAsWeather_data();
+    void cwopPacketsReadAsWeather();
+    void directionOfTheMovingAir_data();
+    void directionOfTheMovingAir();
     void cwopPosition_data();
     void cwopPosition();
     void masks_data();
@@ -163,7 +177,7 @@ void TstUploadNetworks::calmDirection() {
     const auto net = Make(network);
     const auto r = net->Build(Steady(mps, 270), End, net->DefaultInterval(), Account(), false);
     QVERIFY(r);
-    QCOMPARE(QUrlQuery(r->url).hasQueryItem(field), !expected.isEmpty());
+    QCOMPARE(ServerForm(r->url.toEncoded()).Has(field), !expected.isEmpty());
     QCOMPARE(Field(*r, field), expected);
 }
 
@@ -187,11 +201,11 @@ void TstUploadNetworks::gustAndMeanWindows() {
     QCOMPARE(Field(*r, "windgustdir_10m"), "90");   // where that gust came from
     QCOMPARE(Field(*r, "windgustdir"), "0");
     const double mean = (57 * 4.0 + 3 * 8.0) / 60; // the interval's mean, not the gust
-    QCOMPARE(Field(*r, "windspeedmph"), UploadNetwork::Speed(mean, "MPH", 1));
+    QCOMPARE(Field(*r, "windspeedmph"), UploadNetwork::Speed(mean, wind::Mph(), 1));
     const WindguruUpload wg;
     r = wg.Build(wind, End, 60, Account(), false);
-    QCOMPARE(Field(*r, "wind_max"), UploadNetwork::Speed(8.0, "Knots", 1));
-    QCOMPARE(Field(*r, "wind_min"), UploadNetwork::Speed(4.0, "Knots", 1));
+    QCOMPARE(Field(*r, "wind_max"), UploadNetwork::Speed(8.0, wind::Knots(), 1));
+    QCOMPARE(Field(*r, "wind_min"), UploadNetwork::Speed(4.0, wind::Knots(), 1));
     const CwopUpload cwop;
     r = cwop.Build(wind, End, 600, Account(), false);
     QVERIFY(r->packet.contains("g022")); // 5-minute peak gust: the 10 m/s one
@@ -255,10 +269,90 @@ void TstUploadNetworks::cwopPacket() {
     QVERIFY(r->login.endsWith("\r\n"));
     QCOMPARE(r->packet, "CW1234>APRS,TCPIP*:/131414z5230.74N/00130.00W_270/012g012t...\r\n");
     r = cwop.Build(Steady(0.2, 270), End, 600, s, false);
-    QCOMPARE(r->packet, "CW1234>APRS,TCPIP*:/131414z5230.74N/00130.00W_.../000g000t...\r\n");
+    // A calm as APRS weather has it: direction 0 with speed 0.
+    QCOMPARE(r->packet, "CW1234>APRS,TCPIP*:/131414z5230.74N/00130.00W_000/000g000t...\r\n");
     s.havePosition = false;
     QVERIFY(!cwop.Build(Steady(5, 0), End, 600, s, false));
     QCOMPARE(cwop.Missing(s), "no latitude and longitude");
+}
+
+void TstUploadNetworks::cwopPacketsReadAsWeather_data() {
+    QTest::addColumn<double>("mps");
+    QTest::addColumn<QString>("direction"); // as the parser reads it
+    QTest::addColumn<QString>("speed");     // m/s, as the parser reads it
+    QTest::newRow("10 kn from the west") << 10 * Knot << "270"
+                                         << "5.4";
+    QTest::newRow("calm") << 0.2 << "0"
+                          << "0.0";
+    QTest::newRow("still air") << 0.0 << "0"
+                               << "0.0";
+    QTest::newRow("a breeze from the north") << 3.0 << "0"
+                                             << "3.1";
+}
+
+void TstUploadNetworks::cwopPacketsReadAsWeather() {
+    QFETCH(double, mps);
+    QFETCH(QString, direction);
+    QFETCH(QString, speed);
+    const CwopUpload cwop;
+    UploadSettings s = Account();
+    s.station = "CW1234";
+    const auto r = cwop.Build(Steady(mps, mps > 1 ? (direction.toInt()) : 120), End, 600, s, false);
+    QVERIFY(r);
+    const QList<QJsonObject> parsed = ParseAprs(r->packet);
+    QCOMPARE(parsed.size(), 1);
+    const QJsonObject p = parsed.first();
+    QVERIFY2(p.value("error").isNull(), qPrintable(r->packet));
+    QCOMPARE(p.value("source").toString(), QString("CW1234"));
+    QVERIFY(std::abs(p.value("latitude").toDouble() - 52.5123) < 1e-4);
+    QVERIFY(std::abs(p.value("longitude").toDouble() + 1.5) < 1e-4);
+    const QJsonObject wx = p.value("wx").toObject();
+    QVERIFY2(!wx.isEmpty(), qPrintable("not read as weather: " + r->packet));
+    QCOMPARE(wx.value("wind_direction").toString(), direction);
+    QCOMPARE(wx.value("wind_speed").toString(), speed);
+    QVERIFY(wx.contains("wind_gust"));
+}
+
+void TstUploadNetworks::directionOfTheMovingAir_data() {
+    QTest::addColumn<int>("calmSeconds"); // first, at 0.1 m/s with the vane at 90
+    QTest::addColumn<double>("movingMps");
+    QTest::addColumn<int>("movingDirection");
+    QTest::addColumn<QString>("expected"); // empty: left out
+    QTest::newRow("after a calm: the moving air's") << 40 << 5.0 << 270 << "270";
+    QTest::newRow("mostly calm: still the moving air's") << 55 << 5.0 << 200 << "200";
+    QTest::newRow("all calm: left out") << 60 << 0.0 << 0 << "";
+}
+
+void TstUploadNetworks::directionOfTheMovingAir() {
+    QFETCH(int, calmSeconds);
+    QFETCH(double, movingMps);
+    QFETCH(int, movingDirection);
+    QFETCH(QString, expected);
+    UploadWind wind;
+    for (qint64 t = End - 59; t <= End; ++t) {
+        WindSecond s;
+        s.t = t;
+        if (t < End - 59 + calmSeconds)
+            s.Add(0.1, 90); // a calm: the vane rests wherever it is
+        else
+            s.Add(movingMps, movingDirection);
+        wind.Add(s);
+    }
+    const WindSpan span = wind.Span(End - 59, End);
+    QCOMPARE(span.direction.has_value(), !expected.isEmpty());
+    if (span.direction)
+        QCOMPARE(UploadNetwork::Degrees(*span.direction), expected);
+    // Weighed by speed: 30 s of 2 m/s from the north and 30 s of 6 m/s from the east.
+    UploadWind weighed;
+    for (qint64 t = End - 59; t <= End; ++t) {
+        WindSecond s;
+        s.t = t;
+        s.Add(t <= End - 30 ? 2.0 : 6.0, t <= End - 30 ? 0 : 90);
+        weighed.Add(s);
+    }
+    const double expectedBearing = std::atan2(6.0, 2.0) * 180 / M_PI; // 71.6°
+    QCOMPARE(UploadNetwork::Degrees(*weighed.Span(End - 59, End).direction),
+             UploadNetwork::Degrees(expectedBearing));
 }
 
 void TstUploadNetworks::cwopPosition_data() {
@@ -280,8 +374,9 @@ void TstUploadNetworks::cwopPosition() {
 
 void TstUploadNetworks::masks_data() {
     QTest::addColumn<QString>("network");
-    for (const char* n : {"windy", "windguru", "wu", "pws", "wow"})
-        QTest::newRow(n) << n;
+    for (const settings::NetworkRow& row : settings::Networks)
+        if (row.NeedsPassword())
+            QTest::newRow(row.key) << QString::fromLatin1(row.key);
 }
 
 void TstUploadNetworks::masks() {
@@ -341,6 +436,19 @@ void TstUploadNetworks::answers_data() {
     QTest::newRow("WU 401") << "wu" << 401 << QByteArray("") << bad;
     QTest::newRow("PWS 200 json") << "pws" << 200 << QByteArray("{\"ok\":true}") << sent;
     QTest::newRow("PWS 401") << "pws" << 401 << QByteArray("{}") << bad;
+    QTest::newRow("PWS 200 success") << "pws" << 200 << QByteArray("{\"success\":true}") << sent;
+    QTest::newRow("PWS 200 with a bad key")
+        << "pws" << 200
+        << QByteArray("{\"success\":false,\"error\":{\"code\":\"invalid_client\","
+                      "\"description\":\"The client provided is invalid\"}}")
+        << bad;
+    QTest::newRow("PWS 200 with bad data")
+        << "pws" << 200
+        << QByteArray("{\"success\":false,\"error\":{\"code\":\"invalid_data\","
+                      "\"description\":\"dateutc is in the future\"}}")
+        << refused;
+    QTest::newRow("PWS 200 error in words")
+        << "pws" << 200 << QByteArray("ERROR: invalid ID") << refused;
     QTest::newRow("WOW 200") << "wow" << 200 << QByteArray("") << sent;
     QTest::newRow("WOW 403 bad key") << "wow" << 403 << QByteArray("") << bad;
     QTest::newRow("WOW 429 too soon") << "wow" << 429 << QByteArray("") << soon;
@@ -363,9 +471,10 @@ void TstUploadNetworks::answers() {
 void TstUploadNetworks::noWindNoRequest() {
     // A gap in the history is never sent as calm zeros.
     UploadWind wind = Steady(5, 0, 900);
-    for (const char* n : {"windy", "windguru", "wu", "pws", "wow", "cwop"}) {
-        const auto net = Make(n);
-        QVERIFY2(!net->Build(wind, End + 3600, net->DefaultInterval(), Account(), false), n);
+    for (const settings::NetworkRow& row : settings::Networks) {
+        const auto net = MakeUpload(row.id);
+        QCOMPARE(net->Key(), QString::fromLatin1(row.key));
+        QVERIFY2(!net->Build(wind, End + 3600, net->DefaultInterval(), Account(), false), row.key);
     }
 }
 

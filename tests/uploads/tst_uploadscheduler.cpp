@@ -5,16 +5,19 @@
 // board is not measuring.
 #include "AprsServer.h"
 #include "LocalHttpServer.h"
+#include "ServerForm.h"
 #include "TlsServer.h"
 
 #include "history/HistoryStore.h"
 #include "uploads/UploadScheduler.h"
 #include "uploads/WindguruUpload.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 #include <QtTest>
 
 namespace {
@@ -22,9 +25,9 @@ namespace {
 constexpr qint64 Start = 1797171240; // 2026-12-13 14:14:00 UTC
 constexpr double Knot = 1.0 / 1.943844;
 
-QUrlQuery Query(const LocalHttpServer::Request& r) {
-    const QByteArray target = r.target;
-    return QUrlQuery(QString::fromLatin1(target.mid(target.indexOf('?') + 1)));
+// The request's fields as the server's form decoder reads them.
+ServerForm Query(const LocalHttpServer::Request& r) {
+    return ServerForm(r.target);
 }
 
 } // namespace
@@ -101,6 +104,12 @@ private slots:
     void sendNowKeepsTheLimit();
     void previewMasksThePassword();
     void httpsWithTheNetworksCertificate();
+    void idsAndPasswordsArriveAsTyped_data();
+    void idsAndPasswordsArriveAsTyped();
+    void eachUploadCoversTheSecondsSinceTheLast();
+    void answersThatAreNotAnswers_data();
+    void answersThatAreNotAnswers();
+    void tricklingServerMeetsTheDeadline();
 };
 
 void TstUploadScheduler::eachRequestExactly_data() {
@@ -166,15 +175,15 @@ void TstUploadScheduler::eachRequestExactly() {
     const auto& req = server.Requests().first();
     QCOMPARE(req.method, "GET");
     QVERIFY(req.target.startsWith(path.toLatin1() + "?"));
-    const QUrlQuery q = Query(req);
+    const ServerForm q = Query(req);
     for (const QString& f : fields) {
         const QString name = f.section('=', 0, 0);
-        QCOMPARE(name + "=" + q.queryItemValue(name, QUrl::FullyDecoded), f);
+        QCOMPARE(name + "=" + q.Value(name), f);
     }
     if (network == "windguru")
-        QCOMPARE(q.queryItemValue("hash"),
+        QCOMPARE(q.Value("hash"),
                  QCryptographicHash::hash("abcCW1234pa55", QCryptographicHash::Md5).toHex());
-    QVERIFY(q.queryItemValue("softwaretype").startsWith("Ventaro-") || network == "windguru");
+    QVERIFY(q.Value("softwaretype").startsWith("Ventaro-") || network == "windguru");
     QCOMPARE(req.Header("Authorization"), authorization);
     QTRY_COMPARE(finished.size(), 1);
     QVERIFY(finished.first().at(1).toString().startsWith("sent "));
@@ -394,7 +403,7 @@ void TstUploadScheduler::windguruCatchesUpOldestFirst() {
     for (int n = 0; n < 40 && (times.isEmpty() || times.last() < first + 1800); ++n) {
         RunDue(i);
         QTRY_COMPARE(back.Requests().size(), n + 1);
-        times.append(Query(back.Requests().last()).queryItemValue("unixtime").toLongLong());
+        times.append(Query(back.Requests().last()).Value("unixtime").toLongLong());
         QTRY_VERIFY(sched->NextDue(i) > nowMs);
     }
     QCOMPARE(times.first(), first + 60);
@@ -421,7 +430,7 @@ void TstUploadScheduler::windguruBacklogStaysWithinTwoHours() {
     sched->Tick();
     RunDue(i);
     QTRY_COMPARE(server.Requests().size(), 2);
-    const qint64 t = Query(server.Requests().last()).queryItemValue("unixtime").toLongLong();
+    const qint64 t = Query(server.Requests().last()).Value("unixtime").toLongLong();
     QVERIFY2(t > nowMs / 1000 - 7200, "never older than two hours");
     QVERIFY(t < nowMs / 1000 - 7000);
 }
@@ -440,7 +449,7 @@ void TstUploadScheduler::othersSkipToNow() {
     nowMs = (first + 3600) * 1000 + 1500;
     sched->Tick();
     QTRY_COMPARE(server.Requests().size(), 2);
-    QCOMPARE(Query(server.Requests().last()).queryItemValue("dateutc", QUrl::FullyDecoded),
+    QCOMPARE(Query(server.Requests().last()).Value("dateutc"),
              QDateTime::fromSecsSinceEpoch(first + 3600, Qt::UTC).toString("yyyy-MM-dd HH:mm:ss"));
 }
 
@@ -513,6 +522,168 @@ void TstUploadScheduler::httpsWithTheNetworksCertificate() {
     QCOMPARE(tls.targets.size(), 1);
     QVERIFY(tls.targets.first().startsWith(
         "GET /weatherstation/updateweatherstation.php?action=updateraw&ID=CW1234&PASSWORD=pa55"));
+}
+
+void TstUploadScheduler::idsAndPasswordsArriveAsTyped_data() {
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("plus") << "ST+1"
+                          << "pa+ss";
+    QTest::newRow("percent and an escape's look") << "100%"
+                                                  << "%41%2B";
+    QTest::newRow("space") << "my station"
+                           << "two words";
+    QTest::newRow("ampersand and equals") << "a&b=c"
+                                          << "x=1&y=2";
+    QTest::newRow("hash") << "#7"
+                          << "p#w";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Zürich-Øst") << QString::fromUtf8("pässwörd€");
+    QTest::newRow("all at once") << QString::fromUtf8("a+b %c&d=e#f/g?h") << "+%20&=#;,/?:@ é";
+}
+
+void TstUploadScheduler::idsAndPasswordsArriveAsTyped() {
+    QFETCH(QString, station);
+    QFETCH(QString, password);
+    // Where each network takes the station id and the password.
+    const QList<std::array<const char*, 3>> fields = {{"windy", "id", nullptr},
+                                                      {"windguru", "uid", nullptr},
+                                                      {"wu", "ID", "PASSWORD"},
+                                                      {"pws", "ID", "PASSWORD"},
+                                                      {"wow", "siteid", "siteAuthenticationKey"}};
+    nowMs = Start * 1000 + 500;
+    for (const auto& [network, idField, passwordField] : fields) {
+        LocalHttpServer server;
+        LocalHttpServer::Reply ok;
+        ok.body = "OK success";
+        server.SetDefaultReply(ok);
+        const int i = sched->IndexOf(network);
+        UploadSettings s = Account(server.Url("/u"));
+        s.station = station;
+        s.password = password;
+        sched->Configure(i, s);
+        sched->SendNow(i);
+        QTRY_COMPARE(server.Requests().size(), 1);
+        const LocalHttpServer::Request& req = server.Requests().first();
+        const ServerForm form(req.target);
+        QVERIFY2(form.ok, qPrintable(form.error));
+        QCOMPARE(form.Count(idField), 1);
+        QCOMPARE(form.Value(idField), station);
+        if (passwordField)
+            QCOMPARE(form.Value(passwordField), password);
+        if (QByteArray(network) == "windy")
+            QCOMPARE(req.Header("Authorization"), "Bearer " + password.toUtf8());
+        if (QByteArray(network) == "windguru") // the network checks the hash with what it read
+            QCOMPARE(form.Value("hash"),
+                     QCryptographicHash::hash((form.Value("salt") + station + password).toUtf8(),
+                                              QCryptographicHash::Md5)
+                         .toHex());
+    }
+}
+
+void TstUploadScheduler::eachUploadCoversTheSecondsSinceTheLast() {
+    // 30 s of strong wind right after one upload, then light wind: the next upload, 90 s
+    // later (the interval and some jitter), takes all 90 s, the strong ones too.
+    Wind(Start + 601, Start + 630, 10.0);
+    Wind(Start + 631, Start + 800, 2.0);
+    LocalHttpServer server;
+    LocalHttpServer::Reply ok;
+    ok.body = "OK";
+    server.SetDefaultReply(ok);
+    const int i = sched->IndexOf("windguru");
+    sched->Configure(i, Account(server.Url("/u")));
+    nowMs = (Start + 600) * 1000 + 500;
+    sched->SendNow(i);
+    QTRY_COMPARE(server.Requests().size(), 1);
+    QTRY_VERIFY(!sched->Busy(i));
+    QCOMPARE(Query(server.Requests().first()).Value("unixtime"), QString::number(Start + 600));
+    nowMs = (Start + 690) * 1000 + 500;
+    sched->SendNow(i);
+    QTRY_COMPARE(server.Requests().size(), 2);
+    const ServerForm second = Query(server.Requests().last());
+    QCOMPARE(second.Value("unixtime"), QString::number(Start + 690));
+    QCOMPARE(second.Value("interval"), QString("90"));
+    QCOMPARE(second.Value("wind_avg"),
+             UploadNetwork::Speed((30 * 10.0 + 60 * 2.0) / 90, wind::Knots(), 1));
+    QCOMPARE(second.Value("wind_max"), UploadNetwork::Speed(10.0, wind::Knots(), 1));
+}
+
+void TstUploadScheduler::answersThatAreNotAnswers_data() {
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("bodySize");
+    QTest::addColumn<qint64>("stopAfter");
+    QTest::addColumn<QString>("location"); // a path of the same server; empty: none
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<int>("retryBeforeS"); // the next try comes before this
+    QTest::addColumn<QString>("result");
+    QTest::newRow("a 10 MB answer is a server error")
+        << "wu" << 200 << qint64(10000000) << qint64(-1) << ""
+        << "server error (answer too long), retry " << 3600 << "error";
+    QTest::newRow("an answer cut off is no answer")
+        << "wu" << 200 << qint64(100000) << qint64(1000) << ""
+        << "no answer" << 2 * 66 << "no_answer";
+    QTest::newRow("a redirect elsewhere is not followed")
+        << "windy" << 302 << qint64(0) << qint64(-1) << "/elsewhere"
+        << "refused (302)" << 4000 << "refused";
+    QTest::newRow("a redirect loop is not followed")
+        << "wu" << 301 << qint64(0) << qint64(-1) << "/u"
+        << "refused (301)" << 4000 << "refused";
+}
+
+void TstUploadScheduler::answersThatAreNotAnswers() {
+    QFETCH(QString, network);
+    QFETCH(int, status);
+    QFETCH(qint64, bodySize);
+    QFETCH(qint64, stopAfter);
+    QFETCH(QString, location);
+    QFETCH(QString, words);
+    QFETCH(int, retryBeforeS);
+    QFETCH(QString, result);
+    LocalHttpServer server;
+    LocalHttpServer::Reply reply;
+    reply.status = status;
+    reply.bodySize = bodySize;
+    reply.stopAfter = stopAfter;
+    if (!location.isEmpty())
+        reply.headers.append({"Location", server.Url(location).toLatin1()});
+    server.SetDefaultReply(reply);
+    const int i = sched->IndexOf(network);
+    sched->Configure(i, Account(server.Url("/u")));
+    RunDue(i);
+    const qint64 sentAt = nowMs;
+    QTRY_VERIFY2_WITH_TIMEOUT(sched->Health(i).state.startsWith(words),
+                              qPrintable(sched->Health(i).state), 20000);
+    QCOMPARE(server.Requests().size(), 1);
+    QCOMPARE(sched->Part(i).word, result);
+    QVERIFY(sched->NextDue(i) < sentAt + retryBeforeS * 1000LL);
+    QVERIFY(!sched->Health(i).state.contains("pa55"));
+}
+
+void TstUploadScheduler::tricklingServerMeetsTheDeadline() {
+    // A server that sends its answer a byte every 100 ms is never silent for long.
+    QTcpServer trickle;
+    QVERIFY(trickle.listen(QHostAddress::LocalHost));
+    QTimer drip;
+    QList<QTcpSocket*> clients;
+    connect(&trickle, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* c = trickle.nextPendingConnection()) {
+            clients.append(c);
+            c->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+        }
+    });
+    connect(&drip, &QTimer::timeout, this, [&] {
+        for (QTcpSocket* c : clients)
+            if (c->state() == QAbstractSocket::ConnectedState)
+                c->write("s");
+    });
+    drip.start(100);
+    sched->deadlineMs = 1500;
+    const int i = sched->IndexOf("wu");
+    sched->Configure(i, Account(QStringLiteral("http://127.0.0.1:%1/u").arg(trickle.serverPort())));
+    RunDue(i);
+    QTRY_COMPARE_WITH_TIMEOUT(sched->Health(i).state, QString("no answer"), 10000);
+    QCOMPARE(sched->Part(i).word, QString("no_answer"));
+    QVERIFY(!sched->Busy(i));
 }
 
 QTEST_GUILESS_MAIN(TstUploadScheduler)

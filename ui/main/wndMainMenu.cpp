@@ -239,6 +239,12 @@ bool wndMain::ViewOpenOnPhone_Action() {
         why.clear();
     auto* window = new wndOpenOnPhone(addresses, tokenNeeded, why, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &wndOpenOnPhone::stationNameWanted, this, [this] {
+        EditNetworks_Action();
+        const auto opened = findChildren<wndNetworks*>(Qt::FindDirectChildrenOnly);
+        if (!opened.isEmpty()) // the newest: the one just opened
+            opened.last()->ShowStationPage();
+    });
     window->open();
     return false;
 }

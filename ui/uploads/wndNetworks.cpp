@@ -2,8 +2,10 @@
 #include "ui/uploads/wndNetworks.h"
 
 #include "platform/Platform.h"
+#include "prefs/Networks.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
+#include "uploads/UploadNetworks.h"
 #include "uploads/UploadsOutput.h"
 
 #include <QCheckBox>
@@ -14,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,30 +27,11 @@ template <typename T> T* Named(T* widget, const QString& name) {
     return widget;
 }
 
-struct Keys {
-    const char* name; // as in the settings: "Windy"
-    settings::FlagKey enabled;
-    settings::Key station, password;
-    settings::NumberKey interval;
-    settings::Key url;
-    const char* stationLabel;
-    const char* passwordLabel;
-};
-
-const Keys kKeys[] = {
-    {"Windy", settings::WindyEnabled, settings::WindyStation, settings::WindyPassword,
-     settings::WindyInterval, settings::WindyUrl, "Station ID:", "Station password:"},
-    {"Windguru", settings::WindguruEnabled, settings::WindguruStation, settings::WindguruPassword,
-     settings::WindguruInterval, settings::WindguruUrl, "Station UID:", "Station password:"},
-    {"Wu", settings::WuEnabled, settings::WuStation, settings::WuPassword, settings::WuInterval,
-     settings::WuUrl, "Station ID:", "Station key:"},
-    {"Pws", settings::PwsEnabled, settings::PwsStation, settings::PwsPassword,
-     settings::PwsInterval, settings::PwsUrl, "Station ID:", "API key:"},
-    {"Wow", settings::WowEnabled, settings::WowStation, settings::WowPassword,
-     settings::WowInterval, settings::WowUrl, "Site ID:", "Authentication key:"},
-    {"Cwop", settings::CwopEnabled, settings::CwopStation, settings::CwopPassword,
-     settings::CwopInterval, settings::CwopUrl, "Call sign:", "Password:"},
-};
+// The network's name as its tab shows it: short enough for every tab to fit.
+QString TabName(const settings::NetworkRow& row) {
+    const QString name = QString::fromUtf8(row.name);
+    return name.size() <= 10 ? name : QString::fromLatin1(row.tag).toUpper();
+}
 
 } // namespace
 
@@ -58,8 +42,14 @@ wndNetworks::wndNetworks(UploadsOutput* running, QWidget* parent)
     setMinimumWidth(520);
     BuildControls();
     if (running_)
-        connect(&running_->Scheduler(), &UploadScheduler::statusChanged, this,
-                &wndNetworks::ShowStates);
+        connect(&running_->Scheduler(), &UploadScheduler::statusChanged, this, [this](int index) {
+            // The station's own result is newer than Send now's.
+            const QString key = running_->Scheduler().Network(index).Key();
+            for (Controls& c : nets_)
+                if (QString::fromLatin1(c.row->key) == key)
+                    c.sentByHand.clear();
+            ShowStates();
+        });
 }
 
 wndNetworks::~wndNetworks() = default;
@@ -69,8 +59,13 @@ UploadScheduler& wndNetworks::Tester() {
         tester_ = std::make_unique<UploadScheduler>();
         tester_->automatic = false; // only Send now
         connect(tester_.get(), &UploadScheduler::sendFinished, this,
-                [this](int, const QString& words) {
+                [this](int index, const QString& words) {
                     staSendResult->setText(words);
+                    const QString key = tester_->Network(index).Key();
+                    for (Controls& c : nets_)
+                        if (QString::fromLatin1(c.row->key) == key)
+                            c.sentByHand = words;
+                    ShowStates();
                     emit sendFinished(words);
                 });
     }
@@ -83,28 +78,33 @@ UploadScheduler& wndNetworks::Tester() {
 
 void wndNetworks::BuildControls() {
     tabs = Named(new QTabWidget, QStringLiteral("tabNetworks"));
-    UploadScheduler names;
-    for (int i = 0; i < names.Count(); ++i) {
-        const UploadNetwork& net = names.Network(i);
-        const QString n = QString::fromLatin1(kKeys[i].name);
+    // Every tab in sight: the window is never narrower than its tabs (no scroll arrows hiding
+    // the last ones).
+    tabs->setUsesScrollButtons(false);
+    tabs->tabBar()->setExpanding(false);
+    for (const settings::NetworkRow& row : settings::Networks) {
+        const auto net = MakeUpload(row.id);
+        const QString n = QString::fromLatin1(row.tag);
         Controls c;
-        c.enabled = Named(new QCheckBox(QStringLiteral("Send to ") + net.Name()),
+        c.row = &row;
+        c.enabled = Named(new QCheckBox(QStringLiteral("Send to ") + net->Name()),
                           QStringLiteral("chk%1Enabled").arg(n));
         c.station = Named(new QLineEdit, QStringLiteral("edt%1Station").arg(n));
         c.password = Named(new QLineEdit, QStringLiteral("edt%1Password").arg(n));
         c.password->setEchoMode(QLineEdit::Password);
         c.interval = Named(new QSpinBox, QStringLiteral("edt%1Interval").arg(n));
-        c.interval->setRange(net.MinimumInterval(), 24 * 3600);
+        c.interval->setRange(net->MinimumInterval(), 24 * 3600);
         c.interval->setSuffix(QStringLiteral(" s"));
         c.url = Named(new QLineEdit, QStringLiteral("edt%1Url").arg(n));
-        c.url->setPlaceholderText(net.DefaultUrl());
+        c.url->setPlaceholderText(net->DefaultUrl());
         c.state = Named(new QLabel, QStringLiteral("sta%1State").arg(n));
+        c.state->setWordWrap(true);
         auto* page = new QWidget;
         auto* form = new QFormLayout(page);
         form->addRow(c.enabled);
-        form->addRow(QString::fromLatin1(kKeys[i].stationLabel), c.station);
-        if (net.NeedsPassword()) {
-            form->addRow(QString::fromLatin1(kKeys[i].passwordLabel), c.password);
+        form->addRow(QString::fromUtf8(row.stationLabel), c.station);
+        if (row.NeedsPassword()) {
+            form->addRow(QString::fromUtf8(row.passwordLabel), c.password);
         } else {
             // Kept (the window reads every network alike) but not shown; the page owns it.
             c.password->setParent(page);
@@ -112,8 +112,13 @@ void wndNetworks::BuildControls() {
         }
         form->addRow(QStringLiteral("Every:"), c.interval);
         form->addRow(QStringLiteral("Address:"), c.url);
+        if (row.needsPosition)
+            form->addRow(new QLabel(QStringLiteral("Sends the latitude and longitude of the "
+                                                   "Station page.")));
         form->addRow(QStringLiteral("Last result:"), c.state);
-        tabs->addTab(page, net.Name());
+        // Short names on the tabs; the full one in the box and the tip.
+        tabs->addTab(page, TabName(row));
+        tabs->setTabToolTip(tabs->count() - 1, net->Name());
         nets_.push_back(c);
     }
     edtStationName = Named(new QLineEdit, QStringLiteral("edtStationName"));
@@ -123,13 +128,16 @@ void wndNetworks::BuildControls() {
     edtStationLongitude->setPlaceholderText(QStringLiteral("decimal degrees, east positive"));
     edtStationHeight = Named(new QLineEdit, QStringLiteral("edtStationHeight"));
     edtStationHeight->setPlaceholderText(QStringLiteral("m of the anemometer above ground"));
-    auto* station = new QWidget;
-    auto* sform = new QFormLayout(station);
+    stationPage = new QWidget;
+    stationPage->setObjectName(QStringLiteral("pageStation"));
+    auto* sform = new QFormLayout(stationPage);
+    edtStationName->setPlaceholderText(QStringLiteral("the title of the web page, and the device "
+                                                      "in Home Assistant"));
     sform->addRow(QStringLiteral("Name:"), edtStationName);
     sform->addRow(QStringLiteral("Latitude:"), edtStationLatitude);
     sform->addRow(QStringLiteral("Longitude:"), edtStationLongitude);
     sform->addRow(QStringLiteral("Height:"), edtStationHeight);
-    tabs->addTab(station, QStringLiteral("Station"));
+    tabs->addTab(stationPage, QStringLiteral("Station"));
 
     txtPreview = Named(new QPlainTextEdit, QStringLiteral("txtPreview"));
     txtPreview->setReadOnly(true);
@@ -171,22 +179,25 @@ void wndNetworks::BuildControls() {
 }
 
 void wndNetworks::init() {
-    UploadScheduler names;
-    for (size_t i = 0; i < nets_.size(); ++i) {
-        const Keys& k = kKeys[i];
-        const Controls& c = nets_[i];
-        c.enabled->setChecked(k.enabled.Boolean());
-        c.station->setText(k.station.Text());
-        c.password->setText(k.password.Text());
-        const int interval = k.interval.Int32();
-        c.interval->setValue(interval > 0 ? interval : names.Network(int(i)).DefaultInterval());
-        c.url->setText(k.url.Text());
+    for (const Controls& c : nets_) {
+        const settings::NetworkRow& row = *c.row;
+        c.enabled->setChecked(row.enabled.Boolean());
+        c.station->setText(row.station.Text());
+        c.password->setText(row.password.Text());
+        const int interval = row.interval.Int32();
+        c.interval->setValue(interval > 0 ? interval : row.defaultInterval);
+        c.url->setText(row.url.Text());
     }
     edtStationName->setText(settings::StationName.Text());
     edtStationLatitude->setText(settings::StationLatitude.Text());
     edtStationLongitude->setText(settings::StationLongitude.Text());
     edtStationHeight->setText(settings::StationHeight.Text());
     ShowStates();
+}
+
+void wndNetworks::ShowStationPage() {
+    tabs->setCurrentWidget(stationPage);
+    edtStationName->setFocus();
 }
 
 int wndNetworks::CurrentNetwork() const {
@@ -211,15 +222,40 @@ UploadSettings wndNetworks::Fields(int index) const {
 }
 
 void wndNetworks::ShowStates() {
-    for (size_t i = 0; i < nets_.size(); ++i) {
+    for (Controls& c : nets_) {
         QString words = QStringLiteral("off");
         if (running_) {
-            const OutputHealth h = running_->Scheduler().Health(int(i));
+            UploadScheduler& scheduler = running_->Scheduler();
+            const OutputHealth h =
+                scheduler.Health(scheduler.IndexOf(QString::fromLatin1(c.row->key)));
             if (h.enabled && !h.state.isEmpty())
                 words = h.state;
         }
-        nets_[i].state->setText(words);
+        // Send now's answer stands until the station's own next one.
+        c.state->setText(c.sentByHand.isEmpty() ? words
+                                                : c.sentByHand + QStringLiteral(" (Send now)"));
     }
+}
+
+QString wndNetworks::MissingField(int i, QWidget** field) const {
+    const Controls& c = nets_[size_t(i)];
+    const UploadSettings s = Fields(i);
+    const auto net = MakeUpload(c.row->id);
+    const QString label = net->MissingLabel(s);
+    if (label.isEmpty())
+        return {};
+    QString words = label;
+    words.chop(words.endsWith(QLatin1Char(':')) ? 1 : 0);
+    if (s.station.trimmed().isEmpty()) {
+        *field = c.station;
+        return QStringLiteral("its ") + words;
+    }
+    if (net->NeedsPassword() && s.password.isEmpty()) {
+        *field = c.password;
+        return QStringLiteral("its ") + words;
+    }
+    *field = edtStationLatitude;
+    return QStringLiteral("the station's Latitude and Longitude (on the Station page)");
 }
 
 void wndNetworks::pshPreview_Action() {
@@ -227,10 +263,11 @@ void wndNetworks::pshPreview_Action() {
     if (i < 0)
         return;
     UploadScheduler& t = Tester();
+    const int n = t.IndexOf(QString::fromLatin1(nets_[size_t(i)].row->key));
     UploadSettings s = Fields(i);
     s.enabled = true;
-    t.Configure(i, s);
-    txtPreview->setPlainText(t.Preview(i));
+    t.Configure(n, s);
+    txtPreview->setPlainText(t.Preview(n));
 }
 
 void wndNetworks::pshSendNow_Action() {
@@ -238,11 +275,16 @@ void wndNetworks::pshSendNow_Action() {
     if (i < 0)
         return;
     UploadScheduler& t = Tester();
+    const int n = t.IndexOf(QString::fromLatin1(nets_[size_t(i)].row->key));
     UploadSettings s = Fields(i);
     s.enabled = true;
-    t.Configure(i, s);
+    t.Configure(n, s);
     staSendResult->setText(QStringLiteral("sending…"));
-    t.SendNow(i);
+    txtPreview->clear();
+    t.SendNow(n);
+    // What went out, exactly (secrets masked), not what a fresh preview would build.
+    if (t.Busy(n))
+        txtPreview->setPlainText(QStringLiteral("Sent:\n") + t.SentText(n));
 }
 
 bool wndNetworks::pshSave_Action() {
@@ -261,13 +303,28 @@ bool wndNetworks::pshSave_Action() {
         return false;
     }
     for (size_t i = 0; i < nets_.size(); ++i) {
-        const Keys& k = kKeys[i];
-        const Controls& c = nets_[i];
-        k.enabled.Set(c.enabled->isChecked());
-        k.station.Set(c.station->text().trimmed());
-        k.password.Set(c.password->text());
-        k.interval.Set(qint32(c.interval->value()));
-        k.url.Set(c.url->text().trimmed());
+        if (!nets_[i].enabled->isChecked())
+            continue;
+        QWidget* field = nullptr;
+        const QString missing = MissingField(int(i), &field);
+        if (missing.isEmpty())
+            continue;
+        tabs->setCurrentIndex(field == edtStationLatitude ? tabs->indexOf(stationPage) : int(i));
+        field->setFocus();
+        const QString name = QString::fromUtf8(nets_[i].row->name);
+        platform::dialogs().Message(
+            QStringLiteral("%1 is switched on without %2. Fill it in, or switch %1 off.")
+                .arg(name, missing),
+            this);
+        return false;
+    }
+    for (const Controls& c : nets_) {
+        const settings::NetworkRow& row = *c.row;
+        row.enabled.Set(c.enabled->isChecked());
+        row.station.Set(c.station->text().trimmed());
+        row.password.Set(c.password->text());
+        row.interval.Set(qint32(c.interval->value()));
+        row.url.Set(c.url->text().trimmed());
     }
     settings::StationName.Set(edtStationName->text().trimmed());
     settings::StationLatitude.Set(lat);

@@ -18,10 +18,13 @@ class QTabWidget;
 class UploadScheduler;
 class UploadsOutput;
 
-// The "Networks…" window: for each wind and weather network its settings and how it is doing,
-// the station's details, "Show what would be sent" (the exact request with the password masked
-// and the values with their units) and "Send now", which answers in words. Save stores the
-// settings, writes the preferences file and emits saved() so the station follows them.
+// The "Networks…" window: for each wind and weather network (one tab each, in the order of the
+// networks' list) its settings and how it is doing, and the "Station" page with the station's
+// name and position; "Show what would be sent" (the exact request with the password masked and
+// the values with their units) and "Send now", which shows the request it sent and answers in
+// words, in "Last result:" too. Save refuses a network switched on without a field it needs,
+// naming the field as its label reads; otherwise it stores the settings, writes the preferences
+// file and emits saved() so the station follows them. Every tab shows at the window's size.
 class wndNetworks : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +39,8 @@ public:
     UploadSettings Fields(int index) const;
     // The network whose tab is shown; -1 on the station's tab.
     int CurrentNetwork() const;
+    // Shows the "Station" page (where the station's name is set) with the name field focused.
+    void ShowStationPage();
 
     // Handlers, public so that tests can drive them.
     void pshPreview_Action();
@@ -49,21 +54,26 @@ signals:
 
 private:
     struct Controls {
+        const settings::NetworkRow* row = nullptr;
         QCheckBox* enabled = nullptr;
         QLineEdit* station = nullptr;
         QLineEdit* password = nullptr;
         QSpinBox* interval = nullptr;
         QLineEdit* url = nullptr;
         QLabel* state = nullptr;
+        QString sentByHand; // Send now's last words, until the station's own next result
     };
     void BuildControls();
     void ShowStates();
+    // The network `i`'s first missing field, in words for the warning, and its control.
+    QString MissingField(int i, QWidget** field) const;
     UploadScheduler& Tester();
 
     QPointer<UploadsOutput> running_;
     std::unique_ptr<UploadScheduler> tester_;
     std::vector<Controls> nets_;
     QTabWidget* tabs = nullptr;
+    QWidget* stationPage = nullptr;
     QLineEdit* edtStationName = nullptr;
     QLineEdit* edtStationLatitude = nullptr;
     QLineEdit* edtStationLongitude = nullptr;

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <qrencode.h>
@@ -61,6 +62,14 @@ wndOpenOnPhone::wndOpenOnPhone(const QStringList& addresses, bool tokenNeeded, c
         ShowAddress(addresses.first());
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // The page is titled with the station's name, set on the Networks window's Station page.
+    QPushButton* name =
+        buttons->addButton(QStringLiteral("Station name…"), QDialogButtonBox::ActionRole);
+    name->setObjectName(QStringLiteral("pshStationName"));
+    connect(name, &QPushButton::clicked, this, [this] {
+        emit stationNameWanted();
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

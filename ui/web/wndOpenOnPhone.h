@@ -26,6 +26,10 @@ public:
     QLabel* lblCode = nullptr;
     QComboBox* popAddresses = nullptr;
 
+signals:
+    // "Station name…": the user wants to set the name the page is titled with.
+    void stationNameWanted();
+
 private:
     void ShowAddress(const QString& address);
 };
