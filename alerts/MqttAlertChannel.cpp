@@ -23,18 +23,18 @@ MqttAlertChannel::MqttAlertChannel(const Settings& settings, QObject* parent)
                 if (topic == ResetTopic() && payload.trimmed() == "PRESS")
                     emit resetPressed();
             });
-    pClient.subscribe(ResetTopic(), 1);
-    pClient.subscribe(QStringLiteral("homeassistant/status"), 1);
+    pClient.Subscribe(ResetTopic(), 1);
+    pClient.Subscribe(QStringLiteral("homeassistant/status"), 1);
     connect(&pClient, &MqttClient::messageReceived, this,
             [this](const QString& topic, const QByteArray& payload) {
                 if (topic == QLatin1String("homeassistant/status") && payload == "online")
                     PublishAll();
             });
-    pClient.start(pSettings.connection);
+    pClient.Start(pSettings.connection);
 }
 
 void MqttAlertChannel::Stop() {
-    pClient.stop();
+    pClient.Stop();
 }
 
 void MqttAlertChannel::SetRules(const QList<QPair<RuleEntity, bool>>& rules) {
@@ -43,7 +43,7 @@ void MqttAlertChannel::SetRules(const QList<QPair<RuleEntity, bool>>& rules) {
 }
 
 void MqttAlertChannel::PublishAll() {
-    if (pClient.state() != MqttClient::State::Connected)
+    if (pClient.CurrentState() != MqttClient::State::Connected)
         return;
     const QString nodeKey = QStringLiteral("ventaro_") + pSettings.stationId;
     const QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{nodeKey}}};
@@ -57,7 +57,7 @@ void MqttAlertChannel::PublishAll() {
             QStringLiteral("homeassistant/%1/%2/%3/config").arg(component, nodeKey, object);
         announced << topic;
         if (pSettings.discovery)
-            pClient.publish(topic, Json(c), 1, true);
+            pClient.Publish(topic, Json(c), 1, true);
     };
     for (const auto& [rule, on] : pRules) {
         QJsonObject c{{QStringLiteral("name"), QStringLiteral("Alert: ") + rule.title},
@@ -69,7 +69,7 @@ void MqttAlertChannel::PublishAll() {
         else
             c.insert(QStringLiteral("icon"), QStringLiteral("mdi:weather-windy-variant"));
         config(QStringLiteral("binary_sensor"), QStringLiteral("alert_") + rule.key, c);
-        pClient.publish(RuleTopic(rule.key), on ? "ON" : "OFF", 1, true);
+        pClient.Publish(RuleTopic(rule.key), on ? "ON" : "OFF", 1, true);
     }
     config(QStringLiteral("button"), QStringLiteral("reset"),
            QJsonObject{{QStringLiteral("name"), QStringLiteral("Reset maximum and alarm")},
@@ -79,7 +79,7 @@ void MqttAlertChannel::PublishAll() {
     // Rules that were deleted leave Home Assistant too.
     for (const QString& old : std::as_const(pAnnounced))
         if (!announced.contains(old) || !pSettings.discovery)
-            pClient.publish(old, QByteArray(), 1, true);
+            pClient.Publish(old, QByteArray(), 1, true);
     pAnnounced = pSettings.discovery ? announced : QStringList();
 }
 
@@ -97,15 +97,15 @@ void MqttAlertChannel::Send(const AlertMessage& message) {
         event.insert(QStringLiteral("value"), std::round(message.value * 10) / 10);
         event.insert(QStringLiteral("unit"), message.unit);
     }
-    if (pClient.state() != MqttClient::State::Connected) {
+    if (pClient.CurrentState() != MqttClient::State::Connected) {
         emit finished(
             false,
-            QStringLiteral("not sent: the broker is not connected (%1)").arg(pClient.stateText()));
+            QStringLiteral("not sent: the broker is not connected (%1)").arg(pClient.StateText()));
         return;
     }
     if (!message.rule.isEmpty())
-        pClient.publish(RuleTopic(message.rule),
+        pClient.Publish(RuleTopic(message.rule),
                         message.state == QLatin1String("raised") ? "ON" : "OFF", 1, true);
-    const bool ok = pClient.publish(EventTopic(), Json(event), 1, false);
+    const bool ok = pClient.Publish(EventTopic(), Json(event), 1, false);
     emit finished(ok, ok ? QStringLiteral("published") : QStringLiteral("not sent"));
 }

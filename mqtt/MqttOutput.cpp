@@ -70,7 +70,7 @@ void MqttOutput::ApplySettings() {
     connect(pMqtt.get(), &MqttPublisher::stateChanged, this, &StationOutput::healthChanged);
     connect(pMqtt.get(), &MqttPublisher::message, this, &StationOutput::messageForUser);
     StationView& station = Station();
-    pMqtt->setSource([&station] {
+    pMqtt->SetSource([&station] {
         const StationReading last = station.LastReading();
         WindSnapshot s;
         s.time = last.time;
@@ -98,7 +98,7 @@ void MqttOutput::ApplySettings() {
         }
         return s;
     });
-    pMqtt->start(settings.Publisher());
+    pMqtt->Start(settings.Publisher());
     Arrived(Station().AlarmLatched(), Station().State());
     PublishParts();
     pPartsTimer.start(kPartsEveryMs);
@@ -111,7 +111,7 @@ void MqttOutput::PublishParts() {
     for (const OutputHealth& health : Station().OutputsHealth())
         for (const OutputPart& part : health.parts)
             parts.append({health.name, part});
-    pMqtt->setParts(parts);
+    pMqtt->SetParts(parts);
 }
 
 void MqttOutput::Stop() {
@@ -124,12 +124,12 @@ void MqttOutput::Arrived(bool alarm, StationState::Connection state) {
     bool haveReading = false;
     Station().LastReading(&haveReading);
     if (pMqtt && haveReading)
-        pMqtt->readingArrived(alarm, StationState::Key(state));
+        pMqtt->ReadingArrived(alarm, StationState::Key(state));
 }
 
 void MqttOutput::TakeReading(const StationReading& reading) {
     if (pMqtt)
-        pMqtt->readingArrived(reading.alarm, StationState::Key(Station().State()));
+        pMqtt->ReadingArrived(reading.alarm, StationState::Key(Station().State()));
 }
 
 void MqttOutput::ConnectionChanged(StationState::Connection state) {
@@ -147,7 +147,7 @@ OutputHealth MqttOutput::Health() const {
     health.name = OutputName();
     health.enabled = pMqtt != nullptr;
     if (pMqtt) {
-        health.state = pMqtt->client().stateText();
+        health.state = pMqtt->Client().StateText();
         health.ok = health.state == QLatin1String("connected");
     } else if (!pProblem.isEmpty()) {
         health.enabled = true;

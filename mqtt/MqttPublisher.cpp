@@ -11,12 +11,12 @@ constexpr int kStateQos = 0;    // a lost state is replaced by the next; nothing
 MqttPublisher::MqttPublisher(QObject* parent) : QObject(parent) {
     pPending.setSingleShot(true);
     pBirth.setSingleShot(true);
-    connect(&pPending, &QTimer::timeout, this, &MqttPublisher::publishState);
-    connect(&pBirth, &QTimer::timeout, this, &MqttPublisher::onConnected);
-    connect(&pClient, &MqttClient::connected, this, &MqttPublisher::onConnected);
-    connect(&pClient, &MqttClient::messageReceived, this, &MqttPublisher::onMessage);
+    connect(&pPending, &QTimer::timeout, this, &MqttPublisher::PublishState);
+    connect(&pBirth, &QTimer::timeout, this, &MqttPublisher::OnConnected);
+    connect(&pClient, &MqttClient::connected, this, &MqttPublisher::OnConnected);
+    connect(&pClient, &MqttClient::messageReceived, this, &MqttPublisher::OnMessage);
     connect(&pClient, &MqttClient::stateChanged, this, [this](const QString& text) {
-        if (const std::optional<StationMessage> said = pLog.Next(pClient.state(), text))
+        if (const std::optional<StationMessage> said = pLog.Next(pClient.CurrentState(), text))
             emit message(*said);
         emit stateChanged(text);
     });
@@ -24,11 +24,11 @@ MqttPublisher::MqttPublisher(QObject* parent) : QObject(parent) {
 
 MqttPublisher::~MqttPublisher() {
     pClient.blockSignals(true);
-    stop();
+    Stop();
 }
 
-void MqttPublisher::start(const Settings& settings) {
-    stop();
+void MqttPublisher::Start(const Settings& settings) {
+    Stop();
     pSettings = settings;
     pSettings.intervalSeconds = std::clamp(settings.intervalSeconds, 1, 3600);
     pBase = MqttPayloads::BaseTopic(settings.baseTopic, settings.station.stationId);
@@ -41,62 +41,62 @@ void MqttPublisher::start(const Settings& settings) {
     pStatePublishes = 0;
     pPrefix = MqttPayloads::Prefix(settings.discoveryPrefix);
     pLog = MqttStatusLog(QStringLiteral("%1:%2").arg(config.host).arg(config.port));
-    pClient.subscribe(MqttPayloads::StatusTopic(pPrefix), 1);
-    pClient.start(config);
+    pClient.Subscribe(MqttPayloads::StatusTopic(pPrefix), 1);
+    pClient.Start(config);
 }
 
-void MqttPublisher::stop() {
+void MqttPublisher::Stop() {
     pPending.stop();
     pBirth.stop();
-    pClient.stop();
+    pClient.Stop();
 }
 
-void MqttPublisher::setSnapshot(const WindSnapshot& snapshot) {
+void MqttPublisher::SetSnapshot(const WindSnapshot& snapshot) {
     pLatest = snapshot;
-    schedule(pLastSent &&
+    Schedule(pLastSent &&
              (pLastSent->alarm != snapshot.alarm || pLastSent->connection != snapshot.connection));
 }
 
-void MqttPublisher::setSource(std::function<WindSnapshot()> source) {
+void MqttPublisher::SetSource(std::function<WindSnapshot()> source) {
     pSource = std::move(source);
 }
 
-void MqttPublisher::readingArrived(bool alarm, const QString& connection) {
+void MqttPublisher::ReadingArrived(bool alarm, const QString& connection) {
     if (!pSource)
         return;
     if (!pLatest) // the first reading: discovery needs its unit
         pLatest = pSource();
-    schedule(pLastSent && (pLastSent->alarm != alarm || pLastSent->connection != connection));
+    Schedule(pLastSent && (pLastSent->alarm != alarm || pLastSent->connection != connection));
 }
 
-void MqttPublisher::schedule(bool urgent) {
+void MqttPublisher::Schedule(bool urgent) {
     const qint64 interval = pSettings.intervalSeconds * 1000LL;
     if (urgent || !pSinceSent.isValid() || pSinceSent.elapsed() >= interval) {
-        publishState();
+        PublishState();
         return;
     }
     if (!pPending.isActive())
         pPending.start(static_cast<int>(interval - pSinceSent.elapsed()));
 }
 
-void MqttPublisher::setDiscovery(bool on) {
+void MqttPublisher::SetDiscovery(bool on) {
     if (pSettings.discovery == on)
         return;
     pSettings.discovery = on;
-    publishDiscovery();
+    PublishDiscovery();
 }
 
-void MqttPublisher::onConnected() {
+void MqttPublisher::OnConnected() {
     pBirth.stop();
     // The client has published "online" already; the configs come before the state they read.
     pDiscoverySent = false;
     pPartsSent.clear();
     pPartsConfigured.clear();
-    publishState();
-    publishParts();
+    PublishState();
+    PublishParts();
 }
 
-void MqttPublisher::onMessage(const QString& topic, const QByteArray& payload) {
+void MqttPublisher::OnMessage(const QString& topic, const QByteArray& payload) {
     if (topic != MqttPayloads::StatusTopic(pPrefix) || payload.trimmed() != "online" ||
         !pSettings.discovery)
         return;
@@ -105,9 +105,9 @@ void MqttPublisher::onMessage(const QString& topic, const QByteArray& payload) {
     pBirth.start(low + static_cast<int>(QRandomGenerator::global()->bounded(high - low + 1)));
 }
 
-void MqttPublisher::publishState() {
+void MqttPublisher::PublishState() {
     pPending.stop();
-    if (pClient.state() != MqttClient::State::Connected)
+    if (pClient.CurrentState() != MqttClient::State::Connected)
         return;
     // A source is asked only once a reading has arrived: before that it has nothing to give.
     if (!pLatest)
@@ -117,8 +117,8 @@ void MqttPublisher::publishState() {
     // The configs carry the unit and the board's firmware: sent again when either changes.
     if (!pDiscoverySent || (pLastSent && (pLastSent->unit != pLatest->unit ||
                                           pLastSent->firmware != pLatest->firmware)))
-        publishDiscovery();
-    if (pClient.publish(MqttPayloads::StateTopic(pBase), MqttPayloads::StateJson(*pLatest),
+        PublishDiscovery();
+    if (pClient.Publish(MqttPayloads::StateTopic(pBase), MqttPayloads::StateJson(*pLatest),
                         kStateQos, true)) {
         pLastSent = pLatest;
         pSinceSent.start();
@@ -126,8 +126,8 @@ void MqttPublisher::publishState() {
     }
 }
 
-void MqttPublisher::publishDiscovery() {
-    if (pClient.state() != MqttClient::State::Connected)
+void MqttPublisher::PublishDiscovery() {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
         return;
     // Without a reading yet the unit is unknown: the configs wait for the first one.
     if (pSettings.discovery && !pLatest)
@@ -139,13 +139,13 @@ void MqttPublisher::publishDiscovery() {
         pSettings.discovery ? MqttPayloads::Discovery(pSettings.station, pBase, *pLatest, options)
                             : MqttPayloads::DiscoveryRemoval(pSettings.station, pPrefix);
     for (const MqttMessage& message : messages)
-        pClient.publish(message.topic, message.payload, kRetainedQos, true);
+        pClient.Publish(message.topic, message.payload, kRetainedQos, true);
     const QList<MqttMessage> parts =
         pSettings.discovery
             ? MqttPayloads::PartDiscovery(pSettings.station, pBase, *pLatest, pParts, options)
             : MqttPayloads::PartDiscoveryRemoval(pSettings.station, pParts, pPrefix);
     for (const MqttMessage& message : parts)
-        pClient.publish(message.topic, message.payload, kRetainedQos, true);
+        pClient.Publish(message.topic, message.payload, kRetainedQos, true);
     pPartsConfigured.clear();
     for (const PartStatus& part : pParts)
         pPartsConfigured.insert(MqttPayloads::PartTopic(pBase, part),
@@ -153,13 +153,13 @@ void MqttPublisher::publishDiscovery() {
     pDiscoverySent = true;
 }
 
-void MqttPublisher::setParts(const QList<PartStatus>& parts) {
+void MqttPublisher::SetParts(const QList<PartStatus>& parts) {
     pParts = parts;
-    publishParts();
+    PublishParts();
 }
 
-void MqttPublisher::publishParts() {
-    if (pClient.state() != MqttClient::State::Connected)
+void MqttPublisher::PublishParts() {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
         return;
     // A part switched on or off since the configs went out: its config follows, before its state.
     if (pDiscoverySent && pSettings.discovery) {
@@ -175,7 +175,7 @@ void MqttPublisher::publishParts() {
             for (const MqttMessage& message :
                  MqttPayloads::PartDiscovery(pSettings.station, pBase, *pLatest, changed,
                                              {pPrefix, pSettings.intervalSeconds}))
-                pClient.publish(message.topic, message.payload, kRetainedQos, true);
+                pClient.Publish(message.topic, message.payload, kRetainedQos, true);
     }
     for (const PartStatus& part : pParts) {
         const QString topic = MqttPayloads::PartTopic(pBase, part);
@@ -184,7 +184,7 @@ void MqttPublisher::publishParts() {
             const auto sent = pPartsSent.constFind(topic);
             if (sent != pPartsSent.constEnd() && *sent == payload)
                 continue;
-            if (pClient.publish(topic, payload, kRetainedQos, true))
+            if (pClient.Publish(topic, payload, kRetainedQos, true))
                 pPartsSent.insert(topic, payload);
         } else {
             // Off: its retained state goes too, once a connection (it may be from an earlier
@@ -192,7 +192,7 @@ void MqttPublisher::publishParts() {
             const auto sent = pPartsSent.constFind(topic);
             if (sent != pPartsSent.constEnd() && sent->isEmpty())
                 continue;
-            if (pClient.publish(topic, QByteArray(), kRetainedQos, true))
+            if (pClient.Publish(topic, QByteArray(), kRetainedQos, true))
                 pPartsSent.insert(topic, QByteArray());
         }
     }

@@ -37,28 +37,28 @@ public:
     explicit MqttPublisher(QObject* parent = nullptr);
     ~MqttPublisher() override;
 
-    void start(const Settings& settings);
+    void Start(const Settings& settings);
     // "offline" on the availability topic, then disconnects.
-    void stop();
+    void Stop();
 
     // The latest reading; published now when the interval allows, else at its end. An alarm or
     // connection different from the last one published goes out at once.
-    void setSnapshot(const WindSnapshot& snapshot);
-    // Where readings come from when the station pulls rather than pushes: readingArrived() is
+    void SetSnapshot(const WindSnapshot& snapshot);
+    // Where readings come from when the station pulls rather than pushes: ReadingArrived() is
     // then all a reading costs, and `source` is asked only when a publish is due.
-    void setSource(std::function<WindSnapshot()> source);
-    void readingArrived(bool alarm, const QString& connection);
+    void SetSource(std::function<WindSnapshot()> source);
+    void ReadingArrived(bool alarm, const QString& connection);
     // Turns discovery on (configs published) or off (configs removed) while running.
-    void setDiscovery(bool on);
+    void SetDiscovery(bool on);
     // The parts of the station's outputs (the networks of the uploads). Each part that is on has
     // its state retained at PartTopic and, with discovery, a diagnostic entity; a part that goes
     // off has both removed. Only what changed is published.
-    void setParts(const QList<PartStatus>& parts);
+    void SetParts(const QList<PartStatus>& parts);
 
-    QString base() const { return pBase; }
-    const MqttClient& client() const { return pClient; }
+    QString Base() const { return pBase; }
+    const MqttClient& Client() const { return pClient; }
     // Publishes of the state since start (for tests and figures).
-    int statePublishes() const { return pStatePublishes; }
+    int StatePublishes() const { return pStatePublishes; }
 
 signals:
     void stateChanged(const QString& text);
@@ -66,13 +66,13 @@ signals:
     void message(const StationMessage& message);
 
 private:
-    void onConnected();
-    void onMessage(const QString& topic, const QByteArray& payload);
-    void publishState();
+    void OnConnected();
+    void OnMessage(const QString& topic, const QByteArray& payload);
+    void PublishState();
     // Publishes now when `urgent` or the interval has passed, else once it has.
-    void schedule(bool urgent);
-    void publishDiscovery();
-    void publishParts();
+    void Schedule(bool urgent);
+    void PublishDiscovery();
+    void PublishParts();
 
     Settings pSettings;
     QString pBase;

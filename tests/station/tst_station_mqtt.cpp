@@ -84,7 +84,7 @@ private slots:
         QSignalSpy said(&station, &WindStation::outputMessage);
         station.Init(0);
         QVERIFY(station.Mqtt());
-        QTRY_COMPARE(station.Mqtt()->client().state(), MqttClient::State::Connected);
+        QTRY_COMPARE(station.Mqtt()->Client().CurrentState(), MqttClient::State::Connected);
         // The publisher's sentences reach the front ends through the station.
         QTRY_COMPARE(said.size(), 1);
         QCOMPARE(said.at(0).at(0).value<StationMessage>().text,
@@ -173,7 +173,7 @@ private slots:
     void settingsChangesFollowedAtInit() {
         WindStation station;
         station.Init(0);
-        QTRY_COMPARE(station.Mqtt()->client().state(), MqttClient::State::Connected);
+        QTRY_COMPARE(station.Mqtt()->Client().CurrentState(), MqttClient::State::Connected);
         const MqttPublisher* running = station.Mqtt();
         station.Init(0); // unchanged settings keep their connection
         QCOMPARE(station.Mqtt(), running);
@@ -228,7 +228,7 @@ private slots:
         station.StartHistory();
         station.Init(0);
         station.ApplyOutputSettings();
-        QTRY_COMPARE(station.Mqtt()->client().state(), MqttClient::State::Connected);
+        QTRY_COMPARE(station.Mqtt()->Client().CurrentState(), MqttClient::State::Connected);
         Subscriber seen(broker->port(), QStringLiteral("#"));
         QVERIFY(seen.Ready(broker->port()));
         for (int i = 0; i < 3; ++i)

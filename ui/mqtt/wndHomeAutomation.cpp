@@ -152,7 +152,7 @@ MqttSettings wndHomeAutomation::Fields() const {
 }
 
 void wndHomeAutomation::ShowRunningState() {
-    staMqttState->setText(running_ ? running_->client().stateText() : QStringLiteral("off"));
+    staMqttState->setText(running_ ? running_->Client().StateText() : QStringLiteral("off"));
 }
 
 void wndHomeAutomation::pshTest_Action() {
