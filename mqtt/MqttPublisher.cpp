@@ -42,6 +42,11 @@ void MqttPublisher::Start(const Settings& settings) {
     pPrefix = MqttPayloads::Prefix(settings.discoveryPrefix);
     pLog = MqttStatusLog(QStringLiteral("%1:%2").arg(config.host).arg(config.port));
     pClient.Subscribe(MqttPayloads::StatusTopic(pPrefix), 1);
+    pClient.Subscribe(MqttPayloads::ResetTopic(pBase), 1);
+    // What is retained under the station's alert topics tells which rules were announced before.
+    pClient.Subscribe(MqttPayloads::AlertConfigFilter(pPrefix, settings.station.stationId), 1);
+    pClient.Subscribe(pBase + QStringLiteral("/alert/+"), 1);
+    pClient.Subscribe(MqttPayloads::LegacyAlertConfigFilter(settings.station.stationId), 1);
     pClient.Start(config);
 }
 
@@ -66,7 +71,8 @@ void MqttPublisher::ReadingArrived(bool alarm, const QString& connection) {
         return;
     if (!pLatest) // the first reading: discovery needs its unit
         pLatest = pSource();
-    Schedule(pLastSent && (pLastSent->alarm != alarm || pLastSent->connection != connection));
+    Schedule(pLastSent && (pLastSent->alarm != alarm || pLastSent->connection != connection ||
+                           !pLastSent->reading));
 }
 
 void MqttPublisher::Schedule(bool urgent) {
@@ -92,13 +98,25 @@ void MqttPublisher::OnConnected() {
     pDiscoverySent = false;
     pPartsSent.clear();
     pPartsConfigured.clear();
+    pAlertConfigsSent.clear();
+    pAlertStatesSent.clear();
     PublishState();
     PublishParts();
+    PublishAlertRules(true);
 }
 
 void MqttPublisher::OnMessage(const QString& topic, const QByteArray& payload) {
-    if (topic != MqttPayloads::StatusTopic(pPrefix) || payload.trimmed() != "online" ||
-        !pSettings.discovery)
+    if (topic == MqttPayloads::ResetTopic(pBase)) {
+        if (payload.trimmed() == "PRESS")
+            emit resetPressed();
+        return;
+    }
+    if (topic != MqttPayloads::StatusTopic(pPrefix)) {
+        if (!payload.isEmpty()) // empty: already cleared (our own clearing comes back too)
+            ClearLeftover(topic);
+        return;
+    }
+    if (payload.trimmed() != "online" || !pSettings.discovery)
         return;
     const int low = std::max(0, pSettings.birthDelayMinMs);
     const int high = std::max(low, pSettings.birthDelayMaxMs);
@@ -109,8 +127,9 @@ void MqttPublisher::PublishState() {
     pPending.stop();
     if (pClient.CurrentState() != MqttClient::State::Connected)
         return;
-    // A source is asked only once a reading has arrived: before that it has nothing to give.
-    if (!pLatest)
+    // A pushed snapshot must have come; a source always has something to give (without a
+    // reading: the connection, the unit and the alarm), so the device is there from the start.
+    if (!pLatest && !pSource)
         return;
     if (pSource)
         pLatest = pSource();
@@ -151,6 +170,106 @@ void MqttPublisher::PublishDiscovery() {
         pPartsConfigured.insert(MqttPayloads::PartTopic(pBase, part),
                                 pSettings.discovery && part.part.enabled);
     pDiscoverySent = true;
+    // The alerts' configs carry the same device: they follow it.
+    pAlertConfigsSent.clear();
+    if (!pSettings.discovery)
+        for (const AnnouncedRule& rule : std::as_const(pAlertRules))
+            pClient.Publish(
+                MqttPayloads::AlertConfigTopic(pPrefix, pSettings.station.stationId, rule.id),
+                QByteArray(), kRetainedQos, true);
+    PublishAlertRules(true);
+}
+
+void MqttPublisher::PublishNow() {
+    PublishState();
+}
+
+bool MqttPublisher::HasRule(const QString& objectId) const {
+    for (const AnnouncedRule& rule : pAlertRules)
+        if (MqttPayloads::NodeId(rule.id) == objectId)
+            return true;
+    return false;
+}
+
+void MqttPublisher::SetAlertRules(const QList<AnnouncedRule>& rules) {
+    const QList<AnnouncedRule> before = pAlertRules;
+    pAlertRules = rules;
+    if (pClient.CurrentState() != MqttClient::State::Connected)
+        return; // the next connection publishes the list and clears what it finds left over
+    for (const AnnouncedRule& old : before) {
+        if (HasRule(MqttPayloads::NodeId(old.id)))
+            continue;
+        const QString config =
+            MqttPayloads::AlertConfigTopic(pPrefix, pSettings.station.stationId, old.id);
+        pClient.Publish(config, QByteArray(), kRetainedQos, true);
+        pClient.Publish(MqttPayloads::AlertTopic(pBase, old.id), QByteArray(), kRetainedQos, true);
+        pAlertConfigsSent.remove(config);
+        pAlertStatesSent.remove(old.id);
+    }
+    PublishAlertRules(true);
+}
+
+void MqttPublisher::PublishAlertRules(bool configs) {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
+        return;
+    // The configs carry the device, known once the first snapshot is.
+    if (configs && pSettings.discovery && pDiscoverySent && pLatest) {
+        MqttPayloads::DiscoveryOptions options{pPrefix, pSettings.intervalSeconds};
+        for (const MqttMessage& m : MqttPayloads::AlertDiscovery(pSettings.station, pBase, *pLatest,
+                                                                 pAlertRules, options)) {
+            const auto sent = pAlertConfigsSent.constFind(m.topic);
+            if (sent != pAlertConfigsSent.constEnd() && *sent == m.payload)
+                continue;
+            if (pClient.Publish(m.topic, m.payload, kRetainedQos, true))
+                pAlertConfigsSent.insert(m.topic, m.payload);
+        }
+    }
+    for (const AnnouncedRule& rule : std::as_const(pAlertRules)) {
+        const auto sent = pAlertStatesSent.constFind(rule.id);
+        if (sent != pAlertStatesSent.constEnd() && *sent == rule.on)
+            continue;
+        if (pClient.Publish(MqttPayloads::AlertTopic(pBase, rule.id), rule.on ? "ON" : "OFF",
+                            kRetainedQos, true))
+            pAlertStatesSent.insert(rule.id, rule.on);
+    }
+}
+
+bool MqttPublisher::PublishAlert(const AnnouncedAlert& alert) {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
+        return false;
+    if (!alert.rule.isEmpty()) {
+        const bool on = alert.state == QLatin1String("raised");
+        for (AnnouncedRule& rule : pAlertRules)
+            if (rule.id == alert.rule)
+                rule.on = on;
+        if (HasRule(MqttPayloads::NodeId(alert.rule)) &&
+            pClient.Publish(MqttPayloads::AlertTopic(pBase, alert.rule), on ? "ON" : "OFF",
+                            kRetainedQos, true))
+            pAlertStatesSent.insert(alert.rule, on);
+    }
+    return pClient.Publish(MqttPayloads::AlertEventTopic(pBase),
+                           MqttPayloads::AlertEventJson(alert), kRetainedQos, false);
+}
+
+void MqttPublisher::ClearLeftover(const QString& topic) {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
+        return;
+    const QString node = MqttPayloads::NodeId(pSettings.station.stationId);
+    const QStringList levels = topic.split(QLatin1Char('/'));
+    bool leftover = false;
+    if (topic.startsWith(pBase + QStringLiteral("/alert/"))) {
+        // A rule's state; the event topic is not retained and belongs to no rule.
+        const QString id = topic.mid(pBase.size() + 7);
+        leftover = id != QLatin1String("event") && !id.contains(QLatin1Char('/')) && !HasRule(id);
+    } else if (levels.size() == 5 && levels.at(0) == QLatin1String("homeassistant") &&
+               levels.at(2) == QStringLiteral("ventaro_") + node) {
+        leftover = true; // where an earlier version kept the alerts' configs and its button
+    } else if (topic.startsWith(pPrefix + QStringLiteral("/binary_sensor/") + node + '/')) {
+        const QString id = MqttPayloads::RuleIdOfConfigTopic(topic);
+        leftover = !id.isEmpty() && (!pSettings.discovery || !HasRule(id));
+    }
+    if (leftover)
+        pClient.Publish(topic, QByteArray(), kRetainedQos, true);
 }
 
 void MqttPublisher::SetParts(const QList<PartStatus>& parts) {

@@ -17,6 +17,10 @@
 // and at once when the alarm or the connection changes, Home Assistant discovery (retained, or
 // removed when turned off), and the availability through the client. After every (re)connect,
 // and shortly after Home Assistant announces itself online, everything retained is sent again.
+// The alerts the station announces are published here too, on the same connection: a binary
+// sensor per rule with its retained state, an event per alert, and the reset button (always
+// discovered with discovery on). Configs and states of rules that no longer exist, found
+// retained on the broker, are cleared; so are those an earlier version left elsewhere.
 class MqttPublisher : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +58,12 @@ public:
     // its state retained at PartTopic and, with discovery, a diagnostic entity; a part that goes
     // off has both removed. Only what changed is published.
     void SetParts(const QList<PartStatus>& parts);
+    // The alert rules shown in Home Assistant; rules gone from the list are cleared.
+    void SetAlertRules(const QList<AnnouncedRule>& rules);
+    // Publishes one alert: its rule's retained state and the event. False when not connected.
+    bool PublishAlert(const AnnouncedAlert& alert);
+    // Publishes the state now, whatever the interval (a reset shows at once).
+    void PublishNow();
 
     QString Base() const { return pBase; }
     const MqttClient& Client() const { return pClient; }
@@ -64,6 +74,8 @@ signals:
     void stateChanged(const QString& text);
     // A change of the connection worth telling the user (connected, refused, lost, back).
     void message(const StationMessage& message);
+    // Home Assistant's reset button was pressed.
+    void resetPressed();
 
 private:
     void OnConnected();
@@ -73,6 +85,13 @@ private:
     void Schedule(bool urgent);
     void PublishDiscovery();
     void PublishParts();
+    // The alert rules' configs (when `configs` and discovery is on) and states not yet out
+    // on this connection.
+    void PublishAlertRules(bool configs);
+    // A retained message from the broker on one of the topics the station owns: cleared when
+    // it belongs to nothing the station publishes now.
+    void ClearLeftover(const QString& topic);
+    bool HasRule(const QString& objectId) const;
 
     Settings pSettings;
     QString pBase;
@@ -90,4 +109,7 @@ private:
     QList<PartStatus> pParts;
     QHash<QString, QByteArray> pPartsSent; // state topic -> payload published since connecting
     QHash<QString, bool> pPartsConfigured; // state topic -> whether its config is out
+    QList<AnnouncedRule> pAlertRules;
+    QHash<QString, QByteArray> pAlertConfigsSent; // config topic -> payload since connecting
+    QHash<QString, bool> pAlertStatesSent;        // rule id -> state since connecting
 };

@@ -77,6 +77,8 @@ void WindStation::ResetDisplays() {
     SetAlarmLatched(false);
     if (myWeatherData)
         myWeatherData->WriteCommand(QStringLiteral("F"));
+    for (const auto& output : pOutputs)
+        output->StatisticsReset();
 }
 
 void WindStation::AlarmTest() {

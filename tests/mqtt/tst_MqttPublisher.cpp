@@ -151,10 +151,11 @@ private slots:
         QTRY_COMPARE(publisher.StatePublishes(), 1);
         Subscriber live(broker->port(), QStringLiteral("homeassistant/sensor/#"));
         QVERIFY(live.Ready(broker->port()));
-        QCOMPARE(ConfigCount(live, true), kEntities - 1); // the retained ones, less the alarm
+        // The retained ones, less the alarm (a binary sensor) and the reset button.
+        QCOMPARE(ConfigCount(live, true), kEntities - 2);
 
         QVERIFY(PublishWithTool(broker->port(), "homeassistant/status", "online"));
-        QTRY_COMPARE(ConfigCount(live, true), 2 * (kEntities - 1));
+        QTRY_COMPARE(ConfigCount(live, true), 2 * (kEntities - 2));
         QVERIFY(publisher.StatePublishes() >= 2); // the state follows the configs
     }
 
