@@ -5,6 +5,7 @@
 // desktop with a tray; the offscreen platform has none.
 #include "MainWindowRig.h"
 
+#include "prefs/PrefsModule.h"
 #include "ui/alerts/AlertsTray.h"
 
 #include <QAction>
@@ -145,6 +146,7 @@ private slots:
     void iconIsInTheTray();
     void closeKeepsRunningInTheTray_data();
     void closeKeepsRunningInTheTray();
+    void viewMenuKeepsRunningInTheTray();
 };
 
 void TestWndMainTray::iconIsInTheTray() {
@@ -208,6 +210,26 @@ void TestWndMainTray::closeKeepsRunningInTheTray() {
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("***** Logging Stopped "));
+}
+
+// "Keep running in the tray" is a checkable item of the View menu: checked as stored, and
+// its toggle is stored, written, and followed by the next close.
+void TestWndMainTray::viewMenuKeepsRunningInTheTray() {
+    MainWindowRig rig;
+    QVERIFY(rig.Start({{QStringLiteral("KeepInTray:"), QStringLiteral("False")}}));
+    QAction* keep = rig.window->MenuItem(QStringLiteral("ViewKeepInTray"));
+    QVERIFY(keep);
+    QCOMPARE(keep->text(), QStringLiteral("Keep running in the tray"));
+    QVERIFY(keep->isCheckable());
+    QVERIFY(!keep->isChecked());
+    keep->trigger();
+    QVERIFY(keep->isChecked());
+    QFile prefs(PrefsModule::FilePath());
+    QVERIFY(prefs.open(QIODevice::ReadOnly));
+    QVERIFY(prefs.readAll().contains("KeepInTray:\tTrue"));
+    rig.window->close();
+    QVERIFY(!rig.window->isVisible());
+    QVERIFY(rig.window->Station()->myWeatherData); // in the tray, still running
 }
 
 int main(int argc, char** argv) {
