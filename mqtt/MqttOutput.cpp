@@ -133,7 +133,11 @@ void MqttOutput::Stop() {
 }
 
 void MqttOutput::Arrived(bool alarm, StationState::Connection state) {
-    if (pMqtt)
+    // The first line makes the connection live just before its reading is taken: the reading
+    // brings both.
+    bool haveReading = false;
+    Station().LastReading(&haveReading);
+    if (pMqtt && (haveReading || !StationState::Measuring(state)))
         pMqtt->ReadingArrived(alarm, StationState::Key(state));
 }
 
@@ -155,7 +159,8 @@ void MqttOutput::AlarmChanged(bool latched) {
 
 void MqttOutput::StatisticsReset() {
     pResetShown = true;
-    if (pMqtt)
+    // A latched alarm is about to be reset: its change publishes the state at once.
+    if (pMqtt && !Station().AlarmLatched())
         pMqtt->PublishNow();
 }
 

@@ -372,9 +372,9 @@ private slots:
         QVERIFY(PublishWithTool(broker->port(), buttonConfig.value("command_topic").toString(),
                                 buttonConfig.value("payload_press").toString().toUtf8()));
         QVERIFY(board->waitForReceived("F"));
-        QTRY_VERIFY(!Json(seen.Last(State()).payload).value("alarm").toBool());
+        QTRY_VERIFY(!Json(seen.Last(State()).payload).value("alarm").toBool() &&
+                    Json(seen.Last(State()).payload).value("max").isNull());
         const QJsonObject after = Json(seen.Last(State()).payload);
-        QVERIFY(after.value("max").isNull());
         QVERIFY(after.value("min").isNull());
         QVERIFY(after.value("average").isNull());
         QCOMPARE(after.value("speed"), before.value("speed")); // no new reading came

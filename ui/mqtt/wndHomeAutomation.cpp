@@ -174,7 +174,7 @@ void wndHomeAutomation::pshTest_Action() {
         emit testFinished(text);
     });
     staTestResult->setText(QStringLiteral("testing…"));
-    test_->start(config);
+    test_->Start(config);
 }
 
 bool wndHomeAutomation::pshSave_Action() {
