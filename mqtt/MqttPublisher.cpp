@@ -6,6 +6,7 @@
 namespace {
 constexpr int kRetainedQos = 1; // availability and discovery must arrive
 constexpr int kStateQos = 0;    // a lost state is replaced by the next; nothing queues
+constexpr int kAfterLegacyMs = 2000;
 } // namespace
 
 MqttPublisher::MqttPublisher(QObject* parent) : QObject(parent) {
@@ -263,7 +264,12 @@ void MqttPublisher::ClearLeftover(const QString& topic) {
         leftover = id != QLatin1String("event") && !id.contains(QLatin1Char('/')) && !HasRule(id);
     } else if (levels.size() == 5 && levels.at(0) == QLatin1String("homeassistant") &&
                levels.at(2) == QStringLiteral("ventaro_") + node) {
-        leftover = true; // where an earlier version kept the alerts' configs and its button
+        // Where an earlier version kept the alerts' configs and its button. The button had
+        // the unique id the station's button has now, which Home Assistant refuses while the
+        // old one is there: everything is sent again once the old one is gone.
+        leftover = true;
+        if (!pBirth.isActive())
+            pBirth.start(kAfterLegacyMs);
     } else if (topic.startsWith(pPrefix + QStringLiteral("/binary_sensor/") + node + '/')) {
         const QString id = MqttPayloads::RuleIdOfConfigTopic(topic);
         leftover = !id.isEmpty() && (!pSettings.discovery || !HasRule(id));

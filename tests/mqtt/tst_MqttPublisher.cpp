@@ -301,6 +301,48 @@ private slots:
                  QStringLiteral("1.10"));
     }
 
+    // What an earlier version left retained (alert configs and a button under
+    // "homeassistant/", a rule state under a title's key) and a rule removed while running are
+    // cleared; the rules that exist keep their config and state.
+    void leftoversAndRemovedRulesCleared() {
+        const QString oldButton =
+            QStringLiteral("homeassistant/button/ventaro_abc123/reset/config");
+        const QString oldAlert =
+            QStringLiteral("homeassistant/binary_sensor/ventaro_abc123/alert_windy/config");
+        const QString oldState = kBase + QStringLiteral("/alert/windy");
+        for (const QString& topic : {oldButton, oldAlert, oldState})
+            QVERIFY(RunTool(QStringLiteral("mosquitto_pub"),
+                            {"-h", "127.0.0.1", "-p", QString::number(broker->port()), "-r", "-q",
+                             "1", "-t", topic, "-m", "{}"}));
+        MqttPublisher publisher;
+        publisher.SetSnapshot(Reading(5));
+        publisher.SetAlertRules(
+            {{QStringLiteral("0000aaaa"), QStringLiteral("Gust"), false, true},
+             {QStringLiteral("0000bbbb"), QStringLiteral("Lull"), false, false}});
+        publisher.Start(Settings());
+        const QString a =
+            QStringLiteral("homeassistant/binary_sensor/abc123/alert_0000aaaa/config");
+        const QString b =
+            QStringLiteral("homeassistant/binary_sensor/abc123/alert_0000bbbb/config");
+        Subscriber live(broker->port());
+        QTRY_VERIFY(!live.Last(a).payload.isEmpty() && !live.Last(b).payload.isEmpty());
+        QTRY_COMPARE(live.Last(kBase + "/alert/0000aaaa").payload, QByteArray("ON"));
+        for (const QString& topic : {oldButton, oldAlert, oldState})
+            QTRY_VERIFY2(live.Last(topic).payload.isEmpty(), qPrintable(topic));
+        // The station's own button comes back after the old one is gone.
+        QTRY_VERIFY(live.Count(QStringLiteral("homeassistant/button/abc123/reset/config")) >= 2);
+
+        publisher.SetAlertRules(
+            {{QStringLiteral("0000aaaa"), QStringLiteral("Gust"), false, true}});
+        QTRY_VERIFY(live.Last(b).payload.isEmpty());
+        QTRY_VERIFY(live.Last(kBase + "/alert/0000bbbb").payload.isEmpty());
+        Subscriber fresh(broker->port());
+        QVERIFY(fresh.Ready(broker->port()));
+        QCOMPARE(fresh.Count(a), 1);
+        QCOMPARE(fresh.Count(b), 0);
+        QCOMPARE(fresh.Count(oldButton), 0);
+    }
+
     void everythingAgainAfterBrokerRestart() {
         MqttPublisher publisher;
         publisher.SetSnapshot(Reading(7));
