@@ -3,15 +3,10 @@
 
 #include "alerts/CommandChannel.h"
 #include "alerts/DesktopChannel.h"
-#include "alerts/MqttAlertChannel.h"
 #include "alerts/NtfyChannel.h"
 #include "alerts/SmtpChannel.h"
-#include "mqtt/MqttPayloads.h"
-#include "mqtt/MqttSettings.h"
-#include "prefs/PrefsModule.h"
-#include "prefs/Settings.h"
+#include "alerts/StationChannel.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -33,7 +28,8 @@ QString ChannelName(Channel kind) {
     return QString();
 }
 
-std::unique_ptr<AlertChannel> MakeChannel(Channel kind, const AlertsSettings& s, QString* problem) {
+std::unique_ptr<AlertChannel> MakeChannel(Channel kind, const AlertsSettings& s, QString* problem,
+                                          StationView* station) {
     const QString why = s.ChannelProblem(kind);
     if (!why.isEmpty()) {
         if (problem)
@@ -69,31 +65,14 @@ std::unique_ptr<AlertChannel> MakeChannel(Channel kind, const AlertsSettings& s,
         c.timeLimitMs = s.commandSeconds * 1000;
         return std::make_unique<CommandChannel>(c);
     }
-    case Mqtt: {
-        if (!settings::MqttEnabled.Stored()) {
+    case Mqtt:
+        // Published by the station's MQTT output, on its one connection.
+        if (!station) {
             if (problem)
-                *problem = QStringLiteral("MQTT is not set up.");
+                *problem = QStringLiteral("MQTT alerts go out through the running station.");
             return nullptr;
         }
-        const MqttSettings mqtt = MqttSettings::FromPrefs();
-        const QString mqttProblem = mqtt.Problem();
-        if (!mqtt.enabled || !mqttProblem.isEmpty()) {
-            if (problem)
-                *problem =
-                    mqtt.enabled ? mqttProblem : QStringLiteral("MQTT is off in Home Automation.");
-            return nullptr;
-        }
-        MqttAlertChannel::Settings m;
-        m.connection = mqtt.Connection();
-        m.connection.clientId =
-            QStringLiteral("ventaro-alerts-") + MqttPayloads::NodeId(mqtt.stationId);
-        m.connection.availabilityTopic.clear();
-        m.base = MqttPayloads::BaseTopic(mqtt.baseTopic, mqtt.stationId);
-        m.stationId = MqttPayloads::NodeId(mqtt.stationId);
-        m.discovery = mqtt.discovery;
-        m.swVersion = QCoreApplication::applicationVersion();
-        return std::make_unique<MqttAlertChannel>(m);
-    }
+        return std::make_unique<StationChannel>(*station);
     }
     return nullptr;
 }
@@ -110,10 +89,11 @@ AlertMessage TestMessage(const QDateTime& now) {
 }
 
 void SendTest(Channel kind, const AlertsSettings& settings, QObject* parent,
-              const std::function<void(bool, const QString&)>& answer, int limitMs) {
+              const std::function<void(bool, const QString&)>& answer, int limitMs,
+              StationView* station) {
     const QString name = ChannelName(kind);
     QString problem;
-    std::unique_ptr<AlertChannel> made = MakeChannel(kind, settings, &problem);
+    std::unique_ptr<AlertChannel> made = MakeChannel(kind, settings, &problem, station);
     if (!made) {
         answer(false, name + QStringLiteral(": not sent. ") + problem);
         return;
@@ -130,18 +110,6 @@ void SendTest(Channel kind, const AlertsSettings& settings, QObject* parent,
     };
     QObject::connect(channel, &AlertChannel::finished, channel, finish);
     QTimer::singleShot(limitMs, channel, [finish] { finish(false, QStringLiteral("no answer")); });
-    if (kind == Mqtt) {
-        // A fresh connection must be up before it can publish.
-        auto* mqtt = static_cast<MqttAlertChannel*>(channel);
-        QObject::connect(&mqtt->Client(), &MqttClient::connected, channel,
-                         [mqtt] { mqtt->Send(TestMessage(QDateTime::currentDateTimeUtc())); });
-        QObject::connect(&mqtt->Client(), &MqttClient::attemptFinished, channel,
-                         [finish](bool ok, const QString& text) {
-                             if (!ok)
-                                 finish(false, QStringLiteral("not sent: ") + text);
-                         });
-        return;
-    }
     channel->Send(TestMessage(QDateTime::currentDateTimeUtc()));
 }
 

@@ -8,13 +8,17 @@
 #include <functional>
 #include <memory>
 
+class StationView;
+
 // Building the channels from the settings, and the test a user sends from the Alerts window.
 namespace alerts {
 
 // The channel `kind` as the settings describe it, or nullptr with `problem` set when they do
-// not describe a usable one (no topic, no server, MQTT off, ...).
+// not describe a usable one (no topic, no server, MQTT off, ...). The MQTT channel hands its
+// alerts to `station` (its MQTT output publishes them) and needs one.
 std::unique_ptr<AlertChannel> MakeChannel(Channel kind, const AlertsSettings& settings,
-                                          QString* problem = nullptr);
+                                          QString* problem = nullptr,
+                                          StationView* station = nullptr);
 
 // What the channel is called in sentences: "Desktop", "ntfy", "E-mail", "Command", "MQTT".
 QString ChannelName(Channel kind);
@@ -27,6 +31,6 @@ AlertMessage TestMessage(const QDateTime& now);
 // until it has answered, or at most `limitMs`.
 void SendTest(Channel kind, const AlertsSettings& settings, QObject* parent,
               const std::function<void(bool ok, const QString& sentence)>& answer,
-              int limitMs = 60000);
+              int limitMs = 60000, StationView* station = nullptr);
 
 } // namespace alerts

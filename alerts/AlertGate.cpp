@@ -18,6 +18,10 @@ bool AlertGate::Quiet(const QDateTime& now) const {
 }
 
 bool AlertGate::MaySend(const Lane& lane, const QDateTime& now) const {
+    if (lane.retryAt.isValid() && now < lane.retryAt)
+        return false;
+    if (!lane.limited)
+        return true;
     if (Quiet(now))
         return false;
     return !lane.lastSent.isValid() || pPolicy.rateSeconds <= 0 ||
@@ -25,6 +29,10 @@ bool AlertGate::MaySend(const Lane& lane, const QDateTime& now) const {
 }
 
 AlertMessage AlertGate::Release(Lane& lane, const QDateTime& now) {
+    lane.sending = lane.pending;
+    lane.sendingMerged = lane.merged;
+    ++lane.inFlight;
+    lane.retryAt = QDateTime();
     AlertMessage message = *lane.pending;
     message.heldBack = lane.merged;
     if (lane.merged > 0)
@@ -38,14 +46,40 @@ AlertMessage AlertGate::Release(Lane& lane, const QDateTime& now) {
 }
 
 std::optional<AlertMessage> AlertGate::Offer(Channel channel, const AlertMessage& message,
-                                             const QDateTime& now) {
+                                             const QDateTime& now, bool limited) {
     Lane& lane = lanes[channel];
+    lane.limited = limited;
     if (lane.pending)
         ++lane.merged;
     lane.pending = message;
     if (!MaySend(lane, now))
         return std::nullopt;
     return Release(lane, now);
+}
+
+void AlertGate::Answered(Channel channel, bool ok, const QDateTime& now) {
+    const auto found = lanes.find(channel);
+    if (found == lanes.end() || found->second.inFlight == 0)
+        return; // cleared meanwhile
+    Lane& lane = found->second;
+    --lane.inFlight;
+    if (!lane.backoff)
+        lane.backoff.emplace(RetryPolicy(), pRandom);
+    if (ok) {
+        lane.backoff->Succeeded();
+        lane.lastDelivered = lane.lastSent;
+        return;
+    }
+    // Not delivered: it does not count for the rate limit.
+    lane.lastSent = lane.lastDelivered;
+    lane.retryAt = now.addMSecs(lane.backoff->Failed());
+    if (lane.pending) {
+        lane.merged += 1 + lane.sendingMerged; // a newer message replaces it
+    } else if (lane.inFlight == 0 && lane.sending) {
+        lane.pending = lane.sending; // offered again, with what it had merged
+        lane.merged = lane.sendingMerged;
+    }
+    lane.sending.reset();
 }
 
 QList<QPair<Channel, AlertMessage>> AlertGate::Due(const QDateTime& now) {

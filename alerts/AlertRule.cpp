@@ -3,6 +3,10 @@
 
 #include "wind/WindUnits.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -154,6 +158,8 @@ QString AlertRule::ToText() const {
     fields << QStringLiteral("hysteresis=") + Number(hysteresis);
     fields << QStringLiteral("channels=") + channelKeys.join(QLatin1Char(','));
     fields << QStringLiteral("on=") + (enabled ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!id.isEmpty())
+        fields << QStringLiteral("id=") + id;
     return fields.join(QLatin1Char(';'));
 }
 
@@ -221,6 +227,9 @@ std::optional<AlertRule> AlertRule::FromText(const QString& line, QString* error
             }
         } else if (key == QLatin1String("on")) {
             rule.enabled = raw != QLatin1String("0");
+        } else if (key == QLatin1String("id")) {
+            static const QRegularExpression kId(QStringLiteral("^[0-9a-f]{1,32}$"));
+            rule.id = kId.match(raw).hasMatch() ? raw : QString(); // else: made anew
         } // an unknown key is left for a newer version: ignored
         if (!ok)
             return fail(QStringLiteral("\"%1\" is not a fitting number for %2")
@@ -238,18 +247,35 @@ QString RulesToText(const QList<AlertRule>& rules) {
     return lines.join(QLatin1Char('\n'));
 }
 
+QString AlertRule::NewId() {
+    return QString::number(QRandomGenerator::global()->generate() | 0x10000000u, 16);
+}
+
 QList<AlertRule> RulesFromText(const QString& text, QStringList* errors) {
     QList<AlertRule> rules;
+    QSet<QString> ids;
     int number = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         ++number;
         if (line.trimmed().isEmpty())
             continue;
         QString error;
-        const auto rule = AlertRule::FromText(line, &error);
-        if (rule)
+        auto rule = AlertRule::FromText(line, &error);
+        if (rule && (rule->id.isEmpty() || ids.contains(rule->id))) {
+            // From the line and its number: the same text gives the same ids at every start.
+            for (int salt = 0; rule->id.isEmpty() || ids.contains(rule->id); ++salt)
+                rule->id = QString::fromLatin1(
+                    QCryptographicHash::hash((line.trimmed() + QChar(0) + QString::number(number) +
+                                              QChar(0) + QString::number(salt))
+                                                 .toUtf8(),
+                                             QCryptographicHash::Sha1)
+                        .toHex()
+                        .left(8));
+        }
+        if (rule) {
+            ids.insert(rule->id);
             rules << *rule;
-        else if (errors)
+        } else if (errors)
             *errors << QStringLiteral("Alert rule %1 skipped: %2.").arg(number).arg(error);
     }
     return rules;

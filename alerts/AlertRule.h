@@ -54,6 +54,9 @@ std::optional<Channel> ChannelFromKey(const QString& key);
 QList<Channel> ChannelList();
 
 struct AlertRule {
+    // Stable for the rule's life, whatever its name becomes: its topics and entity in home
+    // automation. Eight hexadecimal digits; a stored rule without one gets one from its line.
+    QString id;
     QString name; // as the alert's title; empty: made from the condition
     Condition condition = Condition::GustAbove;
     double value = 0;      // speed in `unit`; seconds, minutes or percent for health rules
@@ -75,10 +78,15 @@ struct AlertRule {
     static std::optional<AlertRule> FromText(const QString& line, QString* error = nullptr);
 
     bool operator==(const AlertRule& other) const { return ToText() == other.ToText(); }
+
+    // A new id, at random.
+    static QString NewId();
 };
 
 // A rule list as the preferences store keeps it: one rule a line. Lines that are not rules
-// are skipped, and said in `errors`.
+// are skipped, and said in `errors`. A rule stored without an id (or with one an earlier line
+// holds) gets one made from its line and place, the same at every reading of the same text,
+// so its entity stays one until the list is saved with the ids.
 QString RulesToText(const QList<AlertRule>& rules);
 QList<AlertRule> RulesFromText(const QString& text, QStringList* errors = nullptr);
 

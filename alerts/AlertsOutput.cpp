@@ -2,12 +2,9 @@
 #include "alerts/AlertsOutput.h"
 
 #include "alerts/AlertChannels.h"
-#include "alerts/MqttAlertChannel.h"
 #include "history/HistoryRecorder.h"
 #include "output/StationView.h"
 #include "wind/WindUnits.h"
-
-#include <QRegularExpression>
 
 using namespace alerts;
 
@@ -68,17 +65,6 @@ void AlertsOutput::Tick() {
 
 AlertsOutput::~AlertsOutput() = default;
 
-QString AlertsOutput::RuleKey(const QString& title) {
-    static const QRegularExpression kOther(QStringLiteral("[^a-z0-9]+"));
-    QString key = title.toLower();
-    key.replace(kOther, QStringLiteral("-"));
-    while (key.startsWith(QLatin1Char('-')))
-        key.remove(0, 1);
-    while (key.endsWith(QLatin1Char('-')))
-        key.chop(1);
-    return key.isEmpty() ? QStringLiteral("rule") : key.left(60);
-}
-
 void AlertsOutput::ApplySettings() {
     Apply(AlertsSettings::FromPrefs());
 }
@@ -91,6 +77,8 @@ void AlertsOutput::Apply(const AlertsSettings& settings) {
     pRunning = settings.enabled && !settings.rules.isEmpty();
     if (!pRunning) {
         Stop();
+        // Nothing to show in home automation: what was shown is cleared there.
+        Station().AnnounceAlertRules({});
         if (wasRunning)
             emit healthChanged();
         return;
@@ -112,7 +100,8 @@ void AlertsOutput::Apply(const AlertsSettings& settings) {
             if (!(wanted & kind))
                 continue;
             QString problem;
-            std::unique_ptr<AlertChannel> channel = MakeChannel(kind, settings, &problem);
+            std::unique_ptr<AlertChannel> channel =
+                MakeChannel(kind, settings, &problem, &Station());
             if (!channel) {
                 pLastOk[kind] = false;
                 pLastWords[kind] = problem;
@@ -123,10 +112,6 @@ void AlertsOutput::Apply(const AlertsSettings& settings) {
             }
             connect(channel.get(), &AlertChannel::finished, this,
                     [this, kind](bool ok, const QString& words) { Answered(kind, ok, words); });
-            if (kind == Mqtt)
-                connect(static_cast<MqttAlertChannel*>(channel.get()),
-                        &MqttAlertChannel::resetPressed, this,
-                        [this] { Station().RequestReset(QStringLiteral("Home Assistant")); });
             pChannels[kind] = std::move(channel);
         }
     }
@@ -137,19 +122,18 @@ void AlertsOutput::Apply(const AlertsSettings& settings) {
 }
 
 void AlertsOutput::PublishRules() {
-    const auto found = pChannels.find(Mqtt);
-    if (found == pChannels.end())
-        return;
-    QList<QPair<MqttAlertChannel::RuleEntity, bool>> rules;
+    // The rules that go to home automation, with their ids and whether each is on now; the
+    // station's MQTT output shows them (and clears those no longer in the list).
+    QList<AnnouncedRule> rules;
     const QList<AlertRule>& list = pEngine.Rules();
-    for (int i = 0; i < list.size(); ++i) {
-        if (!list.at(i).enabled || !(list.at(i).channels & Mqtt))
-            continue;
-        const QString title = list.at(i).Title(UnitLabel());
-        rules.append(
-            {{RuleKey(title), title, !WordsOf(list.at(i).condition).wind}, pEngine.Active(i)});
-    }
-    static_cast<MqttAlertChannel*>(found->second.get())->SetRules(rules);
+    if (pChannels.count(Mqtt))
+        for (int i = 0; i < list.size(); ++i) {
+            const AlertRule& rule = list.at(i);
+            if (rule.enabled && (rule.channels & Mqtt))
+                rules.append({rule.id, rule.Title(UnitLabel()), !WordsOf(rule.condition).wind,
+                              pEngine.Active(i)});
+        }
+    Station().AnnounceAlertRules(rules);
 }
 
 QString AlertsOutput::UnitLabel() const {
@@ -173,10 +157,8 @@ void AlertsOutput::ConnectionChanged(StationState::Connection state) {
 }
 
 void AlertsOutput::Stop() {
+    // The rules stay announced: a program that quits keeps its entities in Home Assistant.
     pTick.stop();
-    for (auto& [kind, channel] : pChannels)
-        if (kind == Mqtt)
-            static_cast<MqttAlertChannel*>(channel.get())->Stop();
     pChannels.clear();
     pChannelsKey.clear();
     pEngine.SetRules({});
@@ -221,6 +203,7 @@ void AlertsOutput::Evaluate(const QDateTime& now) {
     for (const AlertEvent& event : events)
         Dispatch(event);
     if (!events.isEmpty()) {
+        PublishRules();
         emit alertsChanged(pEngine.ActiveCount());
         emit healthChanged();
     }
@@ -243,7 +226,7 @@ void AlertsOutput::Dispatch(const AlertEvent& event) {
     message.title = event.title;
     message.text = event.text;
     message.state = event.state;
-    message.rule = RuleKey(event.title);
+    message.rule = rule.id;
     message.condition = QString::fromLatin1(WordsOf(rule.condition).key);
     message.time = event.time;
     message.value = event.value;
@@ -252,11 +235,9 @@ void AlertsOutput::Dispatch(const AlertEvent& event) {
     for (Channel kind : ChannelList()) {
         if (!(rule.channels & kind) || !pChannels.count(kind))
             continue;
-        if (kind == Mqtt) { // a state, not a message: never held back
-            Deliver(kind, message);
-            continue;
-        }
-        if (const auto now = pGate.Offer(kind, message, event.time))
+        // MQTT carries a state, not a message: never held back by quiet hours or the rate
+        // limit, only retried like the rest.
+        if (const auto now = pGate.Offer(kind, message, event.time, kind != Mqtt))
             Deliver(kind, *now);
     }
 }
@@ -268,6 +249,8 @@ void AlertsOutput::Deliver(Channel kind, const AlertMessage& message) {
 }
 
 void AlertsOutput::Answered(Channel kind, bool ok, const QString& words) {
+    // A failure is offered again after the back-off (Tick hands it over when due).
+    pGate.Answered(kind, ok, QDateTime::currentDateTimeUtc());
     const bool wasOk = pLastOk.count(kind) ? pLastOk[kind] : true;
     pLastOk[kind] = ok;
     pLastWords[kind] = words;

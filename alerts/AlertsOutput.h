@@ -16,7 +16,9 @@
 // looked at twice a second on the clock's half seconds (the figures move with the seconds
 // and hold times are whole seconds) and at once when the connection changes, never per
 // reading; each alert and "all clear" goes to the rule's channels through quiet hours and the
-// rate limit.
+// rate limit; one that fails is offered again after the outputs' back-off until delivered or
+// replaced by a newer one. The rules that go to home automation are announced to the station,
+// whose MQTT output publishes them.
 // The described speed alarm is not one of them: it stays where it always was.
 class AlertsOutput : public StationOutput {
     Q_OBJECT
@@ -38,8 +40,6 @@ public:
     int ActiveCount() const { return pEngine.ActiveCount(); }
     // The titles of the alerts that are on now.
     QStringList ActiveTitles() const;
-    // The rule's key in topics and variables: its title in lower case, words joined by "-".
-    static QString RuleKey(const QString& title);
 
 signals:
     // An alert was raised or cleared: `active` alerts are on now.

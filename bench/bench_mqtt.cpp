@@ -74,7 +74,7 @@ public:
         speed.ProcessMeasurement(data.getMessage(speed.Index()));
         ++readings;
         if (publisher)
-            publisher->readingArrived(speed.AlarmStatus(), QStringLiteral("connected"));
+            publisher->ReadingArrived(speed.AlarmStatus(), QStringLiteral("connected"));
     }
 
     // What the publisher pulls when a publish is due.
@@ -114,13 +114,13 @@ void BM_PublishToDelivery(benchmark::State& state) {
     std::vector<double> latencies;
     QObject::connect(&subscriber, &MqttClient::messageReceived,
                      [&] { latencies.push_back((clock.nsecsElapsed() - sentAt) / 1e6); });
-    subscriber.subscribe(QStringLiteral("bench/state"), 0);
-    publisher.start(config);
-    subscriber.start(config);
+    subscriber.Subscribe(QStringLiteral("bench/state"), 0);
+    publisher.Start(config);
+    subscriber.Start(config);
     RunLoopUntil(
         [&] {
-            return publisher.state() == MqttClient::State::Connected &&
-                   subscriber.state() == MqttClient::State::Connected;
+            return publisher.CurrentState() == MqttClient::State::Connected &&
+                   subscriber.CurrentState() == MqttClient::State::Connected;
         },
         10000);
     QTest::qWait(200); // the subscription's acknowledgement
@@ -137,7 +137,7 @@ void BM_PublishToDelivery(benchmark::State& state) {
     for (auto _ : state) {
         const size_t before = latencies.size();
         sentAt = clock.nsecsElapsed();
-        publisher.publish(QStringLiteral("bench/state"), payload, 0, true);
+        publisher.Publish(QStringLiteral("bench/state"), payload, 0, true);
         guard.start(1000);
         if (latencies.size() == before)
             delivered.exec();
@@ -173,15 +173,16 @@ void BM_CpuAt300Lines(benchmark::State& state) {
         settings.connection.port = broker.port();
         settings.station.stationId = QStringLiteral("bench");
         settings.intervalSeconds = 1;
-        publisher->start(settings);
-        RunLoopUntil([&] { return publisher->client().state() == MqttClient::State::Connected; },
-                     10000);
+        publisher->Start(settings);
+        RunLoopUntil(
+            [&] { return publisher->Client().CurrentState() == MqttClient::State::Connected; },
+            10000);
     }
     WeatherData data(-1, QStringLiteral(","), 4);
     Station station(data, publisher.get());
     data.addObserver(&station);
     if (publisher)
-        publisher->setSource([&station] { return station.Snapshot(); });
+        publisher->SetSource([&station] { return station.Snapshot(); });
     for (auto _ : state) {
         const double cpuBefore = ProcessCpuMs();
         QElapsedTimer elapsed;
@@ -203,7 +204,7 @@ void BM_CpuAt300Lines(benchmark::State& state) {
         state.counters["lines_per_s"] = sent / seconds;
         state.counters["lost"] = double(sent) - double(station.readings);
         if (publisher)
-            state.counters["state_publishes"] = publisher->statePublishes();
+            state.counters["state_publishes"] = publisher->StatePublishes();
     }
 }
 BENCHMARK(BM_CpuAt300Lines)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
@@ -219,7 +220,7 @@ void BM_BrokerDown(benchmark::State& state) {
     settings.station.stationId = QStringLiteral("bench");
     settings.intervalSeconds = 1;
     for (auto _ : state) {
-        publisher.start(settings);
+        publisher.Start(settings);
         QCoreApplication::processEvents(); // the first attempt
         const long rssBefore = ResidentKiB();
         const double cpuBefore = ProcessCpuMs();
@@ -231,14 +232,14 @@ void BM_BrokerDown(benchmark::State& state) {
             s.time = QDateTime::currentDateTimeUtc();
             s.unit = QStringLiteral("KPH");
             s.speed = readings++ % 40;
-            publisher.setSnapshot(s);
+            publisher.SetSnapshot(s);
         });
         tick.start(100);
         QEventLoop loop;
         QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
         state.counters["cpu_ms_total"] = ProcessCpuMs() - cpuBefore;
-        state.counters["attempts"] = publisher.client().attempts();
+        state.counters["attempts"] = publisher.Client().Attempts();
         state.counters["rss_growth_kib"] = double(ResidentKiB() - rssBefore);
         state.counters["seconds"] = seconds;
     }

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -222,30 +223,30 @@ MqttClient::MqttClient(QObject* parent) : QObject(parent) {
     pRetry.setSingleShot(true);
     pDeadline.setSingleShot(true);
     pMisc.setInterval(1000);
-    connect(&pRetry, &QTimer::timeout, this, &MqttClient::beginAttempt);
-    connect(&pDeadline, &QTimer::timeout, this, &MqttClient::onDeadline);
-    connect(&pMisc, &QTimer::timeout, this, &MqttClient::onMisc);
+    connect(&pRetry, &QTimer::timeout, this, &MqttClient::BeginAttempt);
+    connect(&pDeadline, &QTimer::timeout, this, &MqttClient::OnDeadline);
+    connect(&pMisc, &QTimer::timeout, this, &MqttClient::OnMisc);
 }
 
 MqttClient::~MqttClient() {
     // Orderly, but silent: whoever listened may be half destroyed by now.
     blockSignals(true);
-    stop();
+    Stop();
 }
 
-void MqttClient::start(const MqttConfig& config) {
-    stop();
+void MqttClient::Start(const MqttConfig& config) {
+    Stop();
     pConfig = config;
     pConfig.firstRetryMs = std::max(config.firstRetryMs, 10);
     pConfig.maxRetryMs = std::max(config.maxRetryMs, pConfig.firstRetryMs);
     pConfig.connectTimeoutMs = std::max(config.connectTimeoutMs, 100);
     pRunning = true;
     pAttempts = 0;
-    pNextDelayMs = pConfig.firstRetryMs;
-    beginAttempt();
+    pBackoff = Backoff({pConfig.firstRetryMs, pConfig.maxRetryMs, config.retryJitter});
+    BeginAttempt();
 }
 
-void MqttClient::stop() {
+void MqttClient::Stop() {
     ++pGeneration;
     const bool wasRunning = pRunning;
     pRunning = false;
@@ -259,33 +260,33 @@ void MqttClient::stop() {
         // the same when the socket closes.
         mosquitto_disconnect(mosq);
     }
-    closeAttempt();
+    CloseAttempt();
     if (wasRunning || pState != State::Stopped)
-        setState(State::Stopped, QStringLiteral("off"));
+        SetState(State::Stopped, QStringLiteral("off"));
 }
 
-bool MqttClient::publish(const QString& topic, const QByteArray& payload, int qos, bool retain) {
+bool MqttClient::Publish(const QString& topic, const QByteArray& payload, int qos, bool retain) {
     if (!pSessionUp || !pAttempt || !pAttempt->mosq)
         return false;
     const int rc =
         mosquitto_publish(pAttempt->mosq, nullptr, topic.toUtf8().constData(),
                           static_cast<int>(payload.size()), payload.constData(), qos, retain);
-    updateWriteInterest();
+    UpdateWriteInterest();
     return rc == MOSQ_ERR_SUCCESS;
 }
 
-void MqttClient::subscribe(const QString& topic, int qos) {
+void MqttClient::Subscribe(const QString& topic, int qos) {
     if (!pSubscriptions.contains(topic)) {
         pSubscriptions << topic;
         pSubscriptionQos << qos;
     }
     if (pSessionUp && pAttempt && pAttempt->mosq) {
         mosquitto_subscribe(pAttempt->mosq, nullptr, topic.toUtf8().constData(), qos);
-        updateWriteInterest();
+        UpdateWriteInterest();
     }
 }
 
-void MqttClient::beginAttempt() {
+void MqttClient::BeginAttempt() {
     if (!pRunning)
         return;
     if (pAttempt && !pAttempt->finished) {
@@ -294,10 +295,10 @@ void MqttClient::beginAttempt() {
         pRetry.start(pConfig.firstRetryMs);
         return;
     }
-    closeAttempt();
+    CloseAttempt();
     InitLibraryOnce();
     ++pAttempts;
-    setState(State::Connecting, QStringLiteral("connecting"));
+    SetState(State::Connecting, QStringLiteral("connecting"));
     auto attempt = std::make_shared<Attempt>();
     pAttempt = attempt;
     pDeadline.start(pConfig.connectTimeoutMs);
@@ -311,45 +312,45 @@ void MqttClient::beginAttempt() {
             // while the call is queued; a queued call to a deleted object is dropped.
             if (!attempt->abandoned)
                 QMetaObject::invokeMethod(
-                    client, [client, attempt] { client->attemptReady(attempt); },
+                    client, [client, attempt] { client->AttemptReady(attempt); },
                     Qt::QueuedConnection);
         }).detach();
     } catch (const std::system_error&) {
         attempt->finished = true;
-        endSession(QStringLiteral("no answer (cannot start a thread)"));
+        EndSession(QStringLiteral("no answer (cannot start a thread)"));
     }
 }
 
-void MqttClient::attemptReady(const std::shared_ptr<Attempt>& attempt) {
+void MqttClient::AttemptReady(const std::shared_ptr<Attempt>& attempt) {
     if (attempt != pAttempt || !pRunning)
         return;
     if (attempt->connectRc != MOSQ_ERR_SUCCESS) {
-        endSession(failureText(attempt->connectRc));
+        EndSession(FailureText(attempt->connectRc));
         return;
     }
     const int fd = mosquitto_socket(attempt->mosq);
     if (fd < 0) {
-        endSession(QStringLiteral("no answer"));
+        EndSession(QStringLiteral("no answer"));
         return;
     }
     pTcpUp = false;
     pRead = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     pWrite = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    connect(pRead.get(), &QSocketNotifier::activated, this, &MqttClient::onReadable);
-    connect(pWrite.get(), &QSocketNotifier::activated, this, &MqttClient::onWritable);
-    updateWriteInterest(); // on until TCP is up: a finished connect shows as writable
+    connect(pRead.get(), &QSocketNotifier::activated, this, &MqttClient::OnReadable);
+    connect(pWrite.get(), &QSocketNotifier::activated, this, &MqttClient::OnWritable);
+    UpdateWriteInterest(); // on until TCP is up: a finished connect shows as writable
 }
 
-void MqttClient::onReadable() {
+void MqttClient::OnReadable() {
     if (!pAttempt || !pAttempt->mosq)
         return;
     errno = 0;
     const int rc = mosquitto_loop_read(pAttempt->mosq, 1);
     pAttempt->lastErrno = errno;
-    afterIo(rc);
+    AfterIo(rc);
 }
 
-void MqttClient::onWritable() {
+void MqttClient::OnWritable() {
     if (!pAttempt || !pAttempt->mosq)
         return;
     pTcpUp = true;
@@ -367,21 +368,21 @@ void MqttClient::onWritable() {
         if (rc != MOSQ_ERR_SUCCESS)
             pAttempt->lastErrno = errno;
     }
-    afterIo(rc);
+    AfterIo(rc);
 }
 
-void MqttClient::onMisc() {
+void MqttClient::OnMisc() {
     if (!pAttempt || !pAttempt->mosq)
         return;
-    afterIo(mosquitto_loop_misc(pAttempt->mosq));
+    AfterIo(mosquitto_loop_misc(pAttempt->mosq));
 }
 
-void MqttClient::onDeadline() {
+void MqttClient::OnDeadline() {
     if (pRunning && !pSessionUp)
-        endSession(QStringLiteral("no answer"));
+        EndSession(QStringLiteral("no answer"));
 }
 
-void MqttClient::afterIo(int rc) {
+void MqttClient::AfterIo(int rc) {
     const std::shared_ptr<Attempt> attempt = pAttempt;
     if (!attempt || !attempt->mosq)
         return;
@@ -391,7 +392,7 @@ void MqttClient::afterIo(int rc) {
     if (!pSessionUp && events.connack == 0) {
         pSessionUp = true;
         pDeadline.stop();
-        pNextDelayMs = pConfig.firstRetryMs;
+        pBackoff.Succeeded();
         pMisc.start();
         if (!pConfig.availabilityTopic.isEmpty())
             mosquitto_publish(attempt->mosq, nullptr,
@@ -399,7 +400,7 @@ void MqttClient::afterIo(int rc) {
         for (qsizetype i = 0; i < pSubscriptions.size(); ++i)
             mosquitto_subscribe(attempt->mosq, nullptr, pSubscriptions[i].toUtf8().constData(),
                                 pSubscriptionQos[i]);
-        setState(State::Connected, QStringLiteral("connected"));
+        SetState(State::Connected, QStringLiteral("connected"));
         if (generation != pGeneration)
             return;
         emit attemptFinished(true, pStateText);
@@ -420,13 +421,13 @@ void MqttClient::afterIo(int rc) {
 
     if (mosquitto_socket(attempt->mosq) < 0 || events.disconnected ||
         (rc != MOSQ_ERR_SUCCESS && rc != MOSQ_ERR_NO_CONN)) {
-        endSession(pSessionUp ? QStringLiteral("connection lost") : failureText(rc));
+        EndSession(pSessionUp ? QStringLiteral("connection lost") : FailureText(rc));
         return;
     }
-    updateWriteInterest();
+    UpdateWriteInterest();
 }
 
-void MqttClient::updateWriteInterest() {
+void MqttClient::UpdateWriteInterest() {
     if (!pWrite || !pAttempt || !pAttempt->mosq)
         return;
     bool want = !pTcpUp;
@@ -442,7 +443,7 @@ void MqttClient::updateWriteInterest() {
     pWrite->setEnabled(want);
 }
 
-QString MqttClient::failureText(int rc) const {
+QString MqttClient::FailureText(int rc) const {
     const Attempt& a = *pAttempt;
     if (a.events.connack > 0)
         return ConnackText(a.events.connack);
@@ -477,23 +478,22 @@ QString MqttClient::failureText(int rc) const {
     return QStringLiteral("no answer");
 }
 
-void MqttClient::endSession(const QString& why) {
+void MqttClient::EndSession(const QString& why) {
     const bool wasUp = pSessionUp;
-    closeAttempt();
+    CloseAttempt();
     ++pGeneration;
     if (!pRunning)
         return;
     const quint64 generation = pGeneration;
-    // After a lost session the first wait is the shortest; every failure doubles the next.
-    const int delay = wasUp ? pConfig.firstRetryMs : pNextDelayMs;
-    pNextDelayMs = std::min(delay * 2, pConfig.maxRetryMs);
-    pRetry.start(delay);
-    setState(State::Waiting, why);
+    // After a lost session the first wait is the shortest (the success reset the streak);
+    // every failed attempt doubles the next.
+    pRetry.start(int(std::min<qint64>(pBackoff.Failed(), std::numeric_limits<int>::max())));
+    SetState(State::Waiting, why);
     if (generation == pGeneration && !wasUp)
         emit attemptFinished(false, why);
 }
 
-void MqttClient::closeAttempt() {
+void MqttClient::CloseAttempt() {
     pDeadline.stop();
     pMisc.stop();
     // The notifiers may be the ones calling: hand them to the event loop, disabled.
@@ -522,7 +522,7 @@ void MqttClient::closeAttempt() {
         pAttempt.reset();
 }
 
-void MqttClient::setState(State state, const QString& text) {
+void MqttClient::SetState(State state, const QString& text) {
     const bool changed = state != pState || text != pStateText;
     pState = state;
     pStateText = text;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "mqtt/MqttConfig.h"
+#include "output/Backoff.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -18,36 +19,37 @@ class QSocketNotifier;
 // starts TCP and TLS) runs on a short-lived thread of its own, so a slow resolver never
 // freezes the caller's thread; the attempt comes back queued. A deadline bounds every attempt
 // (a broker that accepts TCP and never answers, a TLS handshake that stalls), and failures are
-// retried after growing waits. Note that libmosquitto ignores SIGPIPE for the whole process.
+// retried after growing waits (output/Backoff). Note that libmosquitto ignores SIGPIPE for the
+// whole process.
 class MqttClient : public QObject {
     Q_OBJECT
 public:
     enum class State { Stopped, Connecting, Connected, Waiting };
 
     explicit MqttClient(QObject* parent = nullptr);
-    // An orderly stop (see stop()).
+    // An orderly stop (see Stop()).
     ~MqttClient() override;
 
     // Starts connecting (again) with `config`; any earlier connection is stopped first.
-    void start(const MqttConfig& config);
+    void Start(const MqttConfig& config);
     // Publishes "offline" on the availability topic, disconnects, and makes no more attempts.
-    void stop();
+    void Stop();
 
     // Sends at once while connected; false (nothing kept) otherwise. Retained publishes and the
     // re-publishing after each `connected()` carry the state across outages, so nothing queues.
-    bool publish(const QString& topic, const QByteArray& payload, int qos, bool retain);
+    bool Publish(const QString& topic, const QByteArray& payload, int qos, bool retain);
     // Subscribes now when connected and again after every reconnect.
-    void subscribe(const QString& topic, int qos);
+    void Subscribe(const QString& topic, int qos);
 
-    State state() const { return pState; }
+    State CurrentState() const { return pState; }
     // The state in words: "off", "connecting", "connected", or why the last attempt failed
     // ("refused: bad user or password", "refused: not authorised", "TLS failed: ...",
     // "no answer", ...).
-    QString stateText() const { return pStateText; }
+    QString StateText() const { return pStateText; }
     // Attempts made since start().
-    int attempts() const { return pAttempts; }
+    int Attempts() const { return pAttempts; }
     // The wait before the next attempt while Waiting.
-    int retryDelayMs() const { return pRetry.interval(); }
+    int RetryDelayMs() const { return pRetry.interval(); }
 
 signals:
     // A session began: whatever must be retained is to be published again now.
@@ -60,19 +62,19 @@ signals:
 private:
     struct Attempt;
 
-    void beginAttempt();
-    void attemptReady(const std::shared_ptr<Attempt>& attempt);
-    void onReadable();
-    void onWritable();
-    void onMisc();
-    void onDeadline();
+    void BeginAttempt();
+    void AttemptReady(const std::shared_ptr<Attempt>& attempt);
+    void OnReadable();
+    void OnWritable();
+    void OnMisc();
+    void OnDeadline();
     // Looks at what libmosquitto's callbacks recorded during the last call into it.
-    void afterIo(int rc);
-    void updateWriteInterest();
-    void endSession(const QString& why);
-    void closeAttempt();
-    void setState(State state, const QString& text);
-    QString failureText(int rc) const;
+    void AfterIo(int rc);
+    void UpdateWriteInterest();
+    void EndSession(const QString& why);
+    void CloseAttempt();
+    void SetState(State state, const QString& text);
+    QString FailureText(int rc) const;
 
     MqttConfig pConfig;
     QStringList pSubscriptions;
@@ -85,7 +87,7 @@ private:
     bool pRunning = false;
     quint64 pGeneration = 0; // changes at every start, stop and session end: guards re-entry
     int pAttempts = 0;
-    int pNextDelayMs = 1000;
+    Backoff pBackoff{Backoff::Policy{}};
     State pState = State::Stopped;
     QString pStateText = QStringLiteral("off");
     QTimer pRetry;

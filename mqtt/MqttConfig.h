@@ -18,7 +18,10 @@ struct MqttConfig {
     // The most one attempt may take from its start to the broker's answer (name lookup, TCP,
     // TLS, CONNACK); past it the attempt ends as "no answer".
     int connectTimeoutMs = 10000;
-    // Waits between attempts: the first, doubled after each failure up to the last.
+    // Waits between attempts (the outputs' one back-off policy): the first, doubled after each
+    // failure up to the last, plus up to this share at random so that stations that lost the
+    // broker together do not return together.
     int firstRetryMs = 1000;
     int maxRetryMs = 60000;
+    double retryJitter = 0.1;
 };

@@ -69,39 +69,51 @@ void MqttOutput::ApplySettings() {
     pMqtt = std::make_unique<MqttPublisher>();
     connect(pMqtt.get(), &MqttPublisher::stateChanged, this, &StationOutput::healthChanged);
     connect(pMqtt.get(), &MqttPublisher::message, this, &StationOutput::messageForUser);
-    StationView& station = Station();
-    pMqtt->setSource([&station] {
-        const StationReading last = station.LastReading();
-        WindSnapshot s;
-        s.time = last.time;
-        s.speed = last.speed;
-        s.max = last.maxSpeed;
-        s.min = last.minSpeed;
-        s.average = last.averageSpeed;
-        s.direction = last.directionDegrees;
-        s.directionText = last.directionText;
-        s.unit = last.units;
-        s.alarm = station.AlarmLatched();
-        s.connection = StationState::Key(station.State());
-        s.firmware = station.FirmwareVersion();
-        // The standard wind figures of the history, in the user's unit like the rest.
-        if (const HistoryRecorder* history = station.History()) {
-            const WindFigures figures = history->Figures();
-            const double perMps = last.unitsPerMps;
-            const auto inUnit = [perMps](std::optional<double> mps) {
-                return mps ? std::optional<double>(*mps * perMps) : std::nullopt;
-            };
-            s.mean2 = inUnit(figures.mean2);
-            s.mean10 = inUnit(figures.mean10);
-            s.gust = inUnit(figures.gust);
-            s.lull = inUnit(figures.lull);
-        }
-        return s;
-    });
-    pMqtt->start(settings.Publisher());
+    connect(pMqtt.get(), &MqttPublisher::resetPressed, this,
+            [this] { Station().RequestReset(QStringLiteral("Home Assistant")); });
+    pMqtt->SetSource([this] { return Snapshot(); });
+    pMqtt->SetAlertRules(Station().AlertRules());
+    pMqtt->Start(settings.Publisher());
     Arrived(Station().AlarmLatched(), Station().State());
     PublishParts();
     pPartsTimer.start(kPartsEveryMs);
+}
+
+WindSnapshot MqttOutput::Snapshot() {
+    const StationView& station = Station();
+    bool haveReading = false;
+    const StationReading last = station.LastReading(&haveReading);
+    WindSnapshot s;
+    s.reading = haveReading;
+    s.time = last.time;
+    s.speed = last.speed;
+    s.max = last.maxSpeed;
+    s.min = last.minSpeed;
+    s.average = last.averageSpeed;
+    s.statistics = !pResetShown;
+    s.direction = last.directionDegrees;
+    s.directionText = last.directionText;
+    // Without a reading the unit is the one the read-out is set to.
+    s.unit = haveReading ? last.units : station.Units();
+    s.alarm = station.AlarmLatched();
+    s.connection = StationState::Key(station.State());
+    const QString firmware = station.FirmwareVersion().trimmed();
+    if (!firmware.isEmpty())
+        pFirmware = firmware;
+    s.firmware = pFirmware;
+    // The standard wind figures of the history, in the user's unit like the rest.
+    if (const HistoryRecorder* history = haveReading ? station.History() : nullptr) {
+        const WindFigures figures = history->Figures();
+        const double perMps = last.unitsPerMps;
+        const auto inUnit = [perMps](std::optional<double> mps) {
+            return mps ? std::optional<double>(*mps * perMps) : std::nullopt;
+        };
+        s.mean2 = inUnit(figures.mean2);
+        s.mean10 = inUnit(figures.mean10);
+        s.gust = inUnit(figures.gust);
+        s.lull = inUnit(figures.lull);
+    }
+    return s;
 }
 
 void MqttOutput::PublishParts() {
@@ -111,7 +123,7 @@ void MqttOutput::PublishParts() {
     for (const OutputHealth& health : Station().OutputsHealth())
         for (const OutputPart& part : health.parts)
             parts.append({health.name, part});
-    pMqtt->setParts(parts);
+    pMqtt->SetParts(parts);
 }
 
 void MqttOutput::Stop() {
@@ -121,15 +133,18 @@ void MqttOutput::Stop() {
 }
 
 void MqttOutput::Arrived(bool alarm, StationState::Connection state) {
+    // The first line makes the connection live just before its reading is taken: the reading
+    // brings both.
     bool haveReading = false;
     Station().LastReading(&haveReading);
-    if (pMqtt && haveReading)
-        pMqtt->readingArrived(alarm, StationState::Key(state));
+    if (pMqtt && (haveReading || !StationState::Measuring(state)))
+        pMqtt->ReadingArrived(alarm, StationState::Key(state));
 }
 
 void MqttOutput::TakeReading(const StationReading& reading) {
+    pResetShown = false; // its statistics start after the reset
     if (pMqtt)
-        pMqtt->readingArrived(reading.alarm, StationState::Key(Station().State()));
+        pMqtt->ReadingArrived(reading.alarm, StationState::Key(Station().State()));
 }
 
 void MqttOutput::ConnectionChanged(StationState::Connection state) {
@@ -142,12 +157,39 @@ void MqttOutput::AlarmChanged(bool latched) {
     Arrived(latched, Station().State());
 }
 
+void MqttOutput::StatisticsReset() {
+    pResetShown = true;
+    // A latched alarm is about to be reset: its change publishes the state at once.
+    if (pMqtt && !Station().AlarmLatched())
+        pMqtt->PublishNow();
+}
+
+void MqttOutput::AlertRulesChanged() {
+    if (pMqtt)
+        pMqtt->SetAlertRules(Station().AlertRules());
+}
+
+bool MqttOutput::TakeAlert(const AnnouncedAlert& alert, QString* words) {
+    if (!pMqtt) {
+        if (words)
+            *words = pProblem.isEmpty() ? QStringLiteral("not sent: MQTT publishing is off")
+                                        : QStringLiteral("not sent: ") + pProblem;
+        return false;
+    }
+    const bool ok = pMqtt->PublishAlert(alert);
+    if (words)
+        *words = ok ? QStringLiteral("published")
+                    : QStringLiteral("not sent: the broker is not connected (%1)")
+                          .arg(pMqtt->Client().StateText());
+    return ok;
+}
+
 OutputHealth MqttOutput::Health() const {
     OutputHealth health;
     health.name = OutputName();
     health.enabled = pMqtt != nullptr;
     if (pMqtt) {
-        health.state = pMqtt->client().stateText();
+        health.state = pMqtt->Client().StateText();
         health.ok = health.state == QLatin1String("connected");
     } else if (!pProblem.isEmpty()) {
         health.enabled = true;

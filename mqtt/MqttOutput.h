@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "mqtt/MqttPayloads.h"
 #include "output/StationOutput.h"
 
 #include <QString>
@@ -9,10 +10,12 @@
 
 class MqttPublisher;
 
-// Publishing the station's readings to an MQTT broker, while the settings turn it on. It pulls
-// the last reading from the station when a publish is due, so a reading costs a call; an alarm
-// or a connection change goes out at once. The parts of the other outputs (the networks of the
-// uploads) are read from the station's health once a second and published when they change.
+// Publishing the station's readings to an MQTT broker, while the settings turn it on: the one
+// connection to the broker. It pulls the last reading from the station when a publish is due,
+// so a reading costs a call; an alarm, a connection change or a reset goes out at once. The
+// device is there from the start, board or not. The parts of the other outputs (the networks
+// of the uploads) are read from the station's health once a second and published when they
+// change; the alerts' rules and alerts come through the station and are published here.
 class MqttOutput : public StationOutput {
     Q_OBJECT
 public:
@@ -26,6 +29,9 @@ public:
     void TakeReading(const StationReading& reading) override;
     void ConnectionChanged(StationState::Connection state) override;
     void AlarmChanged(bool latched) override;
+    void StatisticsReset() override;
+    void AlertRulesChanged() override;
+    bool TakeAlert(const AnnouncedAlert& alert, QString* words) override;
     // "offline" on the availability topic, then disconnected.
     void Stop() override;
     OutputHealth Health() const override;
@@ -34,8 +40,10 @@ public:
     MqttPublisher* Publisher() const { return pMqtt.get(); }
 
 private:
-    // Tells the publisher of a reading or a change, once the station has a reading to publish.
+    // Tells the publisher of a reading or a change.
     void Arrived(bool alarm, StationState::Connection state);
+    // What the publisher publishes, from the station's last reading and state.
+    WindSnapshot Snapshot();
     // Hands the parts of every output, as the station's health tells them, to the publisher.
     void PublishParts();
 
@@ -43,4 +51,8 @@ private:
     QTimer pPartsTimer;
     QString pSettingsKey; // the settings it runs with, to tell a change
     QString pProblem;     // why settings that are turned on cannot publish
+    // The board's firmware as last known: kept across a loss of the board, so the configs
+    // that carry it are not sent again at every loss and return.
+    QString pFirmware;
+    bool pResetShown = false; // the statistics were reset and no reading came since
 };

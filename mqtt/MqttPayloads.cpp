@@ -215,22 +215,28 @@ QByteArray StateJson(const WindSnapshot& s) {
     const HaUnit unit = UnitFor(s.unit);
     const double toMps = MetresPerSecond(s.unit);
     QJsonObject o;
-    const auto speed = [&](const char* key, std::optional<double> value) {
+    const auto speed = [&](const char* key, const std::optional<double>& value) {
         const QString name = QLatin1String(key);
-        o.insert(name, value ? QJsonValue(OneDecimal(*value * unit.factor)) : QJsonValue());
+        const bool known = s.reading && value.has_value();
+        const double v = known ? value.value_or(0.0) : 0.0;
+        o.insert(name, known ? QJsonValue(OneDecimal(v * unit.factor)) : QJsonValue());
         o.insert(name + QStringLiteral("_mps"),
-                 value ? QJsonValue(TwoDecimals(*value * toMps)) : QJsonValue());
+                 known ? QJsonValue(TwoDecimals(v * toMps)) : QJsonValue());
     };
-    o.insert(QStringLiteral("time"), s.time.toUTC().toString(Qt::ISODate));
+    o.insert(QStringLiteral("time"),
+             s.reading ? QJsonValue(s.time.toUTC().toString(Qt::ISODate)) : QJsonValue());
     speed("speed", s.speed);
-    speed("max", s.max);
-    speed("min", s.min);
-    speed("average", s.average);
+    const auto statistic = [&s](double value) {
+        return s.statistics ? std::optional<double>(value) : std::nullopt;
+    };
+    speed("max", statistic(s.max));
+    speed("min", statistic(s.min));
+    speed("average", statistic(s.average));
     speed("mean_2min", s.mean2);
     speed("mean_10min", s.mean10);
     speed("gust", s.gust);
     speed("lull", s.lull);
-    const bool calm = Calm(s.speed);
+    const bool calm = !s.reading || Calm(s.speed);
     o.insert(QStringLiteral("direction"), calm ? QJsonValue() : QJsonValue(s.direction));
     o.insert(QStringLiteral("direction_text"),
              calm ? QJsonValue() : QJsonValue(wind::StandardPoint(s.direction)));
@@ -333,6 +339,8 @@ QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
         }
         messages.append({ConfigTopic(prefix, e, node), Compact(c)});
     }
+    // Resetting is the station's, alerts or not: with discovery, the button is always there.
+    messages.append(ResetButtonDiscovery(station, base, snapshot, options));
     return messages;
 }
 
@@ -341,6 +349,7 @@ QList<MqttMessage> DiscoveryRemoval(const StationInfo& station, const QString& p
     QList<MqttMessage> messages;
     for (const Entity& e : Entities())
         messages.append({ConfigTopic(Prefix(prefix), e, node), QByteArray()});
+    messages.append({ResetButtonConfigTopic(prefix, station.stationId), QByteArray()});
     return messages;
 }
 
@@ -407,6 +416,108 @@ QList<MqttMessage> PartDiscoveryRemoval(const StationInfo& station, const QList<
     for (const PartStatus& status : parts)
         messages.append({PartConfigTopic(Prefix(prefix), node, status), QByteArray()});
     return messages;
+}
+
+QString AlertTopic(const QString& base, const QString& ruleId) {
+    return base + QStringLiteral("/alert/") + NodeId(ruleId);
+}
+
+QString AlertEventTopic(const QString& base) {
+    return base + QStringLiteral("/alert/event");
+}
+
+QString ResetTopic(const QString& base) {
+    return base + QStringLiteral("/reset/set");
+}
+
+QString AlertObjectId(const QString& ruleId) {
+    return QStringLiteral("alert_") + NodeId(ruleId);
+}
+
+QString AlertConfigTopic(const QString& prefix, const QString& stationId, const QString& ruleId) {
+    return QStringLiteral("%1/binary_sensor/%2/%3/config")
+        .arg(Prefix(prefix), NodeId(stationId), AlertObjectId(ruleId));
+}
+
+QString AlertConfigFilter(const QString& prefix, const QString& stationId) {
+    return QStringLiteral("%1/binary_sensor/%2/+/config").arg(Prefix(prefix), NodeId(stationId));
+}
+
+QString RuleIdOfConfigTopic(const QString& topic) {
+    const QStringList levels = topic.split(QLatin1Char('/'));
+    if (levels.size() < 4 || levels.last() != QLatin1String("config"))
+        return {};
+    const QString object = levels.at(levels.size() - 2);
+    return object.startsWith(QLatin1String("alert_")) ? object.mid(6) : QString();
+}
+
+QString LegacyAlertConfigFilter(const QString& stationId) {
+    return QStringLiteral("homeassistant/+/ventaro_%1/+/config").arg(NodeId(stationId));
+}
+
+QList<MqttMessage> AlertDiscovery(const StationInfo& station, const QString& base,
+                                  const WindSnapshot& snapshot, const QList<AnnouncedRule>& rules,
+                                  const DiscoveryOptions& options) {
+    const QString nodeKey = QStringLiteral("ventaro_") + NodeId(station.stationId);
+    const QJsonObject device = DeviceOf(station, snapshot);
+    const QJsonObject origin = OriginOf(station);
+    QList<MqttMessage> messages;
+    for (const AnnouncedRule& rule : rules) {
+        QJsonObject c{
+            {QStringLiteral("name"), QStringLiteral("Alert: ") + rule.title},
+            {QStringLiteral("unique_id"), nodeKey + QLatin1Char('_') + AlertObjectId(rule.id)},
+            {QStringLiteral("state_topic"), AlertTopic(base, rule.id)},
+            {QStringLiteral("payload_on"), QStringLiteral("ON")},
+            {QStringLiteral("payload_off"), QStringLiteral("OFF")},
+            {QStringLiteral("availability_topic"), AvailabilityTopic(base)},
+            {QStringLiteral("payload_available"), QStringLiteral("online")},
+            {QStringLiteral("payload_not_available"), QStringLiteral("offline")},
+            {QStringLiteral("device"), device},
+            {QStringLiteral("origin"), origin},
+        };
+        if (rule.health)
+            c.insert(QStringLiteral("device_class"), QStringLiteral("problem"));
+        else
+            c.insert(QStringLiteral("icon"), QStringLiteral("mdi:weather-windy-variant"));
+        messages.append({AlertConfigTopic(options.prefix, station.stationId, rule.id), Compact(c)});
+    }
+    return messages;
+}
+
+QString ResetButtonConfigTopic(const QString& prefix, const QString& stationId) {
+    return QStringLiteral("%1/button/%2/reset/config").arg(Prefix(prefix), NodeId(stationId));
+}
+
+MqttMessage ResetButtonDiscovery(const StationInfo& station, const QString& base,
+                                 const WindSnapshot& snapshot, const DiscoveryOptions& options) {
+    const QJsonObject c{
+        {QStringLiteral("name"), QStringLiteral("Reset maximum, minimum and alarm")},
+        {QStringLiteral("unique_id"),
+         QStringLiteral("ventaro_") + NodeId(station.stationId) + QStringLiteral("_reset")},
+        {QStringLiteral("command_topic"), ResetTopic(base)},
+        {QStringLiteral("payload_press"), QStringLiteral("PRESS")},
+        {QStringLiteral("icon"), QStringLiteral("mdi:restart")},
+        {QStringLiteral("availability_topic"), AvailabilityTopic(base)},
+        {QStringLiteral("payload_available"), QStringLiteral("online")},
+        {QStringLiteral("payload_not_available"), QStringLiteral("offline")},
+        {QStringLiteral("device"), DeviceOf(station, snapshot)},
+        {QStringLiteral("origin"), OriginOf(station)},
+    };
+    return {ResetButtonConfigTopic(options.prefix, station.stationId), Compact(c)};
+}
+
+QByteArray AlertEventJson(const AnnouncedAlert& alert) {
+    QJsonObject event{{QStringLiteral("rule"), alert.rule},
+                      {QStringLiteral("title"), alert.title},
+                      {QStringLiteral("text"), alert.text},
+                      {QStringLiteral("state"), alert.state},
+                      {QStringLiteral("condition"), alert.condition},
+                      {QStringLiteral("time"), alert.time.toUTC().toString(Qt::ISODate)}};
+    if (std::isfinite(alert.value)) {
+        event.insert(QStringLiteral("value"), OneDecimal(alert.value));
+        event.insert(QStringLiteral("unit"), alert.unit);
+    }
+    return Compact(event);
 }
 
 } // namespace MqttPayloads

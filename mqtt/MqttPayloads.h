@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "output/AlertAnnouncement.h"
 #include "output/OutputHealth.h"
 
 #include <QByteArray>
@@ -12,11 +13,17 @@
 
 // One station's readings as they are published, in the user's unit.
 struct WindSnapshot {
+    // False while the station has no reading yet (no board): every figure is then null and
+    // only the connection, the unit and the alarm are known.
+    bool reading = true;
     QDateTime time; // when the reading was taken
     double speed = 0;
     double max = 0;
     double min = 0;
     double average = 0;
+    // False just after the read-out's statistics were reset, until the next reading: the
+    // maximum, minimum and average are then null.
+    bool statistics = true;
     // From the wind history's statistics, when the station has them.
     std::optional<double> mean2, mean10, gust, lull;
     int direction = 0;     // degrees
@@ -100,7 +107,7 @@ QString StateTopic(const QString& base);
 // entities' templates never miss one; each speed is given in the user's unit and, as
 // `<key>_mps`, in metres per second.
 QByteArray StateJson(const WindSnapshot& snapshot);
-// The retained discovery configs, one per entity.
+// The retained discovery configs, one per entity, and the reset button's.
 QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
                              const WindSnapshot& snapshot, const DiscoveryOptions& options = {});
 // Empty retained payloads on every config topic a station may have published: removes them.
@@ -120,5 +127,35 @@ QList<MqttMessage> PartDiscovery(const StationInfo& station, const QString& base
 // Empty retained payloads on the config topic of every part: removes them all.
 QList<MqttMessage> PartDiscoveryRemoval(const StationInfo& station, const QList<PartStatus>& parts,
                                         const QString& prefix = QLatin1String(DiscoveryPrefix));
+
+// The alerts' topics: `<base>/alert/<rule id>` (retained "ON"/"OFF"), `<base>/alert/event`
+// (every alert and all clear, as JSON, not retained) and the reset button's command topic
+// `<base>/reset/set` (payload "PRESS").
+QString AlertTopic(const QString& base, const QString& ruleId);
+QString AlertEventTopic(const QString& base);
+QString ResetTopic(const QString& base);
+// The object id of a rule's binary sensor in its config topic and unique id: "alert_<id>".
+QString AlertObjectId(const QString& ruleId);
+// The config topic of a rule's binary sensor, and the filter matching every binary sensor
+// config of the station (the alerts' and the wind alarm's) under `prefix`.
+QString AlertConfigTopic(const QString& prefix, const QString& stationId, const QString& ruleId);
+QString AlertConfigFilter(const QString& prefix, const QString& stationId);
+// The rule id in a topic matched by AlertConfigFilter, or empty when it is not an alert's.
+QString RuleIdOfConfigTopic(const QString& topic);
+// Where an earlier version put the alerts' configs and its button, whatever the prefix:
+// "homeassistant/+/ventaro_<station id>/+/config". Anything retained there is a leftover.
+QString LegacyAlertConfigFilter(const QString& stationId);
+// The retained configs of the alert rules (binary sensors of the station's device).
+QList<MqttMessage> AlertDiscovery(const StationInfo& station, const QString& base,
+                                  const WindSnapshot& snapshot, const QList<AnnouncedRule>& rules,
+                                  const DiscoveryOptions& options = {});
+// The config of the "Reset maximum, minimum and alarm" button, and its topic.
+MqttMessage ResetButtonDiscovery(const StationInfo& station, const QString& base,
+                                 const WindSnapshot& snapshot,
+                                 const DiscoveryOptions& options = {});
+QString ResetButtonConfigTopic(const QString& prefix, const QString& stationId);
+// The event of one alert: rule (its id), title, text, state, condition, time and, when the
+// rule watches a figure, its value (one decimal) and unit.
+QByteArray AlertEventJson(const AnnouncedAlert& alert);
 
 } // namespace MqttPayloads

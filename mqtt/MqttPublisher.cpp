@@ -6,17 +6,18 @@
 namespace {
 constexpr int kRetainedQos = 1; // availability and discovery must arrive
 constexpr int kStateQos = 0;    // a lost state is replaced by the next; nothing queues
+constexpr int kAfterLegacyMs = 2000;
 } // namespace
 
 MqttPublisher::MqttPublisher(QObject* parent) : QObject(parent) {
     pPending.setSingleShot(true);
     pBirth.setSingleShot(true);
-    connect(&pPending, &QTimer::timeout, this, &MqttPublisher::publishState);
-    connect(&pBirth, &QTimer::timeout, this, &MqttPublisher::onConnected);
-    connect(&pClient, &MqttClient::connected, this, &MqttPublisher::onConnected);
-    connect(&pClient, &MqttClient::messageReceived, this, &MqttPublisher::onMessage);
+    connect(&pPending, &QTimer::timeout, this, &MqttPublisher::PublishState);
+    connect(&pBirth, &QTimer::timeout, this, &MqttPublisher::OnConnected);
+    connect(&pClient, &MqttClient::connected, this, &MqttPublisher::OnConnected);
+    connect(&pClient, &MqttClient::messageReceived, this, &MqttPublisher::OnMessage);
     connect(&pClient, &MqttClient::stateChanged, this, [this](const QString& text) {
-        if (const std::optional<StationMessage> said = pLog.Next(pClient.state(), text))
+        if (const std::optional<StationMessage> said = pLog.Next(pClient.CurrentState(), text))
             emit message(*said);
         emit stateChanged(text);
     });
@@ -24,11 +25,11 @@ MqttPublisher::MqttPublisher(QObject* parent) : QObject(parent) {
 
 MqttPublisher::~MqttPublisher() {
     pClient.blockSignals(true);
-    stop();
+    Stop();
 }
 
-void MqttPublisher::start(const Settings& settings) {
-    stop();
+void MqttPublisher::Start(const Settings& settings) {
+    Stop();
     pSettings = settings;
     pSettings.intervalSeconds = std::clamp(settings.intervalSeconds, 1, 3600);
     pBase = MqttPayloads::BaseTopic(settings.baseTopic, settings.station.stationId);
@@ -41,84 +42,103 @@ void MqttPublisher::start(const Settings& settings) {
     pStatePublishes = 0;
     pPrefix = MqttPayloads::Prefix(settings.discoveryPrefix);
     pLog = MqttStatusLog(QStringLiteral("%1:%2").arg(config.host).arg(config.port));
-    pClient.subscribe(MqttPayloads::StatusTopic(pPrefix), 1);
-    pClient.start(config);
+    pClient.Subscribe(MqttPayloads::StatusTopic(pPrefix), 1);
+    pClient.Subscribe(MqttPayloads::ResetTopic(pBase), 1);
+    // What is retained under the station's alert topics tells which rules were announced before.
+    pClient.Subscribe(MqttPayloads::AlertConfigFilter(pPrefix, settings.station.stationId), 1);
+    pClient.Subscribe(pBase + QStringLiteral("/alert/+"), 1);
+    pClient.Subscribe(MqttPayloads::LegacyAlertConfigFilter(settings.station.stationId), 1);
+    pClient.Start(config);
 }
 
-void MqttPublisher::stop() {
+void MqttPublisher::Stop() {
     pPending.stop();
     pBirth.stop();
-    pClient.stop();
+    pClient.Stop();
 }
 
-void MqttPublisher::setSnapshot(const WindSnapshot& snapshot) {
+void MqttPublisher::SetSnapshot(const WindSnapshot& snapshot) {
     pLatest = snapshot;
-    schedule(pLastSent &&
+    Schedule(pLastSent &&
              (pLastSent->alarm != snapshot.alarm || pLastSent->connection != snapshot.connection));
 }
 
-void MqttPublisher::setSource(std::function<WindSnapshot()> source) {
+void MqttPublisher::SetSource(std::function<WindSnapshot()> source) {
     pSource = std::move(source);
 }
 
-void MqttPublisher::readingArrived(bool alarm, const QString& connection) {
+void MqttPublisher::ReadingArrived(bool alarm, const QString& connection) {
     if (!pSource)
         return;
     if (!pLatest) // the first reading: discovery needs its unit
         pLatest = pSource();
-    schedule(pLastSent && (pLastSent->alarm != alarm || pLastSent->connection != connection));
+    Schedule(pLastSent && (pLastSent->alarm != alarm || pLastSent->connection != connection ||
+                           !pLastSent->reading));
 }
 
-void MqttPublisher::schedule(bool urgent) {
+void MqttPublisher::Schedule(bool urgent) {
     const qint64 interval = pSettings.intervalSeconds * 1000LL;
     if (urgent || !pSinceSent.isValid() || pSinceSent.elapsed() >= interval) {
-        publishState();
+        PublishState();
         return;
     }
     if (!pPending.isActive())
         pPending.start(static_cast<int>(interval - pSinceSent.elapsed()));
 }
 
-void MqttPublisher::setDiscovery(bool on) {
+void MqttPublisher::SetDiscovery(bool on) {
     if (pSettings.discovery == on)
         return;
     pSettings.discovery = on;
-    publishDiscovery();
+    PublishDiscovery();
 }
 
-void MqttPublisher::onConnected() {
+void MqttPublisher::OnConnected() {
     pBirth.stop();
     // The client has published "online" already; the configs come before the state they read.
     pDiscoverySent = false;
     pPartsSent.clear();
     pPartsConfigured.clear();
-    publishState();
-    publishParts();
+    pAlertConfigsSent.clear();
+    pAlertStatesSent.clear();
+    PublishState();
+    PublishParts();
+    PublishAlertRules(true);
 }
 
-void MqttPublisher::onMessage(const QString& topic, const QByteArray& payload) {
-    if (topic != MqttPayloads::StatusTopic(pPrefix) || payload.trimmed() != "online" ||
-        !pSettings.discovery)
+void MqttPublisher::OnMessage(const QString& topic, const QByteArray& payload) {
+    if (topic == MqttPayloads::ResetTopic(pBase)) {
+        if (payload.trimmed() == "PRESS")
+            emit resetPressed();
+        return;
+    }
+    if (topic != MqttPayloads::StatusTopic(pPrefix)) {
+        if (!payload.isEmpty()) // empty: already cleared (our own clearing comes back too)
+            ClearLeftover(topic);
+        return;
+    }
+    if (payload.trimmed() != "online" || !pSettings.discovery)
         return;
     const int low = std::max(0, pSettings.birthDelayMinMs);
     const int high = std::max(low, pSettings.birthDelayMaxMs);
     pBirth.start(low + static_cast<int>(QRandomGenerator::global()->bounded(high - low + 1)));
 }
 
-void MqttPublisher::publishState() {
+void MqttPublisher::PublishState() {
     pPending.stop();
-    if (pClient.state() != MqttClient::State::Connected)
+    if (pClient.CurrentState() != MqttClient::State::Connected)
         return;
-    // A source is asked only once a reading has arrived: before that it has nothing to give.
-    if (!pLatest)
+    // A pushed snapshot must have come; a source always has something to give (without a
+    // reading: the connection, the unit and the alarm), so the device is there from the start.
+    if (!pLatest && !pSource)
         return;
     if (pSource)
         pLatest = pSource();
     // The configs carry the unit and the board's firmware: sent again when either changes.
     if (!pDiscoverySent || (pLastSent && (pLastSent->unit != pLatest->unit ||
                                           pLastSent->firmware != pLatest->firmware)))
-        publishDiscovery();
-    if (pClient.publish(MqttPayloads::StateTopic(pBase), MqttPayloads::StateJson(*pLatest),
+        PublishDiscovery();
+    if (pClient.Publish(MqttPayloads::StateTopic(pBase), MqttPayloads::StateJson(*pLatest),
                         kStateQos, true)) {
         pLastSent = pLatest;
         pSinceSent.start();
@@ -126,8 +146,8 @@ void MqttPublisher::publishState() {
     }
 }
 
-void MqttPublisher::publishDiscovery() {
-    if (pClient.state() != MqttClient::State::Connected)
+void MqttPublisher::PublishDiscovery() {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
         return;
     // Without a reading yet the unit is unknown: the configs wait for the first one.
     if (pSettings.discovery && !pLatest)
@@ -139,27 +159,132 @@ void MqttPublisher::publishDiscovery() {
         pSettings.discovery ? MqttPayloads::Discovery(pSettings.station, pBase, *pLatest, options)
                             : MqttPayloads::DiscoveryRemoval(pSettings.station, pPrefix);
     for (const MqttMessage& message : messages)
-        pClient.publish(message.topic, message.payload, kRetainedQos, true);
+        pClient.Publish(message.topic, message.payload, kRetainedQos, true);
     const QList<MqttMessage> parts =
         pSettings.discovery
             ? MqttPayloads::PartDiscovery(pSettings.station, pBase, *pLatest, pParts, options)
             : MqttPayloads::PartDiscoveryRemoval(pSettings.station, pParts, pPrefix);
     for (const MqttMessage& message : parts)
-        pClient.publish(message.topic, message.payload, kRetainedQos, true);
+        pClient.Publish(message.topic, message.payload, kRetainedQos, true);
     pPartsConfigured.clear();
     for (const PartStatus& part : pParts)
         pPartsConfigured.insert(MqttPayloads::PartTopic(pBase, part),
                                 pSettings.discovery && part.part.enabled);
     pDiscoverySent = true;
+    // The alerts' configs carry the same device: they follow it.
+    pAlertConfigsSent.clear();
+    if (!pSettings.discovery)
+        for (const AnnouncedRule& rule : std::as_const(pAlertRules))
+            pClient.Publish(
+                MqttPayloads::AlertConfigTopic(pPrefix, pSettings.station.stationId, rule.id),
+                QByteArray(), kRetainedQos, true);
+    PublishAlertRules(true);
 }
 
-void MqttPublisher::setParts(const QList<PartStatus>& parts) {
+void MqttPublisher::PublishNow() {
+    PublishState();
+}
+
+bool MqttPublisher::HasRule(const QString& objectId) const {
+    for (const AnnouncedRule& rule : pAlertRules)
+        if (MqttPayloads::NodeId(rule.id) == objectId)
+            return true;
+    return false;
+}
+
+void MqttPublisher::SetAlertRules(const QList<AnnouncedRule>& rules) {
+    const QList<AnnouncedRule> before = pAlertRules;
+    pAlertRules = rules;
+    if (pClient.CurrentState() != MqttClient::State::Connected)
+        return; // the next connection publishes the list and clears what it finds left over
+    for (const AnnouncedRule& old : before) {
+        if (HasRule(MqttPayloads::NodeId(old.id)))
+            continue;
+        const QString config =
+            MqttPayloads::AlertConfigTopic(pPrefix, pSettings.station.stationId, old.id);
+        pClient.Publish(config, QByteArray(), kRetainedQos, true);
+        pClient.Publish(MqttPayloads::AlertTopic(pBase, old.id), QByteArray(), kRetainedQos, true);
+        pAlertConfigsSent.remove(config);
+        pAlertStatesSent.remove(old.id);
+    }
+    PublishAlertRules(true);
+}
+
+void MqttPublisher::PublishAlertRules(bool configs) {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
+        return;
+    // The configs carry the device, known once the first snapshot is.
+    if (configs && pSettings.discovery && pDiscoverySent && pLatest) {
+        MqttPayloads::DiscoveryOptions options{pPrefix, pSettings.intervalSeconds};
+        for (const MqttMessage& m : MqttPayloads::AlertDiscovery(pSettings.station, pBase, *pLatest,
+                                                                 pAlertRules, options)) {
+            const auto sent = pAlertConfigsSent.constFind(m.topic);
+            if (sent != pAlertConfigsSent.constEnd() && *sent == m.payload)
+                continue;
+            if (pClient.Publish(m.topic, m.payload, kRetainedQos, true))
+                pAlertConfigsSent.insert(m.topic, m.payload);
+        }
+    }
+    for (const AnnouncedRule& rule : std::as_const(pAlertRules)) {
+        const auto sent = pAlertStatesSent.constFind(rule.id);
+        if (sent != pAlertStatesSent.constEnd() && *sent == rule.on)
+            continue;
+        if (pClient.Publish(MqttPayloads::AlertTopic(pBase, rule.id), rule.on ? "ON" : "OFF",
+                            kRetainedQos, true))
+            pAlertStatesSent.insert(rule.id, rule.on);
+    }
+}
+
+bool MqttPublisher::PublishAlert(const AnnouncedAlert& alert) {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
+        return false;
+    if (!alert.rule.isEmpty()) {
+        const bool on = alert.state == QLatin1String("raised");
+        for (AnnouncedRule& rule : pAlertRules)
+            if (rule.id == alert.rule)
+                rule.on = on;
+        if (HasRule(MqttPayloads::NodeId(alert.rule)) &&
+            pClient.Publish(MqttPayloads::AlertTopic(pBase, alert.rule), on ? "ON" : "OFF",
+                            kRetainedQos, true))
+            pAlertStatesSent.insert(alert.rule, on);
+    }
+    return pClient.Publish(MqttPayloads::AlertEventTopic(pBase),
+                           MqttPayloads::AlertEventJson(alert), kRetainedQos, false);
+}
+
+void MqttPublisher::ClearLeftover(const QString& topic) {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
+        return;
+    const QString node = MqttPayloads::NodeId(pSettings.station.stationId);
+    const QStringList levels = topic.split(QLatin1Char('/'));
+    bool leftover = false;
+    if (topic.startsWith(pBase + QStringLiteral("/alert/"))) {
+        // A rule's state; the event topic is not retained and belongs to no rule.
+        const QString id = topic.mid(pBase.size() + 7);
+        leftover = id != QLatin1String("event") && !id.contains(QLatin1Char('/')) && !HasRule(id);
+    } else if (levels.size() == 5 && levels.at(0) == QLatin1String("homeassistant") &&
+               levels.at(2) == QStringLiteral("ventaro_") + node) {
+        // Where an earlier version kept the alerts' configs and its button. The button had
+        // the unique id the station's button has now, which Home Assistant refuses while the
+        // old one is there: everything is sent again once the old one is gone.
+        leftover = true;
+        if (!pBirth.isActive())
+            pBirth.start(kAfterLegacyMs);
+    } else if (topic.startsWith(pPrefix + QStringLiteral("/binary_sensor/") + node + '/')) {
+        const QString id = MqttPayloads::RuleIdOfConfigTopic(topic);
+        leftover = !id.isEmpty() && (!pSettings.discovery || !HasRule(id));
+    }
+    if (leftover)
+        pClient.Publish(topic, QByteArray(), kRetainedQos, true);
+}
+
+void MqttPublisher::SetParts(const QList<PartStatus>& parts) {
     pParts = parts;
-    publishParts();
+    PublishParts();
 }
 
-void MqttPublisher::publishParts() {
-    if (pClient.state() != MqttClient::State::Connected)
+void MqttPublisher::PublishParts() {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
         return;
     // A part switched on or off since the configs went out: its config follows, before its state.
     if (pDiscoverySent && pSettings.discovery) {
@@ -175,7 +300,7 @@ void MqttPublisher::publishParts() {
             for (const MqttMessage& message :
                  MqttPayloads::PartDiscovery(pSettings.station, pBase, *pLatest, changed,
                                              {pPrefix, pSettings.intervalSeconds}))
-                pClient.publish(message.topic, message.payload, kRetainedQos, true);
+                pClient.Publish(message.topic, message.payload, kRetainedQos, true);
     }
     for (const PartStatus& part : pParts) {
         const QString topic = MqttPayloads::PartTopic(pBase, part);
@@ -184,7 +309,7 @@ void MqttPublisher::publishParts() {
             const auto sent = pPartsSent.constFind(topic);
             if (sent != pPartsSent.constEnd() && *sent == payload)
                 continue;
-            if (pClient.publish(topic, payload, kRetainedQos, true))
+            if (pClient.Publish(topic, payload, kRetainedQos, true))
                 pPartsSent.insert(topic, payload);
         } else {
             // Off: its retained state goes too, once a connection (it may be from an earlier
@@ -192,7 +317,7 @@ void MqttPublisher::publishParts() {
             const auto sent = pPartsSent.constFind(topic);
             if (sent != pPartsSent.constEnd() && sent->isEmpty())
                 continue;
-            if (pClient.publish(topic, QByteArray(), kRetainedQos, true))
+            if (pClient.Publish(topic, QByteArray(), kRetainedQos, true))
                 pPartsSent.insert(topic, QByteArray());
         }
     }

@@ -17,6 +17,10 @@
 // and at once when the alarm or the connection changes, Home Assistant discovery (retained, or
 // removed when turned off), and the availability through the client. After every (re)connect,
 // and shortly after Home Assistant announces itself online, everything retained is sent again.
+// The alerts the station announces are published here too, on the same connection: a binary
+// sensor per rule with its retained state, an event per alert, and the reset button (always
+// discovered with discovery on). Configs and states of rules that no longer exist, found
+// retained on the broker, are cleared; so are those an earlier version left elsewhere.
 class MqttPublisher : public QObject {
     Q_OBJECT
 public:
@@ -37,42 +41,57 @@ public:
     explicit MqttPublisher(QObject* parent = nullptr);
     ~MqttPublisher() override;
 
-    void start(const Settings& settings);
+    void Start(const Settings& settings);
     // "offline" on the availability topic, then disconnects.
-    void stop();
+    void Stop();
 
     // The latest reading; published now when the interval allows, else at its end. An alarm or
     // connection different from the last one published goes out at once.
-    void setSnapshot(const WindSnapshot& snapshot);
-    // Where readings come from when the station pulls rather than pushes: readingArrived() is
+    void SetSnapshot(const WindSnapshot& snapshot);
+    // Where readings come from when the station pulls rather than pushes: ReadingArrived() is
     // then all a reading costs, and `source` is asked only when a publish is due.
-    void setSource(std::function<WindSnapshot()> source);
-    void readingArrived(bool alarm, const QString& connection);
+    void SetSource(std::function<WindSnapshot()> source);
+    void ReadingArrived(bool alarm, const QString& connection);
     // Turns discovery on (configs published) or off (configs removed) while running.
-    void setDiscovery(bool on);
+    void SetDiscovery(bool on);
     // The parts of the station's outputs (the networks of the uploads). Each part that is on has
     // its state retained at PartTopic and, with discovery, a diagnostic entity; a part that goes
     // off has both removed. Only what changed is published.
-    void setParts(const QList<PartStatus>& parts);
+    void SetParts(const QList<PartStatus>& parts);
+    // The alert rules shown in Home Assistant; rules gone from the list are cleared.
+    void SetAlertRules(const QList<AnnouncedRule>& rules);
+    // Publishes one alert: its rule's retained state and the event. False when not connected.
+    bool PublishAlert(const AnnouncedAlert& alert);
+    // Publishes the state now, whatever the interval (a reset shows at once).
+    void PublishNow();
 
-    QString base() const { return pBase; }
-    const MqttClient& client() const { return pClient; }
+    QString Base() const { return pBase; }
+    const MqttClient& Client() const { return pClient; }
     // Publishes of the state since start (for tests and figures).
-    int statePublishes() const { return pStatePublishes; }
+    int StatePublishes() const { return pStatePublishes; }
 
 signals:
     void stateChanged(const QString& text);
     // A change of the connection worth telling the user (connected, refused, lost, back).
     void message(const StationMessage& message);
+    // Home Assistant's reset button was pressed.
+    void resetPressed();
 
 private:
-    void onConnected();
-    void onMessage(const QString& topic, const QByteArray& payload);
-    void publishState();
+    void OnConnected();
+    void OnMessage(const QString& topic, const QByteArray& payload);
+    void PublishState();
     // Publishes now when `urgent` or the interval has passed, else once it has.
-    void schedule(bool urgent);
-    void publishDiscovery();
-    void publishParts();
+    void Schedule(bool urgent);
+    void PublishDiscovery();
+    void PublishParts();
+    // The alert rules' configs (when `configs` and discovery is on) and states not yet out
+    // on this connection.
+    void PublishAlertRules(bool configs);
+    // A retained message from the broker on one of the topics the station owns: cleared when
+    // it belongs to nothing the station publishes now.
+    void ClearLeftover(const QString& topic);
+    bool HasRule(const QString& objectId) const;
 
     Settings pSettings;
     QString pBase;
@@ -90,4 +109,7 @@ private:
     QList<PartStatus> pParts;
     QHash<QString, QByteArray> pPartsSent; // state topic -> payload published since connecting
     QHash<QString, bool> pPartsConfigured; // state topic -> whether its config is out
+    QList<AnnouncedRule> pAlertRules;
+    QHash<QString, QByteArray> pAlertConfigsSent; // config topic -> payload since connecting
+    QHash<QString, bool> pAlertStatesSent;        // rule id -> state since connecting
 };

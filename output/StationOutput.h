@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "output/AlertAnnouncement.h"
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
 #include "output/StationMessage.h"
@@ -28,6 +29,17 @@ public:
     virtual void TakeReading(const StationReading& reading) { Q_UNUSED(reading) }
     virtual void ConnectionChanged(StationState::Connection state) { Q_UNUSED(state) }
     virtual void AlarmChanged(bool latched) { Q_UNUSED(latched) }
+    // The read-out's statistics (maximum, minimum, average) and the alarm were reset.
+    virtual void StatisticsReset() {}
+    // The alerts announced a new list of rules (StationView::AlertRules()).
+    virtual void AlertRulesChanged() {}
+    // An alert raised or cleared: true when this output delivered it, with `words` saying how.
+    // An output that does not carry alerts leaves it (false, words untouched).
+    virtual bool TakeAlert(const AnnouncedAlert& alert, QString* words) {
+        Q_UNUSED(alert)
+        Q_UNUSED(words)
+        return false;
+    }
     // An orderly stop (the program quits): say goodbye to peers, close files.
     virtual void Stop() {}
     virtual OutputHealth Health() const = 0;

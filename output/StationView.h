@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "output/AlertAnnouncement.h"
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
 #include "output/StationReading.h"
@@ -40,4 +41,17 @@ public:
     // window's Reset Displays does; `who` says who asked ("web API", "Home Assistant"), for the
     // journal.
     virtual void RequestReset(const QString& who) = 0;
+
+    // The alerts' side of home automation: the rules that go there (replacing the last list;
+    // empty when alerts are off) and each alert. The station hands them to every output; an
+    // alert is delivered when one of them took it, and `words` says how it went ("published",
+    // "not sent: ..."). A view without such outputs keeps nothing and delivers nothing.
+    virtual void AnnounceAlertRules(const QList<AnnouncedRule>& rules) { Q_UNUSED(rules) }
+    virtual QList<AnnouncedRule> AlertRules() const { return {}; }
+    virtual bool AnnounceAlert(const AnnouncedAlert& alert, QString* words) {
+        Q_UNUSED(alert)
+        if (words)
+            *words = QStringLiteral("not sent: nothing publishes alerts");
+        return false;
+    }
 };

@@ -126,12 +126,12 @@ QString TryBroker(const MqttSettings& settings, int timeoutMs, bool* ok) {
                      });
     // A safety net over the client's deadline: --check always ends.
     QTimer::singleShot(timeoutMs + 2000, &loop, &QEventLoop::quit);
-    client.start(config);
-    if (client.state() != MqttClient::State::Waiting)
+    client.Start(config);
+    if (client.CurrentState() != MqttClient::State::Waiting)
         loop.exec();
     else
-        answer = client.stateText();
-    client.stop();
+        answer = client.StateText();
+    client.Stop();
     return answer;
 }
 

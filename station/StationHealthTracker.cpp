@@ -80,7 +80,7 @@ QString StationHealthTracker::MqttText() const {
         if (output.name == QLatin1String("mqtt"))
             return output.enabled ? output.state : QString();
     if (const MqttPublisher* publisher = station->Mqtt())
-        return publisher->client().stateText();
+        return publisher->Client().StateText();
     // Turned on but not running: its settings cannot be used.
     if (!settings::MqttEnabled.Stored())
         return {};

@@ -150,6 +150,9 @@ public:
     QList<QPair<QString, quint64>> RejectedLines() const override;
     QList<OutputHealth> OutputsHealth() const override;
     void RequestReset(const QString& who) override;
+    void AnnounceAlertRules(const QList<AnnouncedRule>& rules) override;
+    QList<AnnouncedRule> AlertRules() const override { return pAlertRules; }
+    bool AnnounceAlert(const AnnouncedAlert& alert, QString* words) override;
 
     // The receiver; released with deleteLater so it is never deleted inside one of its calls.
     QPointer<WeatherData> myWeatherData; // Described name.
@@ -215,8 +218,9 @@ private:
     Connection pState = Connection::Idle;
     bool pDebugMode = false;
     bool pAlarmLatched = false;
-    bool pAutoLogPending = false; // the port failed to open at Init; logging waits for it
-    quint64 pReadings = 0;        // accepted lines taken since start
+    QList<AnnouncedRule> pAlertRules; // as the alerts last announced them
+    bool pAutoLogPending = false;     // the port failed to open at Init; logging waits for it
+    quint64 pReadings = 0;            // accepted lines taken since start
     std::vector<std::unique_ptr<StationOutput>> pOutputs;
     // The built-in outputs (owned in pOutputs), for the front ends' requests.
     WindLogOutput* pWindLog = nullptr;

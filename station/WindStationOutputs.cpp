@@ -90,3 +90,33 @@ void WindStation::RequestReset(const QString& who) {
     ResetDisplays();
     emit resetRequested(who);
 }
+
+void WindStation::AnnounceAlertRules(const QList<AnnouncedRule>& rules) {
+    if (rules == pAlertRules)
+        return;
+    pAlertRules = rules;
+    for (const auto& output : pOutputs)
+        output->AlertRulesChanged();
+}
+
+bool WindStation::AnnounceAlert(const AnnouncedAlert& alert, QString* words) {
+    // Rule states are part of the list: the one this alert changes is set before the outputs
+    // hear of it, so that a reconnecting output republishes the right state.
+    for (AnnouncedRule& rule : pAlertRules)
+        if (rule.id == alert.rule && !alert.rule.isEmpty())
+            rule.on = alert.state == QLatin1String("raised");
+    bool delivered = false;
+    QString said = QStringLiteral("not sent: MQTT publishing is off");
+    for (const auto& output : pOutputs) {
+        QString outputWords;
+        if (output->TakeAlert(alert, &outputWords)) {
+            delivered = true;
+            said = outputWords;
+        } else if (!outputWords.isEmpty() && !delivered) {
+            said = outputWords;
+        }
+    }
+    if (words)
+        *words = said;
+    return delivered;
+}

@@ -74,6 +74,10 @@ void WindStation::update() {
 void WindStation::ResetDisplays() {
     if (myDisplaySpeedSensor)
         myDisplaySpeedSensor->Reset();
+    // The outputs hear of the reset before the alarm's change, so what they publish for the
+    // alarm already shows the emptied statistics.
+    for (const auto& output : pOutputs)
+        output->StatisticsReset();
     SetAlarmLatched(false);
     if (myWeatherData)
         myWeatherData->WriteCommand(QStringLiteral("F"));

@@ -102,6 +102,9 @@ private slots:
     void gate();
     void quietHours_data();
     void quietHours();
+    void retries_data();
+    void retries();
+    void ruleIds();
 };
 
 void TestAlertEngine::windRules_data() {
@@ -416,6 +419,80 @@ void TestAlertEngine::quietHours() {
             end = end.addDays(1);
         QCOMPARE(gate.Due(end.toUTC()).size(), 1);
     }
+}
+
+// A message the channel failed to deliver is offered again after the back-off (2 s, then 4 s;
+// no jitter here), until delivered or replaced by a newer one; failures do not count for the
+// rate limit, a delivery does.
+void TestAlertEngine::retries_data() {
+    QTest::addColumn<QStringList>("script"); // "<second> offer|fail|ok"
+    QTest::addColumn<QList<int>>("sent");    // seconds at which a message was handed over
+    QTest::addColumn<QString>("lastText");   // the last message handed over
+    QTest::newRow("refused twice, then delivered, never again")
+        << QStringList{"0 offer a", "0 fail", "2 fail", "6 ok"} << QList<int>{0, 2, 6} << "a";
+    QTest::newRow("a newer message replaces the failed one")
+        << QStringList{"0 offer a", "0 fail", "1 offer b", "2 ok"} << QList<int>{0, 2} << "b";
+    QTest::newRow("after a delivery the rate limit holds the next")
+        << QStringList{"0 offer a", "0 ok", "5 offer b", "600 ok"} << QList<int>{0, 600} << "b";
+}
+
+void TestAlertEngine::retries() {
+    QFETCH(QStringList, script);
+    QFETCH(QList<int>, sent);
+    QFETCH(QString, lastText);
+    AlertGate gate([](qint64) { return qint64(0); });
+    AlertGate::Policy policy;
+    policy.rateSeconds = 600;
+    gate.SetPolicy(policy);
+    QList<int> got;
+    QString last;
+    for (int second = 0; second <= 1300; ++second) {
+        const QDateTime now = kStart.addSecs(second);
+        for (const auto& due : gate.Due(now)) {
+            got << second;
+            last = due.second.text.left(1);
+        }
+        for (const QString& step : script) {
+            if (step.section(' ', 0, 0).toInt() != second)
+                continue;
+            const QString what = step.section(' ', 1, 1);
+            if (what == QLatin1String("offer")) {
+                AlertMessage m;
+                m.text = step.section(' ', 2, 2);
+                if (const auto out = gate.Offer(Ntfy, m, now)) {
+                    got << second;
+                    last = out->text.left(1);
+                }
+            } else {
+                gate.Answered(Ntfy, what == QLatin1String("ok"), now);
+            }
+        }
+    }
+    QCOMPARE(got, sent);
+    QCOMPARE(last, lastText);
+    QCOMPARE(gate.Held(Ntfy), 0);
+}
+
+// Each rule has a stable id: kept through the text, made from the line when missing (the same
+// at every reading), never shared by two rules, so two titles that read alike stay two.
+void TestAlertEngine::ruleIds() {
+    const QString text = QStringLiteral("if=gust-above;value=20;name=Gust%20alert!\n"
+                                        "if=gust-above;value=20;name=Gust%20alert%3F\n"
+                                        "if=board-lost;id=00c0ffee\n"
+                                        "if=board-lost;id=00c0ffee");
+    const QList<AlertRule> rules = RulesFromText(text);
+    QCOMPARE(rules.size(), 4);
+    QSet<QString> ids;
+    for (const AlertRule& rule : rules) {
+        QVERIFY(!rule.id.isEmpty());
+        ids.insert(rule.id);
+    }
+    QCOMPARE(ids.size(), 4);
+    QCOMPARE(rules.at(2).id, QStringLiteral("00c0ffee"));
+    QCOMPARE(RulesFromText(text).at(0).id, rules.at(0).id); // the same at every reading
+    QCOMPARE(RulesFromText(RulesToText(rules)), rules);     // and kept once written
+    QCOMPARE(AlertRule::NewId().size(), 8);
+    QVERIFY(AlertRule::NewId() != AlertRule::NewId());
 }
 
 QTEST_GUILESS_MAIN(TestAlertEngine)

@@ -110,6 +110,43 @@ private slots:
         QCOMPARE(kinds, (QStringList{"warning", "recovery"}));
     }
 
+    // A channel that fails is tried again after the back-off until the alert is delivered;
+    // the failed tries do not count for the rate limit (else the retry would wait 10 min).
+    void ntfyRefusingTwiceStillGetsTheAlertOnce() {
+        LocalHttpServer ntfy;
+        LocalHttpServer::Reply refused;
+        refused.status = 500;
+        refused.body = "busy";
+        ntfy.SetDefaultReply(refused);
+        connect(&ntfy, &LocalHttpServer::requestReceived, this, [&ntfy] {
+            if (ntfy.Requests().size() >= 2)
+                ntfy.SetDefaultReply(LocalHttpServer::Reply{});
+        });
+        settings::AlertNtfyServer.Set(ntfy.BaseUrl());
+        settings::AlertNtfyTopic.Set(QStringLiteral("club"));
+        settings::AlertRateMinutes.Set(qint32(10)); // only a delivered message counts for it
+        settings::AlertRules.Set(QStringLiteral("if=silent-board;value=2;channels=ntfy"));
+        WindStation station;
+        station.Init(0);
+        station.ApplyOutputSettings();
+        QSignalSpy answers(Alerts(station), &AlertsOutput::delivered);
+        writer.start();
+        QTRY_COMPARE(station.State(), WindStation::Connection::Live);
+
+        writer.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 30000);
+        QCOMPARE(answers.at(0).at(1).toBool(), false);
+        QCOMPARE(answers.at(1).at(1).toBool(), false);
+        QCOMPARE(answers.at(2).at(1).toBool(), true);
+        QCOMPARE(ntfy.Requests().size(), 3);
+        for (const LocalHttpServer::Request& request : ntfy.Requests())
+            QCOMPARE(request.Header("X-Tags"), QByteArray("warning"));
+        QVERIFY(Alerts(station)->Health().ok);
+    }
+
+    // Alerts over MQTT go out on the station's one connection: each rule is a binary sensor
+    // under its stable id, its alerts are events, and Home Assistant's reset button resets the
+    // station.
     void rulesOverMqttAndTheResetButton() {
         LocalBroker broker(folders->Path(QString()));
         QVERIFY(broker.Start());
@@ -118,8 +155,8 @@ private slots:
         settings::MqttHost.Set(QStringLiteral("127.0.0.1"));
         settings::MqttPort.Set(qint32(broker.port()));
         settings::AlertMqtt.Set(true);
-        settings::AlertRules.Set(
-            QStringLiteral("if=mean2-above;value=1;unit=M%2FS;name=Windy;channels=mqtt"));
+        settings::AlertRules.Set(QStringLiteral(
+            "if=mean2-above;value=1;unit=M%2FS;name=Windy;channels=mqtt;id=1a2b3c4d"));
         Subscriber seen(broker.port(), QStringLiteral("#"));
         QVERIFY(seen.Ready(broker.port()));
 
@@ -127,26 +164,24 @@ private slots:
         QSignalSpy resets(&station, &WindStation::resetRequested);
         station.Init(0);
         station.ApplyOutputSettings();
-        const QString node = QStringLiteral("ventaro_") + id;
-        QTRY_COMPARE_WITH_TIMEOUT(
-            seen.Count("homeassistant/binary_sensor/" + node + "/alert_windy/config"), 1, 10000);
-        QTRY_COMPARE(seen.Count("homeassistant/button/" + node + "/reset/config"), 1);
-        const QJsonObject sensor =
-            QJsonDocument::fromJson(
-                seen.Last("homeassistant/binary_sensor/" + node + "/alert_windy/config").payload)
-                .object();
-        QCOMPARE(sensor.value("state_topic").toString(), "ventaro/" + id + "/alert/windy");
-        QCOMPARE(sensor.value("unique_id").toString(), node + "_alert_windy");
-        QTRY_COMPARE(seen.Last("ventaro/" + id + "/alert/windy").payload, QByteArray("OFF"));
+        const QString config = "homeassistant/binary_sensor/" + id + "/alert_1a2b3c4d/config";
+        QTRY_COMPARE_WITH_TIMEOUT(seen.Count(config), 1, 10000);
+        QTRY_COMPARE(seen.Count("homeassistant/button/" + id + "/reset/config"), 1);
+        const QJsonObject sensor = QJsonDocument::fromJson(seen.Last(config).payload).object();
+        QCOMPARE(sensor.value("state_topic").toString(), "ventaro/" + id + "/alert/1a2b3c4d");
+        QCOMPARE(sensor.value("unique_id").toString(), "ventaro_" + id + "_alert_1a2b3c4d");
+        QCOMPARE(sensor.value("name").toString(), QStringLiteral("Alert: Windy"));
+        QTRY_COMPARE(seen.Last("ventaro/" + id + "/alert/1a2b3c4d").payload, QByteArray("OFF"));
 
         writer.start();
-        QTRY_COMPARE_WITH_TIMEOUT(seen.Last("ventaro/" + id + "/alert/windy").payload,
+        QTRY_COMPARE_WITH_TIMEOUT(seen.Last("ventaro/" + id + "/alert/1a2b3c4d").payload,
                                   QByteArray("ON"), 10000);
         QTRY_COMPARE(seen.Count("ventaro/" + id + "/alert/event"), 1);
         const QJsonObject event =
             QJsonDocument::fromJson(seen.Last("ventaro/" + id + "/alert/event").payload).object();
         QCOMPARE(event.value("state").toString(), QStringLiteral("raised"));
-        QCOMPARE(event.value("rule").toString(), QStringLiteral("windy"));
+        QCOMPARE(event.value("rule").toString(), QStringLiteral("1a2b3c4d"));
+        QCOMPARE(event.value("title").toString(), QStringLiteral("Windy"));
 
         // Home Assistant's button: the station resets, and says who asked.
         QVERIFY(PublishWithTool(broker.port(), "ventaro/" + id + "/reset/set", "PRESS"));

@@ -20,6 +20,6 @@ int main(int argc, char** argv) {
     config.host = QStringLiteral("127.0.0.1");
     config.port = QString::fromLocal8Bit(argv[1]).toInt();
     config.availabilityTopic = QString::fromLocal8Bit(argv[2]);
-    client.start(config);
+    client.Start(config);
     return app.exec();
 }

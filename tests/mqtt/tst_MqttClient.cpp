@@ -53,9 +53,9 @@ private slots:
         MqttClient client;
         QSignalSpy connected(&client, &MqttClient::connected);
         QVERIFY(connected.isValid());
-        client.start(Config(broker->port()));
-        QTRY_COMPARE(client.state(), MqttClient::State::Connected);
-        QCOMPARE(client.stateText(), QStringLiteral("connected"));
+        client.Start(Config(broker->port()));
+        QTRY_COMPARE(client.CurrentState(), MqttClient::State::Connected);
+        QCOMPARE(client.StateText(), QStringLiteral("connected"));
         QCOMPARE(connected.size(), 1);
 
         SeenMessage online = RetainedAvailability(broker->port());
@@ -65,8 +65,8 @@ private slots:
 
         Subscriber live(broker->port(), kAvailability);
         QVERIFY(live.Ready(broker->port()));
-        client.stop();
-        QCOMPARE(client.stateText(), QStringLiteral("off"));
+        client.Stop();
+        QCOMPARE(client.StateText(), QStringLiteral("off"));
         QTRY_COMPARE(live.Last(kAvailability).payload, QByteArray("offline"));
         const SeenMessage offline = RetainedAvailability(broker->port());
         QCOMPARE(offline.payload, QByteArray("offline"));
@@ -94,14 +94,14 @@ private slots:
         const quint16 port = FreeLoopbackPort();
         MqttClient client;
         QSignalSpy finished(&client, &MqttClient::attemptFinished);
-        client.start(Config(port));
-        QTRY_COMPARE(client.state(), MqttClient::State::Waiting);
-        QCOMPARE(client.stateText(),
+        client.Start(Config(port));
+        QTRY_COMPARE(client.CurrentState(), MqttClient::State::Waiting);
+        QCOMPARE(client.StateText(),
                  QStringLiteral("no broker at 127.0.0.1:%1 (connection refused)").arg(port));
         QCOMPARE(finished.first().at(0).toBool(), false);
 
         QVERIFY(broker->Start({}, port));
-        QTRY_COMPARE_WITH_TIMEOUT(client.state(), MqttClient::State::Connected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.CurrentState(), MqttClient::State::Connected, 10000);
         QCOMPARE(RetainedAvailability(port).payload, QByteArray("online"));
     }
 
@@ -112,21 +112,22 @@ private slots:
         QSignalSpy connected(&client, &MqttClient::connected);
         MqttConfig config = Config(port);
         config.firstRetryMs = 200; // waits of 0.2, 0.4, 0.8 s... keep the test short
-        client.start(config);
-        QTRY_COMPARE(client.state(), MqttClient::State::Connected);
+        config.retryJitter = 0;    // the waits exactly, for the comparison below
+        client.Start(config);
+        QTRY_COMPARE(client.CurrentState(), MqttClient::State::Connected);
 
         broker->Kill();
-        QTRY_COMPARE(client.state(), MqttClient::State::Waiting);
+        QTRY_COMPARE(client.CurrentState(), MqttClient::State::Waiting);
         // Two refused attempts after the loss; the waits double: no spin.
         QTRY_VERIFY_WITH_TIMEOUT(
-            client.attempts() >= 3 && client.state() == MqttClient::State::Waiting, 10000);
-        const int attempts = client.attempts();
-        QCOMPARE(client.retryDelayMs(), 200 << (attempts - 1)); // 0.8 s after the third
+            client.Attempts() >= 3 && client.CurrentState() == MqttClient::State::Waiting, 10000);
+        const int attempts = client.Attempts();
+        QCOMPARE(client.RetryDelayMs(), 200 << (attempts - 1)); // 0.8 s after the third
         QVERIFY2(attempts <= 5, qPrintable(QString::number(attempts)));
 
         // The restarted broker kept nothing: what it holds now was published again.
         QVERIFY(broker->Start({}, port));
-        QTRY_COMPARE_WITH_TIMEOUT(client.state(), MqttClient::State::Connected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(client.CurrentState(), MqttClient::State::Connected, 15000);
         QCOMPARE(connected.size(), 2);
         QCOMPARE(RetainedAvailability(port).payload, QByteArray("online"));
     }
@@ -162,11 +163,11 @@ private slots:
         MqttConfig config = Config(broker->port());
         config.user = user;
         config.password = password;
-        client.start(config);
+        client.Start(config);
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(1).toString(), words);
-        QCOMPARE(client.stateText(), words);
-        QVERIFY(!client.stateText().contains(password) || password.isEmpty());
+        QCOMPARE(client.StateText(), words);
+        QVERIFY(!client.StateText().contains(password) || password.isEmpty());
     }
 
     void tlsOutcomes_data() {
@@ -205,7 +206,7 @@ private slots:
         config.caFile = ca == QLatin1String("good")    ? certs.caFile
                         : ca == QLatin1String("other") ? certs.otherCaFile
                                                        : folder->filePath("absent.crt");
-        client.start(config);
+        client.Start(config);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(finished.first().at(1).toString(), words);
     }
@@ -224,10 +225,10 @@ private slots:
         MqttConfig config = Config(silent.serverPort());
         config.tls = tls;
         config.connectTimeoutMs = 500;
-        client.start(config);
+        client.Start(config);
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(finished.first().at(1).toString(), QStringLiteral("no answer"));
-        QCOMPARE(client.state(), MqttClient::State::Waiting);
+        QCOMPARE(client.CurrentState(), MqttClient::State::Waiting);
         QVERIFY(silent.hasPendingConnections() || silent.isListening());
     }
 
@@ -235,9 +236,9 @@ private slots:
         QVERIFY(broker->Start());
         MqttClient client;
         QSignalSpy received(&client, &MqttClient::messageReceived);
-        client.subscribe(QStringLiteral("homeassistant/status"), 1);
-        client.start(Config(broker->port()));
-        QTRY_COMPARE(client.state(), MqttClient::State::Connected);
+        client.Subscribe(QStringLiteral("homeassistant/status"), 1);
+        client.Start(Config(broker->port()));
+        QTRY_COMPARE(client.CurrentState(), MqttClient::State::Connected);
         // The subscription is in place once the broker answers; publish until it arrives.
         QTRY_VERIFY_WITH_TIMEOUT((PublishWithTool(broker->port(), "homeassistant/status", "online"),
                                   !received.isEmpty()),

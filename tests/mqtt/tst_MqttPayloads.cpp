@@ -227,6 +227,10 @@ private slots:
             topics.insert(m.topic);
             uniqueIds.insert(c.value("unique_id").toString());
             QVERIFY2(!c.contains("object_id"), "object_id is deprecated");
+            if (m.topic.contains("/button/")) { // the reset button reads no state
+                QCOMPARE(c.value("command_topic").toString(), base + "/reset/set");
+                continue;
+            }
             QCOMPARE(c.value("state_topic").toString(), base + "/state");
             if (c.contains("availability")) {
                 // A measurement: the program and the board must both be there.
@@ -314,6 +318,9 @@ private slots:
         QTest::newRow("alarm") << "homeassistant/binary_sensor/a1b2c3d4e5f6/alarm/config" << true
                                << "problem"
                                << "" << false;
+        QTest::newRow("reset button, alerts or not")
+            << "homeassistant/button/a1b2c3d4e5f6/reset/config" << true << ""
+            << "" << false;
     }
     void discoveryEntities() {
         QFETCH(QString, topic);

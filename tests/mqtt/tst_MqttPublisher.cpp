@@ -74,10 +74,10 @@ private slots:
 
     void retainedStateAndDiscoveryAfterConnect() {
         MqttPublisher publisher;
-        publisher.setSnapshot(Reading(12.3)); // before the connection: kept for it
-        publisher.start(Settings());
-        QCOMPARE(publisher.base(), kBase);
-        QTRY_COMPARE(publisher.statePublishes(), 1);
+        publisher.SetSnapshot(Reading(12.3)); // before the connection: kept for it
+        publisher.Start(Settings());
+        QCOMPARE(publisher.Base(), kBase);
+        QTRY_COMPARE(publisher.StatePublishes(), 1);
 
         // A subscriber arriving later gets everything from the broker's retained store.
         Subscriber fresh(broker->port());
@@ -96,22 +96,22 @@ private slots:
 
     void rateLimitedButAlarmAndConnectionAtOnce() {
         MqttPublisher publisher;
-        publisher.start(Settings());
-        QTRY_COMPARE(publisher.client().state(), MqttClient::State::Connected);
+        publisher.Start(Settings());
+        QTRY_COMPARE(publisher.Client().CurrentState(), MqttClient::State::Connected);
         Subscriber live(broker->port(), kState);
         QVERIFY(live.Ready(broker->port()));
 
-        publisher.setSnapshot(Reading(10));
-        QCOMPARE(publisher.statePublishes(), 1);
-        publisher.setSnapshot(Reading(11)); // within the interval: waits
-        publisher.setSnapshot(Reading(12));
-        QCOMPARE(publisher.statePublishes(), 1);
-        publisher.setSnapshot(Reading(13, true)); // the alarm goes out at once
-        QCOMPARE(publisher.statePublishes(), 2);
+        publisher.SetSnapshot(Reading(10));
+        QCOMPARE(publisher.StatePublishes(), 1);
+        publisher.SetSnapshot(Reading(11)); // within the interval: waits
+        publisher.SetSnapshot(Reading(12));
+        QCOMPARE(publisher.StatePublishes(), 1);
+        publisher.SetSnapshot(Reading(13, true)); // the alarm goes out at once
+        QCOMPARE(publisher.StatePublishes(), 2);
         WindSnapshot lost = Reading(14, true);
         lost.connection = QStringLiteral("connection lost");
-        publisher.setSnapshot(lost); // so does a change of the instrument connection
-        QCOMPARE(publisher.statePublishes(), 3);
+        publisher.SetSnapshot(lost); // so does a change of the instrument connection
+        QCOMPARE(publisher.StatePublishes(), 3);
 
         QTRY_COMPARE(live.Count(kState), 3);
         const QJsonObject last = QJsonDocument::fromJson(live.Last(kState).payload).object();
@@ -123,53 +123,54 @@ private slots:
         MqttPublisher publisher;
         int pulls = 0;
         bool alarm = false;
-        publisher.setSource([&] {
+        publisher.SetSource([&] {
             ++pulls;
             return Reading(10 + pulls, alarm);
         });
-        publisher.start(Settings());
-        QTRY_COMPARE(publisher.client().state(), MqttClient::State::Connected);
+        publisher.Start(Settings());
+        QTRY_COMPARE(publisher.Client().CurrentState(), MqttClient::State::Connected);
         const int pullsAtConnect = pulls;
-        publisher.readingArrived(false, QStringLiteral("connected")); // due: the first
-        QCOMPARE(publisher.statePublishes(), 1);
+        publisher.ReadingArrived(false, QStringLiteral("connected")); // due: the first
+        QCOMPARE(publisher.StatePublishes(), 1);
         const int pullsAfterFirst = pulls;
         for (int i = 0; i < 100; ++i) // within the interval: not even looked at
-            publisher.readingArrived(false, QStringLiteral("connected"));
+            publisher.ReadingArrived(false, QStringLiteral("connected"));
         QCOMPARE(pulls, pullsAfterFirst);
-        QCOMPARE(publisher.statePublishes(), 1);
+        QCOMPARE(publisher.StatePublishes(), 1);
         alarm = true;
-        publisher.readingArrived(true, QStringLiteral("connected")); // at once
-        QCOMPARE(publisher.statePublishes(), 2);
+        publisher.ReadingArrived(true, QStringLiteral("connected")); // at once
+        QCOMPARE(publisher.StatePublishes(), 2);
         QCOMPARE(pulls, pullsAfterFirst + 1);
         QVERIFY(pullsAtConnect <= 1);
     }
 
     void homeAssistantBirthResendsDiscovery() {
         MqttPublisher publisher;
-        publisher.setSnapshot(Reading(5));
-        publisher.start(Settings());
-        QTRY_COMPARE(publisher.statePublishes(), 1);
+        publisher.SetSnapshot(Reading(5));
+        publisher.Start(Settings());
+        QTRY_COMPARE(publisher.StatePublishes(), 1);
         Subscriber live(broker->port(), QStringLiteral("homeassistant/sensor/#"));
         QVERIFY(live.Ready(broker->port()));
-        QCOMPARE(ConfigCount(live, true), kEntities - 1); // the retained ones, less the alarm
+        // The retained ones, less the alarm (a binary sensor) and the reset button.
+        QCOMPARE(ConfigCount(live, true), kEntities - 2);
 
         QVERIFY(PublishWithTool(broker->port(), "homeassistant/status", "online"));
-        QTRY_COMPARE(ConfigCount(live, true), 2 * (kEntities - 1));
-        QVERIFY(publisher.statePublishes() >= 2); // the state follows the configs
+        QTRY_COMPARE(ConfigCount(live, true), 2 * (kEntities - 2));
+        QVERIFY(publisher.StatePublishes() >= 2); // the state follows the configs
     }
 
     void discoveryOffRemovesTheConfigs() {
         MqttPublisher publisher;
-        publisher.setSnapshot(Reading(5));
-        publisher.start(Settings());
-        QTRY_COMPARE(publisher.statePublishes(), 1);
+        publisher.SetSnapshot(Reading(5));
+        publisher.Start(Settings());
+        QTRY_COMPARE(publisher.StatePublishes(), 1);
         {
             Subscriber fresh(broker->port());
             QTRY_COMPARE(ConfigCount(fresh, true), kEntities);
         }
         Subscriber live(broker->port());
         QVERIFY(live.Ready(broker->port()));
-        publisher.setDiscovery(false);
+        publisher.SetDiscovery(false);
         // Empty retained payloads, on every config topic the station may have used.
         QTRY_COMPARE(ConfigCount(live, false), int(MqttPayloads::DiscoveryRemoval({}).size()));
 
@@ -182,16 +183,16 @@ private slots:
     void startingWithDiscoveryOffRemovesLeftovers() {
         {
             MqttPublisher before;
-            before.setSnapshot(Reading(5));
-            before.start(Settings());
-            QTRY_COMPARE(before.statePublishes(), 1);
+            before.SetSnapshot(Reading(5));
+            before.Start(Settings());
+            QTRY_COMPARE(before.StatePublishes(), 1);
         }
         MqttPublisher publisher;
-        publisher.setSnapshot(Reading(5));
+        publisher.SetSnapshot(Reading(5));
         MqttPublisher::Settings settings = Settings();
         settings.discovery = false;
-        publisher.start(settings);
-        QTRY_COMPARE(publisher.statePublishes(), 1);
+        publisher.Start(settings);
+        QTRY_COMPARE(publisher.StatePublishes(), 1);
         Subscriber fresh(broker->port());
         QVERIFY(fresh.Ready(broker->port()));
         QCOMPARE(ConfigCount(fresh, true), 0);
@@ -210,8 +211,8 @@ private slots:
         settings.connection.user = QStringLiteral("station");
         settings.connection.password = QStringLiteral("wrong");
         settings.connection.firstRetryMs = 50;
-        publisher.start(settings);
-        QTRY_VERIFY(publisher.client().attempts() >= 3); // refused again and again
+        publisher.Start(settings);
+        QTRY_VERIFY(publisher.Client().Attempts() >= 3); // refused again and again
         QCOMPARE(said.size(), 1);
         const auto m = said.at(0).at(0).value<StationMessage>();
         QCOMPARE(m.kind, StationMessage::Kind::Error);
@@ -228,7 +229,7 @@ private slots:
         MqttPublisher::Settings settings = Settings();
         settings.connection.firstRetryMs = 50;
         settings.connection.maxRetryMs = 200;
-        publisher.start(settings);
+        publisher.Start(settings);
         const QString where = QStringLiteral("127.0.0.1:%1").arg(broker->port());
         const auto last = [&] { return said.constLast().at(0).value<StationMessage>(); };
         QTRY_COMPARE(said.size(), 1);
@@ -241,7 +242,7 @@ private slots:
         QCOMPARE(said.at(1).at(0).value<StationMessage>().text,
                  "MQTT: the connection to " + where + " was lost; reconnecting.");
         QCOMPARE(said.at(1).at(0).value<StationMessage>().kind, StationMessage::Kind::Warning);
-        QTRY_VERIFY(publisher.client().attempts() >= 4); // failing quietly after the first
+        QTRY_VERIFY(publisher.Client().Attempts() >= 4); // failing quietly after the first
         const int whileDown = int(said.size());
         QVERIFY2(whileDown <= 3, qPrintable(last().text));
 
@@ -253,11 +254,11 @@ private slots:
 
     void ownDiscoveryPrefixAndItsStatusTopic() {
         MqttPublisher publisher;
-        publisher.setSnapshot(Reading(5));
+        publisher.SetSnapshot(Reading(5));
         MqttPublisher::Settings settings = Settings();
         settings.discoveryPrefix = QStringLiteral("ha/disc");
-        publisher.start(settings);
-        QTRY_COMPARE(publisher.statePublishes(), 1);
+        publisher.Start(settings);
+        QTRY_COMPARE(publisher.StatePublishes(), 1);
         Subscriber live(broker->port());
         QVERIFY(live.Ready(broker->port()));
         QCOMPARE(ConfigCount(live, true), 0); // nothing under "homeassistant/"
@@ -265,7 +266,7 @@ private slots:
 
         // Home Assistant's default status topic is not this one's: not even listened to (it
         // would have arrived first).
-        QSignalSpy heard(const_cast<MqttClient*>(&publisher.client()),
+        QSignalSpy heard(const_cast<MqttClient*>(&publisher.Client()),
                          &MqttClient::messageReceived);
         QVERIFY(PublishWithTool(broker->port(), "homeassistant/status", "online"));
         QVERIFY(PublishWithTool(broker->port(), "ha/disc/status", "online"));
@@ -276,9 +277,9 @@ private slots:
 
     void firmwareKnownLaterResendsDiscovery() {
         MqttPublisher publisher;
-        publisher.setSnapshot(Reading(5));
-        publisher.start(Settings());
-        QTRY_COMPARE(publisher.statePublishes(), 1);
+        publisher.SetSnapshot(Reading(5));
+        publisher.Start(Settings());
+        QTRY_COMPARE(publisher.StatePublishes(), 1);
         const QString speedConfig = QStringLiteral("homeassistant/sensor/abc123/speed/config");
         Subscriber live(broker->port());
         QVERIFY(live.Ready(broker->port()));
@@ -289,7 +290,7 @@ private slots:
                      .contains("hw_version"));
         WindSnapshot later = Reading(6, true); // the alarm makes it go out at once
         later.firmware = QStringLiteral("1.10");
-        publisher.setSnapshot(later);
+        publisher.SetSnapshot(later);
         QTRY_COMPARE(live.Count(speedConfig), 2);
         QCOMPARE(QJsonDocument::fromJson(live.Last(speedConfig).payload)
                      .object()
@@ -300,17 +301,59 @@ private slots:
                  QStringLiteral("1.10"));
     }
 
+    // What an earlier version left retained (alert configs and a button under
+    // "homeassistant/", a rule state under a title's key) and a rule removed while running are
+    // cleared; the rules that exist keep their config and state.
+    void leftoversAndRemovedRulesCleared() {
+        const QString oldButton =
+            QStringLiteral("homeassistant/button/ventaro_abc123/reset/config");
+        const QString oldAlert =
+            QStringLiteral("homeassistant/binary_sensor/ventaro_abc123/alert_windy/config");
+        const QString oldState = kBase + QStringLiteral("/alert/windy");
+        for (const QString& topic : {oldButton, oldAlert, oldState})
+            QVERIFY(RunTool(QStringLiteral("mosquitto_pub"),
+                            {"-h", "127.0.0.1", "-p", QString::number(broker->port()), "-r", "-q",
+                             "1", "-t", topic, "-m", "{}"}));
+        MqttPublisher publisher;
+        publisher.SetSnapshot(Reading(5));
+        publisher.SetAlertRules(
+            {{QStringLiteral("0000aaaa"), QStringLiteral("Gust"), false, true},
+             {QStringLiteral("0000bbbb"), QStringLiteral("Lull"), false, false}});
+        publisher.Start(Settings());
+        const QString a =
+            QStringLiteral("homeassistant/binary_sensor/abc123/alert_0000aaaa/config");
+        const QString b =
+            QStringLiteral("homeassistant/binary_sensor/abc123/alert_0000bbbb/config");
+        Subscriber live(broker->port());
+        QTRY_VERIFY(!live.Last(a).payload.isEmpty() && !live.Last(b).payload.isEmpty());
+        QTRY_COMPARE(live.Last(kBase + "/alert/0000aaaa").payload, QByteArray("ON"));
+        for (const QString& topic : {oldButton, oldAlert, oldState})
+            QTRY_VERIFY2(live.Last(topic).payload.isEmpty(), qPrintable(topic));
+        // The station's own button comes back after the old one is gone.
+        QTRY_VERIFY(live.Count(QStringLiteral("homeassistant/button/abc123/reset/config")) >= 2);
+
+        publisher.SetAlertRules(
+            {{QStringLiteral("0000aaaa"), QStringLiteral("Gust"), false, true}});
+        QTRY_VERIFY(live.Last(b).payload.isEmpty());
+        QTRY_VERIFY(live.Last(kBase + "/alert/0000bbbb").payload.isEmpty());
+        Subscriber fresh(broker->port());
+        QVERIFY(fresh.Ready(broker->port()));
+        QCOMPARE(fresh.Count(a), 1);
+        QCOMPARE(fresh.Count(b), 0);
+        QCOMPARE(fresh.Count(oldButton), 0);
+    }
+
     void everythingAgainAfterBrokerRestart() {
         MqttPublisher publisher;
-        publisher.setSnapshot(Reading(7));
-        publisher.start(Settings());
-        QTRY_COMPARE(publisher.statePublishes(), 1);
+        publisher.SetSnapshot(Reading(7));
+        publisher.Start(Settings());
+        QTRY_COMPARE(publisher.StatePublishes(), 1);
         const quint16 port = broker->port();
         broker->Kill();
-        QTRY_COMPARE(publisher.client().state(), MqttClient::State::Waiting);
+        QTRY_COMPARE(publisher.Client().CurrentState(), MqttClient::State::Waiting);
         QVERIFY(broker->Start({}, port)); // without persistence: it remembers nothing
 
-        QTRY_COMPARE_WITH_TIMEOUT(publisher.statePublishes(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(publisher.StatePublishes(), 2, 15000);
         Subscriber fresh(port);
         QTRY_COMPARE(ConfigCount(fresh, true), kEntities);
         QTRY_COMPARE(fresh.Count(kState), 1);

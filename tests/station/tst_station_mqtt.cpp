@@ -84,7 +84,7 @@ private slots:
         QSignalSpy said(&station, &WindStation::outputMessage);
         station.Init(0);
         QVERIFY(station.Mqtt());
-        QTRY_COMPARE(station.Mqtt()->client().state(), MqttClient::State::Connected);
+        QTRY_COMPARE(station.Mqtt()->Client().CurrentState(), MqttClient::State::Connected);
         // The publisher's sentences reach the front ends through the station.
         QTRY_COMPARE(said.size(), 1);
         QCOMPARE(said.at(0).at(0).value<StationMessage>().text,
@@ -96,7 +96,9 @@ private slots:
         QVERIFY(live.Ready(broker->port()));
 
         board->write(InstrumentLine(1000, 500));
-        QTRY_VERIFY(live.Count(State()) >= 1);
+        // (The device is published from the start: wait for the state of the reading.)
+        QTRY_VERIFY(live.Count(State()) >= 1 &&
+                    Json(live.Last(State()).payload).value("connection") == "connected");
         const QJsonObject first = Json(live.Last(State()).payload);
         QCOMPARE(first.value("units").toString(), QStringLiteral("mph"));
         QCOMPARE(first.value("connection").toString(), QStringLiteral("connected"));
@@ -173,7 +175,7 @@ private slots:
     void settingsChangesFollowedAtInit() {
         WindStation station;
         station.Init(0);
-        QTRY_COMPARE(station.Mqtt()->client().state(), MqttClient::State::Connected);
+        QTRY_COMPARE(station.Mqtt()->Client().CurrentState(), MqttClient::State::Connected);
         const MqttPublisher* running = station.Mqtt();
         station.Init(0); // unchanged settings keep their connection
         QCOMPARE(station.Mqtt(), running);
@@ -228,7 +230,7 @@ private slots:
         station.StartHistory();
         station.Init(0);
         station.ApplyOutputSettings();
-        QTRY_COMPARE(station.Mqtt()->client().state(), MqttClient::State::Connected);
+        QTRY_COMPARE(station.Mqtt()->Client().CurrentState(), MqttClient::State::Connected);
         Subscriber seen(broker->port(), QStringLiteral("#"));
         QVERIFY(seen.Ready(broker->port()));
         for (int i = 0; i < 3; ++i)
@@ -292,6 +294,151 @@ private slots:
         QCOMPARE(windy.Requests().size(), status == 0 ? 0 : 1);
         for (const SeenMessage& m : seen.messages())
             QVERIFY2(!m.payload.contains(secret), qPrintable(m.topic));
+    }
+
+    // Home Assistant sees the station from the start, board or not: the device, and its
+    // connection saying there is no board.
+    void deviceAndNoBoardAtStart() {
+        Subscriber seen(broker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(broker->port()));
+        WindStation station;
+        station.Init(-1); // no port chosen
+        QCOMPARE(station.State(), WindStation::Connection::NoBoard);
+        const QString config = "homeassistant/sensor/" + stationId + "/connection/config";
+        QTRY_VERIFY(!seen.Last(config).payload.isEmpty());
+        QCOMPARE(Json(seen.Last(config).payload).value("device").toObject().value("name"),
+                 QStringLiteral("Pier mast"));
+        QTRY_VERIFY(seen.Count(State()) >= 1);
+        const QJsonObject state = Json(seen.Last(State()).payload);
+        QCOMPARE(state.value("connection").toString(), QStringLiteral("no board"));
+        QVERIFY(state.value("speed").isNull());
+        QVERIFY(state.value("time").isNull());
+        QCOMPARE(state.value("units").toString(), QStringLiteral("mph"));
+    }
+
+    // The board's firmware stays the last known one while the board is away, so the configs
+    // (which carry it) are not sent again when it goes and when it returns.
+    void firmwareKeptAcrossBoardLoss() {
+        Subscriber seen(broker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(broker->port()));
+        WindStation station;
+        station.Init(0);
+        const QString config = "homeassistant/sensor/" + stationId + "/speed/config";
+        const auto firmware = [&] {
+            return Json(seen.Last(config).payload)
+                .value("device")
+                .toObject()
+                .value("hw_version")
+                .toString();
+        };
+        board->write(InstrumentLine(1000, 500));
+        QTRY_VERIFY(!firmware().isEmpty());
+        const int configs = seen.Count(config);
+
+        board->closeMaster();
+        QFile::remove(link);
+        QTRY_COMPARE(Json(seen.Last(State()).payload).value("connection").toString(),
+                     QStringLiteral("connection lost"));
+        board = std::make_unique<PtyBoard>();
+        QFile::link(board->slavePath(), link);
+        ports.emplace(QStringList{link});
+        QTRY_COMPARE_WITH_TIMEOUT(station.State(), WindStation::Connection::Connecting, 10000);
+        board->write(InstrumentLine(1000, 500));
+        QTRY_COMPARE(Json(seen.Last(State()).payload).value("connection").toString(),
+                     QStringLiteral("connected"));
+        QCOMPARE(seen.Count(config), configs);
+        QVERIFY(!firmware().isEmpty());
+    }
+
+    // A reset (here Home Assistant's button) shows in the state at once: maximum, minimum and
+    // average null and the alarm off, with no reading needed.
+    void resetShowsAtOnce() {
+        settings::AlarmSpeed.Set(QStringLiteral("1"));
+        Subscriber seen(broker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(broker->port()));
+        WindStation station;
+        station.Init(0);
+        board->write(InstrumentLine(1000, 500));
+        QTRY_VERIFY(Json(seen.Last(State()).payload).value("alarm").toBool());
+        const QJsonObject before = Json(seen.Last(State()).payload);
+        QVERIFY(before.value("max").toDouble() > 0);
+
+        // The reset button is there, alerts or not, and its press reaches the board as "F".
+        const QString button = "homeassistant/button/" + stationId + "/reset/config";
+        QTRY_VERIFY(!seen.Last(button).payload.isEmpty());
+        const QJsonObject buttonConfig = Json(seen.Last(button).payload);
+        QCOMPARE(buttonConfig.value("name").toString(),
+                 QStringLiteral("Reset maximum, minimum and alarm"));
+        QVERIFY(PublishWithTool(broker->port(), buttonConfig.value("command_topic").toString(),
+                                buttonConfig.value("payload_press").toString().toUtf8()));
+        QVERIFY(board->waitForReceived("F"));
+        QTRY_VERIFY(!Json(seen.Last(State()).payload).value("alarm").toBool() &&
+                    Json(seen.Last(State()).payload).value("max").isNull());
+        const QJsonObject after = Json(seen.Last(State()).payload);
+        QVERIFY(after.value("min").isNull());
+        QVERIFY(after.value("average").isNull());
+        QCOMPARE(after.value("speed"), before.value("speed")); // no new reading came
+    }
+
+    // Alerts are published on the station's connection under the discovery prefix, one entity
+    // per rule by its stable id even when titles read alike; a rule deleted while the program
+    // was not running is cleared from the broker at the next start.
+    void alertsUnderTheDiscoveryPrefix() {
+        settings::MqttDiscoveryPrefix.Set(QStringLiteral("hatest"));
+        SettingsCatalogue::InstallAlertsDefaults();
+        settings::AlertsEnabled.Set(true);
+        settings::AlertDesktop.Set(false);
+        settings::AlertMqtt.Set(true);
+        const QString gustBang =
+            QStringLiteral("if=gust-above;value=40;name=Gust%20alert!;channels=mqtt;id=0000aaaa");
+        const QString gustQuestion =
+            QStringLiteral("if=gust-above;value=40;name=Gust%20alert%3F;channels=mqtt;id=0000bbbb");
+        settings::AlertRules.Set(gustBang + '\n' + gustQuestion);
+        Subscriber seen(broker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(broker->port()));
+        const QString bang = "hatest/binary_sensor/" + stationId + "/alert_0000aaaa/config";
+        const QString question = "hatest/binary_sensor/" + stationId + "/alert_0000bbbb/config";
+        const QString questionState = "ventaro/" + stationId + "/alert/0000bbbb";
+        {
+            WindStation station;
+            station.Init(0);
+            station.ApplyOutputSettings();
+            QTRY_VERIFY(!seen.Last(bang).payload.isEmpty() &&
+                        !seen.Last(question).payload.isEmpty());
+            QTRY_COMPARE(seen.Last(questionState).payload, QByteArray("OFF"));
+            QTRY_VERIFY(
+                !seen.Last("hatest/button/" + stationId + "/reset/config").payload.isEmpty());
+            const QJsonObject a = Json(seen.Last(bang).payload);
+            const QJsonObject b = Json(seen.Last(question).payload);
+            QCOMPARE(a.value("name").toString(), QStringLiteral("Alert: Gust alert!"));
+            QCOMPARE(b.value("name").toString(), QStringLiteral("Alert: Gust alert?"));
+            QVERIFY(a.value("unique_id") != b.value("unique_id"));
+            QVERIFY(a.value("state_topic") != b.value("state_topic"));
+            QCOMPARE(a.value("device").toObject().value("name").toString(),
+                     QStringLiteral("Pier mast"));
+            QCOMPARE(a.value("device").toObject().value("identifiers"),
+                     Json(seen.Last("hatest/sensor/" + stationId + "/speed/config").payload)
+                         .value("device")
+                         .toObject()
+                         .value("identifiers"));
+            // Every config under the prefix the user set.
+            for (const SeenMessage& m : seen.messages())
+                if (m.topic.endsWith(QLatin1String("/config")))
+                    QVERIFY2(m.topic.startsWith(QLatin1String("hatest/")), qPrintable(m.topic));
+        }
+
+        // The second rule is deleted while the program is not running.
+        settings::AlertRules.Set(gustBang);
+        WindStation station;
+        station.Init(0);
+        station.ApplyOutputSettings();
+        QTRY_VERIFY(seen.Count(question) >= 2 && seen.Last(question).payload.isEmpty());
+        QTRY_VERIFY(seen.Last(questionState).payload.isEmpty());
+        Subscriber fresh(broker->port(), QStringLiteral("#"));
+        QTRY_VERIFY(fresh.Count(bang) == 1);
+        QVERIFY(fresh.Ready(broker->port()));
+        QCOMPARE(fresh.Count(question), 0);
+        QCOMPARE(fresh.Count(questionState), 0);
     }
 
     void storeWithoutMqttKeysStaysOff() {

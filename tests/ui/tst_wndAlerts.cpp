@@ -79,8 +79,9 @@ private slots:
         Child<QDoubleSpinBox>("edtHigh")->setValue(25);
         Child<QSpinBox>("edtHold")->setValue(600);
         Child<QCheckBox>("chkRule_ntfy")->setChecked(true);
+        // The list shows the name with the rule's condition and values.
         QCOMPARE(Child<QListWidget>("lstRules")->item(0)->text(),
-                 QStringLiteral("Onshore;\tkiting"));
+                 QStringLiteral("Onshore;\tkiting — Wind from 250°–320° at 12–25 mph"));
         Child<QLineEdit>("edtSmtpPassword")->setText(QStringLiteral("pa\tss\\word"));
         QVERIFY(window->pshSave_Action());
         QCOMPARE(saved.size(), 1);
@@ -110,6 +111,60 @@ private slots:
         QCOMPARE(Child<QListWidget>("lstRules")->count(), 1);
         QTest::mouseClick(Child<QPushButton>("pshRemoveRule"), Qt::LeftButton);
         QCOMPARE(window->Fields().rules.size(), 0);
+    }
+
+    // Nothing to edit before a rule exists; each field says its unit and what it means, the
+    // unit box names the station's unit, the "On" box sits by the name, the quiet hours show
+    // examples, not values, and keeping running in the tray is no longer here.
+    void fieldsSayWhatTheyMean() {
+        QVERIFY(!Child<QWidget>("ruleEditor")->isEnabled());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*window));
+        const QString shots = qEnvironmentVariable("VENTARO_SCREENSHOTS");
+        if (!shots.isEmpty())
+            window->grab().save(shots + QStringLiteral("/alerts-window-empty.png"));
+        QVERIFY(Child<QLabel>("lblNoRule")->isVisible());
+        QCOMPARE(Child<QLabel>("lblNoRule")->text(), QStringLiteral("Press Add to make a rule."));
+        QCOMPARE(Child<QComboBox>("popUnit")->itemText(0),
+                 QStringLiteral("the station's unit (mph)"));
+        QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("chkKeepInTray")));
+        QVERIFY(Child<QLineEdit>("edtQuietFrom")->placeholderText().startsWith("e.g. "));
+        QVERIFY(Child<QLineEdit>("edtQuietFrom")->text().isEmpty());
+
+        QTest::mouseClick(Child<QPushButton>("pshAddRule"), Qt::LeftButton);
+        QVERIFY(Child<QWidget>("ruleEditor")->isEnabled());
+        QVERIFY(!Child<QLabel>("lblNoRule")->isVisible());
+        QCOMPARE(Child<QListWidget>("lstRules")->item(0)->text(),
+                 QStringLiteral("2-min mean at or above 20 mph"));
+        QCOMPARE(Child<QDoubleSpinBox>("edtValue")->suffix(), QStringLiteral(" mph"));
+        QCOMPARE(Child<QDoubleSpinBox>("edtHysteresis")->suffix(), QStringLiteral(" mph"));
+        QCOMPARE(Child<QLabel>("lblClears")->text(),
+                 QStringLiteral("Clears when 2.0 mph below the value."));
+        auto* unit = Child<QComboBox>("popUnit");
+        unit->setCurrentIndex(unit->findData(QStringLiteral("Knots")));
+        QCOMPARE(Child<QLabel>("lblClears")->text(),
+                 QStringLiteral("Clears when 2.0 kn below the value."));
+        QCOMPARE(Child<QListWidget>("lstRules")->item(0)->text(),
+                 QStringLiteral("2-min mean at or above 20 kn"));
+        QCOMPARE(Child<QSpinBox>("edtHold")->suffix(), QStringLiteral(" s"));
+        QVERIFY(!Child<QLabel>("lblHoldMeaning")->text().isEmpty());
+        // The rule's "On" box shares the name's row.
+        const QRect on = Child<QCheckBox>("chkRuleOn")->geometry();
+        const QRect name = Child<QLineEdit>("edtRuleName")->geometry();
+        QVERIFY(on.top() < name.bottom() && name.top() < on.bottom());
+        Child<QCheckBox>("chkRuleOn")->setChecked(false);
+        QVERIFY(Child<QListWidget>("lstRules")->item(0)->text().endsWith(" (off)"));
+        auto* condition = Child<QComboBox>("popCondition");
+        condition->setCurrentIndex(condition->findData(QStringLiteral("silent-board")));
+        QCOMPARE(Child<QDoubleSpinBox>("edtValue")->suffix(), QStringLiteral(" s"));
+        Child<QLineEdit>("edtRuleName")->setText(QStringLiteral("Mast quiet"));
+        emit Child<QLineEdit>("edtRuleName")->textEdited(QString());
+        if (!shots.isEmpty())
+            window->grab().save(shots + QStringLiteral("/alerts-window.png"));
+        // Saving keeps the tray setting as stored (the View menu sets it).
+        settings::KeepInTray.Set(true);
+        window->init();
+        QVERIFY(window->Fields().keepInTray);
     }
 
     void sendATestAnswersInWords() {

@@ -25,7 +25,7 @@ private slots:
                            {QStringLiteral("MqttPort:"), QString::number(broker.port())}}));
         WindStation* station = rig.window->Station();
         QVERIFY(station->Mqtt());
-        QTRY_COMPARE(station->Mqtt()->client().stateText(), QStringLiteral("connected"));
+        QTRY_COMPARE(station->Mqtt()->Client().StateText(), QStringLiteral("connected"));
 
         QAction* item = rig.window->MenuItem(QStringLiteral("EditHomeAutomation"));
         QVERIFY(item);

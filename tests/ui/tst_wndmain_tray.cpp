@@ -7,6 +7,7 @@
 
 #include "app/OrderlyShutdown.h"
 #include "platform/ShutdownSignals.h"
+#include "prefs/PrefsModule.h"
 #include "ui/alerts/AlertsTray.h"
 
 #include <QAction>
@@ -149,6 +150,7 @@ private slots:
     void closeKeepsRunningInTheTray();
     void quitEndsTheRunFromTheTrayToo_data();
     void quitEndsTheRunFromTheTrayToo();
+    void viewMenuKeepsRunningInTheTray();
 };
 
 void TestWndMainTray::iconIsInTheTray() {
@@ -259,6 +261,26 @@ void TestWndMainTray::quitEndsTheRunFromTheTrayToo() {
     QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowHeight:")), 265);
     QVERIFY(PrefsModule::detail::HasPrefsItem(QStringLiteral("WindowTop:")));
     QVERIFY(PrefsModule::detail::HasPrefsItem(QStringLiteral("WindowLeft:")));
+}
+
+// "Keep running in the tray" is a checkable item of the View menu: checked as stored, and
+// its toggle is stored, written, and followed by the next close.
+void TestWndMainTray::viewMenuKeepsRunningInTheTray() {
+    MainWindowRig rig;
+    QVERIFY(rig.Start({{QStringLiteral("KeepInTray:"), QStringLiteral("False")}}));
+    QAction* keep = rig.window->MenuItem(QStringLiteral("ViewKeepInTray"));
+    QVERIFY(keep);
+    QCOMPARE(keep->text(), QStringLiteral("Keep running in the tray"));
+    QVERIFY(keep->isCheckable());
+    QVERIFY(!keep->isChecked());
+    keep->trigger();
+    QVERIFY(keep->isChecked());
+    QFile prefs(PrefsModule::FilePath());
+    QVERIFY(prefs.open(QIODevice::ReadOnly));
+    QVERIFY(prefs.readAll().contains("KeepInTray:\tTrue"));
+    rig.window->close();
+    QVERIFY(!rig.window->isVisible());
+    QVERIFY(rig.window->Station()->myWeatherData); // in the tray, still running
 }
 
 int main(int argc, char** argv) {

@@ -59,7 +59,7 @@ void wndAlerts::BuildControls() {
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(640, 560);
+    resize(760, 600);
 }
 
 QWidget* wndAlerts::BuildRulesPage() {
@@ -67,6 +67,7 @@ QWidget* wndAlerts::BuildRulesPage() {
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     lstRules = Named(new QListWidget, "lstRules");
+    lstRules->setWordWrap(true); // a rule's line is its name, condition and values
     left->addWidget(lstRules);
     auto* row = new QHBoxLayout;
     pshAddRule = Named(new QPushButton(QStringLiteral("Add")), "pshAddRule");
@@ -76,7 +77,16 @@ QWidget* wndAlerts::BuildRulesPage() {
     left->addLayout(row);
     layout->addLayout(left, 2);
 
+    ruleEditor = Named(new QWidget, "ruleEditor");
+    auto* editor = new QVBoxLayout(ruleEditor);
+    editor->setContentsMargins(0, 0, 0, 0);
+    lblNoRule = Named(new QLabel(QStringLiteral("Press Add to make a rule.")), "lblNoRule");
+    lblNoRule->setAlignment(Qt::AlignCenter);
+    auto* right = new QVBoxLayout;
+    right->addWidget(lblNoRule);
+    right->addWidget(ruleEditor);
     auto* form = new QFormLayout;
+    editor->addLayout(form);
     edtRuleName = Named(new QLineEdit, "edtRuleName");
     edtRuleName->setPlaceholderText(QStringLiteral("made from the condition"));
     popCondition = Named(new QComboBox, "popCondition");
@@ -99,7 +109,7 @@ QWidget* wndAlerts::BuildRulesPage() {
         spin->setSuffix(QStringLiteral("°"));
     }
     popUnit = Named(new QComboBox, "popUnit");
-    popUnit->addItem(QStringLiteral("the station's unit"), QString());
+    popUnit->addItem(QStringLiteral("the station's unit (%1)").arg(UnitLabel()), QString());
     int count = 0;
     const wind::SpeedUnit* units = wind::Units(&count);
     for (int i = 0; i < count; ++i)
@@ -111,9 +121,26 @@ QWidget* wndAlerts::BuildRulesPage() {
     edtHold->setRange(0, 24 * 3600);
     edtHold->setSuffix(QStringLiteral(" s"));
     chkRuleOn = Named(new QCheckBox(QStringLiteral("On")), "chkRuleOn");
-    form->addRow(QStringLiteral("Name:"), edtRuleName);
+    chkRuleOn->setToolTip(QStringLiteral("Off: the rule is kept but never raises an alert."));
+    const auto hint = [](const char* name) {
+        auto* label = Named(new QLabel, name);
+        label->setWordWrap(true);
+        QFont small = label->font();
+        if (small.pointSizeF() > 1)
+            small.setPointSizeF(small.pointSizeF() * 0.9);
+        label->setFont(small);
+        return label;
+    };
+    lblValueMeaning = hint("lblValueMeaning");
+    lblHoldMeaning = hint("lblHoldMeaning");
+    lblClears = hint("lblClears");
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(edtRuleName, 1);
+    nameRow->addWidget(chkRuleOn);
+    form->addRow(QStringLiteral("Name:"), nameRow);
     form->addRow(QStringLiteral("When:"), popCondition);
     form->addRow(QStringLiteral("Value:"), edtValue);
+    form->addRow(QString(), lblValueMeaning);
     form->addRow(QStringLiteral("Unit:"), popUnit);
     form->addRow(QStringLiteral("Sector from:"), edtFrom);
     form->addRow(QStringLiteral("Sector to:"), edtTo);
@@ -121,7 +148,9 @@ QWidget* wndAlerts::BuildRulesPage() {
     form->addRow(QStringLiteral("Mean to:"), edtHigh);
     form->addRow(QStringLiteral("Output:"), edtOutput);
     form->addRow(QStringLiteral("For at least:"), edtHold);
+    form->addRow(QString(), lblHoldMeaning);
     form->addRow(QStringLiteral("Clears past:"), edtHysteresis);
+    form->addRow(QString(), lblClears);
     auto* channels = new QHBoxLayout;
     for (Channel kind : ChannelList()) {
         auto* box = new QCheckBox(ChannelName(kind));
@@ -131,8 +160,8 @@ QWidget* wndAlerts::BuildRulesPage() {
         connect(box, &QCheckBox::toggled, this, &wndAlerts::TakeRule);
     }
     form->addRow(QStringLiteral("Tell by:"), channels);
-    form->addRow(QString(), chkRuleOn);
-    layout->addLayout(form, 3);
+    editor->addStretch();
+    layout->addLayout(right, 3);
 
     connect(lstRules, &QListWidget::currentRowChanged, this, &wndAlerts::ShowRule);
     connect(pshAddRule, &QPushButton::clicked, this, &wndAlerts::pshAddRule_Action);
@@ -146,6 +175,10 @@ QWidget* wndAlerts::BuildRulesPage() {
     connect(popUnit, &QComboBox::currentIndexChanged, this, &wndAlerts::TakeRule);
     for (QDoubleSpinBox* spin : {edtValue, edtLow, edtHigh, edtHysteresis})
         connect(spin, &QDoubleSpinBox::valueChanged, this, &wndAlerts::TakeRule);
+    connect(popUnit, &QComboBox::currentIndexChanged, this, &wndAlerts::ShowRuleHints);
+    for (QDoubleSpinBox* spin : {edtValue, edtHysteresis})
+        connect(spin, &QDoubleSpinBox::valueChanged, this, &wndAlerts::ShowRuleHints);
+    connect(edtHold, &QSpinBox::valueChanged, this, &wndAlerts::ShowRuleHints);
     for (QSpinBox* spin : {edtFrom, edtTo, edtHold})
         connect(spin, &QSpinBox::valueChanged, this, &wndAlerts::TakeRule);
     connect(chkRuleOn, &QCheckBox::toggled, this, &wndAlerts::TakeRule);
@@ -238,18 +271,20 @@ QWidget* wndAlerts::BuildWhenPage() {
     auto* form = new QFormLayout(page);
     edtQuietFrom = Named(new QLineEdit, "edtQuietFrom");
     edtQuietTo = Named(new QLineEdit, "edtQuietTo");
-    edtQuietFrom->setPlaceholderText(QStringLiteral("22:00"));
-    edtQuietTo->setPlaceholderText(QStringLiteral("07:00"));
+    // Examples, not values: empty fields mean no quiet hours.
+    edtQuietFrom->setPlaceholderText(QStringLiteral("e.g. 22:00 (empty: never quiet)"));
+    edtQuietTo->setPlaceholderText(QStringLiteral("e.g. 07:00"));
     edtRateMinutes = Named(new QSpinBox, "edtRateMinutes");
     edtRateMinutes->setRange(0, 24 * 60);
     edtRateMinutes->setSuffix(QStringLiteral(" min"));
-    chkKeepInTray = Named(new QCheckBox(QStringLiteral("Keep running in the tray when the window "
-                                                       "closes")),
-                          "chkKeepInTray");
-    form->addRow(QStringLiteral("Quiet from:"), edtQuietFrom);
-    form->addRow(QStringLiteral("Quiet until:"), edtQuietTo);
+    edtRateMinutes->setSpecialValueText(QStringLiteral("no limit"));
+    form->addRow(QStringLiteral("Quiet from (HH:mm):"), edtQuietFrom);
+    form->addRow(QStringLiteral("Quiet until (HH:mm):"), edtQuietTo);
+    auto* quietMeaning = new QLabel(
+        QStringLiteral("In quiet hours alerts wait; the newest goes out when they end."));
+    quietMeaning->setWordWrap(true);
+    form->addRow(QString(), quietMeaning);
     form->addRow(QStringLiteral("At most one message a channel every:"), edtRateMinutes);
-    form->addRow(QString(), chkKeepInTray);
     return page;
 }
 
@@ -262,9 +297,10 @@ void wndAlerts::init() {
     const AlertsSettings s = AlertsSettings::FromPrefs();
     chkAlertsEnabled->setChecked(s.enabled);
     rules_ = s.rules;
+    popUnit->setItemText(0, QStringLiteral("the station's unit (%1)").arg(UnitLabel()));
     lstRules->clear();
     for (const AlertRule& rule : rules_)
-        lstRules->addItem(rule.Title(UnitLabel()));
+        lstRules->addItem(RuleLine(rule));
     chkDesktop->setChecked(s.desktop);
     edtNtfyServer->setText(s.ntfyServer);
     edtNtfyTopic->setText(s.ntfyTopic);
@@ -284,7 +320,7 @@ void wndAlerts::init() {
     edtQuietFrom->setText(s.quietFrom);
     edtQuietTo->setText(s.quietTo);
     edtRateMinutes->setValue(s.rateMinutes);
-    chkKeepInTray->setChecked(s.keepInTray);
+    keepInTray_ = s.keepInTray;
     lstRules->setCurrentRow(rules_.isEmpty() ? -1 : 0);
     ShowRule(lstRules->currentRow());
     if (!s.ruleErrors.isEmpty())
@@ -314,13 +350,17 @@ AlertsSettings wndAlerts::Fields() const {
     s.quietFrom = edtQuietFrom->text().trimmed();
     s.quietTo = edtQuietTo->text().trimmed();
     s.rateMinutes = edtRateMinutes->value();
-    s.keepInTray = chkKeepInTray->isChecked();
+    s.keepInTray = keepInTray_;
     return s;
 }
 
 void wndAlerts::ShowRule(int row) {
     const bool have = row >= 0 && row < rules_.size();
     pshRemoveRule->setEnabled(have);
+    // Nothing to edit before a rule exists.
+    ruleEditor->setEnabled(have);
+    ruleEditor->setVisible(have);
+    lblNoRule->setVisible(!have);
     if (!have)
         return;
     const AlertRule& r = rules_.at(row);
@@ -359,6 +399,114 @@ void wndAlerts::ShowRuleFields() {
     edtHigh->setEnabled(range);
     popUnit->setEnabled(wind && c != Condition::Sector);
     edtOutput->setEnabled(c == Condition::OutputFailing);
+    ShowRuleHints();
+}
+
+QString wndAlerts::RuleLine(const AlertRule& rule) const {
+    AlertRule condition = rule;
+    condition.name.clear();
+    QString line = condition.Title(UnitLabel());
+    if (rule.unit.size() > 0) {
+        if (const wind::SpeedUnit* unit = wind::FindUnit(rule.unit))
+            line = condition.Title(QString::fromLatin1(unit->label));
+    }
+    if (!rule.name.trimmed().isEmpty())
+        line = rule.name.trimmed() + QStringLiteral(" — ") + line;
+    if (!rule.enabled)
+        line += QStringLiteral(" (off)");
+    return line;
+}
+
+void wndAlerts::ShowRuleHints() {
+    const auto condition = ConditionFromKey(popCondition->currentData().toString());
+    if (!condition)
+        return;
+    const Condition c = *condition;
+    QString unit = UnitLabel();
+    if (const wind::SpeedUnit* chosen = wind::FindUnit(popUnit->currentData().toString()))
+        unit = QString::fromLatin1(chosen->label);
+    const QString value = QString::number(edtValue->value(), 'f', 1);
+    const QString back = QString::number(edtHysteresis->value(), 'f', 1);
+    QString valueUnit, meaning, clears;
+    switch (c) {
+    case Condition::GustAbove:
+    case Condition::Mean2Above:
+    case Condition::Mean10Above:
+        valueUnit = unit;
+        meaning = QStringLiteral("Raised when the figure reaches %1 %2.").arg(value, unit);
+        clears = QStringLiteral("Clears when %1 %2 below the value.").arg(back, unit);
+        break;
+    case Condition::Mean2Below:
+    case Condition::Mean10Below:
+        valueUnit = unit;
+        meaning = QStringLiteral("Raised when the figure falls to %1 %2.").arg(value, unit);
+        clears = QStringLiteral("Clears when %1 %2 above the value.").arg(back, unit);
+        break;
+    case Condition::Sector:
+        meaning = QStringLiteral("Raised when the wind comes from the sector, clockwise.");
+        valueUnit = QStringLiteral("°");
+        clears = QStringLiteral("Clears when %1° outside the sector.").arg(back);
+        break;
+    case Condition::SectorAndMean:
+        valueUnit = unit;
+        meaning = QStringLiteral("Raised when the wind comes from the sector with a 10-min "
+                                 "mean from %1 to %2 %3.")
+                      .arg(QString::number(edtLow->value(), 'f', 1),
+                           QString::number(edtHigh->value(), 'f', 1), unit);
+        clears = QStringLiteral("Clears when %1° outside the sector or %1 %2 outside the range.")
+                     .arg(back, unit);
+        break;
+    case Condition::SilentBoard:
+        valueUnit = QStringLiteral("s");
+        meaning = QStringLiteral("Raised when no line came from the board for %1 s.").arg(value);
+        clears = QStringLiteral("Clears when lines arrive again.");
+        break;
+    case Condition::VaneStuck:
+        valueUnit = QStringLiteral("min");
+        meaning = QStringLiteral("Raised when the vane has not moved for %1 min while the "
+                                 "wind blows.")
+                      .arg(value);
+        clears = QStringLiteral("Clears when the vane moves again.");
+        break;
+    case Condition::Checksums:
+        valueUnit = QStringLiteral("%");
+        meaning = QStringLiteral("Raised when more than %1 % of the lines of the last 10 min "
+                                 "fail their checksum.")
+                      .arg(value);
+        clears = QStringLiteral("Clears when %1 % below the value.").arg(back);
+        break;
+    case Condition::BoardLost:
+        meaning = QStringLiteral("Raised when the board goes away; no value.");
+        clears = QStringLiteral("Clears when the board is back.");
+        break;
+    case Condition::HistoryPaused:
+        meaning = QStringLiteral("Raised when the wind history stops writing; no value.");
+        clears = QStringLiteral("Clears when it writes again.");
+        break;
+    case Condition::OutputFailing:
+        valueUnit = QStringLiteral("min");
+        meaning = QStringLiteral("Raised when the output has not worked for %1 min.").arg(value);
+        clears = QStringLiteral("Clears when it works again.");
+        break;
+    }
+    edtValue->setSuffix(valueUnit.isEmpty() || c == Condition::Sector ||
+                                c == Condition::SectorAndMean
+                            ? QString()
+                            : QLatin1Char(' ') + valueUnit);
+    const bool speedBack = WordsOf(c).wind && c != Condition::Sector;
+    edtHysteresis->setSuffix(c == Condition::Sector      ? QStringLiteral("°")
+                             : c == Condition::Checksums ? QStringLiteral(" %")
+                             : speedBack                 ? QLatin1Char(' ') + unit
+                                                         : QString());
+    edtHysteresis->setEnabled(speedBack || c == Condition::Sector || c == Condition::Checksums);
+    for (QDoubleSpinBox* spin : {edtLow, edtHigh})
+        spin->setSuffix(QLatin1Char(' ') + unit);
+    lblValueMeaning->setText(meaning);
+    lblHoldMeaning->setText(
+        edtHold->value() > 0
+            ? QStringLiteral("Raised only once the condition has held %1 s.").arg(edtHold->value())
+            : QStringLiteral("Raised as soon as the condition holds."));
+    lblClears->setText(clears);
 }
 
 void wndAlerts::TakeRule() {
@@ -383,7 +531,7 @@ void wndAlerts::TakeRule() {
     for (auto it = chkRuleChannel.cbegin(); it != chkRuleChannel.cend(); ++it)
         if (it.value()->isChecked())
             r.channels |= it.key();
-    lstRules->item(row)->setText(r.Title(UnitLabel()));
+    lstRules->item(row)->setText(RuleLine(r));
 }
 
 void wndAlerts::pshAddRule_Action() {
@@ -394,8 +542,9 @@ void wndAlerts::pshAddRule_Action() {
     rule.hysteresis = 2;
     rule.holdSeconds = 60;
     rule.channels = Desktop;
+    rule.id = AlertRule::NewId();
     rules_.append(rule);
-    lstRules->addItem(rule.Title(UnitLabel()));
+    lstRules->addItem(RuleLine(rule));
     lstRules->setCurrentRow(int(rules_.size()) - 1);
 }
 
@@ -411,12 +560,15 @@ void wndAlerts::pshRemoveRule_Action() {
 void wndAlerts::pshTest_Action(Channel channel) {
     lblTestResult->setText(QStringLiteral("Sending a test through %1…").arg(ChannelName(channel)));
     QPointer<wndAlerts> self(this);
-    SendTest(channel, Fields(), this, [self](bool, const QString& sentence) {
-        if (!self)
-            return;
-        self->lblTestResult->setText(sentence);
-        emit self->testFinished(sentence);
-    });
+    SendTest(
+        channel, Fields(), this,
+        [self](bool, const QString& sentence) {
+            if (!self)
+                return;
+            self->lblTestResult->setText(sentence);
+            emit self->testFinished(sentence);
+        },
+        60000, station_);
 }
 
 bool wndAlerts::pshSave_Action() {

@@ -13,9 +13,11 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
+class StationView;
 
 // The "Alerts…" window: the rules (make, edit, remove), the channels with a "Send a test"
-// button each that answers in words, quiet hours, the rate limit and the tray. Save stores the
+// button each that answers in words, quiet hours and the rate limit (keeping running in the
+// tray is on the main window's View menu). Save stores the
 // settings, writes the preferences file and emits saved() so the station follows them.
 class wndAlerts : public QDialog {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
 
     // Fills the controls from the store.
     void init();
+    // The station an MQTT test goes through (its MQTT output publishes it); none: not sent.
+    void SetStation(StationView* station) { station_ = station; }
     // The settings as the controls show them.
     AlertsSettings Fields() const;
 
@@ -47,9 +51,15 @@ private:
     void TakeRule(); // the editor's fields into the selected rule
     void ShowRuleFields();
     QString UnitLabel() const;
+    // The list's line for a rule: its name (if any), its condition and value, and "off".
+    QString RuleLine(const alerts::AlertRule& rule) const;
+    // The words beside the fields that depend on the condition (units, when it clears).
+    void ShowRuleHints();
 
     QList<alerts::AlertRule> rules_;
     bool showing_ = false;
+    StationView* station_ = nullptr;
+    bool keepInTray_ = false; // kept as stored: the View menu sets it
 
     QCheckBox* chkAlertsEnabled = nullptr;
     QListWidget* lstRules = nullptr;
@@ -67,6 +77,11 @@ private:
     QSpinBox* edtHold = nullptr;
     QDoubleSpinBox* edtHysteresis = nullptr;
     QCheckBox* chkRuleOn = nullptr;
+    QWidget* ruleEditor = nullptr;
+    QLabel* lblNoRule = nullptr;
+    QLabel* lblValueMeaning = nullptr;
+    QLabel* lblHoldMeaning = nullptr;
+    QLabel* lblClears = nullptr;
     QMap<alerts::Channel, QCheckBox*> chkRuleChannel;
 
     QCheckBox* chkDesktop = nullptr;
@@ -90,5 +105,4 @@ private:
     QLineEdit* edtQuietFrom = nullptr;
     QLineEdit* edtQuietTo = nullptr;
     QSpinBox* edtRateMinutes = nullptr;
-    QCheckBox* chkKeepInTray = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
+#include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 #include "station/StationHealthTracker.h"
 #include "ui/about/wndAbout.h"
@@ -48,6 +49,17 @@ void wndMain::AddMenuHandlers() {
         bar->AddHomeAutomationItem();
         bar->AddNetworksItem();
         bar->AddAlertsItem();
+    }
+    // "Keep running in the tray": checked as stored, stored (and written) when toggled.
+    if (QAction* keep = MenuItem(QStringLiteral("ViewKeepInTray"))) {
+        keep->setChecked(AlertsSettings::FromPrefs().keepInTray);
+        if (QAction* view = MenuItem(QStringLiteral("ViewMenu")); view && view->menu())
+            connect(view->menu(), &QMenu::aboutToShow, this,
+                    [keep] { keep->setChecked(AlertsSettings::FromPrefs().keepInTray); });
+        connect(keep, &QAction::triggered, this, [](bool on) {
+            settings::KeepInTray.Set(on);
+            PrefsModule::SavePrefs();
+        });
     }
     // Bound with this window as the context, so the shared menu bar forgets a window that
     // has gone.
@@ -120,6 +132,7 @@ bool wndMain::EditAlerts_Action() {
     auto* window = new wndAlerts(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &wndAlerts::saved, myStation, &WindStation::ApplyOutputSettings);
+    window->SetStation(myStation);
     window->init();
     window->open();
     return false;

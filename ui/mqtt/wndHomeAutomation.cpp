@@ -152,7 +152,7 @@ MqttSettings wndHomeAutomation::Fields() const {
 }
 
 void wndHomeAutomation::ShowRunningState() {
-    staMqttState->setText(running_ ? running_->client().stateText() : QStringLiteral("off"));
+    staMqttState->setText(running_ ? running_->Client().StateText() : QStringLiteral("off"));
 }
 
 void wndHomeAutomation::pshTest_Action() {
@@ -174,7 +174,7 @@ void wndHomeAutomation::pshTest_Action() {
         emit testFinished(text);
     });
     staTestResult->setText(QStringLiteral("testing…"));
-    test_->start(config);
+    test_->Start(config);
 }
 
 bool wndHomeAutomation::pshSave_Action() {
