@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "alerts/AlertRule.h"
-#include "history/WindStatistics.h"
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
+#include "wind/WindStatistics.h"
 
 #include <QDateTime>
 #include <QList>

@@ -4,8 +4,8 @@
 #include "alerts/AlertEngine.h"
 #include "alerts/AlertGate.h"
 #include "alerts/AlertsSettings.h"
-#include "history/WindStatistics.h"
 #include "output/StationOutput.h"
+#include "wind/WindStatistics.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "history/HistoryAggregator.h"
-#include "history/WindStatistics.h"
 #include "output/StationMessage.h"
+#include "wind/WindStatistics.h"
 
 #include <QDateTime>
 #include <QLockFile>

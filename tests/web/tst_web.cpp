@@ -10,11 +10,11 @@
 #include "history/HistoryRecorder.h"
 #include "history/HistoryRows.h"
 #include "history/HistoryStore.h"
-#include "history/WindSummary.h"
 #include "uploads/UploadsOutput.h"
 #include "web/EventStream.h"
 #include "web/WebApi.h"
 #include "web/WebServer.h"
+#include "wind/WindSummary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -12,7 +12,6 @@
 #include "history/HistoryRecorder.h"
 #include "history/HistoryRows.h"
 #include "history/HistoryStore.h"
-#include "history/WindSummary.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
@@ -20,6 +19,7 @@
 #include "station/WindStation.h"
 #include "uploads/UploadsOutput.h"
 #include "web/WebOutput.h"
+#include "wind/WindSummary.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
