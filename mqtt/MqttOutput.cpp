@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/MqttOutput.h"
 
-#include "history/HistoryRecorder.h"
 #include "mqtt/MqttPublisher.h"
 #include "mqtt/MqttSettings.h"
 #include "output/StationView.h"
@@ -84,18 +83,16 @@ void MqttOutput::ApplySettings() {
         s.alarm = station.AlarmLatched();
         s.connection = StationState::Key(station.State());
         s.firmware = station.FirmwareVersion();
-        // The standard wind figures of the history, in the user's unit like the rest.
-        if (const HistoryRecorder* history = station.History()) {
-            const WindFigures figures = history->Figures();
-            const double perMps = last.unitsPerMps;
-            const auto inUnit = [perMps](std::optional<double> mps) {
-                return mps ? std::optional<double>(*mps * perMps) : std::nullopt;
-            };
-            s.mean2 = inUnit(figures.mean2);
-            s.mean10 = inUnit(figures.mean10);
-            s.gust = inUnit(figures.gust);
-            s.lull = inUnit(figures.lull);
-        }
+        // The station's live wind figures, in the user's unit like the rest.
+        const WindFigures figures = station.Figures();
+        const double perMps = last.unitsPerMps;
+        const auto inUnit = [perMps](std::optional<double> mps) {
+            return mps ? std::optional<double>(*mps * perMps) : std::nullopt;
+        };
+        s.mean2 = inUnit(figures.mean2);
+        s.mean10 = inUnit(figures.mean10);
+        s.gust = inUnit(figures.gust);
+        s.lull = inUnit(figures.lull);
         return s;
     });
     pMqtt->start(settings.Publisher());

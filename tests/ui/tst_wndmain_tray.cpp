@@ -179,7 +179,7 @@ void TestWndMainTray::closeKeepsRunningInTheTray() {
     rig.window->close();
     if (!keepInTray) {
         QVERIFY(!rig.window->isVisible());
-        QVERIFY(!rig.window->Station()->myWeatherData);
+        QVERIFY(!rig.window->Station()->myWeatherData());
         QTRY_VERIFY(QFile(rig.LogPath()).size() > 0);
         QFile log(rig.LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -189,8 +189,8 @@ void TestWndMainTray::closeKeepsRunningInTheTray() {
 
     // Hidden, still reading and logging: the tray shows the wind.
     QVERIFY(!rig.window->isVisible());
-    QVERIFY(rig.window->Station()->myWeatherData);
-    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData());
+    QVERIFY(rig.window->Station()->myWeatherData()->isOpen());
     QVERIFY(rig.window->radOn->isChecked());
     rig.board.write(MainWindowRig::Line(125, 50));
     QTRY_COMPARE(tray->ToolTip(), QStringLiteral("Ventaro: 20.0 MPH"));
@@ -200,11 +200,11 @@ void TestWndMainTray::closeKeepsRunningInTheTray() {
     QTRY_VERIFY(rig.window->isVisible());
     rig.window->close();
     QVERIFY(!rig.window->isVisible());
-    QVERIFY(rig.window->Station()->myWeatherData);
+    QVERIFY(rig.window->Station()->myWeatherData());
 
     // Its Quit ends the run: the window's close sequence stops logging and the station.
     tray->QuitAction()->trigger();
-    QTRY_VERIFY(!rig.window->Station()->myWeatherData);
+    QTRY_VERIFY(!rig.window->Station()->myWeatherData());
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("***** Logging Stopped "));

@@ -246,8 +246,8 @@ void TstWindStatistics::whereGustAndLullLie() {
     QFETCH(qint64, lullAt);
     QFETCH(double, lullDirection);
     const qint64 first = kStart / 1000;
-    QCOMPARE(f.gustAt.value_or(-1 - first) - first, gustAt);
-    QCOMPARE(f.lullAt.value_or(-1 - first) - first, lullAt);
+    QCOMPARE(f.gustAt ? *f.gustAt - first : -1, gustAt);
+    QCOMPARE(f.lullAt ? *f.lullAt - first : -1, lullAt);
     QVERIFY2(SameAngle(f.gustDirection, gustDirection, 1e-6), qPrintable(Show(f.gustDirection)));
     QVERIFY2(SameAngle(f.lullDirection, lullDirection, 1e-6), qPrintable(Show(f.lullDirection)));
 }
