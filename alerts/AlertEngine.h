@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "alerts/AlertRule.h"
-#include "history/WindStatistics.h"
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
+#include "wind/WindStatistics.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,7 +17,7 @@ namespace alerts {
 // What the rules look at, taken from the station at one moment.
 struct AlertInputs {
     QDateTime now;                // UTC
-    WindFigures figures;          // m/s, from the wind history's live statistics
+    WindFigures figures;          // m/s, the station's live figures
     std::optional<int> direction; // the latest reading's direction (degrees)
     StationState::Connection connection = StationState::Connection::Idle;
     QDateTime lastLineTime; // UTC; invalid: none yet

@@ -2,7 +2,6 @@
 #include "alerts/AlertsOutput.h"
 
 #include "alerts/AlertChannels.h"
-#include "history/HistoryRecorder.h"
 #include "output/StationView.h"
 #include "wind/WindUnits.h"
 
@@ -85,8 +84,11 @@ void AlertsOutput::Apply(const AlertsSettings& settings) {
     }
     pEngine.SetRules(settings.rules);
     pNeedOutputs = false;
-    for (const AlertRule& rule : settings.rules)
+    pNeedHistory = false;
+    for (const AlertRule& rule : settings.rules) {
         pNeedOutputs = pNeedOutputs || (rule.enabled && rule.condition == Condition::OutputFailing);
+        pNeedHistory = pNeedHistory || (rule.enabled && rule.condition == Condition::HistoryPaused);
+    }
     pGate.SetPolicy(settings.GatePolicy());
     // The channels the rules use, and how they are set up: a change of either builds them anew.
     unsigned wanted = 0;
@@ -141,15 +143,6 @@ QString AlertsOutput::UnitLabel() const {
     return unit ? QString::fromLatin1(unit->label) : QStringLiteral("m/s");
 }
 
-void AlertsOutput::TakeReading(const StationReading& reading) {
-    // The rules read the history's figures on their own time: a reading costs nothing here,
-    // unless the station runs no history and the output keeps figures of its own.
-    if (!pRunning || Station().History() || !(reading.unitsPerMps > 0))
-        return;
-    pOwnFigures.Add(reading.time.toMSecsSinceEpoch(), reading.speed / reading.unitsPerMps,
-                    reading.directionDegrees);
-}
-
 void AlertsOutput::ConnectionChanged(StationState::Connection state) {
     Q_UNUSED(state)
     if (pRunning)
@@ -170,12 +163,7 @@ AlertInputs AlertsOutput::Inputs(const QDateTime& now) const {
     AlertInputs in;
     in.now = now;
     const StationView& station = Station();
-    if (HistoryRecorder* history = station.History()) {
-        in.figures = history->Figures();
-        in.historyPaused = history->Paused();
-    } else {
-        in.figures = pOwnFigures.Figures(QDateTime::currentMSecsSinceEpoch());
-    }
+    in.figures = station.Figures();
     bool haveReading = false;
     const StationReading last = station.LastReading(&haveReading);
     if (haveReading)
@@ -186,8 +174,15 @@ AlertInputs AlertsOutput::Inputs(const QDateTime& now) const {
     for (const auto& [reason, count] : station.RejectedLines())
         if (reason == QLatin1String("checksum"))
             in.checksumErrors = count;
-    if (pNeedOutputs)
-        in.outputs = station.OutputsHealth();
+    if (pNeedOutputs || pNeedHistory) {
+        const QList<OutputHealth> health = station.OutputsHealth();
+        // The history's health is not ok while it is paused (recording, not read-only).
+        for (const OutputHealth& output : health)
+            if (output.name == QLatin1String("history"))
+                in.historyPaused = output.enabled && !output.ok;
+        if (pNeedOutputs)
+            in.outputs = health;
+    }
     in.unit = station.Units();
     return in;
 }

@@ -4,7 +4,6 @@
 #include "alerts/AlertEngine.h"
 #include "alerts/AlertGate.h"
 #include "alerts/AlertsSettings.h"
-#include "history/WindStatistics.h"
 #include "output/StationOutput.h"
 
 #include <QTimer>
@@ -30,7 +29,6 @@ public:
     void ApplySettings() override;
     // As ApplySettings, from settings given rather than read.
     void Apply(const AlertsSettings& settings);
-    void TakeReading(const StationReading& reading) override;
     void ConnectionChanged(StationState::Connection state) override;
     void Stop() override;
     OutputHealth Health() const override;
@@ -66,8 +64,8 @@ private:
     std::map<alerts::Channel, std::unique_ptr<AlertChannel>> pChannels;
     std::map<alerts::Channel, QString> pLastWords;
     std::map<alerts::Channel, bool> pLastOk;
-    WindStatistics pOwnFigures; // when the station runs no history
-    bool pNeedOutputs = false;  // a rule looks at the other outputs' health
+    bool pNeedOutputs = false; // a rule looks at the other outputs' health
+    bool pNeedHistory = false; // a rule looks at whether the history is paused
     QTimer pTick;
     QDateTime pLastSuccess;
     quint64 pSuccesses = 0;

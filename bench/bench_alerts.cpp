@@ -9,13 +9,12 @@
 //   board is lost) to the local server holding the alert, 100 alerts each, p50 and p99. ntfy
 //   goes to a local HTTP server; e-mail to a local SMTP server (aiosmtpd, plain with a login);
 // - BM_WindAlertLatency/40: the same for a wind rule (the 3-s gust over a limit), from the
-//   moment the history's figures meet it to the ntfy server holding the alert, 40 alerts.
+//   moment the live figures meet it to the ntfy server holding the alert, 40 alerts.
 #include "../tests/support/LocalHttpServer.h"
 #include "../tests/support/TempFolders.h"
 #include "StationCpuRun.h"
 
 #include "alerts/AlertsOutput.h"
-#include "history/HistoryRecorder.h"
 #include "output/StationView.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
@@ -116,10 +115,13 @@ public:
     bool AlarmLatched() const override { return false; }
     quint64 AcceptedLines() const override { return 0; }
     QList<QPair<QString, quint64>> RejectedLines() const override { return {}; }
-    HistoryRecorder* History() const override { return history; }
+    WindFigures Figures() const override {
+        return statistics.Figures(QDateTime::currentMSecsSinceEpoch());
+    }
+    QString HistoryPath() const override { return {}; }
     QList<OutputHealth> OutputsHealth() const override { return {}; }
     void RequestReset(const QString&) override {}
-    HistoryRecorder* history = nullptr;
+    WindStatistics statistics;
 };
 
 void BM_AlertLatency(benchmark::State& state) {
@@ -193,9 +195,9 @@ void BM_AlertLatency(benchmark::State& state) {
 }
 BENCHMARK(BM_AlertLatency)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
-// A wind rule: from the moment the history's 3-s gust reaches the rule's limit (strong
+// A wind rule: from the moment the live figures' 3-s gust reaches the rule's limit (strong
 // readings coming in at 300 a second after a calm spell of random length) to the local ntfy
-// server holding the alert. Each alert's all clear comes from a fresh, calm history.
+// server holding the alert. Each alert's all clear comes from fresh, calm figures.
 void BM_WindAlertLatency(benchmark::State& state) {
     const int alerts = int(state.range(0));
     for (auto _ : state) {
@@ -210,13 +212,7 @@ void BM_WindAlertLatency(benchmark::State& state) {
         settings.ntfyServer = ntfy.BaseUrl();
         settings.ntfyTopic = QStringLiteral("bench");
         BenchView view;
-        std::unique_ptr<HistoryRecorder> history;
-        int histories = 0;
-        const auto freshHistory = [&] {
-            history = std::make_unique<HistoryRecorder>(
-                folders.Path(QStringLiteral("history%1.sqlite").arg(++histories)));
-            view.history = history.get();
-        };
+        const auto freshFigures = [&] { view.statistics.Clear(); };
         double speed = 2.0;
         QElapsedTimer met;
         // Looked at after every feed and every millisecond while an alert is awaited (the
@@ -224,7 +220,7 @@ void BM_WindAlertLatency(benchmark::State& state) {
         const auto watch = [&] {
             if (met.isValid())
                 return;
-            const WindFigures f = history->Figures();
+            const WindFigures f = view.Figures();
             if (f.gust && *f.gust >= 10.0)
                 met.start(); // the condition is met now
         };
@@ -232,11 +228,11 @@ void BM_WindAlertLatency(benchmark::State& state) {
         QTimer feed;
         QObject::connect(&feed, &QTimer::timeout, [&] {
             for (int i = 0; i < 3; ++i)
-                history->Add(QDateTime::currentDateTimeUtc(), speed, 180);
+                view.statistics.Add(QDateTime::currentMSecsSinceEpoch(), speed, 180);
             if (watching)
                 watch();
         });
-        freshHistory();
+        freshFigures();
         AlertsOutput output(view);
         output.Apply(settings);
         feed.start(10);
@@ -245,7 +241,7 @@ void BM_WindAlertLatency(benchmark::State& state) {
         std::vector<double> ms;
         for (int i = 0; i < alerts; ++i) {
             if (i > 0) { // calm again: the all clear first
-                freshHistory();
+                freshFigures();
                 const int cleared = delivered() + 1;
                 if (!RunLoopUntil([&] { return delivered() >= cleared; }, 10000)) {
                     state.SkipWithError("an all clear did not arrive");

@@ -38,7 +38,7 @@ void BM_AcceptedLine(benchmark::State& state) {
     Window w;
     int i = 0;
     for (auto _ : state) {
-        w.window.Station()->myWeatherData->ProcessBatch(w.lines.at(i++ & 255));
+        w.window.Station()->myWeatherData()->ProcessBatch(w.lines.at(i++ & 255));
         benchmark::DoNotOptimize(w.window.staWindSpeed->text().size());
     }
     state.SetItemsProcessed(state.iterations());
@@ -53,7 +53,7 @@ void BM_AcceptedLineWithRepaint(benchmark::State& state) {
     Window w;
     int i = 0;
     for (auto _ : state) {
-        w.window.Station()->myWeatherData->ProcessBatch(w.lines.at(i++ & 255));
+        w.window.Station()->myWeatherData()->ProcessBatch(w.lines.at(i++ & 255));
         // The labels and the dial are painted into the window's backing store.
         QCoreApplication::processEvents();
     }

@@ -125,13 +125,14 @@ void BM_StationAcceptedLine(benchmark::State& state) {
     station.StartLogging();
     qint64 readings = 0;
     QObject::connect(&station, &WindStation::readingTaken, [&readings] { ++readings; });
+    WindLogOutput* log = station.Output<WindLogOutput>();
     qsizetype i = 0;
     for (auto _ : state) {
-        station.myWeatherData->ProcessBatch(batches[i]);
+        station.myWeatherData()->ProcessBatch(batches[i]);
         if (++i == batches.size())
             i = 0;
         if (readings % 180 == 0)
-            station.WindLog().LogSensor()->Reset();
+            log->LogSensor()->Reset();
     }
     if (readings != state.iterations())
         state.SkipWithError("a line was not accepted");

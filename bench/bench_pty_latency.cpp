@@ -78,7 +78,7 @@ void BM_LineToLabel(benchmark::State& state) {
         if (history)
             window.Station()->StartHistory();
         window.Init();
-        if (!window.Station()->myWeatherData || !window.Station()->myWeatherData->isOpen()) {
+        if (!window.Station()->myWeatherData() || !window.Station()->myWeatherData()->isOpen()) {
             state.SkipWithError("the window could not open the board");
             break;
         }
@@ -146,8 +146,8 @@ void BM_LineToLabel(benchmark::State& state) {
         state.counters["max_ms"] = Percentile(latencies, 1.0);
         const QByteArray last = lines.back().trimmed();
         state.counters["last_shown"] =
-            window.Station()->myWeatherData &&
-                    window.Station()->myWeatherData->RawMessage().trimmed().endsWith(last)
+            window.Station()->myWeatherData() &&
+                    window.Station()->myWeatherData()->RawMessage().trimmed().endsWith(last)
                 ? 1
                 : 0;
         state.SetIterationTime(

@@ -95,10 +95,7 @@ void AllNetworksOn(const QString& http, const QString& aprs) {
 }
 
 const UploadsOutput* Uploads(const WindStation& station) {
-    for (const auto& output : station.Outputs())
-        if (const auto* uploads = qobject_cast<const UploadsOutput*>(output.get()))
-            return uploads;
-    return nullptr;
+    return station.Output<UploadsOutput>();
 }
 
 void BM_CpuAt300Lines(benchmark::State& state) {

@@ -10,9 +10,9 @@
 class HistoryRecorder;
 
 // The wind history as one of the station's outputs: every accepted reading (speed in m/s) goes
-// to a recorder that keeps the live statistics and stores seconds and minutes on a thread of
-// its own. What the user must know about it (paused, resumed, a damaged file kept aside,
-// read-only) leaves as messages with their kind.
+// to a recorder that stores seconds and minutes on a thread of its own. What the user must know
+// about it (paused, resumed, a damaged file kept aside, read-only) leaves as messages with their
+// kind.
 class HistoryOutput : public StationOutput {
     Q_OBJECT
 public:

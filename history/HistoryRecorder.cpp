@@ -165,14 +165,8 @@ void HistoryRecorder::SetResumeRoomBytes(qint64 bytes) {
 
 void HistoryRecorder::Add(const QDateTime& time, double speedMps,
                           std::optional<int> directionDegrees) {
-    const qint64 ms = time.toMSecsSinceEpoch();
-    statistics.Add(ms, speedMps, directionDegrees);
     if (writer)
-        aggregator.Add(ms, speedMps, directionDegrees);
-}
-
-WindFigures HistoryRecorder::Figures() const {
-    return statistics.Figures(clock());
+        aggregator.Add(time.toMSecsSinceEpoch(), speedMps, directionDegrees);
 }
 
 void HistoryRecorder::Tick() {

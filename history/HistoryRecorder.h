@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "history/HistoryAggregator.h"
-#include "history/WindStatistics.h"
 #include "output/StationMessage.h"
 
 #include <QDateTime>
@@ -18,10 +17,10 @@
 class HistoryWriter;
 
 // The station's history: fed one accepted reading at a time (speed in m/s, direction after
-// calibration, inversion and adjustment), it keeps the live wind statistics and hands the
-// finished seconds and minutes to a writer thread once a second, so the caller never waits on
-// the disk. Only one program records into a profile's history: a second one finds the lock
-// taken, says so and stays read-only (statistics still work; nothing is written).
+// calibration, inversion and adjustment), it hands the finished seconds and minutes to a writer
+// thread once a second, so the caller never waits on the disk. Only one program records into a
+// profile's history: a second one finds the lock taken, says so and stays read-only (nothing
+// is written). The live figures are the station's (wind/WindStatistics), not the recorder's.
 class HistoryRecorder : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +39,6 @@ public:
     // Hands what is finished to the writer now (also done once a second by a timer).
     void FlushNow();
 
-    WindFigures Figures() const;
     bool ReadOnly() const { return readOnly; }
     bool Paused() const { return isPaused; }
     QString Path() const { return filePath; }
@@ -79,7 +77,6 @@ private:
     std::function<qint64()> clock;
     qint64 keepSeconds = DefaultKeepSeconds;
     qint64 resumeRoom = 16 * 1024 * 1024; // as HistoryWriter::DefaultResumeRoomBytes
-    WindStatistics statistics;
     HistoryAggregator aggregator;
     std::unique_ptr<QLockFile> lock;
     QThread thread;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "history/WindSecond.h"
-#include "history/WindSummary.h"
+#include "wind/WindSecond.h"
+#include "wind/WindSummary.h"
 
 #include <QVector>
 

@@ -2,6 +2,7 @@
 #include "history/WindRoseBins.h"
 
 #include "wind/Beaufort.h"
+#include "wind/Calm.h"
 
 #include <cmath>
 
@@ -12,12 +13,8 @@ WindRoseBins::WindRoseBins(QVector<double> edgeList) : edges(std::move(edgeList)
 }
 
 QVector<double> WindRoseBins::BeaufortEdges() {
-    return {CalmBelow,
-            Beaufort::LowerBound(3),
-            Beaufort::LowerBound(4),
-            Beaufort::LowerBound(5),
-            Beaufort::LowerBound(6),
-            Beaufort::LowerBound(7)};
+    return {wind::CalmBelowMps,      Beaufort::LowerBound(3), Beaufort::LowerBound(4),
+            Beaufort::LowerBound(5), Beaufort::LowerBound(6), Beaufort::LowerBound(7)};
 }
 
 int WindRoseBins::SectorOf(double directionDegrees) {
@@ -30,7 +27,7 @@ int WindRoseBins::SectorOf(double directionDegrees) {
 void WindRoseBins::Add(double speedMps, double directionDegrees) {
     if (!(speedMps >= 0.0))
         return;
-    if (speedMps < CalmBelow) {
+    if (speedMps < wind::CalmBelowMps) {
         ++calms;
         ++total;
         return;

@@ -6,12 +6,11 @@
 
 // The counts behind a wind rose: 16 direction sectors (sector 0 centred on north) by speed
 // class, and the calms. Class k holds speeds from edges[k] up to edges[k + 1] (the last class
-// has no top); speeds below the calm limit are calms whatever their direction; readings with
-// no direction and no calm are not counted.
+// has no top); speeds below the calm limit (wind::CalmBelowMps) are calms whatever their direction;
+// readings with no direction and no calm are not counted.
 class WindRoseBins {
 public:
     static constexpr int Sectors = 16;
-    static constexpr double CalmBelow = 0.5; // m/s
 
     // Class edges in m/s, rising; the first is where class 0 starts (at least the calm limit).
     explicit WindRoseBins(QVector<double> edges = BeaufortEdges());

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/MqttOutput.h"
 
-#include "history/HistoryRecorder.h"
 #include "mqtt/MqttPublisher.h"
 #include "mqtt/MqttSettings.h"
 #include "output/StationView.h"
@@ -101,9 +100,9 @@ WindSnapshot MqttOutput::Snapshot() {
     if (!firmware.isEmpty())
         pFirmware = firmware;
     s.firmware = pFirmware;
-    // The standard wind figures of the history, in the user's unit like the rest.
-    if (const HistoryRecorder* history = haveReading ? station.History() : nullptr) {
-        const WindFigures figures = history->Figures();
+    // The station's live wind figures, in the user's unit like the rest.
+    if (haveReading) {
+        const WindFigures figures = station.Figures();
         const double perMps = last.unitsPerMps;
         const auto inUnit = [perMps](std::optional<double> mps) {
             return mps ? std::optional<double>(*mps * perMps) : std::nullopt;

@@ -4,12 +4,11 @@
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
 #include "output/StationReading.h"
+#include "wind/WindStatistics.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
-class HistoryRecorder;
 
 // What an output may see of the station, and the few things it may ask of it. Outputs are given
 // this, never the station itself, so none reaches into the station's members.
@@ -32,8 +31,13 @@ public:
     // Lines taken in since start: accepted, and refused by reason ("checksum", "fields", ...).
     virtual quint64 AcceptedLines() const = 0;
     virtual QList<QPair<QString, quint64>> RejectedLines() const = 0;
-    // The wind history (live statistics, the store's path); nullptr when none runs.
-    virtual HistoryRecorder* History() const = 0;
+    // The live wind figures in m/s (means, gust and lull with where they lie, direction and
+    // its spread), kept by the station from every accepted reading, whether or not the
+    // history records.
+    virtual WindFigures Figures() const = 0;
+    // The history file being recorded, for an output that reads the store through history/'s
+    // HistoryQuery or HistoryStore; empty while the history is off.
+    virtual QString HistoryPath() const = 0;
     // Every output's health, in the station's order.
     virtual QList<OutputHealth> OutputsHealth() const = 0;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/Service.h"
 
+#include "logging/WindLogOutput.h"
 #include "logging/WindLogText.h"
 #include "output/StationMessage.h"
 #include "output/StationReading.h"
@@ -87,7 +88,7 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     });
     // No one is at the service's side to fix a log file: a failed write is said once and the
     // file tried again until it can be written, when logging resumes with a new start block.
-    pStation->SetLogRetry(RetryLogMs);
+    pStation->Output<WindLogOutput>()->SetRetryAfterFailure(RetryLogMs);
     connect(pStation, &WindStation::debugLine, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
     // Who reset the read-out from afar.
@@ -119,9 +120,8 @@ void Service::Start() {
     // A window started on this computer finds the service holding its board, and its page
     // when one is served.
     QString page;
-    for (const auto& output : pStation->Outputs())
-        if (const auto* web = qobject_cast<const WebOutput*>(output.get()); web && web->Serving())
-            page = web->Addresses().constLast();
+    if (const WebOutput* web = pStation->Output<WebOutput>(); web && web->Serving())
+        page = web->Addresses().constLast();
     pPageNoted = ServicePage::Write(pPrefs.PortName(), page);
     LookForBoard();
 }
@@ -139,7 +139,7 @@ void Service::Stop() {
         ServicePage::Remove(pPrefs.PortName());
         pPageNoted = false;
     }
-    pStation->StopLogging();
+    pStation->Output<WindLogOutput>()->StopLogging();
     pJournal.Write(JournalSink::Info, QStringLiteral("Ventaro service stopped."));
 }
 
@@ -241,29 +241,29 @@ void Service::Station_ConnectionChanged(WindStation::Connection state, const QSt
 }
 
 void Service::Station_LoggingOn() {
-    if (pStation->Logging())
+    if (pStation->Output<WindLogOutput>()->Logging())
         return;
     if (pRetrying) {
         pLogDeferred = true;
         return;
     }
     pReadingsSinceTick = 0;
-    pJournal.Write(
-        JournalSink::Info,
-        QStringLiteral("Logging to \"%1\" every %2 minutes.")
-            .arg(pStation->LogPath(), WindLogText::IntervalInUse(settings::LogInterval.Text())));
+    pJournal.Write(JournalSink::Info,
+                   QStringLiteral("Logging to \"%1\" every %2 minutes.")
+                       .arg(pStation->Output<WindLogOutput>()->LogPath(),
+                            WindLogText::IntervalInUse(settings::LogInterval.Text())));
     pStation->StartLogging();
 }
 
 void Service::Station_LoggingOff() {
     // Asked only without a retry period: the run ends with its stop banner, as when the
     // window's Off button is selected.
-    pStation->StopLogging();
+    pStation->Output<WindLogOutput>()->StopLogging();
 }
 
 void Service::Station_LogLine(const QString& line) {
     pJournal.Write(JournalSink::Info, QStringLiteral("Logged %1 (%2 readings): %3")
-                                          .arg(pStation->LogPath())
+                                          .arg(pStation->Output<WindLogOutput>()->LogPath())
                                           .arg(pReadingsSinceTick)
                                           .arg(line));
     pReadingsSinceTick = 0;

@@ -200,8 +200,8 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
     else
         out << "Live display: off\n";
 
-    out << "History: " << WindStation::HistoryPath() << " ("
-        << HistoryFinding(WindStation::HistoryPath(), running) << ")\n";
+    out << "History: " << WindStation::DefaultHistoryPath() << " ("
+        << HistoryFinding(WindStation::DefaultHistoryPath(), running) << ")\n";
 
     // Publishing is part of what the station was set up to do: a broker that refuses it, or
     // settings it cannot use, make the station not ready.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "station/StationHealthTracker.h"
 
+#include "mqtt/MqttOutput.h"
 #include "mqtt/MqttPublisher.h"
 #include "mqtt/MqttSettings.h"
 #include "platform/Platform.h"
@@ -79,7 +80,7 @@ QString StationHealthTracker::MqttText() const {
     for (const OutputHealth& output : station->OutputsHealth())
         if (output.name == QLatin1String("mqtt"))
             return output.enabled ? output.state : QString();
-    if (const MqttPublisher* publisher = station->Mqtt())
+    if (const MqttPublisher* publisher = station->Output<MqttOutput>()->Publisher())
         return publisher->Client().StateText();
     // Turned on but not running: its settings cannot be used.
     if (!settings::MqttEnabled.Stored())

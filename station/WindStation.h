@@ -3,8 +3,10 @@
 #include "instrument/Observer.h"
 #include "output/StationConnection.h"
 #include "output/StationMessage.h"
+#include "output/StationOutput.h"
 #include "output/StationReading.h"
 #include "output/StationView.h"
+#include "wind/WindStatistics.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,23 +15,17 @@
 #include <memory>
 #include <vector>
 
-class HistoryOutput;
-class HistoryRecorder;
-class MqttOutput;
-class MqttPublisher;
 class QTimer;
-class StationOutput;
 class WeatherData;
-class WebPostingOutput;
 class WindDirectionSensor;
-class WindLogOutput;
 class WindSpeedSensor;
 
 // The running station, shared by every front end: the receiver of the board's lines and the
 // sensors built from the settings, the connection's life (watchdog, firmware test, time-out,
-// loss and reconnection) and the latched speed alarm. Each accepted reading goes, in update(),
-// to its outputs (the wind log, the history, MQTT, web posting and any added later), which
-// keep their own state. It shows nothing itself: what the user must see or know leaves as
+// loss and reconnection), the latched speed alarm and the live wind figures. Each accepted
+// reading goes, in update(), to its outputs (the wind log, the history, MQTT, web posting and
+// any added later), which keep their own state; a front end reaches an output through
+// Output<T>(). It shows nothing itself: what the user must see or know leaves as
 // signals, with the texts to show, and the front end presents them (message boxes and labels,
 // or journal lines).
 //
@@ -60,10 +56,6 @@ public:
     void Init(qint32 portIndex);
     // One watchdog tick: the firmware test from the sixth, the time-out after the tenth.
     void Timer2_Action(); // Described name.
-    // The board went away: keeps the statistics and looks for it every two seconds.
-    void Receiver_DeviceLost();
-    // One look for the lost board; reconnects when its port is back.
-    void Reconnect_Action();
     // Once a second while live: no line for SilentAfterMs makes the state Silent ("no data");
     // the next accepted line makes it Live again.
     void Silence_Check();
@@ -93,30 +85,12 @@ public:
     // Every line the receiver refused, whatever the reason (the sum of RejectedLines()).
     quint64 RejectedLineCount() const;
 
-    // --- Wind log and web posting (WindStationLogging.cpp): the logging state is kept here,
-    // once, for every front end; they ask for a start or a stop and show loggingChanged().
-    // Starts a logging run (nothing when one is going) and reads the live-display interval.
+    // --- Wind log and web posting (WindStationLogging.cpp): the wind log output keeps the
+    // logging state, once, for every front end; they ask it for a stop, a tick or its file
+    // (Output<WindLogOutput>()) and show loggingChanged().
+    // Starts a logging run (nothing when one is going), then web posting's live-display count
+    // starts afresh with the interval as now set.
     void StartLogging();
-    // Ends the run that is going with its stop banner (nothing when none is).
-    void StopLogging();
-    // Appends `text` to the log file. Returns false when it could not be written, after the
-    // failure was told and (without a retry period) logging off was asked for.
-    bool LogToFile(const QString& text);
-    // One log tick: the interval's line and its summary post, and a new interval.
-    void Timer1_Action();
-    // A logging run is going (it may be waiting for its file, see SetLogRetry).
-    bool Logging() const;
-    bool LogTicking() const;
-    QString LogPath() const;
-    // For a front end with no user to fix a log file (the service): a failed write is said
-    // once and the file tried again every `ms` milliseconds, instead of logging being turned
-    // off. 0 (the default) keeps the described messages and logging off.
-    void SetLogRetry(int ms);
-    // The interval summary of the current interval, and the live display, posted now.
-    void LogToInternet();
-    void PostLiveDisplay();
-    WindLogOutput& WindLog() const { return *pWindLog; }
-    WebPostingOutput& WebPosting() const { return *pWebPosting; }
 
     // --- History (WindStationHistory.cpp)
     // Records every accepted reading (speed in m/s) into the history file in the data folder
@@ -125,22 +99,16 @@ public:
     // read-only.
     void StartHistory();
     void StopHistory();
-    HistoryRecorder* History() const override;
-    static QString HistoryPath(); // <data folder>/ventaro/history.sqlite
+    static QString DefaultHistoryPath(); // <data folder>/ventaro/history.sqlite
 
-    // --- Home automation: the MQTT output's running publisher, or nullptr.
-    MqttPublisher* Mqtt() const;
-
-    // --- Outputs (WindStationOutputs.cpp)
-    // The outputs that hear of every reading and event, in the order they were added.
-    StationOutput* AddOutput(std::unique_ptr<StationOutput> output);
-    // Adds the outputs every station has (at construction; each stays idle until
-    // ApplyOutputSettings()).
+    // --- Outputs (WindStationOutputs.cpp): made at construction, each idle until
+    // ApplyOutputSettings(); they hear of every reading and event in the order they were added.
+    // The output of type T (WindLogOutput, MqttOutput, WebOutput, ...), or nullptr.
+    template <typename T> T* Output() const;
     // The settings changed: every output starts, restarts or stops to match them.
     void ApplyOutputSettings();
-    // An orderly stop of every output (the program quits).
+    // An orderly stop of every output (the program quits), the last started first.
     void StopOutputs();
-    const std::vector<std::unique_ptr<StationOutput>>& Outputs() const { return pOutputs; }
 
     // --- What outputs see (StationView)
     StationReading LastReading(bool* valid = nullptr) const override;
@@ -153,16 +121,26 @@ public:
     void AnnounceAlertRules(const QList<AnnouncedRule>& rules) override;
     QList<AnnouncedRule> AlertRules() const override { return pAlertRules; }
     bool AnnounceAlert(const AnnouncedAlert& alert, QString* words) override;
+    WindFigures Figures() const override;
+    QString HistoryPath() const override;
 
-    // The receiver; released with deleteLater so it is never deleted inside one of its calls.
-    QPointer<WeatherData> myWeatherData; // Described name.
-    // Sensors are shared so that a handler keeps the one it started with even when a nested
-    // event loop lets another handler replace them.
-    std::shared_ptr<WindSpeedSensor> myDisplaySpeedSensor;
-    std::shared_ptr<WindDirectionSensor> myWindDirectionSensor;
-    // Watchdog ticks since the port was last opened (by Init, or on finding a lost board).
-    qint32 ConnectCounter = 0;
-    QTimer* Timer2 = nullptr; // the connection watchdog
+    // --- The described members, read: the receiver (nullptr when none), the display speed
+    // and direction sensors, the watchdog's ticks since the port was last opened (by Init, or
+    // on finding a lost board) and the watchdog itself.
+    WeatherData* myWeatherData() const;                                  // Described name.
+    const std::shared_ptr<WindSpeedSensor>& myDisplaySpeedSensor() const // Described name.
+    {
+        return pDisplaySpeedSensor;
+    }
+    const std::shared_ptr<WindDirectionSensor>& myWindDirectionSensor() const // Described name.
+    {
+        return pWindDirectionSensor;
+    }
+    qint32 ConnectCounter() const { return pConnectCounter; } // Described name.
+    QTimer* Timer2() const { return pTimer2; }                // Described name.
+    // Counts the watchdog as if `ticks` had passed since the port opened, so one tick can be
+    // judged on its own (the firmware test from the sixth, the time-out after the tenth).
+    void SetConnectCounter(qint32 ticks) { pConnectCounter = ticks; }
 
 signals:
     // Something the user must know, with the exact text to show (a message box in the window).
@@ -196,6 +174,13 @@ signals:
 
 private:
     void AddOutputs();
+    void AddOutput(std::unique_ptr<StationOutput> output);
+    // The board went away: keeps the statistics and looks for it every two seconds.
+    void Receiver_DeviceLost();
+    // One look for the lost board; reconnects when its port is back.
+    void Reconnect_Action();
+    // Ends a logging run as the watchdog's firmware test asks.
+    void StopLogging();
     // Connects the wind log and web posting to each other and to the station's signals.
     void WireLogging();
     void SetReceiver(WeatherData* receiver);
@@ -212,6 +197,14 @@ private:
     void Tell(const QString& text, Severity severity);
     void Debug(const QString& text);
 
+    // The receiver; released with deleteLater so it is never deleted inside one of its calls.
+    QPointer<WeatherData> pWeatherData;
+    // Sensors are shared so that a handler keeps the one it started with even when a nested
+    // event loop lets another handler replace them.
+    std::shared_ptr<WindSpeedSensor> pDisplaySpeedSensor;
+    std::shared_ptr<WindDirectionSensor> pWindDirectionSensor;
+    qint32 pConnectCounter = 0;
+    QTimer* pTimer2 = nullptr; // the connection watchdog
     QTimer* pReconnectTimer = nullptr;
     QTimer* pSilenceTimer = nullptr;
     QString pPortName;
@@ -222,13 +215,17 @@ private:
     bool pAutoLogPending = false;     // the port failed to open at Init; logging waits for it
     quint64 pReadings = 0;            // accepted lines taken since start
     std::vector<std::unique_ptr<StationOutput>> pOutputs;
-    // The built-in outputs (owned in pOutputs), for the front ends' requests.
-    WindLogOutput* pWindLog = nullptr;
-    HistoryOutput* pHistory = nullptr;
-    MqttOutput* pMqtt = nullptr;
-    WebPostingOutput* pWebPosting = nullptr;
+    // The live wind figures, fed with every accepted reading (m/s).
+    WindStatistics pStatistics;
     QDateTime pStartedAt;
     QDateTime pLastLineTime;
     StationReading pLastReading;
     bool pHaveReading = false;
 };
+
+template <typename T> T* WindStation::Output() const {
+    for (const auto& output : pOutputs)
+        if (auto* found = qobject_cast<T*>(output.get()))
+            return found;
+    return nullptr;
+}

@@ -59,10 +59,10 @@ QString OpenFailureReason(const QString& portName, const QSerialPort* port) {
 WindStation::WindStation(QObject* parent) : QObject(parent) {
     pStartedAt = platform::clock().NowUtc();
     AddOutputs();
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(3000);
-    connect(Timer2, &QTimer::timeout, this, &WindStation::Timer2_Action);
+    pTimer2 = new QTimer(this);
+    pTimer2->setObjectName(QStringLiteral("Timer2"));
+    pTimer2->setInterval(3000);
+    connect(pTimer2, &QTimer::timeout, this, &WindStation::Timer2_Action);
 
     pReconnectTimer = new QTimer(this);
     pReconnectTimer->setObjectName(QStringLiteral("ReconnectTimer"));
@@ -78,8 +78,13 @@ WindStation::WindStation(QObject* parent) : QObject(parent) {
 WindStation::~WindStation() {
     // The receiver must not call back into a station that is going away.
     ReleaseReceiver();
-    // Outputs go before the members they were given a view of.
-    pOutputs.clear();
+    // Outputs go before the members they were given a view of, the last added first.
+    while (!pOutputs.empty())
+        pOutputs.pop_back();
+}
+
+WeatherData* WindStation::myWeatherData() const {
+    return pWeatherData;
 }
 
 void WindStation::Init(qint32 portIndex) {
@@ -87,12 +92,12 @@ void WindStation::Init(qint32 portIndex) {
     // the new watchdog counts its own ticks: with the ticks of an earlier attempt still
     // counted, a board set up after a time-out would be judged (firmware, time-out) at its
     // first tick instead of after six and ten seconds.
-    Timer2->stop();
+    pTimer2->stop();
     pReconnectTimer->stop();
-    ConnectCounter = 0;
+    pConnectCounter = 0;
 
-    myWindDirectionSensor = SensorFactory::MakeDirectionSensor();
-    myDisplaySpeedSensor = SensorFactory::MakeDisplaySpeedSensor();
+    pWindDirectionSensor = SensorFactory::MakeDirectionSensor();
+    pDisplaySpeedSensor = SensorFactory::MakeDisplaySpeedSensor();
     // The new display sensor starts without an alarm.
     SetAlarmLatched(false);
     // The outputs follow the settings as they are now (the wind log's idle sensor is made
@@ -115,20 +120,20 @@ void WindStation::Init(qint32 portIndex) {
         return;
     }
 
-    if (myWeatherData->Open()) {
+    if (pWeatherData->Open()) {
         StartWatchdog();
         AutoStartLogging();
     } else {
         // The board may not be plugged in yet: it is looked for from the moment the message
         // is raised, and logging starts as set when it comes.
-        const QPointer<WeatherData> failed = myWeatherData;
+        const QPointer<WeatherData> failed = pWeatherData;
         LookForPort();
         const QString reason = OpenFailureReason(pPortName, myWeatherData);
         Tell(QStringLiteral("Connection Failed: Serial Port could not be opened.") +
                  (reason.isEmpty() ? QString() : NewLine + reason),
              Severity::Error);
         // Unless the board came while the message was up.
-        if (myWeatherData == failed)
+        if (pWeatherData == failed)
             SetState(Connection::Failed, QStringLiteral("Connection Failed"));
     }
 }
@@ -149,14 +154,14 @@ void WindStation::AutoStartLogging() {
 
 void WindStation::Timer2_Action() {
     emit watchdogTicked();
-    ++ConnectCounter;
+    ++pConnectCounter;
 
     const QString raw = RawMessage();
     Debug(raw);
 
     // An older board announces itself with a banner of words rather than readings; its last
     // word is the firmware version.
-    if (ConnectCounter >= 6 && raw.contains(QLatin1Char(' '))) {
+    if (pConnectCounter >= 6 && raw.contains(QLatin1Char(' '))) {
         QString version = raw.split(QLatin1Char(' ')).constLast();
         version.remove(QStringLiteral("\r\n"));
         const QString message = QStringLiteral("Firmware Error: Firmware version ") + version +
@@ -166,18 +171,18 @@ void WindStation::Timer2_Action() {
                                 NewLine + QStringLiteral("Please visit ") + Vendor::FirmwarePage() +
                                 QStringLiteral(" and download the latest firmware and software.");
         Debug(message);
-        Timer2->stop();
+        pTimer2->stop();
         SetState(Connection::FirmwareError, QStringLiteral("Error: Firmware incompatibility"));
         // Stops a logging run that is going: its stop banner marks in the log where the
         // incompatible board was found.
         StopLogging();
-        if (myWeatherData)
-            myWeatherData->Close();
+        if (pWeatherData)
+            pWeatherData->Close();
         Tell(message, Severity::Error);
     }
 
-    if (ConnectCounter > 10) {
-        Timer2->stop();
+    if (pConnectCounter > 10) {
+        pTimer2->stop();
         // The port stays open, so a reading may arrive while the message is up; it is not
         // then covered by the failure text.
         const QPointer<WeatherData> attempt = myWeatherData;
@@ -196,7 +201,7 @@ void WindStation::Timer2_Action() {
 void WindStation::Close() {
     ReleaseReceiver();
     // Nothing may tick into a station that is closing.
-    Timer2->stop();
+    pTimer2->stop();
     pReconnectTimer->stop();
     pSilenceTimer->stop();
     pState = Connection::Idle;
@@ -204,7 +209,7 @@ void WindStation::Close() {
 
 void WindStation::SetReceiver(WeatherData* receiver) {
     ReleaseReceiver();
-    myWeatherData = receiver;
+    pWeatherData = receiver;
     receiver->addObserver(this);
     connect(receiver, &WeatherData::deviceLost, this, &WindStation::Receiver_DeviceLost);
     // A board of the wrong kind is found from inside a delivery: the user is told there, and
@@ -218,10 +223,10 @@ void WindStation::SetReceiver(WeatherData* receiver) {
 }
 
 void WindStation::ReleaseReceiver() {
-    if (!myWeatherData)
+    if (!pWeatherData)
         return;
-    WeatherData* old = myWeatherData;
-    myWeatherData = nullptr;
+    WeatherData* old = pWeatherData;
+    pWeatherData = nullptr;
     disconnect(old, nullptr, this, nullptr);
     old->removeObserver(this);
     // The port is freed now, for the receiver that replaces this one; the object itself goes
@@ -233,7 +238,7 @@ void WindStation::ReleaseReceiver() {
 void WindStation::Receiver_DeviceLost() {
     // No watchdog message for a board that is known to be gone; statistics and logging go on
     // as through a quiet spell.
-    Timer2->stop();
+    pTimer2->stop();
     SetState(Connection::Lost, QStringLiteral("Connection Lost"));
     if (!pPortName.isEmpty())
         pReconnectTimer->start();
@@ -269,10 +274,10 @@ void WindStation::Silence_Check() {
 
 void WindStation::StartWatchdog() {
     // Each connection's watchdog counts its own ticks.
-    ConnectCounter = 0;
+    pConnectCounter = 0;
     SetState(Connection::Connecting, QStringLiteral("Connecting"));
-    Timer2->setInterval(1000);
-    Timer2->start();
+    pTimer2->setInterval(1000);
+    pTimer2->start();
 }
 
 void WindStation::SetState(Connection state, const QString& text) {

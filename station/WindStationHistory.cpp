@@ -3,22 +3,24 @@
 #include "station/WindStation.h"
 
 #include "history/HistoryOutput.h"
+#include "history/HistoryRecorder.h"
 #include "platform/Platform.h"
 
 #include <QDir>
 
-QString WindStation::HistoryPath() {
+QString WindStation::DefaultHistoryPath() {
     return QDir(platform::folders().Data()).filePath(QStringLiteral("ventaro/history.sqlite"));
 }
 
 void WindStation::StartHistory() {
-    pHistory->Start(HistoryPath());
+    Output<HistoryOutput>()->Start(DefaultHistoryPath());
 }
 
 void WindStation::StopHistory() {
-    pHistory->Finish();
+    Output<HistoryOutput>()->Finish();
 }
 
-HistoryRecorder* WindStation::History() const {
-    return pHistory->Recorder();
+QString WindStation::HistoryPath() const {
+    const HistoryRecorder* recorder = Output<HistoryOutput>()->Recorder();
+    return recorder ? recorder->Path() : QString();
 }

@@ -26,23 +26,19 @@ qint64 NowMs() {
 void WindStation::AddOutputs() {
     // One line per output, in the order each hears of a reading. Web posting's live-display
     // count is the last step of a reading.
-    pWindLog = static_cast<WindLogOutput*>(
-        AddOutput(std::make_unique<WindLogOutput>(*this, &SensorFactory::MakeLogSpeedSensor)));
-    pHistory =
-        static_cast<HistoryOutput*>(AddOutput(std::make_unique<HistoryOutput>(*this, NowMs)));
-    pMqtt = static_cast<MqttOutput*>(AddOutput(std::make_unique<MqttOutput>(*this)));
+    AddOutput(std::make_unique<WindLogOutput>(*this, &SensorFactory::MakeLogSpeedSensor));
+    AddOutput(std::make_unique<HistoryOutput>(*this, NowMs));
+    AddOutput(std::make_unique<MqttOutput>(*this));
     AddOutput(std::make_unique<WebOutput>(*this));
     AddOutput(std::make_unique<UploadsOutput>(*this));
     AddOutput(std::make_unique<AlertsOutput>(*this));
-    pWebPosting =
-        static_cast<WebPostingOutput*>(AddOutput(std::make_unique<WebPostingOutput>(*this)));
+    AddOutput(std::make_unique<WebPostingOutput>(*this));
     WireLogging();
 }
 
-StationOutput* WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
+void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
     connect(output.get(), &StationOutput::messageForUser, this, &WindStation::outputMessage);
     pOutputs.push_back(std::move(output));
-    return pOutputs.back().get();
 }
 
 void WindStation::ApplyOutputSettings() {
@@ -51,12 +47,9 @@ void WindStation::ApplyOutputSettings() {
 }
 
 void WindStation::StopOutputs() {
-    for (const auto& output : pOutputs)
-        output->Stop();
-}
-
-MqttPublisher* WindStation::Mqtt() const {
-    return pMqtt->Publisher();
+    // The reverse of their order: an output stops before those it may still hear from.
+    for (auto output = pOutputs.rbegin(); output != pOutputs.rend(); ++output)
+        (*output)->Stop();
 }
 
 StationReading WindStation::LastReading(bool* valid) const {
@@ -67,7 +60,7 @@ StationReading WindStation::LastReading(bool* valid) const {
 
 QList<QPair<QString, quint64>> WindStation::RejectedLines() const {
     const qint32 bad = BadMessageCount();
-    const quint64 fields = myWeatherData ? myWeatherData->GetWrongFieldCount() : 0;
+    const quint64 fields = pWeatherData ? pWeatherData->GetWrongFieldCount() : 0;
     return {{QStringLiteral("checksum"), static_cast<quint64>(bad < 0 ? 0 : bad)},
             {QStringLiteral("fields"), fields}};
 }
@@ -77,6 +70,10 @@ quint64 WindStation::RejectedLineCount() const {
     for (const auto& [reason, count] : RejectedLines())
         total += count;
     return total;
+}
+
+WindFigures WindStation::Figures() const {
+    return pStatistics.Figures(NowMs());
 }
 
 QList<OutputHealth> WindStation::OutputsHealth() const {

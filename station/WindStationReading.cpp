@@ -14,13 +14,13 @@
 
 void WindStation::update() {
     // The first accepted line ends the connecting state.
-    Timer2->stop();
+    pTimer2->stop();
 
     // Held for the whole update: a handler of a signal below may run an event loop (a message
     // box) in which another handler could replace them.
-    const QPointer<WeatherData> receiver = myWeatherData;
-    const std::shared_ptr<WindDirectionSensor> direction = myWindDirectionSensor;
-    const std::shared_ptr<WindSpeedSensor> display = myDisplaySpeedSensor;
+    const QPointer<WeatherData> receiver = pWeatherData;
+    const std::shared_ptr<WindDirectionSensor> direction = pWindDirectionSensor;
+    const std::shared_ptr<WindSpeedSensor> display = pDisplaySpeedSensor;
     if (!receiver || !direction || !display)
         return;
 
@@ -54,6 +54,10 @@ void WindStation::update() {
     reading.speedField = speedField;
     pLastReading = reading;
     pHaveReading = true;
+    // The live figures, in m/s, for every output whether or not the history records.
+    if (reading.unitsPerMps > 0)
+        pStatistics.Add(reading.time.toMSecsSinceEpoch(), reading.speed / reading.unitsPerMps,
+                        reading.directionDegrees);
     SetAlarmLatched(reading.alarm);
 
     // The front end shows it.
@@ -65,27 +69,27 @@ void WindStation::update() {
     if (reading.alarm)
         receiver->WriteCommand(QStringLiteral("A"));
 
-    // Then each output in its order: the wind log's interval, the history, MQTT, and last the
-    // live-display count of web posting.
+    // Then each output in its order: the wind log's interval, the history, MQTT, the web,
+    // uploads, alerts, and last the live-display count of web posting.
     for (const auto& output : pOutputs)
         output->TakeReading(reading);
 }
 
 void WindStation::ResetDisplays() {
-    if (myDisplaySpeedSensor)
-        myDisplaySpeedSensor->Reset();
+    if (pDisplaySpeedSensor)
+        pDisplaySpeedSensor->Reset();
     // The outputs hear of the reset before the alarm's change, so what they publish for the
     // alarm already shows the emptied statistics.
     for (const auto& output : pOutputs)
         output->StatisticsReset();
     SetAlarmLatched(false);
-    if (myWeatherData)
-        myWeatherData->WriteCommand(QStringLiteral("F"));
+    if (pWeatherData)
+        pWeatherData->WriteCommand(QStringLiteral("F"));
 }
 
 void WindStation::AlarmTest() {
-    if (myWeatherData)
-        myWeatherData->WriteCommand(QStringLiteral("A"));
+    if (pWeatherData)
+        pWeatherData->WriteCommand(QStringLiteral("A"));
 }
 
 void WindStation::SetAlarmLatched(bool latched) {
@@ -100,27 +104,27 @@ void WindStation::SetAlarmLatched(bool latched) {
 }
 
 QString WindStation::Units() const {
-    return myDisplaySpeedSensor ? myDisplaySpeedSensor->Units() : QString();
+    return pDisplaySpeedSensor ? pDisplaySpeedSensor->Units() : QString();
 }
 
 double WindStation::UnitsPerMps() const {
-    return myDisplaySpeedSensor ? myDisplaySpeedSensor->UnitsPerMps() : 1.0;
+    return pDisplaySpeedSensor ? pDisplaySpeedSensor->UnitsPerMps() : 1.0;
 }
 
 double WindStation::AlarmSpeed() const {
     // The sensor latches at the first speed that reaches its alarm value, so an empty, zero or
     // negative setting trips it at the first speed above 0: its speed is 0, not "no alarm".
-    return myDisplaySpeedSensor ? std::max(0.0, myDisplaySpeedSensor->AlarmValue()) : 0.0;
+    return pDisplaySpeedSensor ? std::max(0.0, pDisplaySpeedSensor->AlarmValue()) : 0.0;
 }
 
 QString WindStation::FirmwareVersion() const {
-    return myWeatherData ? myWeatherData->GetFirmwareVersion() : QString();
+    return pWeatherData ? pWeatherData->GetFirmwareVersion() : QString();
 }
 
 QString WindStation::RawMessage() const {
-    return myWeatherData ? myWeatherData->RawMessage() : QString();
+    return pWeatherData ? pWeatherData->RawMessage() : QString();
 }
 
 qint32 WindStation::BadMessageCount() const {
-    return myWeatherData ? myWeatherData->GetBadMessageCount() : 0;
+    return pWeatherData ? pWeatherData->GetBadMessageCount() : 0;
 }

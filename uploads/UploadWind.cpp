@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploads/UploadWind.h"
 
-#include "history/WindSummary.h"
-#include "wind/CompassPoints.h"
-
-#include <cmath>
+#include "wind/Calm.h"
+#include "wind/WindSummary.h"
 
 UploadWind::UploadWind(const QVector<WindSecond>& list) {
     rows.reserve(list.size());
@@ -59,31 +57,9 @@ WindSpan UploadWind::Span(qint64 first, qint64 last) const {
     if (const auto newest = Newest(first, last))
         span.newest = *newest;
     span.direction = MovingDirection(first, last);
-    if (!s.gust || *s.mean < CalmBelow)
-        return span;
-    // The direction of the gust: the vector mean of the 3-second window that gave it, found by
-    // the same arithmetic as the summary's gust.
-    for (qint64 t = first; t <= last; ++t) {
-        double sum = 0.0, x = 0.0, y = 0.0;
-        int n = 0, filled = 0, dirs = 0;
-        for (qint64 w = t - 2; w <= t; ++w) {
-            if (const WindSecond* ws = At(w)) {
-                sum += ws->sum;
-                n += ws->n;
-                ++filled;
-                if (ws->dirN > 0) {
-                    x += ws->dirSin / ws->dirN;
-                    y += ws->dirCos / ws->dirN;
-                    ++dirs;
-                }
-            }
-        }
-        if (filled >= 2 && sum / n == *s.gust) {
-            if (dirs > 0 && std::hypot(x, y) > 1e-9) {
-                span.gustDirection = wind::BearingOf(x, y);
-            }
-            break;
-        }
+    // The gust's direction, where the summary found its gust; none in a calm.
+    if (s.gust && *s.mean >= wind::CalmBelowMps) {
+        span.gustDirection = s.gustDirection;
     }
     return span;
 }

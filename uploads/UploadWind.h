@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "history/WindSecond.h"
+#include "wind/WindSecond.h"
 
 #include <QHash>
 #include <QVector>
@@ -25,9 +25,6 @@ struct WindSpan {
 // Seconds rows of the history, looked up by their second. Plain code, for the networks and tests.
 class UploadWind {
 public:
-    // Below this mean the wind is calm and no direction is given (as the history's figures).
-    static constexpr double CalmBelow = 0.5;
-
     UploadWind() = default;
     explicit UploadWind(const QVector<WindSecond>& rows);
     void Add(const WindSecond& row);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "uploads/UploadsOutput.h"
 
-#include "history/HistoryRecorder.h"
 #include "output/StationView.h"
 #include "prefs/Networks.h"
 #include "prefs/Settings.h"
@@ -37,8 +36,9 @@ UploadSettings UploadsOutput::ReadSettings(const QString& key) {
 }
 
 void UploadsOutput::ApplySettings() {
-    if (HistoryRecorder* history = Station().History())
-        scheduler.SetHistoryPath(history->Path());
+    // The store is read through its file, never through the history output.
+    if (const QString path = Station().HistoryPath(); !path.isEmpty())
+        scheduler.SetHistoryPath(path);
     scheduler.SetMeasuring(StationState::Measuring(Station().State()));
     for (int i = 0; i < scheduler.Count(); ++i)
         scheduler.Configure(i, ReadSettings(scheduler.Network(i).Key()));
@@ -46,8 +46,8 @@ void UploadsOutput::ApplySettings() {
 }
 
 void UploadsOutput::ConnectionChanged(StationState::Connection state) {
-    if (HistoryRecorder* history = Station().History())
-        scheduler.SetHistoryPath(history->Path());
+    if (const QString path = Station().HistoryPath(); !path.isEmpty())
+        scheduler.SetHistoryPath(path);
     // No readings arrive while the board is lost or silent: nothing is sent, not even calm.
     scheduler.SetMeasuring(StationState::Measuring(state));
 }

@@ -2,7 +2,6 @@
 #include "web/WebApi.h"
 
 #include "history/HistoryQuery.h"
-#include "history/HistoryRecorder.h"
 #include "history/WindRoseBins.h"
 #include "output/StationView.h"
 #include "platform/Platform.h"
@@ -65,13 +64,6 @@ QJsonObject Direction(double degrees) {
 }
 
 // The circular standard deviation of a mean vector of length r, in degrees.
-std::optional<double> SpreadDegrees(std::optional<double> steadiness) {
-    if (!steadiness)
-        return std::nullopt;
-    const double r = std::clamp(*steadiness, 1e-9, 1.0);
-    return std::min(180.0, std::sqrt(-2.0 * std::log(r)) * 180.0 / M_PI);
-}
-
 QString Escape(const QString& label) {
     QString out = label;
     out.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
@@ -99,8 +91,7 @@ QString WebApi::IsoTime(qint64 seconds) {
 }
 
 QString WebApi::HistoryPath() const {
-    const HistoryRecorder* history = pStation.History();
-    return history ? history->Path() : QString();
+    return pStation.HistoryPath();
 }
 
 QJsonObject WebApi::Current(const QString& stationName) const {
@@ -131,9 +122,7 @@ QJsonObject WebApi::Current(const QString& stationName) const {
     out.insert(QStringLiteral("direction"), valid ? QJsonValue(Direction(reading.directionDegrees))
                                                   : QJsonValue(QJsonValue::Null));
 
-    WindFigures figures;
-    if (const HistoryRecorder* history = pStation.History())
-        figures = history->Figures();
+    const WindFigures figures = pStation.Figures();
     out.insert(QStringLiteral("mean_2min"), Speed(figures.mean2, unit));
     out.insert(QStringLiteral("mean_10min"), Speed(figures.mean10, unit));
     out.insert(QStringLiteral("gust_3s"), Speed(figures.gust, unit));
@@ -148,8 +137,7 @@ QJsonObject WebApi::Current(const QString& stationName) const {
         prevailing = Direction(*figures.direction);
     prevailing.insert(QStringLiteral("calm"), figures.calm);
     prevailing.insert(QStringLiteral("steadiness"), Optional(figures.steadiness));
-    prevailing.insert(QStringLiteral("spread_degrees"),
-                      Optional(SpreadDegrees(figures.steadiness), 0));
+    prevailing.insert(QStringLiteral("spread_degrees"), Optional(figures.directionSpread, 0));
     out.insert(QStringLiteral("direction_10min"), prevailing);
     out.insert(QStringLiteral("coverage_10min"), Round(figures.coverage10, 3));
     return out;
@@ -204,7 +192,7 @@ QJsonObject WebApi::Station(const QString& stationName, int streamClients) const
         {QStringLiteral("time_zone"), QString::fromUtf8(zone.id())},
         {QStringLiteral("utc_offset_seconds"), zone.offsetFromUtc(now)},
         {QStringLiteral("connection"), StationState::Key(pStation.State())},
-        {QStringLiteral("history"), pStation.History() != nullptr},
+        {QStringLiteral("history"), !pStation.HistoryPath().isEmpty()},
         {QStringLiteral("stream_clients"), streamClients},
         {QStringLiteral("outputs"), outputs},
         {QStringLiteral("networks"), networks}};
@@ -421,9 +409,7 @@ QByteArray WebApi::Metrics(int streamClients, quint64 eventsSent, quint64 client
     const auto sample = [&out](const QString& name, double value) {
         out += name + QLatin1Char(' ') + Number(value) + QLatin1Char('\n');
     };
-    WindFigures figures;
-    if (const HistoryRecorder* history = pStation.History())
-        figures = history->Figures();
+    const WindFigures figures = pStation.Figures();
     bool valid = false;
     const StationReading reading = pStation.LastReading(&valid);
     const double perMps = reading.unitsPerMps > 0 ? reading.unitsPerMps : 1.0;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "history/HistoryStore.h"
-#include "history/WindSecond.h"
 #include "web/WebQuery.h"
+#include "wind/WindSecond.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -33,12 +33,7 @@ class TestAlertsOutput : public QObject {
     std::optional<platform::ScopedSerialPorts> scopedPorts;
     QTimer writer;
 
-    AlertsOutput* Alerts(WindStation& station) {
-        for (const auto& output : station.Outputs())
-            if (auto* alerts = qobject_cast<AlertsOutput*>(output.get()))
-                return alerts;
-        return nullptr;
-    }
+    AlertsOutput* Alerts(WindStation& station) { return station.Output<AlertsOutput>(); }
 
 private slots:
     void initTestCase() {

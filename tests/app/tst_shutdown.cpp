@@ -67,8 +67,8 @@ void TestShutdown::beginsWhileMessageBoxIsUp() {
 
     // The close sequence ran: logging stopped, geometry stored, the window closed.
     QTRY_VERIFY(!rig.window->isVisible());
-    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
-    QVERIFY(!rig.window->Station()->myWeatherData);
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->myWeatherData());
     QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowWidth:")), 585);
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));

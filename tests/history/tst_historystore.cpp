@@ -470,8 +470,6 @@ void TstHistoryStore::secondProgramIsReadOnly() {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     HistoryQuery query(path);
     QVERIFY(query.Series(now - 600, now + 60, 660).samples.size() >= 60);
-    second.Add(QDateTime::currentDateTimeUtc(), 9.0, 0);
-    QVERIFY(second.Figures().mean2.has_value()); // live figures work read-only too
 
     first.kill();
     QVERIFY(first.waitForFinished());

@@ -107,22 +107,22 @@ void TestServiceLogging::unwritableLogIsTriedAgain() {
     JournalSink journal(pipe.WriteEnd());
 
     Service service(journal, servicePrefs);
-    service.Station().SetLogRetry(50);
+    service.Station().Output<WindLogOutput>()->SetRetryAfterFailure(50);
     service.Start();
     QTRY_VERIFY(pipe.Read().contains("<3>The wind log \""));
     // Tried again and again without a word more, and without a message box's text.
-    const quint64 failures = service.Station().WindLog().Health().failures;
-    QTRY_VERIFY(service.Station().WindLog().Health().failures >= failures + 3);
+    const quint64 failures = service.Station().Output<WindLogOutput>()->Health().failures;
+    QTRY_VERIFY(service.Station().Output<WindLogOutput>()->Health().failures >= failures + 3);
     QCOMPARE(pipe.Read().count("<3>"), 1);
     QVERIFY(!pipe.Read().contains("Can't find/write log file"));
-    QVERIFY(service.Station().Logging());
+    QVERIFY(service.Station().Output<WindLogOutput>()->Logging());
 
     // The trouble is mended: logging resumes with a new start block, and the journal says so.
     if (trouble == QLatin1String("full"))
         QVERIFY(QFile::remove(logPath));
     else
         QVERIFY(QDir().mkpath(logFolder));
-    QTRY_VERIFY(service.Station().LogTicking());
+    QTRY_VERIFY(service.Station().Output<WindLogOutput>()->Ticking());
     QTRY_VERIFY(pipe.Read().contains("<5>The wind log \"" + QFile::encodeName(logPath) +
                                      "\" can be written again: logging resumes.\n"));
     QVERIFY(ReadAll(logPath).startsWith("\n***** Logging Started "));

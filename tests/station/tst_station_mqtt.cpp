@@ -9,7 +9,9 @@
 #include "PtyBoard.h"
 #include "TempFolders.h"
 
+#include "history/HistoryOutput.h"
 #include "history/HistoryRecorder.h"
+#include "mqtt/MqttOutput.h"
 #include "mqtt/MqttPublisher.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
@@ -83,8 +85,9 @@ private slots:
         WindStation station;
         QSignalSpy said(&station, &WindStation::outputMessage);
         station.Init(0);
-        QVERIFY(station.Mqtt());
-        QTRY_COMPARE(station.Mqtt()->Client().CurrentState(), MqttClient::State::Connected);
+        QVERIFY(station.Output<MqttOutput>()->Publisher());
+        QTRY_COMPARE(station.Output<MqttOutput>()->Publisher()->Client().CurrentState(),
+                     MqttClient::State::Connected);
         // The publisher's sentences reach the front ends through the station.
         QTRY_COMPARE(said.size(), 1);
         QCOMPARE(said.at(0).at(0).value<StationMessage>().text,
@@ -157,7 +160,7 @@ private slots:
         QSignalSpy said(&station, &WindStation::outputMessage);
         station.Init(0);
         station.Init(0); // the board again: nothing new to say
-        QVERIFY(!station.Mqtt());
+        QVERIFY(!station.Output<MqttOutput>()->Publisher());
         QCOMPARE(said.size(), 1);
         const auto message = said.at(0).at(0).value<StationMessage>();
         QCOMPARE(message.text, text);
@@ -169,22 +172,23 @@ private slots:
         settings::MqttBaseTopic.Set(QString()); // mended: publishing starts
         settings::MqttDiscoveryPrefix.Set(QString());
         station.Init(0);
-        QVERIFY(station.Mqtt());
+        QVERIFY(station.Output<MqttOutput>()->Publisher());
     }
 
     void settingsChangesFollowedAtInit() {
         WindStation station;
         station.Init(0);
-        QTRY_COMPARE(station.Mqtt()->Client().CurrentState(), MqttClient::State::Connected);
-        const MqttPublisher* running = station.Mqtt();
+        QTRY_COMPARE(station.Output<MqttOutput>()->Publisher()->Client().CurrentState(),
+                     MqttClient::State::Connected);
+        const MqttPublisher* running = station.Output<MqttOutput>()->Publisher();
         station.Init(0); // unchanged settings keep their connection
-        QCOMPARE(station.Mqtt(), running);
+        QCOMPARE(station.Output<MqttOutput>()->Publisher(), running);
 
         Subscriber live(broker->port(), "ventaro/" + stationId + "/availability");
         QVERIFY(live.Ready(broker->port()));
         settings::MqttEnabled.Set(false);
         station.Init(0);
-        QVERIFY(!station.Mqtt());
+        QVERIFY(!station.Output<MqttOutput>()->Publisher());
         QTRY_COMPARE(live.Last("ventaro/" + stationId + "/availability").payload,
                      QByteArray("offline"));
     }
@@ -230,13 +234,14 @@ private slots:
         station.StartHistory();
         station.Init(0);
         station.ApplyOutputSettings();
-        QTRY_COMPARE(station.Mqtt()->Client().CurrentState(), MqttClient::State::Connected);
+        QTRY_COMPARE(station.Output<MqttOutput>()->Publisher()->Client().CurrentState(),
+                     MqttClient::State::Connected);
         Subscriber seen(broker->port(), QStringLiteral("#"));
         QVERIFY(seen.Ready(broker->port()));
         for (int i = 0; i < 3; ++i)
             board->write(InstrumentLine(1000, 500));
         QTRY_VERIFY(station.AcceptedLines() >= 3);
-        station.History()->FlushNow();
+        station.Output<HistoryOutput>()->Recorder()->FlushNow();
         QVERIFY(SendOnceByHand(station, QStringLiteral("windy")));
 
         const QString config = "homeassistant/sensor/" + stationId + "/uploads_windy/config";
@@ -447,7 +452,7 @@ private slots:
         settings::SerialPortStr.Set(link);
         WindStation station;
         station.Init(0);
-        QVERIFY(!station.Mqtt());
+        QVERIFY(!station.Output<MqttOutput>()->Publisher());
     }
 };
 

@@ -99,7 +99,7 @@ struct StationRig {
         if (on)
             station.StartLogging();
         else
-            station.StopLogging();
+            station.Output<WindLogOutput>()->StopLogging();
     }
 
     QString LogPath() const { return settings::WindDataFilePath.Text(); }
@@ -111,7 +111,7 @@ struct StationRig {
 
     // Runs watchdog ticks by hand (the timer is stopped so the clock cannot add its own).
     void Ticks(int count) {
-        station.Timer2->stop();
+        station.Timer2()->stop();
         for (int i = 0; i < count; ++i)
             station.Timer2_Action();
     }
@@ -165,20 +165,74 @@ private slots:
     void logPathThatIsNotARegularFile();
     void logRetriedUntilWritable_data();
     void logRetriedUntilWritable();
+    void liveFiguresWhetherOrNotHistoryRecords_data();
+    void liveFiguresWhetherOrNotHistoryRecords();
+    void outputsFoundByTheirType();
 };
+
+// The live figures are the station's: every accepted reading counts in m/s, whatever the
+// read-out's unit and whether or not the history records; outputs read the history's file by
+// its path, which is empty while it is off.
+void tst_WindStation::liveFiguresWhetherOrNotHistoryRecords_data() {
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<QString>("units");
+    QTest::newRow("history off, knots") << false << QStringLiteral("Knots");
+    QTest::newRow("history on, m/s") << true << QStringLiteral("M/S");
+}
+
+void tst_WindStation::liveFiguresWhetherOrNotHistoryRecords() {
+    QFETCH(bool, history);
+    QFETCH(QString, units);
+    StationRig rig;
+    platform::ScopedFolders scopedFolders(&rig.folders); // the history file in the test's folder
+    settings::Units.Set(units);
+    if (history)
+        rig.station.StartHistory();
+    QCOMPARE(rig.station.Figures().readings10, 0);
+    rig.station.Init(0);
+    rig.board->write(Line(250, 50) + Line(250, 50) + Line(250, 50));
+    QVERIFY(rig.WaitForReadings(3));
+
+    const WindFigures f = rig.station.Figures();
+    QCOMPARE(f.readings10, 3);
+    const StationReading& last = rig.readings.last();
+    QVERIFY(f.mean2 && std::abs(*f.mean2 - last.speed / last.unitsPerMps) < 1e-9);
+    QVERIFY(f.direction && std::abs(*f.direction - last.directionDegrees) < 1e-6);
+    QCOMPARE(rig.station.HistoryPath().isEmpty(), !history);
+    if (history)
+        QCOMPARE(rig.station.HistoryPath(), WindStation::DefaultHistoryPath());
+    rig.station.StopHistory();
+    QVERIFY(rig.station.HistoryPath().isEmpty());
+    QCOMPARE(rig.station.Figures().readings10, 3);
+}
+
+// A front end reaches each output by its type, the wind log first and web posting last.
+void tst_WindStation::outputsFoundByTheirType() {
+    StationRig rig;
+    WindLogOutput* log = rig.station.Output<WindLogOutput>();
+    WebPostingOutput* posting = rig.station.Output<WebPostingOutput>();
+    QVERIFY(log && posting);
+    QCOMPARE(log->OutputName(), QStringLiteral("wind log"));
+    QCOMPARE(posting->OutputName(), QStringLiteral("web posting"));
+    QStringList health;
+    for (const OutputHealth& output : rig.station.OutputsHealth())
+        health << output.name;
+    QCOMPARE(health.first(), QStringLiteral("wind log"));
+    QCOMPARE(health.last(), QStringLiteral("web posting"));
+}
 
 void tst_WindStation::connectLiveLoseReconnectKeepsStatistics() {
     StationRig rig;
     QSignalSpy states(&rig.station, &WindStation::connectionChanged);
     rig.station.Init(0);
     QCOMPARE(rig.station.State(), WindStation::Connection::Connecting);
-    QVERIFY(rig.station.Timer2->isActive());
+    QVERIFY(rig.station.Timer2()->isActive());
     QCOMPARE(rig.events, QStringList{QStringLiteral("label: Connecting")});
 
     rig.board->write(Line(125, 50) + Line(250, 50));
     QVERIFY(rig.WaitForReadings(2));
     QCOMPARE(rig.station.State(), WindStation::Connection::Live);
-    QVERIFY(!rig.station.Timer2->isActive());
+    QVERIFY(!rig.station.Timer2()->isActive());
     QCOMPARE(rig.readings.last().speed, 10.0);
     QCOMPARE(rig.readings.last().maxSpeed, 20.0);
     QCOMPARE(rig.readings.last().units, QStringLiteral("MPH"));
@@ -187,7 +241,7 @@ void tst_WindStation::connectLiveLoseReconnectKeepsStatistics() {
     rig.Unplug();
     QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
     QCOMPARE(rig.events.last(), QStringLiteral("label: Connection Lost"));
-    QVERIFY(!rig.station.Timer2->isActive());
+    QVERIFY(!rig.station.Timer2()->isActive());
 
     rig.PlugIn();
     QTRY_COMPARE_WITH_TIMEOUT(rig.station.State(), WindStation::Connection::Connecting,
@@ -218,7 +272,7 @@ void tst_WindStation::noPortChosen() {
     QCOMPARE(rig.events.last(),
              QStringLiteral("message: Previous USB Ventaro Interface Board not found, please "
                             "make sure it is plugged in and then set up in your preferences."));
-    QVERIFY(!rig.station.Timer2->isActive());
+    QVERIFY(!rig.station.Timer2()->isActive());
 }
 
 void tst_WindStation::portThatCannotBeOpened_data() {
@@ -264,13 +318,13 @@ void tst_WindStation::boardPluggedInAfterAFailedStart() {
     rig.Unplug();
     rig.station.Init(0);
     QCOMPARE(rig.station.State(), WindStation::Connection::Failed);
-    QVERIFY(!rig.station.LogTicking());
+    QVERIFY(!rig.station.Output<WindLogOutput>()->Ticking());
 
     // Looked for every two seconds; connects when it comes, and logs as set.
     rig.PlugIn();
     QTRY_COMPARE_WITH_TIMEOUT(rig.station.State(), WindStation::Connection::Connecting,
                               3 * WindStation::ReconnectPollMs);
-    QVERIFY(rig.station.LogTicking());
+    QVERIFY(rig.station.Output<WindLogOutput>()->Ticking());
     rig.board->write(Line(250, 50));
     QVERIFY(rig.WaitForReadings(1));
     QCOMPARE(rig.station.State(), WindStation::Connection::Live);
@@ -285,14 +339,14 @@ void tst_WindStation::readingsBeforeALossAreLogged() {
     rig.Unplug();
     QTRY_COMPARE(rig.station.State(), WindStation::Connection::Lost);
     // The interval measured wind before the board went: its line is written at the tick.
-    rig.station.Timer1_Action();
+    rig.station.Output<WindLogOutput>()->Timer1_Action();
     QVERIFY(ReadAll(rig.LogPath()).endsWith(",10.0,10.0,10.0,10.0,N,0\n"));
     // An interval without a reading leaves a gap rather than a line of calm wind; logging
     // stays on.
     const QByteArray before = ReadAll(rig.LogPath());
-    rig.station.Timer1_Action();
+    rig.station.Output<WindLogOutput>()->Timer1_Action();
     QCOMPARE(ReadAll(rig.LogPath()), before);
-    QVERIFY(rig.station.LogTicking());
+    QVERIFY(rig.station.Output<WindLogOutput>()->Ticking());
 
     // Back again: the next interval holds only readings taken since.
     rig.PlugIn();
@@ -300,7 +354,7 @@ void tst_WindStation::readingsBeforeALossAreLogged() {
                               3 * WindStation::ReconnectPollMs);
     rig.board->write(Line(125, 50));
     QVERIFY(rig.WaitForReadings(2));
-    rig.station.Timer1_Action();
+    rig.station.Output<WindLogOutput>()->Timer1_Action();
     QVERIFY(ReadAll(rig.LogPath()).endsWith(",20.0,20.0,20.0,20.0,N,0\n"));
 }
 
@@ -308,7 +362,7 @@ void tst_WindStation::firmwareBanner() {
     StationRig rig;
     settings::AutoLogStart.Set(true);
     rig.station.Init(0);
-    QVERIFY(rig.station.LogTicking());
+    QVERIFY(rig.station.Output<WindLogOutput>()->Ticking());
     rig.board->write("Ventaro Multi firmware version 105\r\n");
     QTRY_VERIFY(rig.station.RawMessage().contains(QLatin1Char(' ')));
     rig.events.clear();
@@ -320,9 +374,9 @@ void tst_WindStation::firmwareBanner() {
     QCOMPARE(rig.events.first(), QStringLiteral("label: Error: Firmware incompatibility"));
     QVERIFY(rig.events.last().startsWith(
         QStringLiteral("message: Firmware Error: Firmware version 105 found.\n")));
-    QVERIFY(!rig.station.myWeatherData->isOpen());
+    QVERIFY(!rig.station.myWeatherData()->isOpen());
     // The log's stop banner marks where the old board was found.
-    QVERIFY(!rig.station.LogTicking());
+    QVERIFY(!rig.station.Output<WindLogOutput>()->Ticking());
     QVERIFY(ReadAll(rig.LogPath()).contains("***** Logging Stopped 2008-06-01 14:05:00 *****"));
 }
 
@@ -353,7 +407,7 @@ void tst_WindStation::timeOut() {
                                              : QStringLiteral("label: Failed to Connect!")};
     QCOMPARE(rig.events.mid(rig.events.size() - expected.size()), expected);
     // The port stays open: a board that starts late still gets through.
-    QVERIFY(rig.station.myWeatherData->isOpen());
+    QVERIFY(rig.station.myWeatherData()->isOpen());
 }
 
 void tst_WindStation::unplugWhileTimedOutMessageIsUp_data() {
@@ -367,7 +421,7 @@ void tst_WindStation::unplugWhileTimedOutMessageIsUp() {
     StationRig rig;
     settings::AutoLogStart.Set(true);
     rig.station.Init(0);
-    QVERIFY(rig.station.LogTicking());
+    QVERIFY(rig.station.Output<WindLogOutput>()->Ticking());
     // The board is pulled out while the time-out message is up (its box runs an event loop),
     // and may come back before the box is answered.
     bool reconnected = false;
@@ -388,7 +442,7 @@ void tst_WindStation::unplugWhileTimedOutMessageIsUp() {
         QVERIFY(reconnected);
         QCOMPARE(rig.station.State(), WindStation::Connection::Connecting);
         QCOMPARE(rig.events.last(), QStringLiteral("label: Connecting"));
-        QVERIFY(rig.station.Timer2->isActive());
+        QVERIFY(rig.station.Timer2()->isActive());
         rig.board->write(Line(250, 50));
         QVERIFY(rig.WaitForReadings(1));
         QCOMPARE(rig.station.State(), WindStation::Connection::Live);
@@ -429,7 +483,7 @@ void tst_WindStation::silentBoardSaysNoDataAndRecovers() {
     QCOMPARE(seen.count(WindStation::Connection::Silent), 1);
     QCOMPARE(texts.last(), QString());
     QCOMPARE(StationState::Key(rig.station.State()), QStringLiteral("no data"));
-    QVERIFY(rig.station.myWeatherData->isOpen());
+    QVERIFY(rig.station.myWeatherData()->isOpen());
 
     // Lines again: live again by itself, and silent again after another quiet spell.
     rig.board->write(Line(125, 50));
@@ -475,7 +529,7 @@ void tst_WindStation::boardLookedForFromTheMessage() {
     QVERIFY(connectedDuringMessage);
     QCOMPARE(rig.station.State(), WindStation::Connection::Connecting);
     // Logging starts as set once the board is there.
-    QVERIFY(rig.station.LogTicking());
+    QVERIFY(rig.station.Output<WindLogOutput>()->Ticking());
     rig.board->write(Line(250, 50));
     QVERIFY(rig.WaitForReadings(1));
     QCOMPARE(rig.station.State(), WindStation::Connection::Live);
@@ -513,11 +567,11 @@ void tst_WindStation::logTickWritesOneLinePerInterval() {
     QSignalSpy written(&rig.station, &WindStation::logLineWritten);
     rig.station.Init(0);
     rig.SelectLogging(true);
-    QCOMPARE(rig.station.WindLog().LogTimer().interval(), 3 * 60 * 1000);
+    QCOMPARE(rig.station.Output<WindLogOutput>()->LogTimer().interval(), 3 * 60 * 1000);
     rig.board->write(Line(250, 50) + Line(125, 50));
     QVERIFY(rig.WaitForReadings(2));
     rig.clock.now = rig.clock.now.addSecs(180);
-    rig.station.Timer1_Action();
+    rig.station.Output<WindLogOutput>()->Timer1_Action();
     rig.SelectLogging(false);
 
     QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
@@ -528,26 +582,26 @@ void tst_WindStation::logTickWritesOneLinePerInterval() {
                             "2008-06-01 14:08:00,20.0,15.0,20.0,10.0,N/NE,23\n"
                             "***** Logging Stopped 2008-06-01 14:08:00 *****\n\n"));
     QCOMPARE(written.count(), 1);
-    QVERIFY(!rig.station.LogTicking());
+    QVERIFY(!rig.station.Output<WindLogOutput>()->Ticking());
 }
 
 void tst_WindStation::logFailureCascade() {
     StationRig rig;
     rig.station.Init(0);
     rig.SelectLogging(true);
-    QVERIFY(rig.station.LogTicking());
+    QVERIFY(rig.station.Output<WindLogOutput>()->Ticking());
     rig.board->write(Line(250, 50));
     QVERIFY(rig.WaitForReadings(1));
     // The log file goes away (its folder removed).
     QVERIFY(QDir(QFileInfo(rig.LogPath()).absolutePath()).removeRecursively());
     rig.events.clear();
-    rig.station.Timer1_Action();
+    rig.station.Output<WindLogOutput>()->Timer1_Action();
     // The tick's line fails: the user is told, logging off is asked for, and the stop banner
     // and its blank line fail in turn, each told once.
     QCOMPARE(rig.events, (QStringList{LogFailed, QStringLiteral("logging off"), LogFailed,
                                       QStringLiteral("logging off"), LogFailed,
                                       QStringLiteral("logging off")}));
-    QVERIFY(!rig.station.LogTicking());
+    QVERIFY(!rig.station.Output<WindLogOutput>()->Ticking());
 }
 
 void tst_WindStation::postsLiveDisplayAndSummary() {
@@ -561,14 +615,14 @@ void tst_WindStation::postsLiveDisplayAndSummary() {
     rig.station.Init(0);
     QCOMPARE(rig.events.mid(0, 2),
              (QStringList{QStringLiteral("label: Connecting"), QStringLiteral("logging on")}));
-    QCOMPARE(rig.station.WebPosting().LiveDisplayEvery(), 2);
+    QCOMPARE(rig.station.Output<WebPostingOutput>()->LiveDisplayEvery(), 2);
     rig.board->write(Line(250, 50) + Line(250, 50) + Line(250, 50));
     QVERIFY(rig.WaitForReadings(3));
     QTRY_COMPARE(server.Requests().size(), 1);
     QCOMPARE(server.Requests().at(0).target,
              QByteArray("/live?currentspeed=10.0&directiontext=N&directiondegrees=0"
                         "&units=MPH&status=1"));
-    rig.station.Timer1_Action();
+    rig.station.Output<WindLogOutput>()->Timer1_Action();
     QTRY_COMPARE(server.Requests().size(), 2);
     QCOMPARE(server.Requests().at(1).target,
              QByteArray("/log?currentspeed=10.0&averagespeed=10.0&maxspeed=10.0&minspeed=10.0"
@@ -604,21 +658,21 @@ void tst_WindStation::noLineOrSummaryWithoutReadings() {
         // One interval with a reading, then one without.
         rig.board->write(Line(250, 50));
         QVERIFY(rig.WaitForReadings(1));
-        rig.station.Timer1_Action();
+        rig.station.Output<WindLogOutput>()->Timer1_Action();
         QVERIFY(ReadAll(rig.LogPath()).endsWith(",10.0,10.0,10.0,10.0,N,0\n"));
         QTRY_COMPARE(server.Requests().size(), 1); // that interval's summary
     }
     const QByteArray before = ReadAll(rig.LogPath());
     const int postsBefore = int(server.Requests().size());
-    rig.station.Timer1_Action();
+    rig.station.Output<WindLogOutput>()->Timer1_Action();
 
     // Nothing was measured: no line of calm wind, and no summary.
     QCOMPARE(ReadAll(rig.LogPath()), before);
-    rig.station.WebPosting().Poster().Get(server.Url(QStringLiteral("/settled")));
+    rig.station.Output<WebPostingOutput>()->Poster().Get(server.Url(QStringLiteral("/settled")));
     QTRY_VERIFY(!server.Requests().isEmpty() &&
                 server.Requests().constLast().target == QByteArray("/settled"));
     QCOMPARE(int(server.Requests().size()), postsBefore + 1);
-    QVERIFY(rig.station.LogTicking());
+    QVERIFY(rig.station.Output<WindLogOutput>()->Ticking());
 }
 
 void tst_WindStation::firmwareErrorWithLoggingOffWritesNothing() {
@@ -657,9 +711,9 @@ void tst_WindStation::liveDisplayIntervalReadAtEveryStart() {
     settings::LiveDisplayInterval.Set(QStringLiteral("1"));
     settings::LiveDisplayURL.Set(server.Url(QStringLiteral("/live")));
     rig.station.Init(0);
-    QCOMPARE(rig.station.WebPosting().LiveDisplayEvery(), 0);
+    QCOMPARE(rig.station.Output<WebPostingOutput>()->LiveDisplayEvery(), 0);
     rig.SelectLogging(true);
-    QCOMPARE(rig.station.WebPosting().LiveDisplayEvery(), 1);
+    QCOMPARE(rig.station.Output<WebPostingOutput>()->LiveDisplayEvery(), 1);
     rig.board->write(Line(250, 50));
     QVERIFY(rig.WaitForReadings(1));
     QTRY_COMPARE(server.Requests().size(), 1);
@@ -669,7 +723,7 @@ void tst_WindStation::liveDisplayIntervalReadAtEveryStart() {
     rig.SelectLogging(false);
     settings::LiveDisplayInterval.Set(QStringLiteral("Off"));
     rig.SelectLogging(true);
-    QCOMPARE(rig.station.WebPosting().LiveDisplayEvery(), 0);
+    QCOMPARE(rig.station.Output<WebPostingOutput>()->LiveDisplayEvery(), 0);
 }
 
 void tst_WindStation::logPathThatIsNotARegularFile_data() {
@@ -706,8 +760,8 @@ void tst_WindStation::logPathThatIsNotARegularFile() {
     QCOMPARE(rig.events, (QStringList{LogFailed, QStringLiteral("logging off"), LogFailed,
                                       QStringLiteral("logging off"), LogFailed,
                                       QStringLiteral("logging off")}));
-    QVERIFY(!rig.station.Logging());
-    QVERIFY(!rig.station.LogTicking());
+    QVERIFY(!rig.station.Output<WindLogOutput>()->Logging());
+    QVERIFY(!rig.station.Output<WindLogOutput>()->Ticking());
     QCOMPARE(rig.outputMessages.size(), 1);
     QCOMPARE(rig.outputMessages.at(0).kind, StationMessage::Kind::Error);
     QVERIFY2(rig.outputMessages.at(0).text.contains(QStringLiteral("not a regular file")),
@@ -729,7 +783,7 @@ void tst_WindStation::logRetriedUntilWritable_data() {
 void tst_WindStation::logRetriedUntilWritable() {
     QFETCH(QString, trouble);
     StationRig rig;
-    rig.station.SetLogRetry(50);
+    rig.station.Output<WindLogOutput>()->SetRetryAfterFailure(50);
     const QString folder = rig.folders.Path(QStringLiteral("wind"));
     const QString path = folder + QStringLiteral("/WindData.csv");
     settings::WindDataFilePath.Set(path);
@@ -748,18 +802,18 @@ void tst_WindStation::logRetriedUntilWritable() {
     rig.SelectLogging(true);
 
     // Said once, with the reason; logging stays wanted and waits for the file.
-    QVERIFY(rig.station.Logging());
-    QVERIFY(!rig.station.LogTicking());
+    QVERIFY(rig.station.Output<WindLogOutput>()->Logging());
+    QVERIFY(!rig.station.Output<WindLogOutput>()->Ticking());
     QCOMPARE(rig.outputMessages.size(), 1);
     QCOMPARE(rig.outputMessages.at(0).kind, StationMessage::Kind::Error);
     QVERIFY2(rig.outputMessages.at(0).text.contains(QStringLiteral("tries again")),
              qPrintable(rig.outputMessages.at(0).text));
     // Several retries go by without a word.
-    const quint64 failures = rig.station.WindLog().Health().failures;
-    QTRY_VERIFY(rig.station.WindLog().Health().failures >= failures + 3);
+    const quint64 failures = rig.station.Output<WindLogOutput>()->Health().failures;
+    QTRY_VERIFY(rig.station.Output<WindLogOutput>()->Health().failures >= failures + 3);
     QCOMPARE(rig.outputMessages.size(), 1);
     QCOMPARE(rig.events, QStringList());
-    QVERIFY(rig.station.Logging());
+    QVERIFY(rig.station.Output<WindLogOutput>()->Logging());
 
     // The trouble is mended: logging resumes with a new start block, and says so.
     if (trouble == QLatin1String("missing"))
@@ -768,13 +822,13 @@ void tst_WindStation::logRetriedUntilWritable() {
         locked.reset();
     else
         QVERIFY(QFile::remove(path));
-    QTRY_VERIFY(rig.station.LogTicking());
+    QTRY_VERIFY(rig.station.Output<WindLogOutput>()->Ticking());
     QCOMPARE(rig.outputMessages.size(), 2);
     QCOMPARE(rig.outputMessages.at(1).kind, StationMessage::Kind::Recovery);
     QVERIFY(ReadAll(path).startsWith("\n***** Logging Started 2008-06-01 14:05:00 Units = MPH"));
     rig.board->write(Line(250, 50));
     QVERIFY(rig.WaitForReadings(1));
-    rig.station.Timer1_Action();
+    rig.station.Output<WindLogOutput>()->Timer1_Action();
     rig.SelectLogging(false);
     QVERIFY(ReadAll(path).endsWith(",10.0,10.0,10.0,10.0,N,0\n"
                                    "***** Logging Stopped 2008-06-01 14:05:00 *****\n\n"));

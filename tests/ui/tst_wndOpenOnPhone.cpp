@@ -107,10 +107,7 @@ private slots:
         QAction* item = rig.window->ViewOpenOnPhone();
         QVERIFY(item);
         QCOMPARE(item->text(), QStringLiteral("Open on phone…"));
-        const WebOutput* web = nullptr;
-        for (const auto& output : rig.window->Station()->Outputs())
-            if (const auto* w = qobject_cast<const WebOutput*>(output.get()))
-                web = w;
+        const WebOutput* web = rig.window->Station()->Output<WebOutput>();
         QVERIFY(web && web->Serving());
         item->trigger();
         auto* dialog = rig.window->findChild<wndOpenOnPhone*>();

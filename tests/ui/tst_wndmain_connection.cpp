@@ -58,8 +58,8 @@ void TestWndMainConnection::firstLaunch() {
     QVERIFY(prefs->firstlaunch);
     QCOMPARE(prefs->windowModality(), Qt::WindowModal);
     // No port is opened until the user saves.
-    QVERIFY(!rig.window->Station()->myWeatherData);
-    QVERIFY(!rig.window->Station()->Timer2->isActive());
+    QVERIFY(!rig.window->Station()->myWeatherData());
+    QVERIFY(!rig.window->Station()->Timer2()->isActive());
 }
 
 void TestWndMainConnection::savedPortConnects_data() {
@@ -77,17 +77,18 @@ void TestWndMainConnection::savedPortConnects() {
     QCOMPARE(TheApp().SerialPortIndex, 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
-    QVERIFY(rig.window->Station()->Timer2->isActive());
-    QCOMPARE(rig.window->Station()->Timer2->interval(), 1000);
-    QVERIFY(rig.window->Station()->myWeatherData && rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->Timer2()->isActive());
+    QCOMPARE(rig.window->Station()->Timer2()->interval(), 1000);
+    QVERIFY(rig.window->Station()->myWeatherData() &&
+            rig.window->Station()->myWeatherData()->isOpen());
     QCOMPARE(rig.window->pos(), QPoint(30, 40));
     QCOMPARE(rig.window->ContentWidth(), 585);
     QCOMPARE(rig.window->ContentHeight(), 265);
 
     // A still rotor and a vane at the calibration minimum: calm from the north.
     QVERIFY(rig.Feed(MainWindowRig::Line(0, 50), QStringLiteral("0.0  MPH  N")));
-    QVERIFY(!rig.window->Station()->Timer2->isActive());
-    QVERIFY(rig.window->Station()->ConnectCounter < 6);
+    QVERIFY(!rig.window->Station()->Timer2()->isActive());
+    QVERIFY(rig.window->Station()->ConnectCounter() < 6);
 }
 
 void TestWndMainConnection::portThatCannotOpen() {
@@ -101,7 +102,7 @@ void TestWndMainConnection::portThatCannotOpen() {
                                         "The port is gone: the board is unplugged or its device "
                                         "no longer exists.")});
     QCOMPARE(rig.Reading(), QStringLiteral("Connection Failed"));
-    QVERIFY(!rig.window->Station()->Timer2->isActive());
+    QVERIFY(!rig.window->Station()->Timer2()->isActive());
 }
 
 void TestWndMainConnection::initWithoutPort() {
@@ -117,10 +118,10 @@ void TestWndMainConnection::initWithoutPort() {
              QStringList{QStringLiteral("Previous USB Ventaro Interface Board not found, please "
                                         "make sure it is plugged in and then set up in your "
                                         "preferences.")});
-    QVERIFY(rig.window->Station()->myWeatherData);
-    QVERIFY(!rig.window->Station()->myWeatherData->isOpen());
-    QVERIFY(rig.window->Station()->myDisplaySpeedSensor);
-    QVERIFY(!rig.window->Station()->Timer2->isActive());
+    QVERIFY(rig.window->Station()->myWeatherData());
+    QVERIFY(!rig.window->Station()->myWeatherData()->isOpen());
+    QVERIFY(rig.window->Station()->myDisplaySpeedSensor());
+    QVERIFY(!rig.window->Station()->Timer2()->isActive());
 }
 
 void TestWndMainConnection::watchdog_data() {
@@ -171,13 +172,13 @@ void TestWndMainConnection::watchdog() {
     QVERIFY(rig.MakeLogFile());
     QVERIFY(rig.Start());
     // The ticks are driven here, one by one, rather than by the clock.
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     if (!boardSends.isEmpty()) {
         rig.board.write(boardSends);
-        QTRY_COMPARE(rig.window->Station()->myWeatherData->RawMessage(),
+        QTRY_COMPARE(rig.window->Station()->myWeatherData()->RawMessage(),
                      QString::fromLatin1(boardSends));
     }
-    rig.window->Station()->ConnectCounter = counterBefore;
+    rig.window->Station()->SetConnectCounter(counterBefore);
     for (int i = 0; i < ticks; ++i)
         rig.window->Timer2_Action();
 
@@ -187,8 +188,8 @@ void TestWndMainConnection::watchdog() {
                  rig.window->staWindSpeed->width(),
              qPrintable(rig.Reading()));
     QCOMPARE(rig.dialogs.messages, messages);
-    QCOMPARE(rig.window->Station()->myWeatherData->isOpen(), portOpen);
-    QCOMPARE(rig.window->Station()->ConnectCounter, counterBefore + ticks);
+    QCOMPARE(rig.window->Station()->myWeatherData()->isOpen(), portOpen);
+    QCOMPARE(rig.window->Station()->ConnectCounter(), counterBefore + ticks);
     if (!portOpen) {
         // The firmware error shrinks the status text for the rest of the run.
         QCOMPARE(rig.window->staWindSpeed->font().pixelSize(), 12);
@@ -205,9 +206,9 @@ void TestWndMainConnection::firmwareErrorWithoutLogFile() {
     // firmware message, and the file is not created.
     MainWindowRig rig;
     QVERIFY(rig.Start());
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     rig.board.write("Ventaro Interface Firmware 105\r\n");
-    QTRY_VERIFY(rig.window->Station()->myWeatherData->RawMessage().contains(QLatin1Char(' ')));
+    QTRY_VERIFY(rig.window->Station()->myWeatherData()->RawMessage().contains(QLatin1Char(' ')));
     for (int i = 0; i < 6; ++i)
         rig.window->Timer2_Action();
     const QString missing =
@@ -216,13 +217,13 @@ void TestWndMainConnection::firmwareErrorWithoutLogFile() {
     QVERIFY(!rig.dialogs.messages.contains(missing));
     QVERIFY(rig.dialogs.messages.at(0).startsWith(QStringLiteral("Firmware Error: ")));
     QVERIFY(!QFile::exists(rig.LogPath()));
-    QVERIFY(!rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(!rig.window->Station()->myWeatherData()->isOpen());
 }
 
 void TestWndMainConnection::readingsAfterTimeOut() {
     MainWindowRig rig;
     QVERIFY(rig.Start());
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     for (int i = 0; i < 11; ++i)
         rig.window->Timer2_Action();
     QCOMPARE(rig.Reading(), QStringLiteral("Failed to Connect!"));
@@ -234,7 +235,7 @@ void TestWndMainConnection::readingWhileTimeOutMessageIsUp() {
     // The board starts sending while the time-out message waits for OK: the reading stays.
     MainWindowRig rig;
     QVERIFY(rig.Start());
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     bool shown = false;
     rig.dialogs.onMessage = [&](const QString&) {
         shown = rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N"));
@@ -253,21 +254,21 @@ void TestWndMainConnection::initAfterTimeOutWaitsAgain() {
     MainWindowRig rig;
     QVERIFY(rig.MakeLogFile());
     QVERIFY(rig.Start());
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     for (int i = 0; i < 11; ++i)
         rig.window->Timer2_Action();
     QCOMPARE(rig.dialogs.messages.size(), 1);
 
     rig.window->Init();
-    QVERIFY(rig.window->Station()->Timer2->isActive());
-    rig.window->Station()->Timer2->stop();
+    QVERIFY(rig.window->Station()->Timer2()->isActive());
+    rig.window->Station()->Timer2()->stop();
     rig.board.write("Ventaro Interface Firmware 105\r\n");
-    QTRY_VERIFY(rig.window->Station()->myWeatherData->RawMessage().contains(QLatin1Char(' ')));
+    QTRY_VERIFY(rig.window->Station()->myWeatherData()->RawMessage().contains(QLatin1Char(' ')));
     for (int i = 0; i < 5; ++i)
         rig.window->Timer2_Action();
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting....."));
     QCOMPARE(rig.dialogs.messages.size(), 1);
-    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData()->isOpen());
     rig.window->Timer2_Action();
     QCOMPARE(rig.Reading(), QStringLiteral("Error: Firmware incompatibility"));
     QCOMPARE(rig.dialogs.messages.size(), 2);
@@ -281,7 +282,7 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
     QVERIFY(rig.MakeLogFile());
     QVERIFY(rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                        {QStringLiteral("WindowHeight:"), QStringLiteral("600")}}));
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     QVERIFY(rig.window->windowTitle().endsWith(QStringLiteral("  DebugMode")));
     rig.window->Timer2_Action();
     const QString stamp = rig.Now() + QStringLiteral("--> ");
@@ -289,7 +290,7 @@ void TestWndMainConnection::debugLogOfTheWatchdog() {
 
     const QByteArray banner = "Firmware 105\r\n";
     rig.board.write(banner);
-    QTRY_COMPARE(rig.window->Station()->myWeatherData->RawMessage(), QString::fromLatin1(banner));
+    QTRY_COMPARE(rig.window->Station()->myWeatherData()->RawMessage(), QString::fromLatin1(banner));
     for (int i = 0; i < 5; ++i)
         rig.window->Timer2_Action();
     const QStringList lines = rig.window->edtDebugLog->toPlainText().split(QLatin1Char('\n'));
@@ -327,9 +328,9 @@ void TestWndMainConnection::autoLogStart() {
     QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), autoLogStart},
                        {QStringLiteral("LiveDisplayInterval:"), liveInterval}}));
     QCOMPARE(rig.window->radOn->isChecked(), logging);
-    QCOMPARE(rig.window->Station()->WindLog().LogTimer().isActive(), logging);
-    QCOMPARE(rig.window->Station()->WebPosting().LiveDisplayEvery(), interval);
-    QCOMPARE(rig.window->Station()->WebPosting().LiveDisplayCount(), 0);
+    QCOMPARE(rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive(), logging);
+    QCOMPARE(rig.window->Station()->Output<WebPostingOutput>()->LiveDisplayEvery(), interval);
+    QCOMPARE(rig.window->Station()->Output<WebPostingOutput>()->LiveDisplayCount(), 0);
 }
 
 void TestWndMainConnection::initAgainReopensThePort() {
@@ -338,11 +339,11 @@ void TestWndMainConnection::initAgainReopensThePort() {
     MainWindowRig rig;
     QVERIFY(rig.Start());
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
-    const QPointer<WeatherData> first = rig.window->Station()->myWeatherData;
+    const QPointer<WeatherData> first = rig.window->Station()->myWeatherData();
     rig.window->Init();
     QVERIFY(rig.dialogs.messages.isEmpty());
-    QVERIFY(rig.window->Station()->myWeatherData != first);
-    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData() != first);
+    QVERIFY(rig.window->Station()->myWeatherData()->isOpen());
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
     QVERIFY(rig.Feed(MainWindowRig::Line(500, 50), QStringLiteral("5.0  MPH  N")));
     QCOMPARE(rig.window->staMax->text(), QStringLiteral("5.0"));

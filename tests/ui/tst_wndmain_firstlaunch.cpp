@@ -118,7 +118,7 @@ void TestWndMainFirstLaunch::saveConnectsToTheChosenBoard() {
     StartFirstLaunch(rig, prefs);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(!rig.window->Station()->myWeatherData);
+    QVERIFY(!rig.window->Station()->myWeatherData());
     QVERIFY(!QFile::exists(rig.PrefsPath()));
 
     SaveWithTheBoard(prefs);
@@ -128,14 +128,14 @@ void TestWndMainFirstLaunch::saveConnectsToTheChosenBoard() {
     QTRY_VERIFY(prefs.isNull());
     QVERIFY(rig.window->isVisible());
     QCOMPARE(TheApp().SerialPortIndex, 0);
-    QVERIFY(rig.window->Station()->myWeatherData);
-    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData());
+    QVERIFY(rig.window->Station()->myWeatherData()->isOpen());
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
-    QVERIFY(rig.window->Station()->Timer2->isActive());
+    QVERIFY(rig.window->Station()->Timer2()->isActive());
 
     // The board's line reaches the read-outs.
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
-    QVERIFY(!rig.window->Station()->Timer2->isActive());
+    QVERIFY(!rig.window->Station()->Timer2()->isActive());
     QCOMPARE(rig.window->staMax->text(), QStringLiteral("10.0"));
 
     // The file holds the chosen port, and the missing log file was created empty.
@@ -190,7 +190,7 @@ void TestWndMainFirstLaunch::cancelQuitsAndWritesTheStore() {
     // The window's close sequence ran; nothing was opened and nothing was shown.
     QVERIFY(!rig.window->isVisible());
     QVERIFY(prefs.isNull());
-    QVERIFY(!rig.window->Station()->myWeatherData);
+    QVERIFY(!rig.window->Station()->myWeatherData());
     QCOMPARE(TheApp().SerialPortIndex, -1);
     QCOMPARE(rig.dialogs.messages, QStringList{kSetUp});
 
@@ -226,7 +226,7 @@ void TestWndMainFirstLaunch::aboutShowsTheFirmwareOfTheLastOpening() {
         StartFirstLaunch(rig, prefs);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(!rig.window->Station()->myWeatherData);
+        QVERIFY(!rig.window->Station()->myWeatherData());
     } else {
         QVERIFY(rig.Start());
         QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
@@ -306,8 +306,8 @@ void TestWndMainFirstLaunch::savedBoardPluggedInWhileTheSheetIsUp() {
         QVERIFY(!poll->isActive());
         QVERIFY(rig.window->isVisible());
         QCOMPARE(TheApp().SerialPortIndex, 0);
-        QVERIFY(rig.window->Station()->myWeatherData);
-        QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+        QVERIFY(rig.window->Station()->myWeatherData());
+        QVERIFY(rig.window->Station()->myWeatherData()->isOpen());
         QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
         // Logging starts as set, and the board's lines reach the log.
         QVERIFY(rig.window->radOn->isChecked());
@@ -328,14 +328,14 @@ void TestWndMainFirstLaunch::savedBoardPluggedInWhileTheSheetIsUp() {
     QVERIFY(prefs->isVisible());
     QCOMPARE(port->count(), 1);
     QCOMPARE(alarm->text(), QStringLiteral("77"));
-    QVERIFY(!rig.window->Station()->myWeatherData);
+    QVERIFY(!rig.window->Station()->myWeatherData());
     QCOMPARE(rig.Reading(), QStringLiteral("First Launch"));
     QCOMPARE(ReadFile(rig.PrefsPath()), savedPrefs);
 
     QTest::mouseClick(prefs->findChild<QPushButton*>(QStringLiteral("pshSave")), Qt::LeftButton);
     QTRY_VERIFY(prefs.isNull());
     QCOMPARE(TheApp().SerialPortIndex, 0);
-    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData()->isOpen());
     QCOMPARE(settings::AlarmSpeed.Text(), QStringLiteral("77"));
     QCOMPARE(settings::SerialPortStr.Text(), link);
     QCOMPARE(quitting.size(), 0);
@@ -364,7 +364,7 @@ void TestWndMainFirstLaunch::savedBoardPluggedInWhileTheMessageIsUp() {
     QCOMPARE(rig.dialogs.messages, QStringList{kSetUp});
     QVERIFY(!rig.window->findChild<wndPrefs*>());
     QCOMPARE(TheApp().SerialPortIndex, 0);
-    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData()->isOpen());
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting"));
     QVERIFY(rig.window->radOn->isChecked());
     QVERIFY(!rig.window->findChild<QTimer*>(QStringLiteral("SavedPortTimer"))->isActive());

@@ -5,6 +5,7 @@
 #include "MainWindowRig.h"
 #include "UnwritableFolder.h"
 
+#include "history/HistoryOutput.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "ui/history/HistoryWindow.h"
@@ -43,16 +44,17 @@ void TestWndMainHistory::recordsMetresPerSecond() {
     MainWindowRig rig;
     QVERIFY(
         rig.Start({{QStringLiteral("Units:"), units}, {QStringLiteral("DirAdjustVal:"), "270"}}));
-    HistoryRecorder* recorder = rig.window->Station()->History();
+    HistoryRecorder* recorder = rig.window->Station()->Output<HistoryOutput>()->Recorder();
     QVERIFY(recorder);
+    const WindStation* station = rig.window->Station();
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 0) + MainWindowRig::Line(250, 0), rig.Reading()));
-    QTRY_COMPARE(recorder->Figures().readings10, 2);
-    const WindFigures f = recorder->Figures();
+    QTRY_COMPARE(station->Figures().readings10, 2);
+    const WindFigures f = station->Figures();
     QVERIFY(f.mean2 && std::abs(*f.mean2 - 4.4704) < 1e-3);
     QVERIFY(f.direction && std::abs(*f.direction - 270.0) < 1e-6);
 
     // Closing hands the last second to the file.
-    const QString path = WindStation::HistoryPath();
+    const QString path = WindStation::DefaultHistoryPath();
     QVERIFY(path.startsWith(rig.folders.Data()));
     rig.CloseAndSave();
     rig.window.reset();

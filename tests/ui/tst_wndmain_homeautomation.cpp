@@ -4,6 +4,7 @@
 #include "../mqtt/BrokerRig.h"
 #include "MainWindowRig.h"
 
+#include "mqtt/MqttOutput.h"
 #include "mqtt/MqttPublisher.h"
 #include "ui/mqtt/wndHomeAutomation.h"
 
@@ -24,8 +25,9 @@ private slots:
                            {QStringLiteral("MqttHost:"), QStringLiteral("127.0.0.1")},
                            {QStringLiteral("MqttPort:"), QString::number(broker.port())}}));
         WindStation* station = rig.window->Station();
-        QVERIFY(station->Mqtt());
-        QTRY_COMPARE(station->Mqtt()->Client().StateText(), QStringLiteral("connected"));
+        QVERIFY(station->Output<MqttOutput>()->Publisher());
+        QTRY_COMPARE(station->Output<MqttOutput>()->Publisher()->Client().StateText(),
+                     QStringLiteral("connected"));
 
         QAction* item = rig.window->MenuItem(QStringLiteral("EditHomeAutomation"));
         QVERIFY(item);
@@ -40,7 +42,7 @@ private slots:
         window->findChild<QCheckBox*>(QStringLiteral("chkMqttEnabled"))->setChecked(false);
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("pshSave")),
                           Qt::LeftButton);
-        QVERIFY(!station->Mqtt());
+        QVERIFY(!station->Output<MqttOutput>()->Publisher());
         QTRY_VERIFY(!rig.window->findChild<wndHomeAutomation*>());
         QCOMPARE(rig.dialogs.messages, QStringList());
     }

@@ -136,15 +136,15 @@ void TestWndMainLayout::windowAtCreation() {
     QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(window.radOff->isChecked());
     QVERIFY(!window.radOn->isChecked());
-    QVERIFY(!window.Station()->WindLog().LogTimer().isActive());
-    QCOMPARE(window.Station()->WindLog().LogTimer().interval(), 1000);
-    QVERIFY(!window.Station()->Timer2->isActive());
-    QCOMPARE(window.Station()->Timer2->interval(), 3000);
+    QVERIFY(!window.Station()->Output<WindLogOutput>()->LogTimer().isActive());
+    QCOMPARE(window.Station()->Output<WindLogOutput>()->LogTimer().interval(), 1000);
+    QVERIFY(!window.Station()->Timer2()->isActive());
+    QCOMPARE(window.Station()->Timer2()->interval(), 3000);
     QVERIFY(window.edtDebugLog->isReadOnly());
     QCOMPARE(window.edtDebugLog->font().pixelSize(), 10);
-    QCOMPARE(window.Station()->ConnectCounter, 0);
-    QCOMPARE(window.Station()->WebPosting().LiveDisplayCount(), 0);
-    QCOMPARE(window.Station()->WebPosting().LiveDisplayEvery(), 0);
+    QCOMPARE(window.Station()->ConnectCounter(), 0);
+    QCOMPARE(window.Station()->Output<WebPostingOutput>()->LiveDisplayCount(), 0);
+    QCOMPARE(window.Station()->Output<WebPostingOutput>()->LiveDisplayEvery(), 0);
     QVERIFY(qobject_cast<QMenuBar*>(window.menuWidget()));
 }
 
@@ -228,7 +228,7 @@ void TestWndMainLayout::tabWalk() {
     QTest::keyClick(rig.window->radOn, Qt::Key_Right);
     QCOMPARE(QApplication::focusWidget(), rig.window->radOff);
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
 }
 
 void TestWndMainLayout::placeStoredAndRestored_data() {

@@ -91,9 +91,9 @@ void TestWndMainLogging::startBlock() {
 
     QVERIFY(rig.window->radOn->isChecked());
     QCOMPARE(ReadAll(rig.LogPath()), before + StartBlock("2008-06-01 14:05:00").toUtf8());
-    QVERIFY(rig.window->Station()->WindLog().LogTimer().isActive());
-    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isSingleShot());
-    QVERIFY(rig.window->Station()->WindLog().LogSensor());
+    QVERIFY(rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogTimer().isSingleShot());
+    QVERIFY(rig.window->Station()->Output<WindLogOutput>()->LogSensor());
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
@@ -115,7 +115,7 @@ void TestWndMainLogging::period() {
     MainWindowRig rig;
     QVERIFY(rig.Start({{QStringLiteral("LogInterval:"), interval}}));
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
-    QCOMPARE(rig.window->Station()->WindLog().LogTimer().interval(), ms);
+    QCOMPARE(rig.window->Station()->Output<WindLogOutput>()->LogTimer().interval(), ms);
     // The banner shows the setting exactly as stored.
     QVERIFY(QString::fromUtf8(ReadAll(rig.LogPath()))
                 .contains(QStringLiteral("Log Interval = ") + interval + QStringLiteral(" min.")));
@@ -124,7 +124,7 @@ void TestWndMainLogging::period() {
 void TestWndMainLogging::oneLinePerTick() {
     MainWindowRig rig;
     QVERIFY(rig.Start({{QStringLiteral("DirAdjustVal:"), QStringLiteral("23")}}));
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
 
     // 10 then 20 MPH from 23 degrees.
@@ -142,8 +142,8 @@ void TestWndMainLogging::oneLinePerTick() {
              StartBlock("2008-06-01 14:05:00") +
                  QStringLiteral("2008-06-01 14:08:00,20.0,15.0,20.0,10.0,N/NE,23\n") +
                  StopBlock("2008-06-01 14:12:30"));
-    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
-    QVERIFY(!rig.window->Station()->WindLog().LogSensor());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogSensor());
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 
@@ -154,10 +154,11 @@ void TestWndMainLogging::dayOfReadingsKeepsOneInterval() {
     MainWindowRig rig;
     QVERIFY(rig.Start({{QStringLiteral("LogInterval:"), QStringLiteral("1")},
                        {QStringLiteral("AveMethod:"), QStringLiteral("3")}}));
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
-    QCOMPARE(rig.window->Station()->WindLog().LogTimer().interval(), 60000);
-    const std::shared_ptr<WindSpeedSensor> log = rig.window->Station()->WindLog().LogSensor();
+    QCOMPARE(rig.window->Station()->Output<WindLogOutput>()->LogTimer().interval(), 60000);
+    const std::shared_ptr<WindSpeedSensor> log =
+        rig.window->Station()->Output<WindLogOutput>()->LogSensor();
     QVERIFY(log);
 
     const QDateTime start = rig.clock.now;
@@ -179,13 +180,13 @@ void TestWndMainLogging::dayOfReadingsKeepsOneInterval() {
         // Each tick empties the interval's list, and the window keeps the same sensor.
         QCOMPARE(log->pSpeedData.size(), 0);
         QCOMPARE(log->MeasurementCount(), 0);
-        QCOMPARE(rig.window->Station()->WindLog().LogSensor(), log);
+        QCOMPARE(rig.window->Station()->Output<WindLogOutput>()->LogSensor(), log);
     }
     // The list never held more than one interval of readings, and its storage did not grow
     // after the first hour.
     QCOMPARE(mostHeld, 60);
     QCOMPARE(mostReserved, reservedAfterHour);
-    QVERIFY(rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
     QVERIFY(rig.dialogs.messages.isEmpty());
 
     const QList<QByteArray> lines = ReadAll(rig.LogPath()).split('\n');
@@ -200,16 +201,16 @@ void TestWndMainLogging::readingsWhileOffAreNotKept() {
     // readings up in the log sensor its set-up made; the first run then starts empty.
     MainWindowRig rig;
     QVERIFY(rig.Start({{QStringLiteral("AveMethod:"), QStringLiteral("3")}}));
-    rig.window->Station()->Timer2->stop();
-    QVERIFY(rig.window->Station()->WindLog().LogSensor());
+    rig.window->Station()->Timer2()->stop();
+    QVERIFY(rig.window->Station()->Output<WindLogOutput>()->LogSensor());
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50) + MainWindowRig::Line(125, 50),
                      QStringLiteral("20.0  MPH  N")));
-    QCOMPARE(rig.window->Station()->WindLog().LogSensor()->MeasurementCount(), 0);
-    QVERIFY(rig.window->Station()->WindLog().LogSensor()->pSpeedData.isEmpty());
+    QCOMPARE(rig.window->Station()->Output<WindLogOutput>()->LogSensor()->MeasurementCount(), 0);
+    QVERIFY(rig.window->Station()->Output<WindLogOutput>()->LogSensor()->pSpeedData.isEmpty());
 
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
-    QCOMPARE(rig.window->Station()->WindLog().LogSensor()->MeasurementCount(), 1);
+    QCOMPARE(rig.window->Station()->Output<WindLogOutput>()->LogSensor()->MeasurementCount(), 1);
     SetClock(rig, "14:08:00");
     rig.window->Timer1_Action();
     QVERIFY(QString::fromUtf8(ReadAll(rig.LogPath()))
@@ -229,7 +230,7 @@ void TestWndMainLogging::debugLogShowsEveryWrite() {
         QVERIFY(rig.MakeDebugMarker());
     QVERIFY(rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                        {QStringLiteral("WindowHeight:"), QStringLiteral("600")}}));
-    rig.window->Station()->Timer2->stop(); // no watchdog lines in between
+    rig.window->Station()->Timer2()->stop(); // no watchdog lines in between
     rig.window->edtDebugLog->clear();
     QTest::mouseClick(rig.window->radOn, Qt::LeftButton);
     // A reading for the interval, kept out of the debug log (only the writes are looked at).
@@ -308,7 +309,8 @@ void TestWndMainLogging::fileVanishes() {
     // No tick may stack another message while one is up.
     QList<bool> tickingDuringMessage;
     rig.dialogs.onMessage = [&](const QString&) {
-        tickingDuringMessage << rig.window->Station()->WindLog().LogTimer().isActive();
+        tickingDuringMessage
+            << rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive();
     };
     rig.window->Timer1_Action();
     QCOMPARE(tickingDuringMessage, (QList<bool>{false, false, false}));
@@ -316,8 +318,8 @@ void TestWndMainLogging::fileVanishes() {
     // The line, then the stop banner and its empty line: each write tells the user.
     QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
-    QVERIFY(!rig.window->Station()->WindLog().LogSensor());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogSensor());
     QVERIFY(!QFile::exists(logPath)); // writes never create the file
     QCOMPARE(QFileInfo::exists(QFileInfo(logPath).path()), !wholeFolder);
 }
@@ -330,7 +332,7 @@ void TestWndMainLogging::folderMissingAtStart() {
     // The first write fails and switches logging off: no banner, no header, no timer.
     QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
     QVERIFY(!QFile::exists(unreachable));
 }
 
@@ -346,7 +348,7 @@ void TestWndMainLogging::fifoAsLogFileIsRefused() {
     ::alarm(0);
     QCOMPARE(rig.dialogs.messages, (QStringList{Failed, Failed, Failed}));
     QVERIFY(rig.window->radOff->isChecked());
-    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
     QVERIFY2(rig.window->GroupBox1->toolTip().contains(QStringLiteral("not a regular file")),
              qPrintable(rig.window->GroupBox1->toolTip()));
 }
@@ -354,9 +356,10 @@ void TestWndMainLogging::fifoAsLogFileIsRefused() {
 void TestWndMainLogging::firmwareErrorStopsLogging() {
     MainWindowRig rig;
     QVERIFY(rig.Start({{QStringLiteral("AutoLogStart:"), QStringLiteral("True")}}));
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     rig.board.write("Ventaro Interface Firmware 105\r\n");
-    QTRY_VERIFY(rig.window->Station()->myWeatherData->RawMessage().contains(QStringLiteral("105")));
+    QTRY_VERIFY(
+        rig.window->Station()->myWeatherData()->RawMessage().contains(QStringLiteral("105")));
     SetClock(rig, "14:05:06");
     for (int i = 0; i < 6; ++i)
         rig.window->Timer2_Action();
@@ -364,7 +367,7 @@ void TestWndMainLogging::firmwareErrorStopsLogging() {
 
     // The run ended with its stop banner and the buttons show logging off, so closing writes
     // no second banner.
-    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
     QVERIFY(rig.window->radOff->isChecked());
     SetClock(rig, "14:07:00");
     rig.CloseAndSave();
@@ -380,7 +383,7 @@ void TestWndMainLogging::closingStopsLogging() {
     rig.CloseAndSave();
     QCOMPARE(QString::fromUtf8(ReadAll(rig.LogPath())),
              StartBlock("2008-06-01 14:05:00") + StopBlock("2008-06-01 14:09:00"));
-    QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive());
+    QVERIFY(!rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
 }
 
 void TestWndMainLogging::revealOnClick_data() {

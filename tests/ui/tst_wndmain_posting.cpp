@@ -25,10 +25,11 @@ QStringList Targets(const LocalHttpServer& server) {
 // Waits until every request the window started has finished, by sending one more through the
 // same client and waiting for it and for the client to be idle.
 bool Settle(MainWindowRig& rig, LocalHttpServer& server) {
-    rig.window->Station()->WebPosting().Poster().Get(server.Url(QStringLiteral("/settled")));
+    rig.window->Station()->Output<WebPostingOutput>()->Poster().Get(
+        server.Url(QStringLiteral("/settled")));
     return QTest::qWaitFor([&] {
         return Targets(server).contains(QStringLiteral("/settled")) &&
-               rig.window->Station()->WebPosting().Poster().Pending() == 0;
+               rig.window->Station()->Output<WebPostingOutput>()->Poster().Pending() == 0;
     });
 }
 
@@ -98,12 +99,15 @@ void TestWndMainPosting::liveDisplay() {
     // test.
     if (loggingOff) {
         QTest::mouseClick(rig.window->radOff, Qt::LeftButton);
-        QVERIFY(!rig.window->Station()->WindLog().LogTimer().isActive()); // no interval summaries
-                                                                          // from here on
+        QVERIFY(!rig.window->Station()
+                     ->Output<WindLogOutput>()
+                     ->LogTimer()
+                     .isActive()); // no interval summaries
+                                   // from here on
     }
     for (int i = 0; i < readings; ++i)
         rig.board.write(MainWindowRig::Line(250, 50));
-    QTRY_COMPARE(rig.window->Station()->myDisplaySpeedSensor->MeasurementCount(), readings);
+    QTRY_COMPARE(rig.window->Station()->myDisplaySpeedSensor()->MeasurementCount(), readings);
     QVERIFY(Settle(rig, server));
 
     QStringList expected;
@@ -112,7 +116,7 @@ void TestWndMainPosting::liveDisplay() {
                                    "&units=MS&status=1");
     expected << QStringLiteral("/settled");
     QCOMPARE(Targets(server), expected);
-    QCOMPARE(rig.window->Station()->WebPosting().LiveDisplayCount(), counter);
+    QCOMPARE(rig.window->Station()->Output<WebPostingOutput>()->LiveDisplayCount(), counter);
 }
 
 void TestWndMainPosting::summaryAtTick_data() {
@@ -168,8 +172,8 @@ void TestWndMainPosting::summaryAtTick() {
                                              "&directiondegrees=0"),
                           QStringLiteral("/settled")}));
     // After the line and the post the next interval starts empty.
-    QCOMPARE(rig.window->Station()->WindLog().LogSensor()->MeasurementCount(), 0);
-    QVERIFY(rig.window->Station()->WindLog().LogSensor()->pSpeedData.isEmpty());
+    QCOMPARE(rig.window->Station()->Output<WindLogOutput>()->LogSensor()->MeasurementCount(), 0);
+    QVERIFY(rig.window->Station()->Output<WindLogOutput>()->LogSensor()->pSpeedData.isEmpty());
 }
 
 void TestWndMainPosting::failingServerIsIgnored_data() {
@@ -203,7 +207,7 @@ void TestWndMainPosting::failingServerIsIgnored() {
                        {QStringLiteral("LiveDisplayInterval:"), QStringLiteral("1")},
                        {QStringLiteral("LiveDisplayURL:"), live},
                        {QStringLiteral("Url:"), summary}}));
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     QVERIFY(rig.Feed(MainWindowRig::Line(250, 50), QStringLiteral("10.0  MPH  N")));
     rig.clock.now = rig.clock.now.addSecs(180);
     rig.window->Timer1_Action();
@@ -216,11 +220,11 @@ void TestWndMainPosting::failingServerIsIgnored() {
     rig.clock.now = rig.clock.now.addSecs(180);
     rig.window->Timer1_Action();
     if (failure != Failure::Hang)
-        QTRY_COMPARE(rig.window->Station()->WebPosting().Poster().Pending(), 0);
+        QTRY_COMPARE(rig.window->Station()->Output<WebPostingOutput>()->Poster().Pending(), 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(rig.window->radOn->isChecked());
-    QVERIFY(rig.window->Station()->WindLog().LogTimer().isActive());
-    QCOMPARE(rig.window->Station()->WebPosting().LiveDisplayCount(), 0);
+    QVERIFY(rig.window->Station()->Output<WindLogOutput>()->LogTimer().isActive());
+    QCOMPARE(rig.window->Station()->Output<WebPostingOutput>()->LiveDisplayCount(), 0);
     const QByteArray logged = [&] {
         QFile file(rig.LogPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -86,7 +86,7 @@ void TestWndMainReadings::readingTakesItsFontBackAfterAnError() {
     const QFont readingFont = rig.window->staWindSpeed->font();
     rig.board.write("Ventaro Multi firmware version 105\r\n");
     QTRY_VERIFY(rig.window->Station()->RawMessage().contains(QLatin1Char(' ')));
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     for (int i = 0; i < 6; ++i)
         rig.window->Timer2_Action();
     QCOMPARE(rig.window->staWindSpeed->font().pixelSize(), 12);
@@ -296,7 +296,7 @@ void TestWndMainReadings::alarmTest() {
         QVERIFY(rig.board.waitForReceived("AA"));
         QCOMPARE(rig.board.received(), QByteArray("AA"));
     } else {
-        QVERIFY(!rig.window->Station()->myWeatherData);
+        QVERIFY(!rig.window->Station()->myWeatherData());
     }
 }
 
@@ -324,7 +324,7 @@ void TestWndMainReadings::debugLine() {
         QVERIFY(rig.MakeDebugMarker());
     QVERIFY(rig.Start({{QStringLiteral("WindowWidth:"), QStringLiteral("585")},
                        {QStringLiteral("WindowHeight:"), QStringLiteral("600")}}));
-    rig.window->Station()->Timer2->stop(); // no watchdog lines in between
+    rig.window->Station()->Timer2()->stop(); // no watchdog lines in between
     QVERIFY(rig.Feed(batch, QStringLiteral("10.0  MPH  N")));
 
     const QString log = rig.window->edtDebugLog->toPlainText();

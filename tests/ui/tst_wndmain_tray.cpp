@@ -185,7 +185,7 @@ void TestWndMainTray::closeKeepsRunningInTheTray() {
     rig.window->close();
     if (!keepInTray) {
         QVERIFY(!rig.window->isVisible());
-        QVERIFY(!rig.window->Station()->myWeatherData);
+        QVERIFY(!rig.window->Station()->myWeatherData());
         QTRY_VERIFY(QFile(rig.LogPath()).size() > 0);
         QFile log(rig.LogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -195,8 +195,8 @@ void TestWndMainTray::closeKeepsRunningInTheTray() {
 
     // Hidden, still reading and logging: the tray shows the wind.
     QVERIFY(!rig.window->isVisible());
-    QVERIFY(rig.window->Station()->myWeatherData);
-    QVERIFY(rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData());
+    QVERIFY(rig.window->Station()->myWeatherData()->isOpen());
     QVERIFY(rig.window->radOn->isChecked());
     rig.board.write(MainWindowRig::Line(125, 50));
     QTRY_COMPARE(tray->ToolTip(), QStringLiteral("Ventaro: 20.0 MPH"));
@@ -206,11 +206,11 @@ void TestWndMainTray::closeKeepsRunningInTheTray() {
     QTRY_VERIFY(rig.window->isVisible());
     rig.window->close();
     QVERIFY(!rig.window->isVisible());
-    QVERIFY(rig.window->Station()->myWeatherData);
+    QVERIFY(rig.window->Station()->myWeatherData());
 
     // Its Quit ends the run: the window's close sequence stops logging and the station.
     tray->QuitAction()->trigger();
-    QTRY_VERIFY(!rig.window->Station()->myWeatherData);
+    QTRY_VERIFY(!rig.window->Station()->myWeatherData());
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("***** Logging Stopped "));
@@ -242,7 +242,7 @@ void TestWndMainTray::quitEndsTheRunFromTheTrayToo() {
     if (inTray) {
         rig.window->close();
         QVERIFY(!rig.window->isVisible());
-        QVERIFY(rig.window->Station()->myWeatherData);
+        QVERIFY(rig.window->Station()->myWeatherData());
     }
     QVERIFY(!PrefsModule::detail::HasPrefsItem(QStringLiteral("WindowWidth:")));
 
@@ -252,7 +252,7 @@ void TestWndMainTray::quitEndsTheRunFromTheTrayToo() {
         QCOMPARE(::raise(SIGTERM), 0);
 
     // The close sequence ran: the board let go, the stop banner written, the place stored.
-    QTRY_VERIFY(!rig.window->Station()->myWeatherData);
+    QTRY_VERIFY(!rig.window->Station()->myWeatherData());
     QVERIFY(!rig.window->isVisible());
     QFile log(rig.LogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -280,7 +280,7 @@ void TestWndMainTray::viewMenuKeepsRunningInTheTray() {
     QVERIFY(prefs.readAll().contains("KeepInTray:\tTrue"));
     rig.window->close();
     QVERIFY(!rig.window->isVisible());
-    QVERIFY(rig.window->Station()->myWeatherData); // in the tray, still running
+    QVERIFY(rig.window->Station()->myWeatherData()); // in the tray, still running
 }
 
 int main(int argc, char** argv) {

@@ -42,18 +42,18 @@ void TestWndMainUnplug::unplugAndReturn() {
     rig.board.closeMaster();
     QFile::remove(rig.link);
     QTRY_COMPARE(rig.Reading(), QStringLiteral("Connection Lost"));
-    QVERIFY(!rig.window->Station()->Timer2->isActive());
+    QVERIFY(!rig.window->Station()->Timer2()->isActive());
     // The port is closed at once (an open port on a vanished device reports errors without
     // end), and the board is looked for every two seconds.
-    QVERIFY(rig.window->Station()->myWeatherData &&
-            !rig.window->Station()->myWeatherData->isOpen());
+    QVERIFY(rig.window->Station()->myWeatherData() &&
+            !rig.window->Station()->myWeatherData()->isOpen());
     auto* poll = rig.window->findChild<QTimer*>(QStringLiteral("ReconnectTimer"));
     QVERIFY(poll);
     QVERIFY(poll->isActive());
     QCOMPARE(poll->interval(), WindStation::ReconnectPollMs);
     QCOMPARE(WindStation::ReconnectPollMs, 2000);
     // Ticks spent on earlier connections do not count against the next one.
-    rig.window->Station()->ConnectCounter = 10;
+    rig.window->Station()->SetConnectCounter(10);
 
     // Logging stays on, without lines while the board is gone.
     rig.window->Timer1_Action();
@@ -64,12 +64,12 @@ void TestWndMainUnplug::unplugAndReturn() {
     QVERIFY(QFile::link(again.slavePath(), rig.link));
     QTRY_COMPARE_WITH_TIMEOUT(rig.Reading(), QStringLiteral("Connecting"),
                               3 * WindStation::ReconnectPollMs);
-    QVERIFY(rig.window->Station()->Timer2->isActive());
-    QCOMPARE(rig.window->Station()->Timer2->interval(), 1000);
+    QVERIFY(rig.window->Station()->Timer2()->isActive());
+    QCOMPARE(rig.window->Station()->Timer2()->interval(), 1000);
     QVERIFY(!poll->isActive());
     // A board that takes its time to speak gets the watchdog's full wait, as after Init (the
     // tick is driven here rather than by the clock).
-    rig.window->Station()->Timer2->stop();
+    rig.window->Station()->Timer2()->stop();
     rig.window->Timer2_Action();
     QCOMPARE(rig.Reading(), QStringLiteral("Connecting."));
     QVERIFY(rig.dialogs.messages.isEmpty());
@@ -99,7 +99,7 @@ void TestWndMainUnplug::closeWhileLost() {
     QTRY_COMPARE(rig.Reading(), QStringLiteral("Connection Lost"));
     rig.CloseAndSave();
     QVERIFY(!rig.window->isVisible());
-    QVERIFY(!rig.window->Station()->myWeatherData);
+    QVERIFY(!rig.window->Station()->myWeatherData());
     QVERIFY(rig.dialogs.messages.isEmpty());
 }
 

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "history/HistoryRecorder.h"
 #include "output/StationView.h"
 
-#include <memory>
-
-// A station for the uploads' tests: its state is set by the test; its history is a recorder on
-// a file the test writes (never started, so the test's rows are all there is).
+// A station for the uploads' tests: its state is set by the test; its history is a file the
+// test writes (nothing records into it, so the test's rows are all there is).
 class FakeStation : public StationView {
 public:
-    explicit FakeStation(const QString& historyPath)
-        : history(std::make_unique<HistoryRecorder>(historyPath)) {}
+    explicit FakeStation(const QString& historyPath) : historyPath(historyPath) {}
 
     StationState::Connection state = StationState::Connection::Live;
 
@@ -29,10 +25,11 @@ public:
     bool AlarmLatched() const override { return false; }
     quint64 AcceptedLines() const override { return 0; }
     QList<QPair<QString, quint64>> RejectedLines() const override { return {}; }
-    HistoryRecorder* History() const override { return history.get(); }
+    WindFigures Figures() const override { return {}; }
+    QString HistoryPath() const override { return historyPath; }
     QList<OutputHealth> OutputsHealth() const override { return {}; }
     void RequestReset(const QString&) override {}
 
 private:
-    std::unique_ptr<HistoryRecorder> history;
+    QString historyPath;
 };

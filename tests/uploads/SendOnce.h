@@ -10,10 +10,7 @@
 // The scheduler is made manual-only first, so the one upload is all a test then counts. False
 // when the station has no uploads output, or the upload never started or never ended.
 [[nodiscard]] inline bool SendOnceByHand(WindStation& station, const QString& network) {
-    UploadsOutput* uploads = nullptr;
-    for (const auto& output : station.Outputs())
-        if (auto* found = qobject_cast<UploadsOutput*>(output.get()))
-            uploads = found;
+    UploadsOutput* uploads = station.Output<UploadsOutput>();
     if (!uploads)
         return false;
     UploadScheduler& scheduler = uploads->Scheduler();

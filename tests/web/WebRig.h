@@ -61,12 +61,7 @@ struct WebRig {
         station->ApplyOutputSettings();
         return Web() && Web()->Serving();
     }
-    WebOutput* Web() const {
-        for (const auto& output : station->Outputs())
-            if (auto* web = qobject_cast<WebOutput*>(output.get()))
-                return web;
-        return nullptr;
-    }
+    WebOutput* Web() const { return station->Output<WebOutput>(); }
     quint16 Port() const { return Web()->Port(); }
     // Sends one board line and waits until the station took it.
     bool Line(int period, int vane) {

@@ -7,14 +7,15 @@
 #include "FixedClock.h"
 #include "HistoryGenerator.h"
 #include "LocalHttpServer.h"
+#include "history/HistoryOutput.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryRows.h"
 #include "history/HistoryStore.h"
-#include "history/WindSummary.h"
 #include "uploads/UploadsOutput.h"
 #include "web/EventStream.h"
 #include "web/WebApi.h"
 #include "web/WebServer.h"
+#include "wind/WindSummary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -226,7 +227,7 @@ private slots:
         QVERIFY(current.value("mean_2min").isObject());
 
         // The recorder hands its rows over once a second; the history then shows them.
-        rig.station->History()->FlushNow();
+        rig.station->Output<HistoryOutput>()->Recorder()->FlushNow();
         QTRY_VERIFY(Json(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1")).body)
                         .value("points")
                         .toArray()
@@ -1011,7 +1012,7 @@ private slots:
         QVERIFY(rig.Start());
         for (int i = 0; i < 3; ++i)
             QVERIFY(rig.Line(1000, 500));
-        rig.station->History()->FlushNow();
+        rig.station->Output<HistoryOutput>()->Recorder()->FlushNow();
         QVERIFY(SendOnceByHand(*rig.station, QStringLiteral("windy")));
 
         const QByteArray stationBody = Send(rig.Port(), Get("/api/v1/station")).body;

@@ -9,10 +9,10 @@
 #include "InstrumentLines.h"
 #include "PtyBoard.h"
 
+#include "history/HistoryOutput.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryRows.h"
 #include "history/HistoryStore.h"
-#include "history/WindSummary.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
@@ -20,6 +20,7 @@
 #include "station/WindStation.h"
 #include "uploads/UploadsOutput.h"
 #include "web/WebOutput.h"
+#include "wind/WindSummary.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -160,18 +161,12 @@ int main(int argc, char** argv) {
     station.StartHistory();
     station.Init(0);
     station.ApplyOutputSettings();
-    WebOutput* web = nullptr;
-    for (const auto& output : station.Outputs())
-        if (auto* w = qobject_cast<WebOutput*>(output.get()))
-            web = w;
+    WebOutput* web = station.Output<WebOutput>();
     if (!parser.isSet("web-off") && (!web || !web->Serving())) {
         std::fprintf(stderr, "not serving\n");
         return 1;
     }
-    UploadsOutput* uploads = nullptr;
-    for (const auto& output : station.Outputs())
-        if (auto* u = qobject_cast<UploadsOutput*>(output.get()))
-            uploads = u;
+    UploadsOutput* uploads = station.Output<UploadsOutput>();
     // "send KEY": tried until the history holds wind to send (a few seconds at most).
     const auto send = [&](const QString& key) {
         const int i = uploads ? uploads->Scheduler().IndexOf(key) : -1;
@@ -180,8 +175,8 @@ int main(int argc, char** argv) {
         auto* retry = new QTimer(&app);
         auto tries = std::make_shared<int>(0);
         QObject::connect(retry, &QTimer::timeout, [&station, uploads, i, retry, tries] {
-            if (station.History())
-                station.History()->FlushNow();
+            if (HistoryRecorder* recorder = station.Output<HistoryOutput>()->Recorder())
+                recorder->FlushNow();
             uploads->Scheduler().SendNow(i);
             if (uploads->Scheduler().Busy(i) || ++*tries > 50)
                 retry->deleteLater();

@@ -4,9 +4,9 @@
 //
 //     ventaro-history-shot OUT.png [RANGE_SECONDS]   (default 86400: the last 24 hours)
 #include "HistoryGenerator.h"
-#include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "ui/history/HistoryWindow.h"
+#include "wind/WindStatistics.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -39,18 +39,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The live figures from the last ten minutes of the generated seconds.
-    HistoryRecorder recorder(dir.filePath(QStringLiteral("live.sqlite")));
+    WindStatistics statistics;
     {
         HistoryStore store;
         store.Open(path, false, false);
         store.ForEachSecond(options.end - 600, options.end + 1, [&](const WindSecond& s) {
             const double dir = std::atan2(s.dirSin, s.dirCos) * 180.0 / M_PI;
-            recorder.Add(QDateTime::fromSecsSinceEpoch(s.t), s.Mean(),
-                         s.dirN ? std::optional<int>(int(std::lround(dir + 360.0)) % 360)
-                                : std::nullopt);
+            statistics.Add(s.t * 1000, s.Mean(),
+                           s.dirN ? std::optional<int>(int(std::lround(dir + 360.0)) % 360)
+                                  : std::nullopt);
         });
     }
-    HistoryWindow window(&recorder, path);
+    HistoryWindow window(nullptr, path);
+    window.SetFiguresSource(
+        [&statistics] { return statistics.Figures(QDateTime::currentMSecsSinceEpoch()); });
     window.SetUnit(QStringLiteral("KPH"), 3.6);
     window.SetAlarm(45.0);
     StationHealth health;

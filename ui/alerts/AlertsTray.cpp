@@ -70,9 +70,7 @@ AlertsTray::AlertsTray(WindStation* station, QWidget* window, QObject* parent)
             pAlarm = latched;
             Update();
         });
-        for (const auto& output : station->Outputs())
-            if (auto* alerts = qobject_cast<AlertsOutput*>(output.get()))
-                pAlerts = alerts;
+        pAlerts = station->Output<AlertsOutput>();
         if (pAlerts)
             connect(pAlerts, &AlertsOutput::alertsChanged, this, &AlertsTray::Update);
     }

@@ -171,6 +171,11 @@ qint64 HistoryWindow::Now() const {
     return platform::clock().Now().toSecsSinceEpoch();
 }
 
+void HistoryWindow::SetFiguresSource(std::function<WindFigures()> source) {
+    figuresSource = std::move(source);
+    RefreshFigures();
+}
+
 void HistoryWindow::SetHealthSource(std::function<StationHealth()> source) {
     healthSource = std::move(source);
     if (healthSource)
@@ -196,11 +201,11 @@ QString HistoryWindow::Speed(std::optional<double> mps) const {
 }
 
 void HistoryWindow::RefreshFigures() {
-    if (!recorder) {
+    if (!figuresSource) {
         staFigures->setText(tr("No live figures."));
         return;
     }
-    const WindFigures f = recorder->Figures();
+    const WindFigures f = figuresSource();
     QString direction;
     if (f.calm)
         direction = tr("calm");

@@ -3,6 +3,7 @@
 #include "history/ChartSample.h"
 #include "history/HistoryQuery.h"
 #include "station/StationHealth.h"
+#include "wind/WindStatistics.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -35,7 +36,8 @@ public:
     static QVector<qint64> Ranges();
     static QString RangeName(qint64 seconds);
 
-    // `recorder` gives the live figures (may be null); `path` is the history file to read.
+    // `recorder` (may be null) tells what happens to the recording; `path` is the history file
+    // to read.
     HistoryWindow(HistoryRecorder* recorder, const QString& path, QWidget* parent = nullptr);
     ~HistoryWindow() override;
 
@@ -44,6 +46,9 @@ public:
     void SetHealth(const StationHealth& health);
     // Asked once a second while the window is open.
     void SetHealthSource(std::function<StationHealth()> source);
+    // The live wind figures (m/s) for the header, asked as the health is; none: "No live
+    // figures."
+    void SetFiguresSource(std::function<WindFigures()> source);
     // A sentence from the history (paused, read-only, ...), shown under the header.
     void ShowMessage(const QString& text);
 
@@ -101,6 +106,7 @@ private:
 
     QPointer<HistoryRecorder> recorder;
     std::function<StationHealth()> healthSource;
+    std::function<WindFigures()> figuresSource;
     HistoryQuery query;
     ChartSeries series;
     QButtonGroup* rangeButtons = nullptr;

@@ -2,6 +2,7 @@
 #include "ui/history/WindRoseView.h"
 
 #include "wind/Beaufort.h"
+#include "wind/Calm.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -47,7 +48,7 @@ QString WindRoseView::ClassLabel(int k) const {
 QString WindRoseView::LegendTitle() const {
     return tr("Beaufort force bands, %1\ncentre: calm below %2")
         .arg(unit)
-        .arg(WindRoseBins::CalmBelow * factor, 0, 'f', 1);
+        .arg(wind::CalmBelowMps * factor, 0, 'f', 1);
 }
 
 QColor WindRoseView::ClassColour(int k, int classes) {

@@ -123,7 +123,7 @@ bool wndMain::Event_CancelClose(bool appQuitting) {
     myStation->StopOutputs();
     if (myHistoryWindow)
         myHistoryWindow->close(); // stores its place before the preferences are written
-    if (myStation->Logging())
+    if (LoggingOn())
         StopLogging();
     settings::WindowWidth.Set(qint32(ContentWidth()));
     settings::WindowHeight.Set(qint32(ContentHeight()));

@@ -3,6 +3,8 @@
 // station's log; clicking the reading reveals the log file.
 #include "ui/main/wndMain.h"
 
+#include "logging/WebPostingOutput.h"
+#include "logging/WindLogOutput.h"
 #include "prefs/PrefsModule.h"
 
 #include <QFileInfo>
@@ -13,23 +15,25 @@ void wndMain::StartLogging() {
 }
 
 void wndMain::StopLogging() {
-    myStation->StopLogging();
+    myStation->Output<WindLogOutput>()->StopLogging();
 }
 
 bool wndMain::LogToFile(const QString& text) {
-    return myStation->LogToFile(text);
+    return myStation->Output<WindLogOutput>()->LogToFile(text);
 }
 
 void wndMain::Timer1_Action() {
-    myStation->Timer1_Action();
+    myStation->Output<WindLogOutput>()->Timer1_Action();
 }
 
 void wndMain::LogToInternet() {
-    myStation->LogToInternet();
+    // The summary of the interval so far, with its values as a log line would write them.
+    myStation->Output<WebPostingOutput>()->LogToInternet(
+        myStation->Output<WindLogOutput>()->IntervalLogString());
 }
 
 void wndMain::PostLiveDisplay() {
-    myStation->PostLiveDisplay();
+    myStation->Output<WebPostingOutput>()->PostLiveDisplay();
 }
 
 void wndMain::radOn_Action() {
@@ -45,14 +49,14 @@ void wndMain::radOff_Action() {
 bool wndMain::staWindSpeed_MouseDown(int x, int y) {
     Q_UNUSED(x);
     Q_UNUSED(y);
-    const QString path = myStation->LogPath();
+    const QString path = myStation->Output<WindLogOutput>()->LogPath();
     if (QFileInfo::exists(path))
         PrefsModule::Reveal(path);
     return false;
 }
 
 bool wndMain::LoggingOn() const {
-    return myStation->Logging();
+    return myStation->Output<WindLogOutput>()->Logging();
 }
 
 void wndMain::SelectLoggingOff() {

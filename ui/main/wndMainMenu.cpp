@@ -3,6 +3,8 @@
 // enabling of the program's own items whenever a menu opens.
 #include "ui/main/wndMain.h"
 
+#include "history/HistoryOutput.h"
+#include "mqtt/MqttOutput.h"
 #include "platform/Platform.h"
 #include "platform/Vendor.h"
 #include "prefs/PrefsModule.h"
@@ -107,7 +109,7 @@ bool wndMain::EditPreferences_Action() {
 }
 
 bool wndMain::EditHomeAutomation_Action() {
-    auto* window = new wndHomeAutomation(myStation->Mqtt(), this);
+    auto* window = new wndHomeAutomation(myStation->Output<MqttOutput>()->Publisher(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &wndHomeAutomation::saved, myStation, &WindStation::ApplyOutputSettings);
     window->init();
@@ -116,11 +118,7 @@ bool wndMain::EditHomeAutomation_Action() {
 }
 
 bool wndMain::EditNetworks_Action() {
-    UploadsOutput* uploads = nullptr;
-    for (const auto& output : myStation->Outputs())
-        if (auto* found = qobject_cast<UploadsOutput*>(output.get()))
-            uploads = found;
-    auto* window = new wndNetworks(uploads, this);
+    auto* window = new wndNetworks(myStation->Output<UploadsOutput>(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &wndNetworks::saved, myStation, &WindStation::ApplyOutputSettings);
     window->init();
@@ -242,11 +240,10 @@ bool wndMain::ViewOpenOnPhone_Action() {
     QStringList addresses;
     bool tokenNeeded = false;
     QString why;
-    for (const auto& output : myStation->Outputs())
-        if (const auto* web = qobject_cast<const WebOutput*>(output.get())) {
-            addresses = web->Addresses();
-            why = web->Health().state;
-        }
+    if (const WebOutput* web = myStation->Output<WebOutput>()) {
+        addresses = web->Addresses();
+        why = web->Health().state;
+    }
     tokenNeeded = !settings::WebToken.Text().trimmed().isEmpty();
     if (!settings::WebEnabled.Boolean())
         why.clear();
@@ -268,16 +265,18 @@ QAction* wndMain::ViewHistory() const {
 
 bool wndMain::ViewHistory_Action() {
     if (!myHistoryWindow) {
-        myHistoryWindow = new HistoryWindow(myStation->History(), WindStation::HistoryPath(), this);
+        myHistoryWindow = new HistoryWindow(myStation->Output<HistoryOutput>()->Recorder(),
+                                            WindStation::DefaultHistoryPath(), this);
         HistoryWindow* window = myHistoryWindow;
         window->SetHealthSource([this] { return myHealth->Health(); });
+        window->SetFiguresSource([station = myStation] { return station->Figures(); });
         window->ShowMessage(pHistoryMessage);
         // Beside the main window, unless it remembers a place of its own.
         window->move(frameGeometry().topRight() + QPoint(8, 0));
         connect(myStation, &WindStation::readingTaken, window,
                 [window](const StationReading& r) { window->SetUnit(r.units, r.unitsPerMps); });
     }
-    if (myStation->myDisplaySpeedSensor) {
+    if (myStation->myDisplaySpeedSensor()) {
         myHistoryWindow->SetUnit(myStation->Units(), myStation->UnitsPerMps());
         // Every setting is an alarm: an empty or zero one latches at the first speed above 0.
         myHistoryWindow->SetAlarm(myStation->AlarmSpeed());

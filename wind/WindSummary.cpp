@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "history/WindSummary.h"
+#include "wind/WindSummary.h"
 #include "wind/CompassPoints.h"
 
 #include <algorithm>
@@ -16,6 +16,26 @@ void WindSummary::Finish(const Sums& sums) {
             direction = wind::BearingOf(sums.x, sums.y);
         }
     }
+    if (gustAt)
+        gustDirection = DirectionOf(sums.gustWindow);
+    if (lullAt)
+        lullDirection = DirectionOf(sums.lullWindow);
+}
+
+std::optional<double> WindSummary::DirectionOf(const Window& window) {
+    double x = 0.0;
+    double y = 0.0;
+    int seconds = 0;
+    for (const WindSecond* ws : window) {
+        if (ws && !ws->Empty() && ws->dirN > 0) {
+            x += ws->dirSin / ws->dirN;
+            y += ws->dirCos / ws->dirN;
+            ++seconds;
+        }
+    }
+    if (seconds == 0 || std::hypot(x, y) <= 1e-9)
+        return std::nullopt;
+    return wind::BearingOf(x, y);
 }
 
 namespace {
@@ -48,8 +68,15 @@ WindSummary WindSummary::Merged(const WindSummary& a, const WindSummary& b) {
         s.mean = (*a.mean * wa + *b.mean * wb) / (wa + wb);
     else
         s.mean = a.mean ? a.mean : b.mean;
-    s.gust = Highest(a.gust, b.gust);
-    s.lull = Lowest(a.lull, b.lull);
+    // The record goes with the value; on a tie, the earlier part's (a's).
+    const WindSummary& gustPart = !a.gust || (b.gust && *b.gust > *a.gust) ? b : a;
+    s.gust = gustPart.gust;
+    s.gustAt = gustPart.gustAt;
+    s.gustDirection = gustPart.gustDirection;
+    const WindSummary& lullPart = !a.lull || (b.lull && *b.lull < *a.lull) ? b : a;
+    s.lull = lullPart.lull;
+    s.lullAt = lullPart.lullAt;
+    s.lullDirection = lullPart.lullDirection;
     s.max = Highest(a.max, b.max);
     s.min = Lowest(a.min, b.min);
     // Each part's mean vector (its steadiness long, toward its direction), weighed.

@@ -1,14 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "history/WindStatistics.h"
+#include "wind/WindStatistics.h"
 
-#include "history/WindSummary.h"
 #include "wind/Beaufort.h"
+#include "wind/Calm.h"
+#include "wind/WindSummary.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 qint64 SecondOf(qint64 ms) {
     // Floor division, so times before 1970 still fall in the right second.
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+// The circular standard deviation, in degrees, of directions whose mean vector is `length`
+// long (1: all the same; near 0: from everywhere, capped at 180).
+double SpreadDegrees(double length) {
+    const double r = std::clamp(length, 1e-9, 1.0);
+    return std::min(180.0, std::sqrt(-2.0 * std::log(r)) * 180.0 / M_PI);
 }
 
 } // namespace
@@ -53,6 +64,8 @@ WindFigures WindStatistics::Figures(qint64 nowMs) const {
     f.mean10 = s10.mean;
     f.gust = s10.gust;
     f.lull = s10.lull;
+    f.gustAt = s10.gustAt;
+    f.lullAt = s10.lullAt;
     // The window ending at this second, counted as the gust's windows are; while this second
     // has yet to bring its reading (a board slower than one line a second), the one before.
     f.mean3 = WindSummary::Of(now, now, lookup).gust;
@@ -60,12 +73,16 @@ WindFigures WindStatistics::Figures(qint64 nowMs) const {
         f.mean3 = WindSummary::Of(now - 1, now - 1, lookup).gust;
     f.readings10 = s10.readings;
     f.coverage10 = double(s10.secondsWithReadings) / Span;
-    f.calm = f.mean2 && *f.mean2 < CalmBelow;
+    f.calm = f.mean2 && *f.mean2 < wind::CalmBelowMps;
     if (!f.calm && f.mean2) {
         f.direction = s10.direction;
         f.steadiness = s10.steadiness;
+        if (f.steadiness)
+            f.directionSpread = SpreadDegrees(*f.steadiness);
+        f.gustDirection = s10.gustDirection;
+        f.lullDirection = s10.lullDirection;
     }
-    if (f.gust && f.mean10 && *f.mean10 >= CalmBelow)
+    if (f.gust && f.mean10 && *f.mean10 >= wind::CalmBelowMps)
         f.gustFactor = *f.gust / *f.mean10;
     if (f.mean10) {
         f.beaufort = Beaufort::Force(*f.mean10);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "history/WindSecond.h"
+#include "wind/WindSecond.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 // The figures of a span of whole seconds, computed the same way for the live statistics and
@@ -12,13 +13,19 @@
 // - gust / lull: the highest / lowest 3-second running mean, one window ending at each second
 //   of the span (a window reaches two seconds before the span). A window counts only when at
 //   least two of its three seconds hold readings, so it never bridges a silence of two seconds
-//   or more and a lone reading beside a silence is not a gust.
+//   or more and a lone reading beside a silence is not a gust. Where each lies is kept: the
+//   last second of its window (the earliest such window when several give the same value)
+//   and the direction of that window, the mean of its seconds' unit vectors.
 // - direction: the mean of the per-second unit vectors (each second with a direction weighs
 //   the same); steadiness is the length of that mean vector, 0..1 (1 = the vane never moved).
 struct WindSummary {
     std::optional<double> mean;
     std::optional<double> gust;
     std::optional<double> lull;
+    std::optional<qint64> gustAt;        // the last second of the gust's 3-second window
+    std::optional<double> gustDirection; // degrees, 0 <= d < 360; absent when the vane gave none
+    std::optional<qint64> lullAt;
+    std::optional<double> lullDirection;
     std::optional<double> max;
     std::optional<double> min;
     std::optional<double> direction; // degrees, 0 <= d < 360
@@ -37,13 +44,18 @@ struct WindSummary {
     static WindSummary Merged(const WindSummary& a, const WindSummary& b);
 
 private:
+    // The seconds of one 3-second window (null: nothing arrived in it), oldest first.
+    using Window = std::array<const WindSecond*, 3>;
     struct Sums {
         double means = 0.0; // of the per-second means
         double x = 0.0;     // of the per-second mean unit vectors
         double y = 0.0;
         int directionSeconds = 0;
+        Window gustWindow{};
+        Window lullWindow{};
     };
     void Finish(const Sums& sums);
+    static std::optional<double> DirectionOf(const Window& window);
 };
 
 template <typename Lookup>
@@ -80,8 +92,17 @@ WindSummary WindSummary::Of(qint64 first, qint64 last, const Lookup& lookup) {
         }
         if (filled >= 2) {
             const double m = sum / n;
-            s.gust = s.gust ? std::max(*s.gust, m) : m;
-            s.lull = s.lull ? std::min(*s.lull, m) : m;
+            // Strictly higher or lower: a later window of the same value leaves the record.
+            if (!s.gust || m > *s.gust) {
+                s.gust = m;
+                s.gustAt = t;
+                sums.gustWindow = {before2, before1, sec};
+            }
+            if (!s.lull || m < *s.lull) {
+                s.lull = m;
+                s.lullAt = t;
+                sums.lullWindow = {before2, before1, sec};
+            }
         }
         before2 = before1;
         before1 = sec;

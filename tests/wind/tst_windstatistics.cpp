@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Live wind statistics on known histories: the means, gust and lull, gust factor, prevailing
 // direction and steadiness, calm and Beaufort force, and what each does across a silence.
-#include "history/WindStatistics.h"
 #include "wind/Beaufort.h"
+#include "wind/Calm.h"
+#include "wind/WindStatistics.h"
+#include "wind/WindSummary.h"
 
 #include <QtTest>
 
@@ -62,6 +64,11 @@ private slots:
     void figures_data();
     void figures();
     void clockSteppedBackStartsAfresh();
+    void whereGustAndLullLie_data();
+    void whereGustAndLullLie();
+    void directionSpread_data();
+    void directionSpread();
+    void mergedSummaryKeepsTheGustsRecord();
     void newestThreeSecondMean_data();
     void newestThreeSecondMean();
     void beaufort_data();
@@ -176,7 +183,7 @@ void TstWindStatistics::figures() {
     QCOMPARE(f.beaufortName, beaufort < 0 ? QString() : Beaufort::Name(beaufort));
     QVERIFY2(std::abs(f.coverage10 - coverage) < 1e-9, qPrintable(QString::number(f.coverage10)));
     // The gust factor follows from the gust and the 10-minute mean, and is not given at calm.
-    if (f.gust && f.mean10 && *f.mean10 >= WindStatistics::CalmBelow)
+    if (f.gust && f.mean10 && *f.mean10 >= wind::CalmBelowMps)
         QVERIFY(Same(f.gustFactor, *f.gust / *f.mean10));
     else
         QVERIFY(!f.gustFactor);
@@ -192,6 +199,121 @@ void TstWindStatistics::clockSteppedBackStartsAfresh() {
     QVERIFY(Same(f.mean2, 2.0));
     QVERIFY(Same(f.mean10, 2.0));
     QVERIFY(SameAngle(f.direction, 180.0, 0.5));
+}
+
+// Where gust and lull lie: the last second of their 3-second window and that window's direction.
+void TstWindStatistics::whereGustAndLullLie_data() {
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<qint64>("gustAt"); // seconds after kStart; -1: none
+    QTest::addColumn<double>("gustDirection");
+    QTest::addColumn<qint64>("lullAt");
+    QTest::addColumn<double>("lullDirection");
+    {
+        // 5 m/s from the south; a gust of 11 from the east in seconds 300-302, a lull of 2
+        // from the west in seconds 400-402.
+        Readings r;
+        Fill(
+            r, 0, 600,
+            [](int s) { return s >= 300 && s < 303   ? 11.0
+                               : s >= 400 && s < 403 ? 2.0
+                                                     : 5.0; },
+            [](int s) { return s >= 300 && s < 303   ? 90
+                               : s >= 400 && s < 403 ? 270
+                                                     : 180; });
+        QTest::newRow("gust from the east, lull from the west")
+            << r << qint64(302) << 90.0 << qint64(402) << 270.0;
+    }
+    // Every window alike: the first whole one (two of its three seconds hold readings).
+    QTest::newRow("steady wind: the earliest window")
+        << Steady(5.0, 45) << qint64(1) << 45.0 << qint64(1) << 45.0;
+    QTest::newRow("no direction from the vane")
+        << Steady(5.0, -1) << qint64(1) << kAbsent << qint64(1) << kAbsent;
+    QTest::newRow("calm: times but no directions")
+        << Steady(0.3, 90) << qint64(1) << kAbsent << qint64(1) << kAbsent;
+    QTest::newRow("nothing arrived")
+        << Readings() << qint64(-1) << kAbsent << qint64(-1) << kAbsent;
+}
+
+void TstWindStatistics::whereGustAndLullLie() {
+    QFETCH(Readings, readings);
+    WindStatistics stats;
+    for (const Reading& r : readings)
+        stats.Add(r.ms, r.speed, r.direction < 0 ? std::nullopt : std::optional<int>(r.direction));
+    const WindFigures f = stats.Figures(kStart + 599'900);
+
+    QFETCH(qint64, gustAt);
+    QFETCH(double, gustDirection);
+    QFETCH(qint64, lullAt);
+    QFETCH(double, lullDirection);
+    const qint64 first = kStart / 1000;
+    QCOMPARE(f.gustAt ? *f.gustAt - first : -1, gustAt);
+    QCOMPARE(f.lullAt ? *f.lullAt - first : -1, lullAt);
+    QVERIFY2(SameAngle(f.gustDirection, gustDirection, 1e-6), qPrintable(Show(f.gustDirection)));
+    QVERIFY2(SameAngle(f.lullDirection, lullDirection, 1e-6), qPrintable(Show(f.lullDirection)));
+}
+
+// How far the direction wanders about its 10-minute mean, in degrees.
+void TstWindStatistics::directionSpread_data() {
+    QTest::addColumn<Readings>("readings");
+    QTest::addColumn<double>("spread");
+    QTest::newRow("vane never moved") << Steady(6.0, 200) << 0.0;
+    {
+        // Each second alternately from 0 and 90 degrees: the mean vector is cos 45° long.
+        Readings r;
+        Fill(
+            r, 0, 600, [](int) { return 6.0; }, [](int s) { return s % 2 ? 90 : 0; });
+        QTest::newRow("swinging 90 degrees")
+            << r << std::sqrt(-2.0 * std::log(std::cos(M_PI / 4))) * 180.0 / M_PI;
+    }
+    {
+        // Opposite directions cancel out: as spread as directions can be.
+        Readings r;
+        Fill(
+            r, 0, 600, [](int) { return 6.0; }, [](int s) { return s % 2 ? 270 : 90; });
+        QTest::newRow("from everywhere") << r << 180.0;
+    }
+    QTest::newRow("calm: none") << Steady(0.3, 90) << kAbsent;
+    QTest::newRow("no direction from the vane: none") << Steady(5.0, -1) << kAbsent;
+}
+
+void TstWindStatistics::directionSpread() {
+    QFETCH(Readings, readings);
+    QFETCH(double, spread);
+    WindStatistics stats;
+    for (const Reading& r : readings)
+        stats.Add(r.ms, r.speed, r.direction < 0 ? std::nullopt : std::optional<int>(r.direction));
+    const WindFigures f = stats.Figures(kStart + 599'900);
+    QVERIFY2(Same(f.directionSpread, spread, 1e-3), qPrintable(Show(f.directionSpread)));
+}
+
+// A minute stored in two parts keeps the record of the part that holds the higher gust and
+// of the part that holds the lower lull.
+void TstWindStatistics::mergedSummaryKeepsTheGustsRecord() {
+    QHash<qint64, WindSecond> seconds;
+    for (qint64 t = 0; t < 60; ++t) {
+        WindSecond s{t};
+        s.Add(t >= 40 && t < 43 ? 12.0 : t >= 10 && t < 13 ? 1.0 : 5.0, t < 30 ? 0 : 90);
+        seconds.insert(t, s);
+    }
+    const auto lookup = [&seconds](qint64 t) -> const WindSecond* {
+        const auto it = seconds.constFind(t);
+        return it == seconds.constEnd() ? nullptr : &it.value();
+    };
+    const WindSummary early = WindSummary::Of(0, 29, lookup);
+    const WindSummary late = WindSummary::Of(30, 59, lookup);
+    for (const WindSummary& merged :
+         {WindSummary::Merged(early, late), WindSummary::Merged(late, early)}) {
+        QCOMPARE(merged.gust.value_or(0.0), 12.0);
+        QCOMPARE(merged.gustAt.value_or(-1), qint64(42));
+        QVERIFY(SameAngle(merged.gustDirection, 90.0, 1e-6));
+        QCOMPARE(merged.lull.value_or(0.0), 1.0);
+        QCOMPARE(merged.lullAt.value_or(-1), qint64(12));
+        QVERIFY(SameAngle(merged.lullDirection, 0.0, 1e-6));
+    }
+    // The whole minute at once agrees.
+    const WindSummary whole = WindSummary::Of(0, 59, lookup);
+    QCOMPARE(whole.gustAt.value_or(-1), qint64(42));
+    QCOMPARE(whole.lullAt.value_or(-1), qint64(12));
 }
 
 // The 3-second running mean ending now, counted as the gust's windows are.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "history/WindSecond.h"
+#include "wind/WindSecond.h"
 
 #include <QString>
 
@@ -16,22 +16,29 @@
 //   silence neither drags a mean toward zero nor holds an old value: the means are those of
 //   whatever arrived inside the window, and are absent when nothing did;
 // - gust and lull windows never bridge a silence of two seconds or more;
-// - the prevailing direction is the mean of the seconds that had one;
+// - the prevailing direction is the mean of the seconds that had one; its spread is the
+//   circular standard deviation that the length of that mean vector gives;
+// - gust and lull come with where they lie: the last second of their window and its direction;
 // - `coverage10` says which share of the last 10 minutes had readings, so a front end can
 //   say the figures rest on little data.
 // A reading older than the newest by more than one second (the clock stepped back) starts
 // the figures afresh.
 struct WindFigures {
-    std::optional<double> mean2;      // m/s, last 2 minutes
-    std::optional<double> mean10;     // m/s, last 10 minutes
-    std::optional<double> gust;       // highest 3-s running mean of the last 10 minutes
-    std::optional<double> lull;       // lowest 3-s running mean of the last 10 minutes
-    std::optional<double> mean3;      // the newest 3-s running mean (gust and lull's windows)
-    std::optional<double> gustFactor; // gust / mean10, not given when mean10 is calm
-    std::optional<double> direction;  // prevailing (10-minute vector mean), degrees
-    std::optional<double> steadiness; // 0..1, length of that mean vector
-    bool calm = false;                // mean2 below CalmBelow: no direction given
-    std::optional<int> beaufort;      // force of mean10
+    std::optional<double> mean2;         // m/s, last 2 minutes
+    std::optional<double> mean10;        // m/s, last 10 minutes
+    std::optional<double> gust;          // highest 3-s running mean of the last 10 minutes
+    std::optional<double> lull;          // lowest 3-s running mean of the last 10 minutes
+    std::optional<qint64> gustAt;        // UTC seconds since 1970: the last second of its window
+    std::optional<double> gustDirection; // degrees, the mean of its window; none when calm
+    std::optional<qint64> lullAt;
+    std::optional<double> lullDirection;
+    std::optional<double> mean3;           // the newest 3-s running mean (gust and lull's windows)
+    std::optional<double> gustFactor;      // gust / mean10, not given when mean10 is calm
+    std::optional<double> direction;       // prevailing (10-minute vector mean), degrees
+    std::optional<double> steadiness;      // 0..1, length of that mean vector
+    std::optional<double> directionSpread; // degrees, 0..180, from the steadiness
+    bool calm = false;                     // mean2 below wind::CalmBelowMps: no direction given
+    std::optional<int> beaufort;           // force of mean10
     QString beaufortName;
     double coverage10 = 0.0; // share of the last 600 seconds that had readings
     int readings10 = 0;
@@ -39,8 +46,7 @@ struct WindFigures {
 
 class WindStatistics {
 public:
-    static constexpr double CalmBelow = 0.5; // m/s
-    static constexpr int Span = 600;         // seconds of the longest window
+    static constexpr int Span = 600; // seconds of the longest window
 
     void Add(qint64 timeMs, double speedMps, std::optional<int> directionDegrees);
     // The figures as of `nowMs` (windows end at the second holding nowMs).
