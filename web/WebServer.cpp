@@ -7,7 +7,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -16,6 +18,12 @@
 namespace {
 
 const char* const GuardName = "ventaroConnection";
+
+// Orders connections by when they began waiting for a request.
+quint64 NextTurn() {
+    static quint64 turn = 0;
+    return ++turn;
+}
 
 enum class LineShape { Bad, Partial, Http10, Http11 };
 
@@ -65,6 +73,7 @@ public:
         pIdle.setInterval(WebListener::IdleMs);
         connect(&pIdle, &QTimer::timeout, this, &Connection::Drop);
         pIdle.start();
+        pWaitingSince = NextTurn();
         // Connected before the parser's own handler, so it sees the bytes first.
         connect(socket, &QIODevice::readyRead, this, &Connection::Arrived);
     }
@@ -74,9 +83,19 @@ public:
         pHead.clear();
         pBytes = 0;
         pHeadDone = false;
+        pWaitingSince = NextTurn();
     }
-    void BecameStream() { pIdle.stop(); }
+    void BecameStream() {
+        pIdle.stop();
+        pStream = true;
+    }
     bool Http10() const { return pHttp10; }
+    // Waiting for a request (none whole since it opened or was last answered), with its answer
+    // out: closing it loses nothing but the client's idea of reusing it.
+    bool Waiting() const { return !pStream && pSocket->bytesToWrite() == 0; }
+    bool Stream() const { return pStream; }
+    quint64 WaitingSince() const { return pWaitingSince; }
+    void Close() { Drop(); }
 
 private:
     void Arrived() {
@@ -112,6 +131,10 @@ private:
             if (end >= 0) {
                 pHeadDone = true;
                 const QByteArrayView headers = QByteArrayView(pHead).first(end);
+                // Two lengths make the body's end ambiguous (request smuggling behind a proxy
+                // that reads the other one).
+                if (HeaderCount(headers, "content-length:") > 1)
+                    return Refuse(400, "The request has more than one Content-Length.");
                 bool number = false;
                 qint64 declared = HeaderValue(headers, "content-length:")
                                       .value_or(QByteArray())
@@ -140,6 +163,15 @@ private:
                 QByteArrayView(line).first(name.size()).compare(name, Qt::CaseInsensitive) == 0)
                 return line.sliced(name.size()).trimmed();
         return std::nullopt;
+    }
+
+    static int HeaderCount(QByteArrayView head, QByteArrayView name) {
+        int count = 0;
+        for (const QByteArray& line : QByteArray::fromRawData(head.data(), head.size()).split('\n'))
+            if (line.size() >= name.size() &&
+                QByteArrayView(line).first(name.size()).compare(name, Qt::CaseInsensitive) == 0)
+                ++count;
+        return count;
     }
 
     // Answers once and closes; nothing more on this connection reaches the parser.
@@ -184,6 +216,8 @@ private:
 
     QTcpSocket* pSocket;
     QTimer pIdle;
+    quint64 pWaitingSince = 0;
+    bool pStream = false;
     QByteArray pHead; // the request line and headers so far
     qint64 pBytes = 0;
     bool pHeadDone = false;
@@ -205,6 +239,33 @@ void WebListener::SetTls(const QSslConfiguration& configuration) {
     pTls = std::make_unique<QSslConfiguration>(configuration);
 }
 
+int WebListener::MaxPerPeer(int total) {
+    return std::max(MinConnectionsPerPeer, total / 4);
+}
+
+bool WebListener::Loopback(const QHostAddress& address) {
+    bool mapped = false;
+    const QHostAddress v4(address.toIPv4Address(&mapped));
+    return address.isLoopback() || (mapped && v4.isLoopback());
+}
+
+bool WebListener::CloseOldestWaiting(const QHostAddress* peer) {
+    Connection* oldest = nullptr;
+    for (const Open& open : std::as_const(pConnections)) {
+        if (!open.socket || (peer && !(open.peer == *peer)))
+            continue;
+        Connection* connection = ConnectionOf(open.socket);
+        if (connection && connection->Waiting() &&
+            (!oldest || connection->WaitingSince() < oldest->WaitingSince()))
+            oldest = connection;
+    }
+    if (!oldest)
+        return false;
+    pConnections.removeIf([oldest](const Open& open) { return open.key == oldest; });
+    oldest->Close();
+    return true;
+}
+
 void WebListener::incomingConnection(qintptr descriptor) {
     QTcpSocket* socket = nullptr;
     if (pTls) {
@@ -218,18 +279,44 @@ void WebListener::incomingConnection(qintptr descriptor) {
         socket->deleteLater();
         return;
     }
-    if (pOpen >= pMaxConnections) {
-        socket->abort();
-        socket->deleteLater();
-        return;
+    const QHostAddress peer = socket->peerAddress();
+    // The peer's own cap first: one host makes room among its own connections, never the
+    // others'.
+    if (!Loopback(peer)) {
+        // Streams have caps of their own.
+        const int fromPeer =
+            int(std::count_if(pConnections.cbegin(), pConnections.cend(), [&](const Open& open) {
+                const Connection* connection = ConnectionOf(open.socket);
+                return open.peer == peer && connection && !connection->Stream();
+            }));
+        if (fromPeer >= MaxPerPeer(pMaxConnections)) {
+            const bool madeRoom = CloseOldestWaiting(&peer);
+            emit connectionRefused(peer, !madeRoom);
+            if (!madeRoom) {
+                socket->abort();
+                socket->deleteLater();
+                return;
+            }
+        }
     }
-    ++pOpen;
+    if (pConnections.size() >= pMaxConnections) {
+        const bool madeRoom = CloseOldestWaiting(nullptr);
+        emit connectionRefused(peer, !madeRoom);
+        if (!madeRoom) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+    }
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     auto* connection = new Connection(socket);
     connection->setObjectName(QLatin1String(GuardName));
+    pConnections.append(Open{socket, peer, connection});
     // Counted off when the connection object goes with its socket: the parser may have
     // disconnected every signal of the socket itself by then.
-    connect(connection, &QObject::destroyed, this, [this] { --pOpen; });
+    connect(connection, &QObject::destroyed, this, [this, connection] {
+        pConnections.removeIf([connection](const Open& open) { return open.key == connection; });
+    });
     if (pTls) {
         auto* tls = static_cast<QSslSocket*>(socket);
         QPointer<QSslSocket> guarded(tls);
@@ -281,6 +368,8 @@ QByteArray WebServer::StatusText(int status) {
         return "Bad Request";
     case 401:
         return "Unauthorized";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 405:

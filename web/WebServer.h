@@ -2,8 +2,10 @@
 #pragma once
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QTcpServer>
 
@@ -15,7 +17,14 @@ class QTcpSocket;
 
 // The listening socket of the web server: plain TCP, or TLS when a configuration is given. It
 // guards the parser behind it, seeing every connection's bytes before the parser does:
-// - at most `MaxConnections` open at once (the rest are closed at once);
+// - at most `MaxConnections` open at once, and a quarter of them (at least
+//   `MinConnectionsPerPeer`) from one peer address, so that one host holding idle sockets
+//   cannot lock the others out. A newcomer past either cap makes room by closing the oldest
+//   connection (of that peer when it is the peer's cap) that is waiting for a request, one that
+//   has not sent a whole request since it opened or since its last answer; when every
+//   connection is busy the newcomer is closed. Either way `connectionRefused` says so. Loopback
+//   peers share only the total cap: behind a reverse proxy on this computer every visitor
+//   comes from there;
 // - a connection that does not finish a request within `IdleMs` of opening or of its last
 //   answer is closed, however steadily it dribbles (streams are exempt);
 // - a request line that is not "METHOD target HTTP/1.x", or bytes that cannot start one (a TLS
@@ -28,11 +37,16 @@ class WebListener : public QTcpServer {
 public:
     static constexpr int IdleMs = 10000;
     static constexpr qint64 MaxRequestBytes = 64 * 1024;
+    static constexpr int MinConnectionsPerPeer = 8;
 
     explicit WebListener(QObject* parent = nullptr);
     void SetTls(const QSslConfiguration& configuration);
     void SetMaxConnections(int count) { pMaxConnections = count; }
-    int OpenConnections() const { return pOpen; }
+    int OpenConnections() const { return int(pConnections.size()); }
+    // How many connections one peer address may hold with `total` allowed in all.
+    static int MaxPerPeer(int total);
+    // Whether `address` is this computer (exempt from the per-peer caps).
+    static bool Loopback(const QHostAddress& address);
 
     // A request on `socket` was answered: its idle time starts again.
     static void RequestDone(QTcpSocket* socket);
@@ -44,15 +58,27 @@ public:
 signals:
     // A connection is about to be handed on: whatever parses it must exist by now.
     void connectionArriving();
+    // A connection from `peer` was closed to keep to the caps: the newcomer itself when
+    // `newcomer`, else an older one waiting for a request.
+    void connectionRefused(const QHostAddress& peer, bool newcomer);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    struct Open {
+        QPointer<QTcpSocket> socket;
+        QHostAddress peer;
+        const QObject* key; // the connection's watcher, which outlives the pointer above
+    };
+    // Closes the connection waiting longest for a request, among those of `peer` (every one
+    // when null); false when none is waiting.
+    bool CloseOldestWaiting(const QHostAddress* peer);
+
     // Made only for HTTPS: a TLS configuration loads the TLS library.
     std::unique_ptr<QSslConfiguration> pTls;
     int pMaxConnections = 128;
-    int pOpen = 0;
+    QList<Open> pConnections; // open, oldest first (streams on their own descriptor leave)
 };
 
 // Qt HTTP Server's parser, with every parsed request handed to one function that answers on

@@ -25,6 +25,8 @@ public:
     QLabel* lblAddress = nullptr;
     QLabel* lblCode = nullptr;
     QComboBox* popAddresses = nullptr;
+    // Says that anyone on the network can read the page; only when that is so.
+    QLabel* lblExposure = nullptr;
 
 private:
     void ShowAddress(const QString& address);
