@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages the build, the tests, the benchmarks and `make run` need.
-# Skips apt entirely when everything is already there; uses sudo when not root. (systemd brings
+# Installs the Debian packages the build, the tests, the benchmarks and `make run` need, and the
+# web page's formatter and linter (npm, pinned by web/page/package-lock.json) that
+# `make format-check` runs offline. Skips apt entirely when everything is already there; uses
+# sudo when not root. (systemd brings
 # systemd-analyze, with which the tests verify the service's unit files; lintian checks the
 # Debian package in the tests.)
 set -euo pipefail
@@ -9,17 +11,21 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialpo
           libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core dbus-daemon libsqlite3-dev
           mosquitto mosquitto-clients libmosquitto-dev openssl systemd lintian ccache
           qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libcurl4-openssl-dev
-          chromium chromium-driver python3-selenium python3-aiosmtpd)
+          chromium chromium-driver python3-selenium python3-aiosmtpd nodejs)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-echo "Installing: ${missing[*]}"
+# Debian's nodejs comes without npm (a separate package); other builds of nodejs bring it.
+command -v npm >/dev/null || missing+=(npm)
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-if ! $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-    $SUDO apt-get update -q
-    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    if ! $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+        $SUDO apt-get update -q
+        $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+    fi
 fi
+"$(dirname "$0")/lib/page-tools.sh"
