@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
           libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core dbus-daemon libsqlite3-dev
           mosquitto mosquitto-clients libmosquitto-dev openssl systemd lintian ccache
-          qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libcurl4-openssl-dev
+          qt6-websockets-dev libqrencode-dev libcurl4-openssl-dev
           chromium chromium-driver python3-selenium python3-aiosmtpd nodejs)
 missing=()
 for p in "${packages[@]}"; do

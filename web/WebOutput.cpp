@@ -16,7 +16,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHostAddress>
-#include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -170,7 +169,8 @@ void WebOutput::Start() {
                                    "address. The station runs on without it.")
                         .arg(pBind));
 
-    auto* listener = new WebListener(this);
+    auto* listener = new WebListener(
+        [this](const WebRequest& request, QTcpSocket* socket) { Handle(request, socket); }, this);
     const int maxClients = MaxClients();
     listener->SetMaxConnections(maxClients + SpareConnections);
     pTls = false;
@@ -220,10 +220,6 @@ void WebOutput::Start() {
                                 .arg(why));
     }
     pListener = listener;
-    // The parser is made when the first connection comes: Qt HTTP Server 6.4's constructor
-    // loads the TLS library (a default QSslConfiguration), megabytes of memory that a station
-    // whose page nobody opens has no use for.
-    connect(listener, &WebListener::connectionArriving, this, &WebOutput::MakeServer);
     connect(listener, &WebListener::connectionRefused, this, &WebOutput::NoteRefused);
     pStream = new EventStream(this);
     pStream->SetMaxClients(maxClients);
@@ -240,22 +236,12 @@ void WebOutput::Start() {
     emit healthChanged();
 }
 
-void WebOutput::MakeServer() {
-    if (pServer || !pListener)
-        return;
-    pServer = new WebServer(
-        [this](const QHttpServerRequest& request, QTcpSocket* socket) { Handle(request, socket); },
-        this);
-    pServer->bind(pListener);
-}
-
 void WebOutput::Shutdown() {
     pEventTimer.stop();
     if (pStream) {
         pStream->CloseAll();
         delete pStream;
     }
-    delete pServer;
     if (pListener) {
         pListener->close();
         delete pListener;
@@ -321,7 +307,7 @@ bool WebOutput::PortFree(const QString& bind, quint16 port, QString* why) {
     return false;
 }
 
-bool WebOutput::Authorised(const QHttpServerRequest& request) const {
+bool WebOutput::Authorised(const WebRequest& request) const {
     if (pToken.isEmpty())
         return true;
     const QByteArray header = request.value("authorization");
@@ -336,7 +322,7 @@ bool WebOutput::Authorised(const QHttpServerRequest& request) const {
 
 // One request being answered.
 struct WebOutput::Call {
-    const QHttpServerRequest& request;
+    const WebRequest& request;
     QTcpSocket* socket;
     QUrl url;
     QString path; // decoded
@@ -362,7 +348,7 @@ void WebOutput::Json(Call& call, const QJsonObject& object) {
 }
 
 // A request is answered by the first of these steps that takes it.
-void WebOutput::Handle(const QHttpServerRequest& request, QTcpSocket* socket) {
+void WebOutput::Handle(const WebRequest& request, QTcpSocket* socket) {
     Call call{request, socket, request.url(), QString()};
     call.path = call.url.path(QUrl::FullyDecoded);
     if (Refuse(call) || !Authorise(call) || ServeAsset(call))
@@ -371,7 +357,7 @@ void WebOutput::Handle(const QHttpServerRequest& request, QTcpSocket* socket) {
 }
 
 bool WebOutput::Refuse(Call& call) {
-    using Method = QHttpServerRequest::Method;
+    using Method = WebRequest::Method;
     qint64 headerBytes = 0;
     for (const auto& [name, value] : call.request.headers())
         headerBytes += name.size() + value.size() + 4;
@@ -564,7 +550,7 @@ void WebOutput::NoteRefused(const QHostAddress& peer, bool newcomer) {
          StationMessage::Kind::Warning);
 }
 
-void WebOutput::OpenStream(const QHttpServerRequest& request, QTcpSocket* socket) {
+void WebOutput::OpenStream(const WebRequest& request, QTcpSocket* socket) {
     QByteArray last = request.value("last-event-id").trimmed();
     const QUrlQuery query(request.url());
     if (last.isEmpty() && query.hasQueryItem(QStringLiteral("lastEventId")))
@@ -575,7 +561,7 @@ void WebOutput::OpenStream(const QHttpServerRequest& request, QTcpSocket* socket
     if (ok && lastMs > 0)
         first += Replay(lastMs);
     first += CurrentEvent();
-    if (request.method() == QHttpServerRequest::Method::Head) {
+    if (request.method() == WebRequest::Method::Head) {
         WebServer::Reply(request, socket, 200, "text/event-stream", QByteArray());
         return;
     }

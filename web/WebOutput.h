@@ -15,12 +15,11 @@
 
 class EventStream;
 class QHostAddress;
-class QHttpServerRequest;
 class QJsonObject;
 class QTcpSocket;
 class WebApi;
 class WebListener;
-class WebServer;
+class WebRequest;
 
 // The station's web front end on one port: the page, its assets, the JSON API, the live event
 // stream and the metrics, read-only but for the reset a token guards. Built from the settings
@@ -83,12 +82,11 @@ public:
 private:
     void Start();
     void Shutdown();
-    void MakeServer();
     // Requests go through small steps: Refuse (limits, method, path) answers what is not
     // served, Authorise asks for the token, ServeAsset serves the page's files, and Route finds
     // the answer for an API path.
     struct Call;
-    void Handle(const QHttpServerRequest& request, QTcpSocket* socket);
+    void Handle(const WebRequest& request, QTcpSocket* socket);
     bool Refuse(Call& call);
     bool Authorise(Call& call);
     bool ServeAsset(Call& call);
@@ -110,8 +108,8 @@ private:
                const QList<QPair<QByteArray, QByteArray>>& extra = {});
     void Json(Call& call, const QJsonObject& object);
     void NoteRefused(const QHostAddress& peer, bool newcomer);
-    bool Authorised(const QHttpServerRequest& request) const;
-    void OpenStream(const QHttpServerRequest& request, QTcpSocket* socket);
+    bool Authorised(const WebRequest& request) const;
+    void OpenStream(const WebRequest& request, QTcpSocket* socket);
     QByteArray Replay(qint64 lastEventMs);
     void ScheduleEvent();
     void SendEvent();
@@ -123,7 +121,6 @@ private:
     static int MaxClients();
 
     std::unique_ptr<WebApi> pApi;
-    QPointer<WebServer> pServer;
     QPointer<WebListener> pListener;
     QPointer<EventStream> pStream;
     QString pKey; // the settings the server runs with, to tell a change

@@ -116,6 +116,20 @@ class TestWeb : public QObject {
     Q_OBJECT
 
 private slots:
+    // Plain HTTP never loads the TLS library (megabytes resident): only HTTPS does. First of
+    // the tests, so that nothing before it in this process has loaded it.
+    void plainHttpLeavesTlsUnloaded() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        for (const char* target : {"/", "/js/main.js", "/api/v1/current", "/metrics"})
+            QCOMPARE(Send(rig.Port(), Get(target)).status, 200);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("no /proc/self/maps here");
+        QVERIFY(!maps.readAll().contains("opensslbackend"));
+    }
+
     void endpoints_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("status");
@@ -798,6 +812,17 @@ private slots:
             << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n" +
                           QByteArray(300 * 1024, 'b'))
             << 413;
+        QTest::newRow("header line without a colon")
+            << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nNo colon here\r\n\r\n") << 400;
+        QTest::newRow("folded header line")
+            << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nX-a: b\r\n c: d\r\n\r\n") << 400;
+        QTest::newRow("length not a number")
+            << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 12a\r\n\r\n") << 400;
+        QTest::newRow("unknown transfer encoding")
+            << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n") << 400;
+        QTest::newRow("bad chunk size")
+            << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
+            << 400;
         QTest::newRow("declared body too large")
             << QByteArray("POST /api/v1/reset HTTP/1.1\r\nHost: x\r\n"
                           "Content-Length: 1500000000\r\n\r\n")
@@ -922,6 +947,26 @@ private slots:
         client.write(request);
         QTRY_VERIFY(complete());
         QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
+    }
+
+    // Requests sent back to back on one connection, bodies and all, are answered in order.
+    void pipelinedRequests() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        const Answer answers = Send(
+            rig.Port(), "GET /api/v1/current HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "GET /api/v1/units HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd"
+                        "GET /metrics HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                        "\r\n4\r\nabcd\r\n0\r\n\r\n"
+                        "GET /api/v1/station HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(answers.status, 200);
+        QVERIFY(answers.closed);
+        const QByteArray rest = answers.body;
+        QCOMPARE(rest.count("HTTP/1.1 200 OK\r\n"), 3);
+        const qsizetype units = rest.indexOf("\"beaufort\"");
+        const qsizetype metrics = rest.indexOf("ventaro_build_info");
+        const qsizetype station = rest.indexOf("\"uptime_seconds\"");
+        QVERIFY(units > 0 && metrics > units && station > metrics);
     }
 
     // A changed "WebMaxClients:" applies to the connections the listener takes at once, not
