@@ -186,7 +186,7 @@ private:
                            : method == "HEAD" ? WebRequest::Method::Head
                            : method == "POST" ? WebRequest::Method::Post
                                               : WebRequest::Method::Other;
-        pRequest.pUrl = QUrl::fromEncoded(parts[1], QUrl::StrictMode);
+        pRequest.pUrl = QUrl::fromEncoded(parts[1], QUrl::TolerantMode);
         if (!pRequest.pUrl.isValid())
             return "The request's target is not a valid address.";
         return nullptr;

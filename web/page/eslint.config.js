@@ -19,6 +19,7 @@ const browser = Object.fromEntries(
     'Intl',
     'URLSearchParams',
     'Option',
+    'matchMedia',
   ].map((name) => [name, 'readonly']),
 );
 

@@ -141,9 +141,15 @@ document.querySelectorAll('#ranges button').forEach((b) =>
   }),
 );
 
-window.addEventListener('resize', () => {
+// Canvases keep the colours they were drawn in: drawn again for a new size or colour scheme.
+const redraw = () => {
   drawCharts();
   drawDial(currentReading());
+};
+window.addEventListener('resize', redraw);
+matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
+  redraw();
+  loadRose();
 });
 setInterval(showAge, 500);
 setInterval(() => {
