@@ -69,6 +69,8 @@ LineShape ShapeOf(QByteArrayView line, bool complete) {
 // as long as the connection.
 class WebConnection : public QObject {
 public:
+    static constexpr qint64 MaxUnsentBytes = 256 * 1024;
+
     WebConnection(QTcpSocket* socket, const WebListener::Handler* handler)
         : QObject(socket), pSocket(socket), pHandler(handler) {
         pIdle.setSingleShot(true);
@@ -77,6 +79,10 @@ public:
         pIdle.start();
         pWaitingSince = NextTurn();
         connect(socket, &QIODevice::readyRead, this, &WebConnection::Arrived);
+        connect(socket, &QIODevice::bytesWritten, this, [this] {
+            if (!pClosing && !pStream)
+                Read();
+        });
     }
 
     void RequestDone() {
@@ -101,14 +107,27 @@ private:
             pSocket->skip(pSocket->bytesAvailable());
             return;
         }
-        pBuffer += pSocket->readAll();
+        Pull();
         Read();
+    }
+
+    // Takes what has arrived, up to one byte past the largest request: more waits in the
+    // socket (whose own buffer is as bounded), so a client that sends faster than it reads
+    // the answers is held back by TCP rather than by this station's memory.
+    void Pull() {
+        const qint64 room = WebListener::MaxRequestBytes + 1 - pBuffer.size();
+        if (room > 0)
+            pBuffer += pSocket->read(room);
     }
 
     // Takes every whole request in the buffer, one after the other, while the connection stays
     // open for more.
     void Read() {
         while (!pClosing && !pStream && pSocket->state() == QAbstractSocket::ConnectedState) {
+            // Answers the client has not read yet: the next request waits for them to go.
+            if (pSocket->bytesToWrite() > MaxUnsentBytes)
+                return;
+            Pull();
             if (!pHeadDone && !ReadHead())
                 return;
             if (pHeadDone && !ReadBody())
@@ -442,6 +461,7 @@ void WebListener::incomingConnection(qintptr descriptor) {
         }
     }
     connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    socket->setReadBufferSize(MaxRequestBytes);
     auto* connection = new WebConnection(socket, &pHandler);
     connection->setObjectName(QLatin1String(GuardName));
     pConnections.append(Open{socket, peer, connection});

@@ -58,6 +58,8 @@ private:
 //   handshake on the plain port), a header line without a name and colon, a Content-Length
 //   that is not a number or comes twice, or a Transfer-Encoding other than chunked, are
 //   answered 400 and the connection closed;
+// - a client that sends requests faster than it reads the answers is read no further while
+//   256 KiB of answers wait for it, so its bytes wait in TCP, not in memory;
 // - a request (line, headers and body together) larger than `MaxRequestBytes`, or one that
 //   declares a body that would make it so, is answered once, 431 while its headers are still
 //   coming and 413 after, and the connection closed. The parser never sees those bytes.

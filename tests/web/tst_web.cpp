@@ -89,6 +89,17 @@ struct ScopedZone {
     }
 };
 
+// The process's peak resident memory so far.
+qint64 PeakResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
 // The count of connections the caps closed, from the metrics.
 int Refused(const QByteArray& metrics) {
     const QByteArray name = "\nventaro_web_connections_refused_total ";
@@ -967,6 +978,36 @@ private slots:
         const qsizetype metrics = rest.indexOf("ventaro_build_info");
         const qsizetype station = rest.indexOf("\"uptime_seconds\"");
         QVERIFY(units > 0 && metrics > units && station > metrics);
+    }
+
+    // A client that pipelines requests without reading the answers is held back: the station
+    // stops reading it while answers wait, so its memory stays bounded; every answer still
+    // comes, in order, once the client reads.
+    void unreadAnswersHoldBackTheClient() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QTcpSocket client;
+        client.setReadBufferSize(4096); // reads nothing more until asked
+        client.connectToHost(QHostAddress::LocalHost, rig.Port());
+        QVERIFY(client.waitForConnected(5000));
+        const int count = 100000;
+        const QByteArray one = "GET /api/v1/units HTTP/1.1\r\nHost: x\r\n\r\n";
+        const qint64 peakBefore = PeakResidentKb();
+        client.write(one.repeated(count));
+        // Time for a station that read everything to answer everything (about 130 MB).
+        (void)QTest::qWaitFor([&] { return client.bytesToWrite() == 0; }, 3000);
+        client.setReadBufferSize(0);
+        qint64 answers = 0;
+        QByteArray tail;
+        connect(&client, &QIODevice::readyRead, [&] {
+            tail += client.readAll();
+            answers += tail.count("HTTP/1.1 200 OK\r\n");
+            tail = tail.right(20);
+        });
+        client.readyRead();
+        QTRY_VERIFY_WITH_TIMEOUT(answers >= count, 60000);
+        const qint64 grown = PeakResidentKb() - peakBefore;
+        QVERIFY2(grown < 48 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
     }
 
     // A changed "WebMaxClients:" applies to the connections the listener takes at once, not
