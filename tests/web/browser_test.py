@@ -5,7 +5,12 @@ station on a simulated board (web_station_child). Checks that a board line reach
 within a second, that the charts draw from the history, that the networks the station uploads to
 show their last result (a local server answering as the networks do), that the page picks up
 again by itself after the station restarts, with the readings it missed meanwhile, and that the
-console stays clean; keeps a phone-sized screenshot and one of the networks.
+console stays clean. Then, on a station of its own: the dial points where the wind comes from,
+the title is the station's name (and without one the page says how to set it), time ticks are
+round and unique and speed steps round, the rose has a legend and ring labels, every text has
+4.5:1 contrast in both colour schemes, the TV view fits 1920x1080 and 1280x720 with the
+direction as large as the gust, and a pulled cable greys every figure at once but says "Stale"
+only past 10 s. Keeps screenshots: phone (light, dark, stale), TV at both sizes, the networks.
 
 Exit code 77 (skipped) when Chromium, its driver or Selenium is missing."""
 import argparse
