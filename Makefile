@@ -44,6 +44,8 @@ sanitize: deps
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	scripts/lib/page-tools.sh
+	cd web/page && npx --offline --no-install prettier --write --log-level warn .
 
 format-check:
 	@scripts/check-format.sh

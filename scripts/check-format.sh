@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ source file is not formatted as .clang-format says (installs clang-format
-# from Debian when it is missing; sudo when not root). `make format` fixes what it reports.
+# from Debian when it is missing; sudo when not root), or when the web page's scripts and style
+# sheet are not formatted as web/page/.prettierrc.json says or break its lint rules (tools pinned
+# by web/page/package-lock.json, installed once and then run offline). `make format` fixes what
+# can be fixed by formatting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang-format >/dev/null; then
@@ -11,4 +14,7 @@ if ! command -v clang-format >/dev/null; then
         { $SUDO apt-get update -q && $SUDO apt-get install -y -q --no-install-recommends clang-format; }
 fi
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+scripts/lib/page-tools.sh
+(cd web/page && npx --offline --no-install prettier --check --log-level warn . &&
+    npx --offline --no-install eslint .)
 echo "check-format: every source file is formatted"

@@ -275,7 +275,7 @@ def main():
         ms, size = timed_get(port, path)
         print(f"| `{path}` | {ms:.1f} | {size} |")
     total_raw = total_gz = 0
-    for path in ("/", "/app.js", "/style.css", "/icon.svg"):
+    for path in ("/", "/js/main.js", "/style.css", "/icon.svg"):
         with urllib.request.urlopen(f"http://127.0.0.1:{port}{path}") as r:
             body = r.read()
         total_raw += len(body)

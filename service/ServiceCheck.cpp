@@ -13,6 +13,7 @@
 #include "station/StationStartup.h"
 #include "station/WindStation.h"
 #include "web/ServicePage.h"
+#include "web/WebAddresses.h"
 #include "web/WebOutput.h"
 
 #include <QDir>
@@ -257,6 +258,8 @@ int Run(const ServicePrefs& prefs, QTextStream& out) {
                 << "; the station would run without the page)\n";
         if (!settings::WebToken.Text().trimmed().isEmpty())
             out << "Web token: set (requests need it)\n";
+        else if (web::OpenToEveryone(bind, QString()))
+            out << "Web token: none. " << web::OpenToEveryoneText() << '\n';
     } else {
         out << "Web page: off\n";
     }

@@ -24,6 +24,7 @@ const char StreamHead[] = "HTTP/1.1 200 OK\r\n"
                           "X-Accel-Buffering: no\r\n"
                           "X-Content-Type-Options: nosniff\r\n"
                           "Referrer-Policy: no-referrer\r\n"
+                          "Access-Control-Allow-Origin: *\r\n"
                           "Connection: keep-alive\r\n\r\n"
                           "retry: 2000\n\n";
 
@@ -58,6 +59,11 @@ QByteArray EventStream::Event(const QByteArray& name, const QByteArray& id,
         out += "id: " + id + '\n';
     out += "event: " + name + "\ndata: " + data + "\n\n";
     return out;
+}
+
+int EventStream::ClientsFrom(const QHostAddress& peer) const {
+    return int(std::count_if(pClients.cbegin(), pClients.cend(),
+                             [&](const std::unique_ptr<Client>& c) { return c->peer == peer; }));
 }
 
 int EventStream::TakeDescriptor(QTcpSocket* socket) {
@@ -100,6 +106,7 @@ int EventStream::TakeDescriptor(QTcpSocket* socket) {
 void EventStream::Add(QTcpSocket* socket, const QByteArray& first) {
     WebListener::BecameStream(socket);
     auto client = std::make_unique<Client>();
+    client->peer = socket->peerAddress();
     client->fd = TakeDescriptor(socket);
     if (client->fd < 0) {
         client->socket = socket;

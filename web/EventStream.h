@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -35,6 +36,8 @@ public:
     int MaxClients() const { return pMaxClients; }
     int Clients() const { return int(pClients.size()); }
     bool Full() const { return Clients() >= pMaxClients; }
+    // Streams open to `peer`.
+    int ClientsFrom(const QHostAddress& peer) const;
 
     // Takes `socket` as a stream: writes the answer's head and `first` (replay, snapshot).
     void Add(QTcpSocket* socket, const QByteArray& first);
@@ -54,6 +57,7 @@ private:
         QPointer<QTcpSocket> socket; // a stream on its socket
         int fd = -1;                 // a stream on its own descriptor
         QByteArray pending;          // what the descriptor did not take yet
+        QHostAddress peer;
         bool watchingOut = false;
     };
 

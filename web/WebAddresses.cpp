@@ -69,4 +69,16 @@ QList<InterfaceAddress> LocalAddresses() {
     return out;
 }
 
+bool OpenToEveryone(const QString& bind, const QString& token) {
+    if (!token.trimmed().isEmpty())
+        return false;
+    const QHostAddress address(bind.trimmed());
+    return bind.trimmed().isEmpty() || !address.isLoopback();
+}
+
+QString OpenToEveryoneText() {
+    return QStringLiteral("Anyone on the network can read the page: set \"WebToken:\" to ask "
+                          "for a token, or \"WebBind: 127.0.0.1\" to keep it on this computer.");
+}
+
 } // namespace web

@@ -27,4 +27,10 @@ QList<QHostAddress> OrderedAddresses(const QList<InterfaceAddress>& addresses);
 // The addresses of this computer's interfaces, for OrderedAddresses().
 QList<InterfaceAddress> LocalAddresses();
 
+// Whether anyone on the network can read the page served on `bind` (empty: every interface)
+// with `token` (empty: none): no token, and an address other than this computer's own.
+bool OpenToEveryone(const QString& bind, const QString& token);
+// The sentence that says so, and what to do about it.
+QString OpenToEveryoneText();
+
 } // namespace web

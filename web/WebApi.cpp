@@ -6,6 +6,7 @@
 #include "output/StationView.h"
 #include "platform/Platform.h"
 #include "platform/Version.h"
+#include "prefs/Settings.h"
 #include "wind/Beaufort.h"
 #include "wind/CompassPoints.h"
 #include "wind/WindUnits.h"
@@ -72,8 +73,26 @@ QString Escape(const QString& label) {
     return out;
 }
 
+// A sample's value in full (a timestamp keeps its milliseconds) and without the noise of
+// floating point: rounded to a millionth, so a component of a wind straight from the north is
+// 0, not -2.7e-16.
+// Whether "StationName:" names the station (else the name shown is made from its id).
+bool StationNamed() {
+    return !settings::StationName.Text().trimmed().isEmpty();
+}
+
 QString Number(double value) {
-    return std::isfinite(value) ? QString::number(value, 'g', 10) : QStringLiteral("NaN");
+    if (!std::isfinite(value))
+        return QStringLiteral("NaN");
+    const double rounded = std::round(value * 1e6) / 1e6;
+    if (rounded == 0)
+        return QStringLiteral("0");
+    QString text = QString::number(rounded, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 } // namespace
@@ -82,12 +101,29 @@ WebApi::WebApi(StationView& station) : pStation(station) {}
 
 WebApi::~WebApi() = default;
 
+QJsonObject WebApi::Units() {
+    int count = 0;
+    const wind::SpeedUnit* units = wind::Units(&count);
+    QJsonArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(QJsonObject{{QStringLiteral("key"), QString::fromLatin1(units[i].web)},
+                                {QStringLiteral("label"), QString::fromLatin1(units[i].label)},
+                                {QStringLiteral("per_mps"), units[i].perMps}});
+    QJsonArray beaufort;
+    for (int force = 0; force <= Beaufort::MaxForce; ++force)
+        beaufort.append(QJsonObject{{QStringLiteral("force"), force},
+                                    {QStringLiteral("from_mps"), Beaufort::LowerBound(force)},
+                                    {QStringLiteral("name"), Beaufort::Name(force)}});
+    return QJsonObject{{QStringLiteral("units"), list}, {QStringLiteral("beaufort"), beaufort}};
+}
+
+// Always "Z": a time in a UTC time zone (rather than in UTC) would be written "+00:00".
 QString WebApi::IsoTime(const QDateTime& time) {
-    return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
+    return time.isValid() ? IsoTime(time.toSecsSinceEpoch()) : QString();
 }
 
 QString WebApi::IsoTime(qint64 seconds) {
-    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()).toString(Qt::ISODate);
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
 QString WebApi::HistoryPath() const {
@@ -102,6 +138,7 @@ QJsonObject WebApi::Current(const QString& stationName) const {
     const QDateTime last = pStation.LastLineTime();
     QJsonObject out;
     out.insert(QStringLiteral("station"), stationName);
+    out.insert(QStringLiteral("station_named"), StationNamed());
     out.insert(QStringLiteral("time"),
                valid ? IsoTime(reading.time) : QJsonValue(QJsonValue::Null));
     out.insert(QStringLiteral("connection"), StationState::Key(pStation.State()));
@@ -181,6 +218,7 @@ QJsonObject WebApi::Station(const QString& stationName, int streamClients) const
     const QString firmware = pStation.FirmwareVersion();
     return QJsonObject{
         {QStringLiteral("name"), stationName},
+        {QStringLiteral("named"), StationNamed()},
         {QStringLiteral("version"), platform::version::ShortVersion()},
         {QStringLiteral("firmware"),
          firmware.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(firmware)},
@@ -399,7 +437,8 @@ QJsonObject WebApi::Records() {
     return out;
 }
 
-QByteArray WebApi::Metrics(int streamClients, quint64 eventsSent, quint64 clientsDropped) const {
+QByteArray WebApi::Metrics(int streamClients, quint64 eventsSent, quint64 clientsDropped,
+                           quint64 connectionsRefused) const {
     QString out;
     out.reserve(4096);
     const auto family = [&out](const char* name, const char* type, const char* help) {
@@ -528,6 +567,10 @@ QByteArray WebApi::Metrics(int streamClients, quint64 eventsSent, quint64 client
     family("ventaro_web_stream_dropped_total", "counter",
            "Stream clients dropped because they read too slowly.");
     sample(QStringLiteral("ventaro_web_stream_dropped_total"), double(clientsDropped));
+    family("ventaro_web_connections_refused_total", "counter",
+           "Connections closed to keep within the caps on connections and streams, in all and "
+           "per address.");
+    sample(QStringLiteral("ventaro_web_connections_refused_total"), double(connectionsRefused));
     family("ventaro_build_info", "gauge", "The program's version; always 1.");
     sample(QStringLiteral("ventaro_build_info{version=\"%1\",firmware=\"%2\"}")
                .arg(Escape(platform::version::ShortVersion()), Escape(pStation.FirmwareVersion())),

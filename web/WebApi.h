@@ -30,11 +30,16 @@ public:
     QByteArray History(const web::RangeRequest& range, QByteArray* contentType);
     QJsonObject Rose(const web::RangeRequest& range);
     QJsonObject Records();
-    QByteArray Metrics(int streamClients, quint64 eventsSent, quint64 clientsDropped) const;
+    QByteArray Metrics(int streamClients, quint64 eventsSent, quint64 clientsDropped,
+                       quint64 connectionsRefused) const;
 
     // Stored seconds in [from, to), oldest first: the part of a stream's replay that the
     // station's own memory no longer holds.
     QVector<WindSecond> StoredSeconds(qint64 from, qint64 to);
+
+    // The speed units (key, label, factor from m/s) and the Beaufort scale (each force's lower
+    // bound in m/s and its name): /api/v1/units, and the page's own conversions.
+    static QJsonObject Units();
 
     static QString IsoTime(const QDateTime& time);
     static QString IsoTime(qint64 seconds);

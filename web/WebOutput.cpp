@@ -16,7 +16,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHostAddress>
-#include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +42,15 @@ struct Asset {
 const Asset Assets[] = {
     {"/", ":/ventaro/web/index.html", "text/html; charset=utf-8"},
     {"/index.html", ":/ventaro/web/index.html", "text/html; charset=utf-8"},
-    {"/app.js", ":/ventaro/web/app.js", "text/javascript; charset=utf-8"},
+    {"/js/main.js", ":/ventaro/web/js/main.js", "text/javascript; charset=utf-8"},
+    {"/js/dom.js", ":/ventaro/web/js/dom.js", "text/javascript; charset=utf-8"},
+    {"/js/units.js", ":/ventaro/web/js/units.js", "text/javascript; charset=utf-8"},
+    {"/js/time.js", ":/ventaro/web/js/time.js", "text/javascript; charset=utf-8"},
+    {"/js/chart.js", ":/ventaro/web/js/chart.js", "text/javascript; charset=utf-8"},
+    {"/js/dial.js", ":/ventaro/web/js/dial.js", "text/javascript; charset=utf-8"},
+    {"/js/rose.js", ":/ventaro/web/js/rose.js", "text/javascript; charset=utf-8"},
+    {"/js/panels.js", ":/ventaro/web/js/panels.js", "text/javascript; charset=utf-8"},
+    {"/js/live.js", ":/ventaro/web/js/live.js", "text/javascript; charset=utf-8"},
     {"/style.css", ":/ventaro/web/style.css", "text/css; charset=utf-8"},
     {"/icon.svg", ":/ventaro/web/icon.svg", "image/svg+xml"},
 };
@@ -72,6 +79,18 @@ bool SameSecret(const QByteArray& given, const QByteArray& secret) {
 }
 
 const char* const ApiHeadersCache = "no-store";
+const char* const ResetPath = "/api/v1/reset";
+// Both the history and the rose cover the last day unless asked otherwise.
+constexpr qint64 DefaultRangeSeconds = 24 * 3600;
+
+WebServer::Headers ApiHeaders() {
+    return {{"Cache-Control", ApiHeadersCache}, {"Access-Control-Allow-Origin", "*"}};
+}
+
+QString TokenNeededText() {
+    return QStringLiteral("A token is needed: add ?token=... or the header \"Authorization: "
+                          "Bearer ...\".");
+}
 
 static_assert(WebOutput::MaxReplayBytes * 2 <= EventStream::MaxBufferedBytes,
               "a replay leaves room in the stream's buffer");
@@ -150,7 +169,8 @@ void WebOutput::Start() {
                                    "address. The station runs on without it.")
                         .arg(pBind));
 
-    auto* listener = new WebListener(this);
+    auto* listener = new WebListener(
+        [this](const WebRequest& request, QTcpSocket* socket) { Handle(request, socket); }, this);
     const int maxClients = MaxClients();
     listener->SetMaxConnections(maxClients + SpareConnections);
     pTls = false;
@@ -200,10 +220,7 @@ void WebOutput::Start() {
                                 .arg(why));
     }
     pListener = listener;
-    // The parser is made when the first connection comes: Qt HTTP Server 6.4's constructor
-    // loads the TLS library (a default QSslConfiguration), megabytes of memory that a station
-    // whose page nobody opens has no use for.
-    connect(listener, &WebListener::connectionArriving, this, &WebOutput::MakeServer);
+    connect(listener, &WebListener::connectionRefused, this, &WebOutput::NoteRefused);
     pStream = new EventStream(this);
     pStream->SetMaxClients(maxClients);
     pPort = listener->serverPort();
@@ -211,19 +228,12 @@ void WebOutput::Start() {
     pOk = true;
     pState = QStringLiteral("serving on port %1").arg(pPort);
     const QStringList addresses = Addresses();
-    Tell(
-        QStringLiteral("The web page is served at %1").arg(addresses.join(QStringLiteral(" and "))),
-        StationMessage::Kind::Information);
+    QString served =
+        QStringLiteral("The web page is served at %1").arg(addresses.join(QStringLiteral(" and ")));
+    if (web::OpenToEveryone(pBind, QString::fromUtf8(pToken)))
+        served += QStringLiteral(". ") + web::OpenToEveryoneText();
+    Tell(served, StationMessage::Kind::Information);
     emit healthChanged();
-}
-
-void WebOutput::MakeServer() {
-    if (pServer || !pListener)
-        return;
-    pServer = new WebServer(
-        [this](const QHttpServerRequest& request, QTcpSocket* socket) { Handle(request, socket); },
-        this);
-    pServer->bind(pListener);
 }
 
 void WebOutput::Shutdown() {
@@ -232,7 +242,6 @@ void WebOutput::Shutdown() {
         pStream->CloseAll();
         delete pStream;
     }
-    delete pServer;
     if (pListener) {
         pListener->close();
         delete pListener;
@@ -298,7 +307,7 @@ bool WebOutput::PortFree(const QString& bind, quint16 port, QString* why) {
     return false;
 }
 
-bool WebOutput::Authorised(const QHttpServerRequest& request) const {
+bool WebOutput::Authorised(const WebRequest& request) const {
     if (pToken.isEmpty())
         return true;
     const QByteArray header = request.value("authorization");
@@ -311,134 +320,237 @@ bool WebOutput::Authorised(const QHttpServerRequest& request) const {
     return false;
 }
 
-void WebOutput::Handle(const QHttpServerRequest& request, QTcpSocket* socket) {
-    using Method = QHttpServerRequest::Method;
-    const auto reply = [&](int status, const QByteArray& type, const QByteArray& body,
-                           const WebServer::Headers& extra = {}) {
-        if (status >= 400)
-            ++pRefused;
-        else
-            ++pRequests;
-        WebServer::Reply(request, socket, status, type, body, extra);
-    };
-    const auto error = [&](int status, const QString& text, const WebServer::Headers& extra = {}) {
-        reply(status, "application/json", ErrorBody(text), extra);
-    };
-    qint64 headerBytes = 0;
-    for (const auto& [name, value] : request.headers())
-        headerBytes += name.size() + value.size() + 4;
-    if (headerBytes > MaxHeaderBytes)
-        return error(431, QStringLiteral("The request's headers are too large."));
-    const QUrl url = request.url();
-    if (url.toEncoded().size() > MaxUrlBytes)
-        return error(414, QStringLiteral("The address is too long."));
-    // The one request that changes anything: the read-out's reset (maximum, minimum, the
-    // latched alarm, "F" to the board). Only with a token set, and given.
-    if (request.method() == Method::Post && url.path() == QLatin1String("/api/v1/reset")) {
-        if (pToken.isEmpty())
-            return error(403, QStringLiteral("A reset over the web needs a token: set "
-                                             "\"WebToken:\" first."));
-        if (!Authorised(request))
-            return error(401,
-                         QStringLiteral("A token is needed: add ?token=... or the header "
-                                        "\"Authorization: Bearer ...\"."),
-                         {{"WWW-Authenticate", "Bearer realm=\"ventaro\""}});
-        Station().RequestReset(QStringLiteral("the web API"));
-        return reply(200, "application/json", "{\"reset\":true}", {{"Cache-Control", "no-store"}});
-    }
-    if (request.method() != Method::Get && request.method() != Method::Head)
-        return error(405, QStringLiteral("Only GET and HEAD are served."),
-                     {{"Allow", "GET, HEAD"}});
-    const QString path = url.path(QUrl::FullyDecoded);
-    const QByteArray rawPath = url.path(QUrl::FullyEncoded).toLatin1();
-    if (!path.startsWith(QLatin1Char('/')) || path.contains(QLatin1String("..")) ||
-        rawPath.contains("%2e%2e") || rawPath.contains("%2E%2E") || path.contains(QChar(0)) ||
-        path.contains(QLatin1Char('\\')))
-        return error(400, QStringLiteral("The path is not valid."));
+// One request being answered.
+struct WebOutput::Call {
+    const WebRequest& request;
+    QTcpSocket* socket;
+    QUrl url;
+    QString path; // decoded
+};
 
-    // The page's assets hold no wind and no settings: served without the token so that a page
-    // opened with one can load them. Everything else needs it when one is set.
-    const Asset* asset = FindAsset(path);
-    const bool needsToken =
-        !asset || path == QLatin1String("/") || path == QLatin1String("/index.html");
-    if (needsToken && !Authorised(request)) {
-        // A browser opening the page itself gets a form for the token, not an API answer.
-        if (path == QLatin1String("/") || path == QLatin1String("/index.html"))
-            return reply(401, "text/html; charset=utf-8", web::TokenFormPage(),
-                         {{"WWW-Authenticate", "Bearer realm=\"ventaro\""},
-                          {"Cache-Control", "no-store"},
-                          {"Content-Security-Policy",
-                           "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
-                           "frame-ancestors 'none'"}});
-        return error(401,
-                     QStringLiteral("A token is needed: add ?token=... or the header "
-                                    "\"Authorization: Bearer ...\"."),
-                     {{"WWW-Authenticate", "Bearer realm=\"ventaro\""}});
-    }
-
-    if (asset) {
-        QFile file(QString::fromLatin1(asset->resource));
-        if (!file.open(QIODevice::ReadOnly))
-            return error(404, QStringLiteral("Not found."));
-        QByteArray body = file.readAll();
-        if (QByteArray(asset->type).startsWith("text/html"))
-            body = WithReading(body);
-        return reply(200, asset->type, body,
-                     {{"Cache-Control", "no-cache"},
-                      {"Content-Security-Policy",
-                       "default-src 'self'; img-src 'self' data:; style-src 'self'; "
-                       "script-src 'self'; connect-src 'self'; frame-ancestors 'none'"}});
-    }
-
-    const qint64 now = platform::clock().NowUtc().toSecsSinceEpoch();
-    const QUrlQuery query(url);
-    const WebServer::Headers api{{"Cache-Control", ApiHeadersCache},
-                                 {"Access-Control-Allow-Origin", "*"}};
-    const auto json = [&](const QJsonObject& object) {
-        reply(200, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact), api);
-    };
-    if (path == QLatin1String("/api/v1/current"))
-        return json(pApi->Current(StationName()));
-    if (path == QLatin1String("/api/v1/station"))
-        return json(pApi->Station(StationName(), pStream ? pStream->Clients() : 0));
-    if (path == QLatin1String("/api/v1/records"))
-        return json(pApi->Records());
-    if (path == QLatin1String("/api/v1/history") || path == QLatin1String("/api/v1/rose")) {
-        const bool history = path == QLatin1String("/api/v1/history");
-        const web::RangeRequest range =
-            web::ParseRange(query, now, history ? 24 * 3600 : 24 * 3600);
-        if (!range.Ok())
-            return error(400, range.error);
-        if (!history) {
-            if (range.csv)
-                return error(400, QStringLiteral("The rose is served as JSON only."));
-            return json(pApi->Rose(range));
-        }
-        QByteArray type;
-        const QByteArray body = pApi->History(range, &type);
-        WebServer::Headers headers = api;
-        if (range.csv)
-            headers.append(qMakePair(QByteArray("Content-Disposition"),
-                                     QByteArray("attachment; filename=\"wind-history.csv\"")));
-        return reply(200, type, body, headers);
-    }
-    if (path == QLatin1String("/api/v1/events")) {
-        if (!pStream || pStream->Full())
-            return error(503, QStringLiteral("Too many live streams are open; try again soon."),
-                         {{"Retry-After", "5"}});
+void WebOutput::Reply(Call& call, int status, const QByteArray& type, const QByteArray& body,
+                      const WebServer::Headers& extra) {
+    if (status >= 400)
+        ++pRefused;
+    else
         ++pRequests;
-        return OpenStream(request, socket);
-    }
-    if (path == QLatin1String("/metrics"))
-        return reply(200, "text/plain; version=0.0.4; charset=utf-8",
-                     pApi->Metrics(pStream ? pStream->Clients() : 0,
-                                   pStream ? pStream->EventsSent() : 0,
-                                   pStream ? pStream->Dropped() : 0),
-                     {{"Cache-Control", ApiHeadersCache}});
-    return error(404, QStringLiteral("Not found."));
+    WebServer::Reply(call.request, call.socket, status, type, body, extra);
 }
 
-void WebOutput::OpenStream(const QHttpServerRequest& request, QTcpSocket* socket) {
+void WebOutput::Error(Call& call, int status, const QString& text,
+                      const WebServer::Headers& extra) {
+    Reply(call, status, "application/json", ErrorBody(text), extra);
+}
+
+void WebOutput::Json(Call& call, const QJsonObject& object) {
+    Reply(call, 200, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact),
+          ApiHeaders());
+}
+
+// A request is answered by the first of these steps that takes it.
+void WebOutput::Handle(const WebRequest& request, QTcpSocket* socket) {
+    Call call{request, socket, request.url(), QString()};
+    call.path = call.url.path(QUrl::FullyDecoded);
+    if (Refuse(call) || !Authorise(call) || ServeAsset(call))
+        return;
+    Route(call);
+}
+
+bool WebOutput::Refuse(Call& call) {
+    using Method = WebRequest::Method;
+    qint64 headerBytes = 0;
+    for (const auto& [name, value] : call.request.headers())
+        headerBytes += name.size() + value.size() + 4;
+    if (headerBytes > MaxHeaderBytes) {
+        Error(call, 431, QStringLiteral("The request's headers are too large."));
+        return true;
+    }
+    if (call.url.toEncoded().size() > MaxUrlBytes) {
+        Error(call, 414, QStringLiteral("The address is too long."));
+        return true;
+    }
+    // The one request that changes anything, with checks of its own.
+    if (call.request.method() == Method::Post && call.url.path() == QLatin1String(ResetPath)) {
+        AnswerReset(call);
+        return true;
+    }
+    if (call.request.method() != Method::Get && call.request.method() != Method::Head) {
+        Error(call, 405, QStringLiteral("Only GET and HEAD are served."), {{"Allow", "GET, HEAD"}});
+        return true;
+    }
+    const QByteArray rawPath = call.url.path(QUrl::FullyEncoded).toLatin1();
+    const QString& path = call.path;
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QLatin1String("..")) ||
+        rawPath.contains("%2e%2e") || rawPath.contains("%2E%2E") || path.contains(QChar(0)) ||
+        path.contains(QLatin1Char('\\'))) {
+        Error(call, 400, QStringLiteral("The path is not valid."));
+        return true;
+    }
+    return false;
+}
+
+bool WebOutput::Authorise(Call& call) {
+    // The page's assets hold no wind and no settings: served without the token so that a page
+    // opened with one can load them. Everything else needs it when one is set.
+    const bool page = call.path == QLatin1String("/") || call.path == QLatin1String("/index.html");
+    if ((FindAsset(call.path) && !page) || Authorised(call.request))
+        return true;
+    // A browser opening the page itself gets a form for the token, not an API answer.
+    if (page)
+        Reply(call, 401, "text/html; charset=utf-8", web::TokenFormPage(),
+              {{"WWW-Authenticate", "Bearer realm=\"ventaro\""},
+               {"Cache-Control", "no-store"},
+               {"Content-Security-Policy",
+                "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
+                "frame-ancestors 'none'"}});
+    else
+        Error(call, 401, TokenNeededText(), {{"WWW-Authenticate", "Bearer realm=\"ventaro\""}});
+    return false;
+}
+
+bool WebOutput::ServeAsset(Call& call) {
+    const Asset* asset = FindAsset(call.path);
+    if (!asset)
+        return false;
+    QFile file(QString::fromLatin1(asset->resource));
+    if (!file.open(QIODevice::ReadOnly)) {
+        Error(call, 404, QStringLiteral("Not found."));
+        return true;
+    }
+    QByteArray body = file.readAll();
+    if (QByteArray(asset->type).startsWith("text/html"))
+        body = WithReading(body);
+    Reply(call, 200, asset->type, body,
+          {{"Cache-Control", "no-cache"},
+           {"Content-Security-Policy",
+            "default-src 'self'; img-src 'self' data:; style-src 'self'; "
+            "script-src 'self'; connect-src 'self'; frame-ancestors 'none'"}});
+    return true;
+}
+
+void WebOutput::Route(Call& call) {
+    struct Entry {
+        const char* path;
+        void (WebOutput::*answer)(Call&);
+    };
+    static const Entry Routes[] = {
+        {"/api/v1/current", &WebOutput::AnswerCurrent},
+        {"/api/v1/station", &WebOutput::AnswerStation},
+        {"/api/v1/records", &WebOutput::AnswerRecords},
+        {"/api/v1/history", &WebOutput::AnswerHistory},
+        {"/api/v1/rose", &WebOutput::AnswerRose},
+        {"/api/v1/units", &WebOutput::AnswerUnits},
+        {"/api/v1/events", &WebOutput::AnswerEvents},
+        {"/metrics", &WebOutput::AnswerMetrics},
+    };
+    for (const Entry& route : Routes)
+        if (call.path == QLatin1String(route.path))
+            return (this->*route.answer)(call);
+    Error(call, 404, QStringLiteral("Not found."));
+}
+
+// The read-out's reset (maximum, minimum, the latched alarm, "F" to the board): only with a
+// token set, and given.
+void WebOutput::AnswerReset(Call& call) {
+    if (pToken.isEmpty())
+        return Error(call, 403,
+                     QStringLiteral("A reset over the web needs a token: set \"WebToken:\" "
+                                    "first."));
+    if (!Authorised(call.request))
+        return Error(call, 401, TokenNeededText(),
+                     {{"WWW-Authenticate", "Bearer realm=\"ventaro\""}});
+    Station().RequestReset(QStringLiteral("the web API"));
+    Reply(call, 200, "application/json", "{\"reset\":true}", {{"Cache-Control", "no-store"}});
+}
+
+void WebOutput::AnswerCurrent(Call& call) {
+    Json(call, pApi->Current(StationName()));
+}
+
+void WebOutput::AnswerStation(Call& call) {
+    Json(call, pApi->Station(StationName(), pStream ? pStream->Clients() : 0));
+}
+
+void WebOutput::AnswerRecords(Call& call) {
+    Json(call, pApi->Records());
+}
+
+void WebOutput::AnswerUnits(Call& call) {
+    Json(call, WebApi::Units());
+}
+
+std::optional<web::RangeRequest> WebOutput::Range(Call& call) {
+    const qint64 now = platform::clock().NowUtc().toSecsSinceEpoch();
+    web::RangeRequest range = web::ParseRange(QUrlQuery(call.url), now, DefaultRangeSeconds);
+    if (!range.Ok()) {
+        Error(call, 400, range.error);
+        return std::nullopt;
+    }
+    return range;
+}
+
+void WebOutput::AnswerHistory(Call& call) {
+    const std::optional<web::RangeRequest> range = Range(call);
+    if (!range)
+        return;
+    QByteArray type;
+    const QByteArray body = pApi->History(*range, &type);
+    WebServer::Headers headers = ApiHeaders();
+    if (range->csv)
+        headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                 QByteArray("attachment; filename=\"wind-history.csv\"")));
+    Reply(call, 200, type, body, headers);
+}
+
+void WebOutput::AnswerRose(Call& call) {
+    const std::optional<web::RangeRequest> range = Range(call);
+    if (!range)
+        return;
+    if (range->csv)
+        return Error(call, 400, QStringLiteral("The rose is served as JSON only."));
+    Json(call, pApi->Rose(*range));
+}
+
+void WebOutput::AnswerEvents(Call& call) {
+    const QHostAddress peer = call.socket->peerAddress();
+    const bool peerFull = !WebListener::Loopback(peer) && pStream &&
+                          pStream->ClientsFrom(peer) >= MaxStreamsPerPeer(MaxClients());
+    if (!pStream || pStream->Full() || peerFull) {
+        NoteRefused(peer, true);
+        return Error(call, 503, QStringLiteral("Too many live streams are open; try again soon."),
+                     {{"Retry-After", "5"}});
+    }
+    ++pRequests;
+    OpenStream(call.request, call.socket);
+}
+
+void WebOutput::AnswerMetrics(Call& call) {
+    Reply(call, 200, "text/plain; version=0.0.4; charset=utf-8",
+          pApi->Metrics(pStream ? pStream->Clients() : 0, pStream ? pStream->EventsSent() : 0,
+                        pStream ? pStream->Dropped() : 0, pConnectionsRefused),
+          {{"Cache-Control", ApiHeadersCache}});
+}
+
+int WebOutput::MaxStreamsPerPeer(int maxClients) {
+    return std::max(MinStreamsPerPeer, maxClients / 4);
+}
+
+void WebOutput::NoteRefused(const QHostAddress& peer, bool newcomer) {
+    ++pConnectionsRefused;
+    // Said once, then again only after a quiet spell: a flood is one line in the journal, its
+    // size is in the metrics.
+    if (pToldRefusal.isValid() && pToldRefusal.elapsed() < RefusalQuietMs)
+        return;
+    pToldRefusal.start();
+    Tell(QStringLiteral("The web server is full: %1 from %2 (too many open at once). Further "
+                        "ones are counted in /metrics.")
+             .arg(newcomer ? QStringLiteral("a connection was refused")
+                           : QStringLiteral("an idle connection was closed to make room for one"),
+                  peer.toString()),
+         StationMessage::Kind::Warning);
+}
+
+void WebOutput::OpenStream(const WebRequest& request, QTcpSocket* socket) {
     QByteArray last = request.value("last-event-id").trimmed();
     const QUrlQuery query(request.url());
     if (last.isEmpty() && query.hasQueryItem(QStringLiteral("lastEventId")))
@@ -449,7 +561,7 @@ void WebOutput::OpenStream(const QHttpServerRequest& request, QTcpSocket* socket
     if (ok && lastMs > 0)
         first += Replay(lastMs);
     first += CurrentEvent();
-    if (request.method() == QHttpServerRequest::Method::Head) {
+    if (request.method() == WebRequest::Method::Head) {
         WebServer::Reply(request, socket, 200, "text/event-stream", QByteArray());
         return;
     }
@@ -520,14 +632,21 @@ QByteArray WebOutput::Replay(qint64 lastEventMs) {
 }
 
 QByteArray WebOutput::WithReading(const QByteArray& page) const {
-    // The current reading inside the page, so the first value needs no request of its own. It
-    // is a data block, never run; '<', '>' and '&' are escaped so that text such as the
-    // station's name cannot end the block.
-    QByteArray json = QJsonDocument(pApi->Current(StationName())).toJson(QJsonDocument::Compact);
-    json.replace('<', "\\u003c").replace('>', "\\u003e").replace('&', "\\u0026");
+    // The current reading and the unit tables inside the page, so the first value needs no
+    // request of its own. They are data blocks, never run; '<', '>' and '&' are escaped so that
+    // text such as the station's name cannot end a block.
+    const auto block = [](const QByteArray& id, const QJsonObject& object) {
+        QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        json.replace('<', "\\u003c").replace('>', "\\u003e").replace('&', "\\u0026");
+        return std::make_pair("<script type=\"application/json\" id=\"" + id + "\"></script>",
+                              "<script type=\"application/json\" id=\"" + id + "\">" + json +
+                                  "</script>");
+    };
     QByteArray out = page;
-    return out.replace("<script type=\"application/json\" id=\"reading\"></script>",
-                       "<script type=\"application/json\" id=\"reading\">" + json + "</script>");
+    for (const auto& [empty, full] :
+         {block("reading", pApi->Current(StationName())), block("units", WebApi::Units())})
+        out.replace(empty, full);
+    return out;
 }
 
 QByteArray WebOutput::CurrentEvent() const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "output/StationOutput.h"
+#include "web/WebQuery.h"
 #include "wind/WindSecond.h"
 
 #include <QElapsedTimer>
@@ -10,13 +11,15 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class EventStream;
-class QHttpServerRequest;
+class QHostAddress;
+class QJsonObject;
 class QTcpSocket;
 class WebApi;
 class WebListener;
-class WebServer;
+class WebRequest;
 
 // The station's web front end on one port: the page, its assets, the JSON API, the live event
 // stream and the metrics, read-only but for the reset a token guards. Built from the settings
@@ -44,6 +47,13 @@ public:
     // Connections open at once beyond the live streams (`WebMaxClients:`), for page loads and
     // API requests; the next is closed at once.
     static constexpr int SpareConnections = 32;
+    // One peer address may hold a quarter of the live streams, at least this many (a few tabs
+    // and screens). This computer is exempt: a reverse proxy brings every visitor from there.
+    static constexpr int MinStreamsPerPeer = 4;
+    static int MaxStreamsPerPeer(int maxClients);
+    // Connections closed by the caps are said in one line, then counted only (in /metrics)
+    // until this long has passed.
+    static constexpr qint64 RefusalQuietMs = 10 * 60 * 1000;
     // A replay is at most this large (half what a stream may hold unsent): the newest seconds,
     // after a gap event when older ones had to be left out.
     static constexpr qint64 MaxReplayBytes = 128 * 1024;
@@ -72,10 +82,34 @@ public:
 private:
     void Start();
     void Shutdown();
-    void MakeServer();
-    void Handle(const QHttpServerRequest& request, QTcpSocket* socket);
-    bool Authorised(const QHttpServerRequest& request) const;
-    void OpenStream(const QHttpServerRequest& request, QTcpSocket* socket);
+    // Requests go through small steps: Refuse (limits, method, path) answers what is not
+    // served, Authorise asks for the token, ServeAsset serves the page's files, and Route finds
+    // the answer for an API path.
+    struct Call;
+    void Handle(const WebRequest& request, QTcpSocket* socket);
+    bool Refuse(Call& call);
+    bool Authorise(Call& call);
+    bool ServeAsset(Call& call);
+    void Route(Call& call);
+    void AnswerReset(Call& call);
+    void AnswerCurrent(Call& call);
+    void AnswerStation(Call& call);
+    void AnswerRecords(Call& call);
+    void AnswerUnits(Call& call);
+    void AnswerHistory(Call& call);
+    void AnswerRose(Call& call);
+    void AnswerEvents(Call& call);
+    void AnswerMetrics(Call& call);
+    // The range a history or rose request asks for; answered 400 and none when it is not valid.
+    std::optional<web::RangeRequest> Range(Call& call);
+    void Reply(Call& call, int status, const QByteArray& type, const QByteArray& body,
+               const QList<QPair<QByteArray, QByteArray>>& extra = {});
+    void Error(Call& call, int status, const QString& text,
+               const QList<QPair<QByteArray, QByteArray>>& extra = {});
+    void Json(Call& call, const QJsonObject& object);
+    void NoteRefused(const QHostAddress& peer, bool newcomer);
+    bool Authorised(const WebRequest& request) const;
+    void OpenStream(const WebRequest& request, QTcpSocket* socket);
     QByteArray Replay(qint64 lastEventMs);
     void ScheduleEvent();
     void SendEvent();
@@ -87,7 +121,6 @@ private:
     static int MaxClients();
 
     std::unique_ptr<WebApi> pApi;
-    QPointer<WebServer> pServer;
     QPointer<WebListener> pListener;
     QPointer<EventStream> pStream;
     QString pKey; // the settings the server runs with, to tell a change
@@ -101,6 +134,8 @@ private:
     bool pEnabled = false;
     quint64 pRequests = 0;
     quint64 pRefused = 0;
+    quint64 pConnectionsRefused = 0; // closed or answered 503 by the caps
+    QElapsedTimer pToldRefusal;
 
     // The live events: at most one per EventInterval().
     QTimer pEventTimer;

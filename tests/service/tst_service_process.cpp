@@ -582,6 +582,9 @@ void TestServiceProcess::check() {
     QVERIFY2(run.out.contains("Port: " + port + portLine), run.out.constData());
     QVERIFY2(run.out.contains("Web page: http://<this computer>:8470/ (port 8470 "),
              run.out.constData());
+    // Every interface and no token: who can read the page is said.
+    QVERIFY2(run.out.contains("Web token: none. Anyone on the network can read the page"),
+             run.out.constData());
     QVERIFY2(run.out.contains("Wind log: " + QFile::encodeName(profile.logPath) +
                               ", a line every 3 min in MPH\n"),
              run.out.constData());

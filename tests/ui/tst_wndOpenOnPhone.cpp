@@ -55,14 +55,17 @@ private slots:
         QTest::addColumn<QStringList>("addresses");
         QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("everyone"); // anyone on the network can read the page
         QTest::newRow("one address") << QStringList{"http://10.0.0.5:8470/"} << QString()
-                                     << QStringLiteral("http://10.0.0.5:8470/");
+                                     << QStringLiteral("http://10.0.0.5:8470/") << true;
         QTest::newRow("two networks")
             << QStringList{"http://10.0.0.5:8470/", "http://192.168.1.9:8470/"} << QString()
-            << QStringLiteral("http://10.0.0.5:8470/");
-        QTest::newRow("off") << QStringList() << QString() << QString();
+            << QStringLiteral("http://10.0.0.5:8470/") << true;
+        QTest::newRow("this computer only") << QStringList{"http://127.0.0.1:8470/"} << QString()
+                                            << QStringLiteral("http://127.0.0.1:8470/") << false;
+        QTest::newRow("off") << QStringList() << QString() << QString() << false;
         QTest::newRow("port in use")
-            << QStringList() << QStringLiteral("port 8470 is in use") << QString();
+            << QStringList() << QStringLiteral("port 8470 is in use") << QString() << false;
     }
     // The program gives its fonts pixel sizes: the address is shown larger without Qt's
     // warning about a point size below zero.
@@ -81,6 +84,7 @@ private slots:
         QFETCH(QStringList, addresses);
         QFETCH(QString, why);
         QFETCH(QString, shown);
+        QFETCH(bool, everyone);
         wndOpenOnPhone dialog(addresses, false, why);
         QCOMPARE(dialog.Address(), shown);
         QCOMPARE(dialog.lblCode != nullptr, !addresses.isEmpty());
@@ -93,6 +97,8 @@ private slots:
         }();
         if (addresses.isEmpty())
             QVERIFY(all.contains(why.isEmpty() ? QStringLiteral("WebEnabled: True") : why));
+        // No token, and addresses of the network: anyone on it can read the page.
+        QCOMPARE(all.contains(QStringLiteral("Anyone on the network can read the page")), everyone);
         if (dialog.popAddresses) {
             const QImage before = dialog.lblCode->pixmap().toImage();
             dialog.popAddresses->setCurrentIndex(1);

@@ -80,6 +80,7 @@ struct WebRig {
 // One HTTP answer as it came off the wire.
 struct Answer {
     int status = 0;                       // 0: the connection closed without an answer
+    QByteArray statusLine;                // "HTTP/1.1 200 OK"
     QMap<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
     bool closed = false; // the server closed the connection after it
@@ -93,6 +94,7 @@ inline Answer Parse(const QByteArray& raw) {
         return answer;
     const QList<QByteArray> lines = raw.left(end).split('\n');
     answer.status = lines.first().mid(9, 3).toInt();
+    answer.statusLine = lines.first().trimmed();
     for (int i = 1; i < lines.size(); ++i) {
         const int colon = lines[i].indexOf(':');
         if (colon > 0)
@@ -100,6 +102,26 @@ inline Answer Parse(const QByteArray& raw) {
                                   lines[i].mid(colon + 1).trimmed());
     }
     answer.body = raw.mid(end + 4);
+    return answer;
+}
+
+// Sends `request` as given to `host` and reads until the server closes.
+inline Answer SendTo(const QHostAddress& host, quint16 port, const QByteArray& request) {
+    QTcpSocket s;
+    s.connectToHost(host, port);
+    if (!s.waitForConnected(5000))
+        return {};
+    s.write(request);
+    QByteArray raw;
+    (void)QTest::qWaitFor(
+        [&] {
+            raw += s.readAll();
+            return s.state() == QAbstractSocket::UnconnectedState;
+        },
+        5000);
+    raw += s.readAll();
+    Answer answer = Parse(raw);
+    answer.closed = s.state() == QAbstractSocket::UnconnectedState;
     return answer;
 }
 
@@ -142,8 +164,8 @@ struct StreamClient {
     QByteArray received;
 
     bool Open(quint16 port, const QByteArray& target = "/api/v1/events",
-              const QByteArray& more = {}) {
-        socket.connectToHost(QHostAddress::LocalHost, port);
+              const QByteArray& more = {}, const QHostAddress& host = QHostAddress::LocalHost) {
+        socket.connectToHost(host, port);
         if (!socket.waitForConnected(5000))
             return false;
         socket.write("GET " + target + " HTTP/1.1\r\nHost: localhost\r\n" + more + "\r\n");

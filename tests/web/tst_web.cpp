@@ -20,7 +20,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkInterface>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -88,12 +90,58 @@ struct ScopedZone {
     }
 };
 
+// The process's peak resident memory so far.
+qint64 PeakResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+// The count of connections the caps closed, from the metrics.
+int Refused(const QByteArray& metrics) {
+    const QByteArray name = "\nventaro_web_connections_refused_total ";
+    const int at = metrics.indexOf(name);
+    return at < 0 ? -1 : metrics.mid(at + name.size(), 12).split('\n').first().toInt();
+}
+
+// This computer's first IPv4 address on a network interface that is up, other than loopback;
+// null when there is none.
+QHostAddress NetworkAddress() {
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        if (!(i.flags() & QNetworkInterface::IsUp) || !(i.flags() & QNetworkInterface::IsRunning) ||
+            (i.flags() & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : i.addressEntries())
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !entry.ip().isLoopback())
+                return entry.ip();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestWeb : public QObject {
     Q_OBJECT
 
 private slots:
+    // Plain HTTP never loads the TLS library (megabytes resident): only HTTPS does. First of
+    // the tests, so that nothing before it in this process has loaded it.
+    void plainHttpLeavesTlsUnloaded() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        for (const char* target : {"/", "/js/main.js", "/api/v1/current", "/metrics"})
+            QCOMPARE(Send(rig.Port(), Get(target)).status, 200);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("no /proc/self/maps here");
+        QVERIFY(!maps.readAll().contains("opensslbackend"));
+    }
+
     void endpoints_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("status");
@@ -103,8 +151,8 @@ private slots:
         QTest::newRow("page") << get("/") << 200 << QByteArray("text/html")
                               << QByteArray("<canvas");
         QTest::newRow("kiosk page")
-            << get("/?kiosk") << 200 << QByteArray("text/html") << QByteArray("app.js");
-        QTest::newRow("script") << get("/app.js") << 200 << QByteArray("text/javascript")
+            << get("/?kiosk") << 200 << QByteArray("text/html") << QByteArray("js/main.js");
+        QTest::newRow("script") << get("/js/live.js") << 200 << QByteArray("text/javascript")
                                 << QByteArray("EventSource");
         QTest::newRow("style") << get("/style.css") << 200 << QByteArray("text/css")
                                << QByteArray("prefers-color-scheme");
@@ -303,7 +351,7 @@ private slots:
         QTest::newRow("stream without") << Get("/api/v1/events") << 401;
         QTest::newRow("page without") << Get("/") << 401;
         QTest::newRow("page with") << Get("/?token=tok-5f1e9a") << 200;
-        QTest::newRow("script without") << Get("/app.js") << 200;
+        QTest::newRow("script without") << Get("/js/main.js") << 200;
     }
     void token() {
         QFETCH(QByteArray, request);
@@ -776,6 +824,17 @@ private slots:
             << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\n" +
                           QByteArray(300 * 1024, 'b'))
             << 413;
+        QTest::newRow("header line without a colon")
+            << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nNo colon here\r\n\r\n") << 400;
+        QTest::newRow("folded header line")
+            << QByteArray("GET / HTTP/1.1\r\nHost: x\r\nX-a: b\r\n c: d\r\n\r\n") << 400;
+        QTest::newRow("length not a number")
+            << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 12a\r\n\r\n") << 400;
+        QTest::newRow("unknown transfer encoding")
+            << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n") << 400;
+        QTest::newRow("bad chunk size")
+            << QByteArray("POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n")
+            << 400;
         QTest::newRow("declared body too large")
             << QByteArray("POST /api/v1/reset HTTP/1.1\r\nHost: x\r\n"
                           "Content-Length: 1500000000\r\n\r\n")
@@ -902,8 +961,59 @@ private slots:
         QCOMPARE(client.state(), QAbstractSocket::ConnectedState);
     }
 
+    // Requests sent back to back on one connection, bodies and all, are answered in order.
+    void pipelinedRequests() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        const Answer answers = Send(
+            rig.Port(), "GET /api/v1/current HTTP/1.1\r\nHost: x\r\n\r\n"
+                        "GET /api/v1/units HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd"
+                        "GET /metrics HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                        "\r\n4\r\nabcd\r\n0\r\n\r\n"
+                        "GET /api/v1/station HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        QCOMPARE(answers.status, 200);
+        QVERIFY(answers.closed);
+        const QByteArray rest = answers.body;
+        QCOMPARE(rest.count("HTTP/1.1 200 OK\r\n"), 3);
+        const qsizetype units = rest.indexOf("\"beaufort\"");
+        const qsizetype metrics = rest.indexOf("ventaro_build_info");
+        const qsizetype station = rest.indexOf("\"uptime_seconds\"");
+        QVERIFY(units > 0 && metrics > units && station > metrics);
+    }
+
+    // A client that pipelines requests without reading the answers is held back: the station
+    // stops reading it while answers wait, so its memory stays bounded; every answer still
+    // comes, in order, once the client reads.
+    void unreadAnswersHoldBackTheClient() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QTcpSocket client;
+        client.setReadBufferSize(4096); // reads nothing more until asked
+        client.connectToHost(QHostAddress::LocalHost, rig.Port());
+        QVERIFY(client.waitForConnected(5000));
+        const int count = 100000;
+        const QByteArray one = "GET /api/v1/units HTTP/1.1\r\nHost: x\r\n\r\n";
+        const qint64 peakBefore = PeakResidentKb();
+        client.write(one.repeated(count));
+        // Time for a station that read everything to answer everything (about 130 MB).
+        (void)QTest::qWaitFor([&] { return client.bytesToWrite() == 0; }, 3000);
+        client.setReadBufferSize(0);
+        qint64 answers = 0;
+        QByteArray tail;
+        connect(&client, &QIODevice::readyRead, [&] {
+            tail += client.readAll();
+            answers += tail.count("HTTP/1.1 200 OK\r\n");
+            tail = tail.right(20);
+        });
+        client.readyRead();
+        QTRY_VERIFY_WITH_TIMEOUT(answers >= count, 60000);
+        const qint64 grown = PeakResidentKb() - peakBefore;
+        QVERIFY2(grown < 48 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
+    }
+
     // A changed "WebMaxClients:" applies to the connections the listener takes at once, not
-    // only to the streams.
+    // only to the streams. A full server makes room for a newcomer by closing the connection
+    // that has waited longest without sending a whole request.
     void connectionCapFollowsTheSetting() {
         WebRig rig;
         QVERIFY(rig.Start());
@@ -915,12 +1025,139 @@ private slots:
             held.back()->connectToHost(QHostAddress::LocalHost, rig.Port());
             QVERIFY(held.back()->waitForConnected(5000));
         }
-        // One more is closed at once, unanswered; room again once one of them goes.
-        const Answer refused = Send(rig.Port(), Get("/api/v1/current"));
-        QCOMPARE(refused.status, 0);
-        QVERIFY(refused.closed);
-        held.front()->abort();
-        QTRY_COMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
+        // The one that sent half a request is as idle as the others: it goes first, being oldest.
+        held.front()->write("GET /api/v1/current HTTP/1.1\r\nHost: x\r\n");
+        const Answer answered = Send(rig.Port(), Get("/api/v1/current"));
+        QCOMPARE(answered.status, 200);
+        QTRY_COMPARE(held.front()->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(held[1]->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(held.back()->state(), QAbstractSocket::ConnectedState);
+        // Full again (the answered one has gone): said once, counted each time.
+        held.push_back(std::make_unique<QTcpSocket>());
+        held.back()->connectToHost(QHostAddress::LocalHost, rig.Port());
+        QVERIFY(held.back()->waitForConnected(5000));
+        QCOMPARE(Send(rig.Port(), Get("/api/v1/current")).status, 200);
+        QTRY_COMPARE(held[1]->state(), QAbstractSocket::UnconnectedState);
+        int said = 0;
+        for (const StationMessage& m : rig.messages)
+            said += m.text.contains(QLatin1String("The web server is full")) ? 1 : 0;
+        QCOMPARE(said, 1);
+        QVERIFY(Refused(Send(rig.Port(), Get("/metrics")).body) >= 2);
+    }
+
+    // One host holding idle connections and streams takes at most its share: the others are
+    // still served, and its own oldest idle connections make room for its new ones. (This
+    // computer is exempt, as a reverse proxy on it brings every visitor: the test speaks from
+    // the computer's network address.)
+    void onePeerCannotLockOthersOut() {
+        const QHostAddress lan = NetworkAddress();
+        if (lan.isNull())
+            QSKIP("this computer has no network address besides loopback");
+        WebRig rig;
+        settings::WebBind.Set(lan.toString());
+        settings::WebMaxClients.Set(qint32(8));
+        QVERIFY(rig.Start());
+        const int perPeer = WebListener::MaxPerPeer(8 + WebOutput::SpareConnections);
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < perPeer + 3; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(lan, rig.Port());
+            QVERIFY(idle.back()->waitForConnected(5000));
+            QTest::qWait(1); // let the server take them in order
+        }
+        for (int i = 0; i < 3; ++i)
+            QTRY_COMPARE(idle[size_t(i)]->state(), QAbstractSocket::UnconnectedState);
+        for (size_t i = 3; i < idle.size(); ++i)
+            QCOMPARE(idle[i]->state(), QAbstractSocket::ConnectedState);
+        // Its own oldest idle one makes room for its request.
+        QCOMPARE(SendTo(lan, rig.Port(), Get("/api/v1/current")).status, 200);
+        QTRY_COMPARE(idle[3]->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(Refused(SendTo(lan, rig.Port(), Get("/metrics")).body), 4);
+
+        // Streams: a quarter of them (at least four) per host.
+        const int streams = WebOutput::MaxStreamsPerPeer(8);
+        idle.clear();
+        std::vector<std::unique_ptr<StreamClient>> open;
+        for (int i = 0; i < streams; ++i) {
+            open.push_back(std::make_unique<StreamClient>());
+            QVERIFY(open.back()->Open(rig.Port(), "/api/v1/events", {}, lan));
+            QCOMPARE(Parse(open.back()->received).status, 200);
+        }
+        const Answer refused = SendTo(lan, rig.Port(), Get("/api/v1/events"));
+        QCOMPARE(refused.status, 503);
+        QVERIFY(!refused.Header("retry-after").isEmpty());
+        QVERIFY(rig.Said(QStringLiteral("The web server is full")));
+        QVERIFY(Refused(SendTo(lan, rig.Port(), Get("/metrics")).body) > 4);
+    }
+
+    // Details a client or a proxy relies on.
+    void protocolDetails() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        const Answer forbidden =
+            Send(rig.Port(), "POST /api/v1/reset HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+        QCOMPARE(forbidden.statusLine, QByteArray("HTTP/1.1 403 Forbidden"));
+        // Two lengths, even equal ones, leave the body's end to whoever reads which.
+        for (const QByteArray& lengths :
+             {QByteArray("Content-Length: 0\r\nContent-Length: 5\r\n"),
+              QByteArray("Content-Length: 0\r\ncontent-length: 0\r\n")}) {
+            const Answer twice =
+                Send(rig.Port(), "GET /api/v1/current HTTP/1.1\r\nHost: x\r\n" + lengths + "\r\n");
+            QCOMPARE(twice.status, 400);
+            QVERIFY(twice.closed);
+        }
+        // The live stream may be read from another origin, as the JSON may.
+        StreamClient stream;
+        QVERIFY(stream.Open(rig.Port()));
+        QCOMPARE(Parse(stream.received).Header("access-control-allow-origin"), QByteArray("*"));
+    }
+
+    // Every time the API writes is UTC written with "Z": the reading, the history as JSON and
+    // CSV, and the seconds replayed to a stream.
+    void timesEndInZ() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Line(1000, 500));
+        StreamClient first;
+        QVERIFY(first.Open(rig.Port()));
+        QVERIFY(first.WaitFor("event: current"));
+        const int idAt = first.received.indexOf("id: ") + 4;
+        const QByteArray id = first.received.mid(idAt, first.received.indexOf('\n', idAt) - idAt);
+        first.socket.abort();
+        const qint64 start = QDateTime::currentSecsSinceEpoch();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                rig.Line(800, 600);
+                return QDateTime::currentSecsSinceEpoch() >= start + 2;
+            },
+            10000));
+        rig.station->History()->FlushNow();
+        const QRegularExpression utc(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
+        QStringList times;
+        times << Json(Send(rig.Port(), Get("/api/v1/current")).body).value("time").toString();
+        QJsonArray points;
+        QTRY_VERIFY(!(points = Json(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1")).body)
+                                   .value("points")
+                                   .toArray())
+                         .isEmpty());
+        times << points.first().toObject().value("t").toString();
+        const QList<QByteArray> csv =
+            Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1&format=csv")).body.split('\n');
+        QVERIFY(csv.size() > 1);
+        times << QString::fromLatin1(csv[1].left(csv[1].indexOf(',')));
+        StreamClient again;
+        QVERIFY(again.Open(rig.Port(), "/api/v1/events", "Last-Event-ID: " + id + "\r\n"));
+        QVERIFY(again.WaitFor("event: seconds\ndata: ["));
+        times << QJsonDocument::fromJson(again.LastData("seconds"))
+                     .array()
+                     .first()
+                     .toObject()
+                     .value("t")
+                     .toString();
+        for (const QString& time : times)
+            QVERIFY2(utc.match(time).hasMatch(), qPrintable(time));
     }
 
     void dribblingClientClosed() {
@@ -963,8 +1200,18 @@ private slots:
                 QVERIFY2(line.count(' ') == 1 || line.contains("\" "), line);
                 const QByteArray name = line.left(line.indexOf(line.contains('{') ? '{' : ' '));
                 QVERIFY2(name == family, line);
+                // Written in full, without exponents or float noise.
+                const QByteArray value = line.mid(line.lastIndexOf(' ') + 1);
+                static const QRegularExpression plain(
+                    QStringLiteral("^-?(0|[1-9]\\d*)(\\.\\d*[1-9])?$"));
+                QVERIFY2(plain.match(QString::fromLatin1(value)).hasMatch() && value != "-0", line);
             }
         }
+        // The last line's time to the millisecond.
+        const int at = text.indexOf("\nventaro_last_reading_timestamp_seconds ") + 1;
+        const QByteArray stamp = text.mid(at, text.indexOf('\n', at) - at).split(' ').last();
+        QCOMPARE(qRound64(stamp.toDouble() * 1000),
+                 rig.station->LastLineTime().toMSecsSinceEpoch());
     }
 
     // Each network the station uploads to, as the page and a scraper see it after one upload to

@@ -98,6 +98,28 @@ private slots:
             QVERIFY(answer.body.startsWith("{"));
         }
     }
+
+    // Served to the whole network without a token, the start line says who can read the page.
+    void exposureSaid_data() {
+        QTest::addColumn<QString>("bind");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("every interface, no token") << QString() << QString() << true;
+        QTest::newRow("every interface, a token") << QString() << QStringLiteral("t0k") << false;
+        QTest::newRow("this computer only") << QStringLiteral("127.0.0.1") << QString() << false;
+    }
+    void exposureSaid() {
+        QFETCH(QString, bind);
+        QFETCH(QString, token);
+        QFETCH(bool, said);
+        WebRig rig;
+        settings::WebBind.Set(bind);
+        settings::WebToken.Set(token);
+        QVERIFY(rig.Start());
+        QVERIFY(rig.Said(QStringLiteral("The web page is served at")));
+        QCOMPARE(rig.Said(QStringLiteral("Anyone on the network can read the page")), said);
+        QCOMPARE(web::OpenToEveryone(bind, token), said);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWebAccess)

@@ -3,7 +3,7 @@
 // benchmarks: the board sends a line every `--every` ms (speed and direction wandering), and
 // "line PERIOD VANE" on standard input sends one more at once. With "--upload windy=URL" the
 // station uploads to that network at URL, and "send windy" on standard input sends to it as soon
-// as the history holds wind. Prints "port N" when it serves.
+// as the history holds wind; "unplug" pulls the board's cable. Prints "port N" when it serves.
 // Everything lives under --root, so a second run on the same root finds the same history.
 #include "FixedSerialPorts.h"
 #include "InstrumentLines.h"
@@ -222,6 +222,8 @@ int main(int argc, char** argv) {
                 board.write(InstrumentLine(words[1].toInt(), words[2].toInt()));
             else if (words.size() == 2 && words[0] == "send")
                 send(QString::fromLatin1(words[1]));
+            else if (words[0] == "unplug")
+                board.closeMaster();
             else if (words[0] == "quit")
                 app.quit();
         }

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/web/wndOpenOnPhone.h"
 
+#include "web/WebAddresses.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <memory>
 
 wndOpenOnPhone::wndOpenOnPhone(const QStringList& addresses, bool tokenNeeded, const QString& why,
@@ -58,6 +63,15 @@ wndOpenOnPhone::wndOpenOnPhone(const QStringList& addresses, bool tokenNeeded, c
                            this);
             token->setWordWrap(true);
             layout->addWidget(token);
+        } else if (std::any_of(addresses.cbegin(), addresses.cend(), [](const QString& address) {
+                       const QString host = QUrl(address).host();
+                       return host != QLatin1String("localhost") &&
+                              !QHostAddress(host).isLoopback();
+                   })) {
+            // Served beyond this computer with no token: say who can read it.
+            lblExposure = new QLabel(web::OpenToEveryoneText(), this);
+            lblExposure->setWordWrap(true);
+            layout->addWidget(lblExposure);
         }
         ShowAddress(addresses.first());
     }

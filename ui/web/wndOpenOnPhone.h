@@ -25,6 +25,8 @@ public:
     QLabel* lblAddress = nullptr;
     QLabel* lblCode = nullptr;
     QComboBox* popAddresses = nullptr;
+    // Says that anyone on the network can read the page; only when that is so.
+    QLabel* lblExposure = nullptr;
 
 signals:
     // "Station name…": the user wants to set the name the page is titled with.
