@@ -168,6 +168,9 @@ signals:
     // A web post finished: 0 when it went through, else the network error's code.
     void postFinished(int errorCode);
     // A sentence from one of the outputs, with its kind (journal line, status line).
+    // An output's health changed, with or without a sentence (a network switched on without
+    // its station id says nothing by itself).
+    void outputHealthChanged();
     void outputMessage(const StationMessage& message);
     // Someone other than the window asked for a reset (`who`: "web API", "Home Assistant").
     void resetRequested(const QString& who);

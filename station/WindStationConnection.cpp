@@ -128,7 +128,7 @@ void WindStation::Init(qint32 portIndex) {
         // is raised, and logging starts as set when it comes.
         const QPointer<WeatherData> failed = pWeatherData;
         LookForPort();
-        const QString reason = OpenFailureReason(pPortName, myWeatherData);
+        const QString reason = OpenFailureReason(pPortName, pWeatherData);
         Tell(QStringLiteral("Connection Failed: Serial Port could not be opened.") +
                  (reason.isEmpty() ? QString() : NewLine + reason),
              Severity::Error);
@@ -185,14 +185,14 @@ void WindStation::Timer2_Action() {
         pTimer2->stop();
         // The port stays open, so a reading may arrive while the message is up; it is not
         // then covered by the failure text.
-        const QPointer<WeatherData> attempt = myWeatherData;
+        const QPointer<WeatherData> attempt = pWeatherData;
         Tell(QStringLiteral("Connection timed out.") + NewLine +
                  QStringLiteral("Please check your Preferences."),
              Severity::Error);
         // Only the attempt that timed out is labelled: a reading that came meanwhile is not
         // covered by the failure text, a board pulled out meanwhile is lost, and one plugged
         // in again (or set up anew) meanwhile is a new attempt with its own watchdog.
-        if (myWeatherData == attempt &&
+        if (pWeatherData == attempt &&
             (pState == Connection::Connecting || pState == Connection::FirmwareError))
             SetState(Connection::TimedOut, QStringLiteral("Failed to Connect!"));
     }

@@ -38,6 +38,7 @@ void WindStation::AddOutputs() {
 
 void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
     connect(output.get(), &StationOutput::messageForUser, this, &WindStation::outputMessage);
+    connect(output.get(), &StationOutput::healthChanged, this, &WindStation::outputHealthChanged);
     pOutputs.push_back(std::move(output));
 }
 

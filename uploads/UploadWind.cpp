@@ -2,7 +2,10 @@
 #include "uploads/UploadWind.h"
 
 #include "wind/Calm.h"
+#include "wind/CompassPoints.h"
 #include "wind/WindSummary.h"
+
+#include <cmath>
 
 UploadWind::UploadWind(const QVector<WindSecond>& list) {
     rows.reserve(list.size());
@@ -35,7 +38,7 @@ std::optional<double> UploadWind::MovingDirection(qint64 first, qint64 last) con
     bool moving = false;
     for (qint64 t = first; t <= last; ++t) {
         const WindSecond* ws = At(t);
-        if (!ws || ws->dirN == 0 || ws->Mean() < CalmBelow)
+        if (!ws || ws->dirN == 0 || ws->Mean() < wind::CalmBelowMps)
             continue;
         x += ws->Mean() * ws->dirSin / ws->dirN;
         y += ws->Mean() * ws->dirCos / ws->dirN;

@@ -134,10 +134,7 @@ void TestWndMainReadings::resetFromElsewhereEmptiesTheDisplays() {
         QVERIFY(item);
         item->trigger();
     } else if (from == QLatin1String("web")) {
-        const WebOutput* web = nullptr;
-        for (const auto& output : rig.window->Station()->Outputs())
-            if (const auto* w = qobject_cast<const WebOutput*>(output.get()))
-                web = w;
+        const WebOutput* web = rig.window->Station()->Output<WebOutput>();
         QVERIFY(web);
         QTRY_VERIFY(web->Serving());
         QNetworkRequest request(

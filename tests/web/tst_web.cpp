@@ -1132,7 +1132,7 @@ private slots:
                 return QDateTime::currentSecsSinceEpoch() >= start + 2;
             },
             10000));
-        rig.station->History()->FlushNow();
+        rig.station->Output<HistoryOutput>()->Recorder()->FlushNow();
         const QRegularExpression utc(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
         QStringList times;

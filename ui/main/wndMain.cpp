@@ -51,8 +51,7 @@ wndMain::wndMain(QWidget* parent) : QMainWindow(parent) {
 
 wndMain::~wndMain() {
     // The station and its receiver must not call back into a window that is going away.
-    for (const auto& output : myStation->Outputs())
-        disconnect(output.get(), nullptr, this, nullptr);
+    disconnect(myStation, nullptr, this, nullptr);
     delete myStation;
     myStation = nullptr;
 }
@@ -102,8 +101,7 @@ void wndMain::ShowStation() {
     myHealth = new StationHealthTracker(station, this);
     connect(station, &WindStation::outputMessage, this, &wndMain::Station_OutputMessage);
     // A network's state changes without a sentence (one switched on without its station id).
-    for (const auto& output : station->Outputs())
-        connect(output.get(), &StationOutput::healthChanged, this, [this] { ShowOutputStatus(); });
+    connect(station, &WindStation::outputHealthChanged, this, [this] { ShowOutputStatus(); });
     // The station keeps the logging state. A request selects a logging button, whose action
     // asks the station; a change the station makes by itself (the firmware error ends a run)
     // is only shown.
