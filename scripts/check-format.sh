@@ -3,8 +3,9 @@
 # Fails when a C++ source file is not formatted as .clang-format says (installs clang-format
 # from Debian when it is missing; sudo when not root), or when the web page's scripts and style
 # sheet are not formatted as web/page/.prettierrc.json says or break its lint rules (tools pinned
-# by web/page/package-lock.json, installed once and then run offline). `make format` fixes what
-# can be fixed by formatting.
+# by web/page/package-lock.json, installed once and then run offline), or when CONTRIBUTING.md's
+# table of described names no longer matches the tree. `make format` fixes what can be fixed by
+# formatting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang-format >/dev/null; then
@@ -17,4 +18,6 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 scripts/lib/page-tools.sh
 (cd web/page && npx --offline --no-install prettier --check --log-level warn . &&
     npx --offline --no-install eslint .)
+# CONTRIBUTING.md's table of described names says where each lives: hold it to the tree.
+python3 scripts/check-contributing-names.py
 echo "check-format: every source file is formatted"

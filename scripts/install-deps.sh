@@ -4,9 +4,9 @@
 # web page's formatter and linter (npm, pinned by web/page/package-lock.json) that
 # `make format-check` runs offline. Skips apt entirely when everything is already there; uses
 # sudo when not root. (systemd brings systemd-analyze, with which the tests verify the service's
-# unit files; lintian checks the Debian package in the tests; pdftotext, from poppler-utils, reads the user guide's PDF back
-# page by page; node and npm install and run the APRS parser that reads the CWOP packets in the
-# uploads' tests, pinned by its lockfile.)
+# unit files; lintian checks the Debian package in the tests; pdftotext, from poppler-utils,
+# reads the user guide's PDF back page by page; node and npm install and run the APRS parser
+# that reads the CWOP packets in the uploads' tests, pinned by its lockfile.)
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
           libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core dbus-daemon libsqlite3-dev
