@@ -55,8 +55,19 @@ void TestWndMainUnplug::unplugAndReturn() {
     // Ticks spent on earlier connections do not count against the next one.
     rig.window->Station()->SetConnectCounter(10);
 
-    // Logging stays on, without lines while the board is gone.
+    // Logging stays on. The interval's readings from before the unplug get their line at the
+    // tick; a tick without a reading while the board is gone writes none.
+    const auto logText = [&rig] {
+        QFile file(rig.LogPath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QString lineBeforeTheUnplug =
+        QStringLiteral("2008-06-01 14:05:00,10.0,15.0,20.0,10.0,N,0\n");
     rig.window->Timer1_Action();
+    QVERIFY2(logText().endsWith(lineBeforeTheUnplug), qPrintable(logText()));
+    rig.window->Timer1_Action();
+    QVERIFY2(logText().endsWith(QStringLiteral("DirectionDegrees\n") + lineBeforeTheUnplug),
+             qPrintable(logText()));
     QVERIFY(rig.window->radOn->isChecked());
 
     // Plugged in again, as a new device behind the same name.
@@ -83,12 +94,10 @@ void TestWndMainUnplug::unplugAndReturn() {
     QVERIFY(again.waitForReceived("A"));
 
     QVERIFY(rig.dialogs.messages.isEmpty());
-    const QString log = [&] {
-        QFile file(rig.LogPath());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }();
-    // The tick while the board was gone wrote no line: the log shows a gap, not calm wind.
-    QVERIFY2(log.endsWith(QStringLiteral("DirectionText,DirectionDegrees\n")), qPrintable(log));
+    // The tick without readings while the board was gone left a gap, not a line of calm wind.
+    QVERIFY2(logText().endsWith(QStringLiteral("DirectionText,DirectionDegrees\n") +
+                                lineBeforeTheUnplug),
+             qPrintable(logText()));
 }
 
 void TestWndMainUnplug::closeWhileLost() {
