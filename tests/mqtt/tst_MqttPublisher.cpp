@@ -336,11 +336,20 @@ private slots:
             {{QStringLiteral("0000aaaa"), QStringLiteral("Gust"), false, true}});
         QTRY_VERIFY(live.Last(b).payload.isEmpty());
         QTRY_VERIFY(live.Last(kBase + "/alert/0000bbbb").payload.isEmpty());
+        // What the broker still holds: a newcomer gets a's config and nothing for b or the old
+        // button. (A late echo of b's own config may make the publisher clear it once more:
+        // an empty message, not a config.)
         Subscriber fresh(broker->port());
         QVERIFY(fresh.Ready(broker->port()));
-        QCOMPARE(fresh.Count(a), 1);
-        QCOMPARE(fresh.Count(b), 0);
-        QCOMPARE(fresh.Count(oldButton), 0);
+        const auto retained = [&fresh](const QString& topic) {
+            int held = 0;
+            for (const SeenMessage& m : fresh.messages())
+                held += m.topic == topic && m.retained && !m.payload.isEmpty();
+            return held;
+        };
+        QCOMPARE(retained(a), 1);
+        QCOMPARE(retained(b), 0);
+        QCOMPARE(retained(oldButton), 0);
     }
 
     void everythingAgainAfterBrokerRestart() {
