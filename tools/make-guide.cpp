@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
@@ -22,6 +23,7 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -133,9 +135,14 @@ Pages LayOut(QTextDocument& document, QPdfWriter& writer) {
 }
 
 // A heading must not end a page with its text on the next. The first heading whose following
-// text starts on a later page, by its block number; -1 when there is none.
-int FirstOrphanHeading(QTextDocument& document, const Pages& pages) {
+// text starts on a later page, by its block number; -1 when there is none. Headings that start
+// a page already (`broken`) are passed over: what follows them (a tall picture) may not fit
+// under them on any page, and a later heading still deserves its text.
+int FirstOrphanHeading(QTextDocument& document, const Pages& pages, const QList<int>& broken) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
+    // The whole document laid out first, as for printing: the layout works lazily, and a block
+    // asked about before the rest is laid out may not yet be where it will be printed.
+    layout->documentSize();
     // The page of a block's first line: a line that does not fit is moved to the next page
     // while its block still starts on this one.
     const auto pageOf = [&](const QTextBlock& block) {
@@ -144,10 +151,32 @@ int FirstOrphanHeading(QTextDocument& document, const Pages& pages) {
             top += block.layout()->lineAt(0).y();
         return int(top / pages.size.height());
     };
+    // The page where the second line of a block ends (its first, when it has one line): a
+    // heading keeps two lines of its text with it, so that the printer's own rounding of a
+    // page's last line cannot leave the heading alone there.
+    const auto pageOfTwoLines = [&](const QTextBlock& block) {
+        const QRectF box = layout->blockBoundingRect(block);
+        double bottom = box.top();
+        if (const QTextLayout* lines = block.layout(); lines && lines->lineCount() > 0) {
+            const QTextLine line = lines->lineAt(std::min(1, lines->lineCount() - 1));
+            bottom += line.y() + line.height();
+        } else {
+            bottom = box.bottom();
+        }
+        return int(bottom / pages.size.height());
+    };
+    // A heading with less than three lines of text's room under it on its page.
+    const double room = 3 * QFontMetricsF(document.defaultFont()).lineSpacing();
+    const auto tooLow = [&](const QTextBlock& heading) {
+        const double bottom = layout->blockBoundingRect(heading).bottom();
+        const int page = pageOf(heading);
+        return bottom + room > (page + 1) * pages.size.height() - pages.verticalMargin;
+    };
     for (QTextBlock block = document.firstBlock(); block.isValid(); block = block.next()) {
         const QTextBlock next = block.next();
         if (block.blockFormat().headingLevel() > 0 && next.isValid() &&
-            pageOf(next) > pageOf(block))
+            !broken.contains(block.blockNumber()) &&
+            (pageOf(next) > pageOf(block) || pageOfTwoLines(next) > pageOf(block) || tooLow(block)))
             return block.blockNumber();
     }
     return -1;
@@ -258,8 +287,8 @@ int main(int argc, char** argv) {
             Build(*document, markdown, guideUrl);
             BreakBefore(*document, breaks);
             pages = LayOut(*document, writer);
-            const int orphan = FirstOrphanHeading(*document, pages);
-            if (orphan < 0 || breaks.contains(orphan))
+            const int orphan = FirstOrphanHeading(*document, pages, breaks);
+            if (orphan < 0)
                 break;
             breaks << orphan;
         }
