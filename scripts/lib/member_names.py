@@ -177,16 +177,17 @@ def rename(build, jobs, with_tests=True):
             renames.setdefault(old, set()).add(new)
             resolved[offset] = (length, old, new)
         per_file[path] = resolved
-    # A new name already used in the tree could capture references: refuse it.
-    tracked = subprocess.run(["git", "ls-files", "*.h", "*.cpp"], cwd=ROOT, check=True,
-                             capture_output=True, text=True).stdout.split()
-    words = set()
-    for rel in tracked:
-        words.update(re.findall(r"\b\w+\b", (ROOT / rel).read_text(errors="replace")))
-    clashes = sorted(n for news in renames.values() for n in news if n in words)
+    # A new name already used in a file that the rename touches (a local, a parameter, another
+    # member) could capture or shadow the renamed references: refuse it.
+    clashes = set()
+    for path, at in per_file.items():
+        words = set(re.findall(r"\b\w+\b", pathlib.Path(path).read_text(errors="replace")))
+        clashes.update(f"{os.path.relpath(path, ROOT)}: {old} -> {new}"
+                       for _length, old, new in at.values() if new in words)
     if clashes:
-        print("rename-members: these new names are already used in the tree; rename those "
-              "members by hand first: " + ", ".join(clashes), file=sys.stderr)
+        print("rename-members: these new names are already used where the member is; rename "
+              "those members by hand first:\n  " + "\n  ".join(sorted(clashes)),
+              file=sys.stderr)
         return 2
     changed = []
     for path, at in sorted(per_file.items()):
