@@ -137,16 +137,21 @@ def run_tidy(build, files, fixes_dir=None, jobs=None):
 
 
 def house_name(old, tidy_name):
-    """clang-tidy's new name, with a leading `my` word dropped (myTray -> pTray)."""
-    bare = re.match(r"^my([A-Z]\w*)$", old)
-    if bare:
-        return "p" + re.sub(r"_+$", "", bare.group(1))
+    """The new name: `p`, then the old name with its first letter raised (lastURL -> pLastURL),
+    a leading `my` word and a trailing `_` dropped (myTray -> pTray, state_ -> pState).
+    clang-tidy's own spelling (which lowers acronyms) only for names with inner underscores."""
+    bare = re.sub(r"_+$", "", old)
+    bare = re.sub(r"^(my|m_)(?=[A-Za-z])", "", bare)
+    if re.fullmatch(r"[A-Za-z][A-Za-z0-9]*", bare):
+        return "p" + bare[0].upper() + bare[1:]
     return tidy_name
 
 
-def rename(build, jobs, with_tests=True):
+def rename(build, jobs, with_tests=True, keep=None):
     files = sources(build, with_tests)
-    with tempfile.TemporaryDirectory() as fixes_dir:
+    with tempfile.TemporaryDirectory() as scratch:
+        fixes_dir = keep or scratch
+        os.makedirs(fixes_dir, exist_ok=True)
         warnings, errors = run_tidy(build, files, fixes_dir, jobs)
         if errors:
             print("\n".join(sorted(set(errors))), file=sys.stderr)
@@ -185,10 +190,15 @@ def rename(build, jobs, with_tests=True):
         clashes.update(f"{os.path.relpath(path, ROOT)}: {old} -> {new}"
                        for _length, old, new in at.values() if new in words)
     if clashes:
-        print("rename-members: these new names are already used where the member is; rename "
-              "those members by hand first:\n  " + "\n  ".join(sorted(clashes)),
+        print("rename-members: left as they are, as their new name is already used where the "
+              "member is (rename them by hand):\n  " + "\n  ".join(sorted(clashes)),
               file=sys.stderr)
-        return 2
+        refused = {c.split(": ", 1)[1].split(" -> ")[0] for c in clashes}
+        for at in per_file.values():
+            for offset in [o for o, (_l, old, _n) in at.items() if old in refused]:
+                del at[offset]
+        for name in refused:
+            renames.pop(name, None)
     changed = []
     for path, at in sorted(per_file.items()):
         raw = pathlib.Path(path).read_bytes()
@@ -249,6 +259,7 @@ def main():
     parser.add_argument("--product-only", action="store_true",
                         help="rename: read only the product sources (faster; tests reach no "
                         "private member, so only the tests' own classes are left as they are)")
+    parser.add_argument("--keep-fixes", metavar="DIR", help="rename: keep clang-tidy's fixes")
     parser.add_argument("-j", "--jobs", type=int, default=None)
     args = parser.parse_args()
     if args.action == "regexp":
@@ -265,7 +276,7 @@ def main():
         autogen(build)
     if args.action == "check":
         return check(build, args.all, args.jobs)
-    return rename(build, args.jobs, with_tests=not args.product_only)
+    return rename(build, args.jobs, with_tests=not args.product_only, keep=args.keep_fixes)
 
 
 if __name__ == "__main__":
