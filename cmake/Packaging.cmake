@@ -124,9 +124,9 @@ set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME "ventaro")
 set(CPACK_COMPONENT_WINDOW_DEPENDS service)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION "science")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION "science")
-# libmosquitto is loaded when a broker is first used, not linked, so the library scan does not
-# see it: named here.
-set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "libmosquitto1")
+# libmosquitto is loaded when a broker is first used and libcurl when the first e-mail alert
+# goes out, not linked, so the library scan does not see them: named here.
+set(CPACK_DEBIAN_SERVICE_PACKAGE_DEPENDS "libmosquitto1, libcurl4")
 # Descriptions: each package's own summary line, then its long text (CPack indents it and
 # turns empty lines into " ."), under 80 columns. The project's one-line description would be
 # put before both summaries unless the summary is CPack's default, which it then leaves alone.
