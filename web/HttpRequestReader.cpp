@@ -11,7 +11,8 @@ enum class LineShape { Bad, Partial, Http10, Http11 };
 // The shape of a request line, "METHOD SP target SP HTTP/1.x", or of its start when `complete`
 // is false (no line end yet). Nothing more is parsed here: the rest is the parser's.
 LineShape ShapeOf(QByteArrayView line, bool complete) {
-    if (complete && line.endsWith('\r'))
+    // A line's CR, or the CR of a line whose LF has not arrived yet.
+    if (line.endsWith('\r'))
         line.chop(1);
     const qsizetype n = line.size();
     qsizetype i = 0;
