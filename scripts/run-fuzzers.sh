@@ -11,7 +11,7 @@ dpkg-query -W -f='${Status}' clang libclang-rt-14-dev 2>/dev/null | grep -q "ins
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q clang libclang-rt-14-dev
 [ -f $build/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $build -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVENTARO_FUZZ=ON -DVENTARO_BENCH=OFF
-harnesses=(fuzz_receiver fuzz_prefs fuzz_updatepage fuzz_webquery)
+harnesses=(fuzz_receiver fuzz_prefs fuzz_updatepage fuzz_webquery fuzz_httprequest)
 cmake --build $build -j "$(nproc)" --target "${harnesses[@]}"
 mkdir -p $build/corpus
 for h in "${harnesses[@]}"; do

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "web/HttpRequestReader.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -13,31 +15,6 @@
 #include <memory>
 
 class QTcpSocket;
-
-// One request as the listener read it off the connection.
-class WebRequest {
-public:
-    enum class Method { Get, Head, Post, Other };
-    using Headers = QList<QPair<QByteArray, QByteArray>>;
-
-    Method method() const { return pMethod; }
-    // The target as sent ("/api/v1/history?from=-1h"), or an absolute address when sent so.
-    const QUrl& url() const { return pUrl; }
-    // Names and values as sent, in order.
-    const Headers& headers() const { return pHeaders; }
-    // The first header named `name` (any letter case), trimmed; empty when there is none.
-    QByteArray value(QByteArrayView name) const;
-    const QByteArray& body() const { return pBody; }
-    bool Http10() const { return pHttp10; }
-
-private:
-    friend class WebConnection;
-    Method pMethod = Method::Other;
-    QUrl pUrl;
-    Headers pHeaders;
-    QByteArray pBody;
-    bool pHttp10 = false;
-};
 
 // The web server: a listening socket, plain TCP or TLS when a configuration is given, and an
 // HTTP/1.x reader on each connection that hands every whole request to one function, which
@@ -69,7 +46,7 @@ public:
     using Handler = std::function<void(const WebRequest&, QTcpSocket*)>;
 
     static constexpr int IdleMs = 10000;
-    static constexpr qint64 MaxRequestBytes = 64 * 1024;
+    static constexpr qint64 MaxRequestBytes = HttpRequestReader::MaxRequestBytes;
     static constexpr int MinConnectionsPerPeer = 8;
 
     explicit WebListener(Handler handler, QObject* parent = nullptr);
