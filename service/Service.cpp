@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "service/Service.h"
 
-#include "logging/WindLogOutput.h"
 #include "logging/WindLogText.h"
 #include "output/StationMessage.h"
 #include "output/StationReading.h"
@@ -88,7 +87,7 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     });
     // No one is at the service's side to fix a log file: a failed write is said once and the
     // file tried again until it can be written, when logging resumes with a new start block.
-    pStation->Output<WindLogOutput>()->SetRetryAfterFailure(RetryLogMs);
+    pStation->SetLogRetryAfterFailure(RetryLogMs);
     connect(pStation, &WindStation::debugLine, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
     // Who reset the read-out from afar.
@@ -139,7 +138,7 @@ void Service::Stop() {
         ServicePage::Remove(pPrefs.PortName());
         pPageNoted = false;
     }
-    pStation->Output<WindLogOutput>()->StopLogging();
+    pStation->StopLogging();
     pJournal.Write(JournalSink::Info, QStringLiteral("Ventaro service stopped."));
 }
 
@@ -241,29 +240,29 @@ void Service::Station_ConnectionChanged(WindStation::Connection state, const QSt
 }
 
 void Service::Station_LoggingOn() {
-    if (pStation->Output<WindLogOutput>()->Logging())
+    if (pStation->Logging())
         return;
     if (pRetrying) {
         pLogDeferred = true;
         return;
     }
     pReadingsSinceTick = 0;
-    pJournal.Write(JournalSink::Info,
-                   QStringLiteral("Logging to \"%1\" every %2 minutes.")
-                       .arg(pStation->Output<WindLogOutput>()->LogPath(),
-                            WindLogText::IntervalInUse(settings::LogInterval.Text())));
+    pJournal.Write(
+        JournalSink::Info,
+        QStringLiteral("Logging to \"%1\" every %2 minutes.")
+            .arg(pStation->LogPath(), WindLogText::IntervalInUse(settings::LogInterval.Text())));
     pStation->StartLogging();
 }
 
 void Service::Station_LoggingOff() {
     // Asked only without a retry period: the run ends with its stop banner, as when the
     // window's Off button is selected.
-    pStation->Output<WindLogOutput>()->StopLogging();
+    pStation->StopLogging();
 }
 
 void Service::Station_LogLine(const QString& line) {
     pJournal.Write(JournalSink::Info, QStringLiteral("Logged %1 (%2 readings): %3")
-                                          .arg(pStation->Output<WindLogOutput>()->LogPath())
+                                          .arg(pStation->LogPath())
                                           .arg(pReadingsSinceTick)
                                           .arg(line));
     pReadingsSinceTick = 0;

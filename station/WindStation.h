@@ -86,11 +86,24 @@ public:
     quint64 RejectedLineCount() const;
 
     // --- Wind log and web posting (WindStationLogging.cpp): the wind log output keeps the
-    // logging state, once, for every front end; they ask it for a stop, a tick or its file
-    // (Output<WindLogOutput>()) and show loggingChanged().
+    // logging state, once, for every front end; front ends ask the station (never the outputs)
+    // and show loggingChanged().
     // Starts a logging run (nothing when one is going), then web posting's live-display count
     // starts afresh with the interval as now set.
     void StartLogging();
+    // Ends the logging run, with its stop banner.
+    void StopLogging();
+    // Appends one line to the wind log; false when it could not be written.
+    bool LogToFile(const QString& text);
+    // The log tick: the interval's line and its summary post.
+    void Timer1_Action();
+    // Posts the summary of the interval so far, as a log line would write its values.
+    void LogToInternet();
+    void PostLiveDisplay();
+    QString LogPath() const;
+    bool Logging() const;
+    // After a failed write the log tries again this often (the service), 0: never.
+    void SetLogRetryAfterFailure(int ms);
 
     // --- History (WindStationHistory.cpp)
     // Records every accepted reading (speed in m/s) into the history file in the data folder
@@ -182,8 +195,6 @@ private:
     void Receiver_DeviceLost();
     // One look for the lost board; reconnects when its port is back.
     void Reconnect_Action();
-    // Ends a logging run as the watchdog's firmware test asks.
-    void StopLogging();
     // Connects the wind log and web posting to each other and to the station's signals.
     void WireLogging();
     void SetReceiver(WeatherData* receiver);

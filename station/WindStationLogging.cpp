@@ -35,3 +35,31 @@ void WindStation::StartLogging() {
 void WindStation::StopLogging() {
     Output<WindLogOutput>()->StopLogging();
 }
+
+bool WindStation::LogToFile(const QString& text) {
+    return Output<WindLogOutput>()->LogToFile(text);
+}
+
+void WindStation::Timer1_Action() {
+    Output<WindLogOutput>()->Timer1_Action();
+}
+
+void WindStation::LogToInternet() {
+    Output<WebPostingOutput>()->LogToInternet(Output<WindLogOutput>()->IntervalLogString());
+}
+
+void WindStation::PostLiveDisplay() {
+    Output<WebPostingOutput>()->PostLiveDisplay();
+}
+
+QString WindStation::LogPath() const {
+    return Output<WindLogOutput>()->LogPath();
+}
+
+bool WindStation::Logging() const {
+    return Output<WindLogOutput>()->Logging();
+}
+
+void WindStation::SetLogRetryAfterFailure(int ms) {
+    Output<WindLogOutput>()->SetRetryAfterFailure(ms);
+}

@@ -17,11 +17,11 @@ a trailing `_` goes: state_ -> pState), refuses a new name that already means so
 in the tree, and is idempotent: a second run finds nothing to do."""
 import argparse
 import concurrent.futures
-import importlib.util
 import json
 import os
 import pathlib
 import re
+import runpy
 import subprocess
 import sys
 import tempfile
@@ -39,11 +39,9 @@ REGEXP_KEY = re.compile(r"(readability-identifier-naming\.(?:Private|Protected)M
 
 
 def table_rows():
-    spec = importlib.util.spec_from_file_location(
-        "contributing_names", ROOT / "scripts" / "check-contributing-names.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.rows((ROOT / "CONTRIBUTING.md").read_text()), module.TICKED
+    # The table's reader is a script of its own (its file name has hyphens): run it as a module.
+    names = runpy.run_path(str(ROOT / "scripts" / "check-contributing-names.py"))
+    return names["rows"]((ROOT / "CONTRIBUTING.md").read_text()), names["TICKED"]
 
 
 def described_regexp():

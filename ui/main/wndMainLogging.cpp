@@ -3,8 +3,6 @@
 // station's log; clicking the reading reveals the log file.
 #include "ui/main/wndMain.h"
 
-#include "logging/WebPostingOutput.h"
-#include "logging/WindLogOutput.h"
 #include "prefs/PrefsModule.h"
 
 #include <QFileInfo>
@@ -15,25 +13,23 @@ void wndMain::StartLogging() {
 }
 
 void wndMain::StopLogging() {
-    myStation->Output<WindLogOutput>()->StopLogging();
+    myStation->StopLogging();
 }
 
 bool wndMain::LogToFile(const QString& text) {
-    return myStation->Output<WindLogOutput>()->LogToFile(text);
+    return myStation->LogToFile(text);
 }
 
 void wndMain::Timer1_Action() {
-    myStation->Output<WindLogOutput>()->Timer1_Action();
+    myStation->Timer1_Action();
 }
 
 void wndMain::LogToInternet() {
-    // The summary of the interval so far, with its values as a log line would write them.
-    myStation->Output<WebPostingOutput>()->LogToInternet(
-        myStation->Output<WindLogOutput>()->IntervalLogString());
+    myStation->LogToInternet();
 }
 
 void wndMain::PostLiveDisplay() {
-    myStation->Output<WebPostingOutput>()->PostLiveDisplay();
+    myStation->PostLiveDisplay();
 }
 
 void wndMain::radOn_Action() {
@@ -49,14 +45,14 @@ void wndMain::radOff_Action() {
 bool wndMain::staWindSpeed_MouseDown(int x, int y) {
     Q_UNUSED(x);
     Q_UNUSED(y);
-    const QString path = myStation->Output<WindLogOutput>()->LogPath();
+    const QString path = myStation->LogPath();
     if (QFileInfo::exists(path))
         PrefsModule::Reveal(path);
     return false;
 }
 
 bool wndMain::LoggingOn() const {
-    return myStation->Output<WindLogOutput>()->Logging();
+    return myStation->Logging();
 }
 
 void wndMain::SelectLoggingOff() {
