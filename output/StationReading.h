@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "wind/Quality.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -22,4 +24,8 @@ struct StationReading {
     // The line's speed field as the board sent it (the rotor period), for an output that keeps
     // speed statistics of its own (the wind log's sensor averages by the chosen method).
     QString speedField;
+    // The quality verdict on this reading's second so far (the range check is immediate; a
+    // spike is known only when the next second arrives). The described read-outs above show
+    // what the board said whatever the verdict.
+    wind::QcVerdict qc;
 };

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "wind/Quality.h"
+
 #include <QtGlobal>
 
 #include <optional>
@@ -15,6 +17,10 @@ struct WindSecond {
     double dirSin = 0.0; // sums of the unit vectors of the readings that had a direction
     double dirCos = 0.0;
     int dirN = 0;
+    // The quality verdict on this second. A failed second keeps its sums (for counts and the
+    // journal) but is left out of every figure: summaries skip it.
+    wind::QcVerdict qc;
+    int failedReadings = 0; // readings refused one by one (out of range); not in the sums
 
     void Add(double speedMps, std::optional<int> directionDegrees);
     double Mean() const { return n > 0 ? sum / n : 0.0; }
