@@ -89,28 +89,28 @@ void AlertEngine::SetRules(const QList<AlertRule>& newRules) {
     // A rule that did not change keeps its state, so saving the settings does not raise again.
     QList<RuleState> kept;
     for (const AlertRule& rule : newRules) {
-        const qsizetype old = rules.indexOf(rule);
-        kept << (old >= 0 ? states.at(old) : RuleState{});
+        const qsizetype old = pRules.indexOf(rule);
+        kept << (old >= 0 ? pStates.at(old) : RuleState{});
     }
-    rules = newRules;
-    states = kept;
+    pRules = newRules;
+    pStates = kept;
 }
 
 bool AlertEngine::Active(int rule) const {
-    return rule >= 0 && rule < states.size() && states.at(rule).active;
+    return rule >= 0 && rule < pStates.size() && pStates.at(rule).active;
 }
 
 int AlertEngine::ActiveCount() const {
     int count = 0;
-    for (const RuleState& state : states)
+    for (const RuleState& state : pStates)
         count += state.active ? 1 : 0;
     return count;
 }
 
 void AlertEngine::Reset() {
-    for (RuleState& state : states)
+    for (RuleState& state : pStates)
         state = RuleState{};
-    samples.clear();
+    pSamples.clear();
 }
 
 std::optional<double> AlertEngine::Figure(const AlertRule& rule, const AlertInputs& inputs) {
@@ -145,25 +145,25 @@ std::optional<double> AlertEngine::Figure(const AlertRule& rule, const AlertInpu
 }
 
 void AlertEngine::TrackChecksums(const AlertInputs& inputs) {
-    if (!samples.empty() && (inputs.acceptedLines < samples.back().accepted ||
-                             inputs.checksumErrors < samples.back().bad))
-        samples.clear(); // the counts started again
+    if (!pSamples.empty() && (inputs.acceptedLines < pSamples.back().accepted ||
+                              inputs.checksumErrors < pSamples.back().bad))
+        pSamples.clear(); // the counts started again
     // The last sample is always the newest count; the ones before it are at least 5 s apart.
     const CountSample now{inputs.now, inputs.acceptedLines, inputs.checksumErrors};
-    if (samples.size() < 2 || samples[samples.size() - 2].time.msecsTo(inputs.now) >= 5000)
-        samples.push_back(now);
+    if (pSamples.size() < 2 || pSamples[pSamples.size() - 2].time.msecsTo(inputs.now) >= 5000)
+        pSamples.push_back(now);
     else
-        samples.back() = now;
+        pSamples.back() = now;
     // Keep one sample at or beyond the window's start as the baseline.
-    while (samples.size() > 2 && samples[1].time.msecsTo(inputs.now) >= kChecksumWindowMs)
-        samples.pop_front();
+    while (pSamples.size() > 2 && pSamples[1].time.msecsTo(inputs.now) >= kChecksumWindowMs)
+        pSamples.pop_front();
 }
 
 std::optional<double> AlertEngine::ChecksumShare() const {
-    if (samples.size() < 2)
+    if (pSamples.size() < 2)
         return std::nullopt;
-    const quint64 accepted = samples.back().accepted - samples.front().accepted;
-    const quint64 bad = samples.back().bad - samples.front().bad;
+    const quint64 accepted = pSamples.back().accepted - pSamples.front().accepted;
+    const quint64 bad = pSamples.back().bad - pSamples.front().bad;
     if (accepted + bad < kChecksumMinLines)
         return std::nullopt;
     return 100.0 * double(bad) / double(accepted + bad);
@@ -262,9 +262,9 @@ AlertEngine::Verdict AlertEngine::Judge(const AlertRule& rule, RuleState& state,
 QList<AlertEvent> AlertEngine::Evaluate(const AlertInputs& inputs) {
     TrackChecksums(inputs);
     QList<AlertEvent> events;
-    for (int i = 0; i < rules.size(); ++i) {
-        const AlertRule& rule = rules.at(i);
-        RuleState& state = states[i];
+    for (int i = 0; i < pRules.size(); ++i) {
+        const AlertRule& rule = pRules.at(i);
+        RuleState& state = pStates[i];
         if (!rule.enabled) {
             state = RuleState{};
             continue;
@@ -303,7 +303,7 @@ QList<AlertEvent> AlertEngine::Evaluate(const AlertInputs& inputs) {
 
 AlertEvent AlertEngine::Describe(int index, bool raised, const AlertInputs& inputs,
                                  std::optional<double> figure) const {
-    const AlertRule& rule = rules.at(index);
+    const AlertRule& rule = pRules.at(index);
     const ConditionWords& words = WordsOf(rule.condition);
     const QString unit = UnitOf(rule, inputs);
     const QString label = UnitLabel(unit);

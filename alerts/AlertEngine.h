@@ -48,7 +48,7 @@ struct AlertEvent {
 class AlertEngine {
 public:
     void SetRules(const QList<AlertRule>& rules);
-    const QList<AlertRule>& Rules() const { return rules; }
+    const QList<AlertRule>& Rules() const { return pRules; }
     QList<AlertEvent> Evaluate(const AlertInputs& inputs);
     bool Active(int rule) const;
     int ActiveCount() const;
@@ -79,14 +79,14 @@ private:
     AlertEvent Describe(int index, bool raised, const AlertInputs& inputs,
                         std::optional<double> figure) const;
 
-    QList<AlertRule> rules;
-    QList<RuleState> states;
+    QList<AlertRule> pRules;
+    QList<RuleState> pStates;
     struct CountSample {
         QDateTime time;
         quint64 accepted;
         quint64 bad;
     };
-    std::deque<CountSample> samples;
+    std::deque<CountSample> pSamples;
 };
 
 } // namespace alerts

@@ -47,7 +47,7 @@ AlertMessage AlertGate::Release(Lane& lane, const QDateTime& now) {
 
 std::optional<AlertMessage> AlertGate::Offer(Channel channel, const AlertMessage& message,
                                              const QDateTime& now, bool limited) {
-    Lane& lane = lanes[channel];
+    Lane& lane = pLanes[channel];
     lane.limited = limited;
     if (lane.pending)
         ++lane.merged;
@@ -58,8 +58,8 @@ std::optional<AlertMessage> AlertGate::Offer(Channel channel, const AlertMessage
 }
 
 void AlertGate::Answered(Channel channel, bool ok, const QDateTime& now) {
-    const auto found = lanes.find(channel);
-    if (found == lanes.end() || found->second.inFlight == 0)
+    const auto found = pLanes.find(channel);
+    if (found == pLanes.end() || found->second.inFlight == 0)
         return; // cleared meanwhile
     Lane& lane = found->second;
     --lane.inFlight;
@@ -84,15 +84,15 @@ void AlertGate::Answered(Channel channel, bool ok, const QDateTime& now) {
 
 QList<QPair<Channel, AlertMessage>> AlertGate::Due(const QDateTime& now) {
     QList<QPair<Channel, AlertMessage>> due;
-    for (auto& [channel, lane] : lanes)
+    for (auto& [channel, lane] : pLanes)
         if (lane.pending && MaySend(lane, now))
             due.append({channel, Release(lane, now)});
     return due;
 }
 
 int AlertGate::Held(Channel channel) const {
-    const auto found = lanes.find(channel);
-    if (found == lanes.end() || !found->second.pending)
+    const auto found = pLanes.find(channel);
+    if (found == pLanes.end() || !found->second.pending)
         return 0;
     return found->second.merged + 1;
 }

@@ -51,7 +51,7 @@ public:
     // Held messages whose time has come, to send now.
     QList<QPair<Channel, AlertMessage>> Due(const QDateTime& now);
     int Held(Channel channel) const;
-    void Clear() { lanes.clear(); }
+    void Clear() { pLanes.clear(); }
 
 private:
     struct Lane {
@@ -71,7 +71,7 @@ private:
 
     Policy pPolicy;
     Backoff::Random pRandom;
-    std::map<Channel, Lane> lanes;
+    std::map<Channel, Lane> pLanes;
 };
 
 } // namespace alerts

@@ -46,25 +46,25 @@ namespace bench {
 // by the monotonic clock, so the pace does not depend on this process's event loop.
 class PacedBoard {
 public:
-    PacedBoard() { OpenRawPty(master, slave, path); }
+    PacedBoard() { OpenRawPty(pMaster, pSlave, pPath); }
     ~PacedBoard() {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
+        if (pChild > 0) {
+            ::kill(pChild, SIGKILL);
+            ::waitpid(pChild, nullptr, 0);
         }
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
+        if (pMaster >= 0)
+            ::close(pMaster);
+        if (pSlave >= 0)
+            ::close(pSlave);
     }
     PacedBoard(const PacedBoard&) = delete;
     PacedBoard& operator=(const PacedBoard&) = delete;
 
-    QString SlavePath() const { return path; }
+    QString SlavePath() const { return pPath; }
 
     // Starts writing `count` lines of the wind `line(i)` gives, `perTick` lines each 10 ms.
     bool Start(int count, int perTick, const std::function<QByteArray(int)>& line) {
-        if (master < 0 || child > 0 || perTick < 1)
+        if (pMaster < 0 || pChild > 0 || perTick < 1)
             return false;
         // Everything the child writes is made here: it only writes and sleeps.
         std::vector<QByteArray> ticks;
@@ -74,10 +74,10 @@ public:
                 bytes += line(n);
             ticks.push_back(bytes);
         }
-        child = ::fork();
-        if (child < 0)
+        pChild = ::fork();
+        if (pChild < 0)
             return false;
-        if (child > 0)
+        if (pChild > 0)
             return true;
         timespec due{};
         clock_gettime(CLOCK_MONOTONIC, &due);
@@ -92,7 +92,7 @@ public:
             const char* p = bytes.constData();
             size_t left = size_t(bytes.size());
             while (left > 0) {
-                const ssize_t n = ::write(master, p, left);
+                const ssize_t n = ::write(pMaster, p, left);
                 if (n > 0) {
                     p += n;
                     left -= size_t(n);
@@ -107,10 +107,10 @@ public:
     }
 
 private:
-    int master = -1;
-    int slave = -1;
-    pid_t child = -1;
-    QString path;
+    int pMaster = -1;
+    int pSlave = -1;
+    pid_t pChild = -1;
+    QString pPath;
 };
 
 struct StationCpu {

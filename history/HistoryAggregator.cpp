@@ -13,47 +13,47 @@ void HistoryAggregator::Add(qint64 timeMs, double speedMps, std::optional<int> d
     if (!(speedMps >= 0.0) || speedMps > 1000.0)
         return;
     const qint64 second = FloorDiv(timeMs, 1000);
-    if (open && second < open->t) {
+    if (pOpen && second < pOpen->t) {
         // The clock stepped back: start afresh; the store merges rows it already holds.
-        open.reset();
-        openMinute.reset();
-        minuteSeconds.clear();
+        pOpen.reset();
+        pOpenMinute.reset();
+        pMinuteSeconds.clear();
     }
     CloseBefore(timeMs);
-    if (!open) {
-        open = WindSecond{};
-        open->t = second;
+    if (!pOpen) {
+        pOpen = WindSecond{};
+        pOpen->t = second;
     }
-    if (!openMinute)
-        openMinute = FloorDiv(second, 60) * 60;
-    open->Add(speedMps, directionDegrees);
+    if (!pOpenMinute)
+        pOpenMinute = FloorDiv(second, 60) * 60;
+    pOpen->Add(speedMps, directionDegrees);
 }
 
 void HistoryAggregator::CloseBefore(qint64 nowMs) {
     const qint64 second = FloorDiv(nowMs, 1000);
-    if (open && open->t < second)
+    if (pOpen && pOpen->t < second)
         CloseSecond();
-    if (openMinute && *openMinute < FloorDiv(second, 60) * 60)
+    if (pOpenMinute && *pOpenMinute < FloorDiv(second, 60) * 60)
         CloseMinute();
 }
 
 void HistoryAggregator::CloseSecond() {
-    done.seconds.append(*open);
-    minuteSeconds.append(*open);
-    open.reset();
-    if (openMinute && minuteSeconds.last().t >= *openMinute + 60) {
+    pDone.seconds.append(*pOpen);
+    pMinuteSeconds.append(*pOpen);
+    pOpen.reset();
+    if (pOpenMinute && pMinuteSeconds.last().t >= *pOpenMinute + 60) {
         // The second belongs to a later minute: the open minute is over.
-        const WindSecond later = minuteSeconds.takeLast();
+        const WindSecond later = pMinuteSeconds.takeLast();
         CloseMinute();
-        minuteSeconds.append(later);
-        openMinute = FloorDiv(later.t, 60) * 60;
+        pMinuteSeconds.append(later);
+        pOpenMinute = FloorDiv(later.t, 60) * 60;
     }
 }
 
 void HistoryAggregator::CloseMinute() {
-    const qint64 first = *openMinute;
+    const qint64 first = *pOpenMinute;
     const auto lookup = [this](qint64 t) -> const WindSecond* {
-        for (const WindSecond& s : minuteSeconds) {
+        for (const WindSecond& s : pMinuteSeconds) {
             if (s.t == t)
                 return &s;
         }
@@ -63,19 +63,19 @@ void HistoryAggregator::CloseMinute() {
     row.t = first;
     row.summary = WindSummary::Of(first, first + 59, lookup);
     if (row.summary.readings > 0)
-        done.minutes.append(row);
+        pDone.minutes.append(row);
     // Keep the last two seconds for the next minute's first gust windows.
     QVector<WindSecond> keep;
-    for (const WindSecond& s : minuteSeconds) {
+    for (const WindSecond& s : pMinuteSeconds) {
         if (s.t >= first + 58 && s.t < first + 60)
             keep.append(s);
     }
-    minuteSeconds = keep;
-    openMinute.reset();
+    pMinuteSeconds = keep;
+    pOpenMinute.reset();
 }
 
 HistoryBatch HistoryAggregator::Take() {
     HistoryBatch out;
-    std::swap(out, done);
+    std::swap(out, pDone);
     return out;
 }

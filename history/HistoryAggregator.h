@@ -20,8 +20,8 @@ private:
     void CloseSecond();
     void CloseMinute();
 
-    std::optional<WindSecond> open;
-    std::optional<qint64> openMinute;
-    QVector<WindSecond> minuteSeconds;
-    HistoryBatch done;
+    std::optional<WindSecond> pOpen;
+    std::optional<qint64> pOpenMinute;
+    QVector<WindSecond> pMinuteSeconds;
+    HistoryBatch pDone;
 };

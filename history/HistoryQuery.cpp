@@ -25,12 +25,12 @@ std::optional<double> Direction(double x, double y, int n) {
 // gust and lull of each second by the same rule as the live figures (two of three seconds).
 class SecondsReducer {
 public:
-    explicit SecondsReducer(qint64 step) : step(step) { series.step = step; }
+    explicit SecondsReducer(qint64 step) : pStep(step) { pSeries.step = step; }
 
     // A second before the range: only feeds the first gust windows.
     void Prime(const WindSecond& s) {
-        prev2 = prev1;
-        prev1 = s;
+        pPrev2 = pPrev1;
+        pPrev1 = s;
     }
 
     void Add(const WindSecond& s) {
@@ -40,67 +40,67 @@ public:
         double sum = s.sum;
         int n = s.n;
         int filled = 1;
-        for (const WindSecond& p : {prev2, prev1}) {
+        for (const WindSecond& p : {pPrev2, pPrev1}) {
             if (p.n > 0 && p.t >= s.t - 2 && p.t < s.t) {
                 sum += p.sum;
                 n += p.n;
                 ++filled;
             }
         }
-        prev2 = prev1;
-        prev1 = s;
+        pPrev2 = pPrev1;
+        pPrev1 = s;
         std::optional<double> window;
         if (filled >= 2)
             window = sum / n;
 
-        const qint64 start = Align(s.t, step);
-        if (!open || open->t != start) {
+        const qint64 start = Align(s.t, pStep);
+        if (!pOpen || pOpen->t != start) {
             Close();
-            open = ChartSample{};
-            open->t = start;
-            open->span = step;
-            open->meanLow = open->meanHigh = s.Mean();
-            meanSum = x = y = 0.0;
-            seconds = dirSeconds = 0;
+            pOpen = ChartSample{};
+            pOpen->t = start;
+            pOpen->span = pStep;
+            pOpen->meanLow = pOpen->meanHigh = s.Mean();
+            pMeanSum = pX = pY = 0.0;
+            pSeconds = pDirSeconds = 0;
         }
         const double mean = s.Mean();
-        meanSum += mean;
-        ++seconds;
-        open->meanLow = std::min(open->meanLow, mean);
-        open->meanHigh = std::max(open->meanHigh, mean);
+        pMeanSum += mean;
+        ++pSeconds;
+        pOpen->meanLow = std::min(pOpen->meanLow, mean);
+        pOpen->meanHigh = std::max(pOpen->meanHigh, mean);
         if (window) {
-            open->gust = open->gust ? std::max(*open->gust, *window) : *window;
-            open->lull = open->lull ? std::min(*open->lull, *window) : *window;
+            pOpen->gust = pOpen->gust ? std::max(*pOpen->gust, *window) : *window;
+            pOpen->lull = pOpen->lull ? std::min(*pOpen->lull, *window) : *window;
         }
         if (s.dirN > 0) {
-            x += s.dirSin / s.dirN;
-            y += s.dirCos / s.dirN;
-            ++dirSeconds;
+            pX += s.dirSin / s.dirN;
+            pY += s.dirCos / s.dirN;
+            ++pDirSeconds;
         }
     }
 
     ChartSeries Finish() {
         Close();
-        return std::move(series);
+        return std::move(pSeries);
     }
 
 private:
     void Close() {
-        if (!open)
+        if (!pOpen)
             return;
-        open->mean = meanSum / seconds;
-        open->direction = Direction(x, y, dirSeconds);
-        series.samples.append(*open);
-        open.reset();
+        pOpen->mean = pMeanSum / pSeconds;
+        pOpen->direction = Direction(pX, pY, pDirSeconds);
+        pSeries.samples.append(*pOpen);
+        pOpen.reset();
     }
 
-    qint64 step;
-    ChartSeries series;
-    std::optional<ChartSample> open;
-    WindSecond prev1;
-    WindSecond prev2;
-    double meanSum = 0.0, x = 0.0, y = 0.0;
-    int seconds = 0, dirSeconds = 0;
+    qint64 pStep;
+    ChartSeries pSeries;
+    std::optional<ChartSample> pOpen;
+    WindSecond pPrev1;
+    WindSecond pPrev2;
+    double pMeanSum = 0.0, pX = 0.0, pY = 0.0;
+    int pSeconds = 0, pDirSeconds = 0;
 };
 
 qint64 StepFor(qint64 span, int columns, qint64 least) {
@@ -112,39 +112,39 @@ qint64 StepFor(qint64 span, int columns, qint64 least) {
 
 } // namespace
 
-HistoryQuery::HistoryQuery(const QString& path) : path(path) {}
+HistoryQuery::HistoryQuery(const QString& path) : pPath(path) {}
 
 bool HistoryQuery::Ready() {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        store.Close();
+    if (::stat(QFile::encodeName(pPath).constData(), &info) != 0) {
+        pStore.Close();
         return false;
     }
-    if (store.IsOpen() && quint64(info.st_ino) == inode)
+    if (pStore.IsOpen() && quint64(info.st_ino) == pInode)
         return true;
-    inode = quint64(info.st_ino);
-    return store.Open(path, false, false).Ok();
+    pInode = quint64(info.st_ino);
+    return pStore.Open(pPath, false, false).Ok();
 }
 
 void HistoryQuery::ReadFailed() {
     // A damaged file is news for the program recording it, which moves it aside at once
     // rather than writing on into it.
-    if (store.LastFailureDamaged())
-        HistoryRecorder::FileFoundDamaged(path);
-    store.Close(); // opened afresh next time
+    if (pStore.LastFailureDamaged())
+        HistoryRecorder::FileFoundDamaged(pPath);
+    pStore.Close(); // opened afresh next time
 }
 
 bool HistoryQuery::UseSeconds(qint64 from, qint64 to) {
     if (to - from > SecondsUpTo)
         return false;
-    const std::optional<qint64> oldest = store.OldestSecond();
+    const std::optional<qint64> oldest = pStore.OldestSecond();
     if (!oldest || *oldest >= to)
         return false;
     if (*oldest <= from)
         return true;
     // The range reaches back before the kept seconds: the minutes do better when they go
     // back further (a young history has nothing older than its seconds).
-    const std::optional<qint64> oldestMinute = store.OldestMinute();
+    const std::optional<qint64> oldestMinute = pStore.OldestMinute();
     return !oldestMinute || *oldestMinute >= *oldest - 60;
 }
 
@@ -162,7 +162,7 @@ ChartSeries HistoryQuery::Series(qint64 from, qint64 to, int columns) {
         const qint64 step = StepFor(to - from, columns, 1);
         SecondsReducer reducer(step);
         // Two seconds before the range feed the first gust windows.
-        if (!store.ForEachSecond(Align(from, step) - 2, to, [&](const WindSecond& s) {
+        if (!pStore.ForEachSecond(Align(from, step) - 2, to, [&](const WindSecond& s) {
                 if (s.t >= Align(from, step))
                     reducer.Add(s);
                 else
@@ -176,7 +176,7 @@ ChartSeries HistoryQuery::Series(qint64 from, qint64 to, int columns) {
     series.step = StepFor(to - from, columns, 60);
     if (series.step > 3600)
         series.step = StepFor(to - from, columns, 3600); // whole hours: the hour rows
-    const bool read = store.ForEachMinuteBucket(
+    const bool read = pStore.ForEachMinuteBucket(
         Align(from, series.step), to, series.step, [&](const HistoryStore::MinuteBucket& b) {
             series.samples.append(FromBucket(b, series.step));
         });
@@ -190,14 +190,15 @@ void HistoryQuery::Rose(qint64 from, qint64 to, WindRoseBins& bins) {
     if (to <= from || !Ready())
         return;
     if (UseSeconds(from, to)) {
-        if (!store.ForEachSecond(from, to, [&](const WindSecond& s) {
+        if (!pStore.ForEachSecond(from, to, [&](const WindSecond& s) {
                 const std::optional<double> dir = Direction(s.dirSin, s.dirCos, s.dirN);
                 bins.Add(s.Mean(), dir ? *dir : std::nan(""));
             }))
             ReadFailed();
         return;
     }
-    if (!store.ForEachMinuteWind(from, to, [&](double speed, double dir) { bins.Add(speed, dir); }))
+    if (!pStore.ForEachMinuteWind(from, to,
+                                  [&](double speed, double dir) { bins.Add(speed, dir); }))
         ReadFailed();
 }
 

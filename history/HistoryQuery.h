@@ -31,9 +31,9 @@ private:
     void ReadFailed();
     bool UseSeconds(qint64 from, qint64 to);
 
-    QString path;
-    HistoryStore store;
+    QString pPath;
+    HistoryStore pStore;
     // The file the connection reads: a damaged file moved aside and replaced by a new one
     // is noticed by its inode, and the connection opened again.
-    quint64 inode = 0;
+    quint64 pInode = 0;
 };

@@ -29,11 +29,11 @@ QString HistoryRecorder::DefaultPath() {
 }
 
 HistoryRecorder::HistoryRecorder(const QString& path, QObject* parent, std::function<qint64()> now)
-    : QObject(parent), filePath(path.isEmpty() ? DefaultPath() : path), clock(std::move(now)) {
-    if (!clock)
-        clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    tick.setInterval(1000);
-    connect(&tick, &QTimer::timeout, this, &HistoryRecorder::Tick);
+    : QObject(parent), pFilePath(path.isEmpty() ? DefaultPath() : path), pClock(std::move(now)) {
+    if (!pClock)
+        pClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    pTick.setInterval(1000);
+    connect(&pTick, &QTimer::timeout, this, &HistoryRecorder::Tick);
 }
 
 void HistoryRecorder::FileFoundDamaged(const QString& path) {
@@ -46,7 +46,7 @@ void HistoryRecorder::FileFoundDamaged(const QString& path) {
 
 void HistoryRecorder::Register(bool recording) {
     const QMutexLocker locked(&recordingMutex);
-    const QString key = FileKey(filePath);
+    const QString key = FileKey(pFilePath);
     if (recording)
         Recording().insert(key, this);
     else if (Recording().value(key) == this)
@@ -54,18 +54,18 @@ void HistoryRecorder::Register(bool recording) {
 }
 
 void HistoryRecorder::CheckFile() {
-    if (HistoryWriter* w = writer)
+    if (HistoryWriter* w = pWriter)
         QMetaObject::invokeMethod(w, [w] { w->CheckFile(); });
 }
 
 HistoryRecorder::~HistoryRecorder() {
     Register(false);
-    tick.stop();
-    if (writer) {
+    pTick.stop();
+    if (pWriter) {
         // The open second and minute are what the run ended with: keep them.
-        aggregator.CloseBefore(clock() + 61000);
-        const HistoryBatch last = aggregator.Take();
-        HistoryWriter* w = writer;
+        pAggregator.CloseBefore(pClock() + 61000);
+        const HistoryBatch last = pAggregator.Take();
+        HistoryWriter* w = pWriter;
         // Waits for the writer to take them, so nothing is left in its queue when it stops.
         QMetaObject::invokeMethod(
             w,
@@ -75,65 +75,65 @@ HistoryRecorder::~HistoryRecorder() {
                 delete w;
             },
             Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
+        pThread.quit();
+        pThread.wait();
     }
 }
 
 void HistoryRecorder::Start() {
-    if (writer || readOnly)
+    if (pWriter || pReadOnly)
         return;
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
-    lock = std::make_unique<QLockFile>(filePath + QStringLiteral(".lock"));
+    QDir().mkpath(QFileInfo(pFilePath).absolutePath());
+    pLock = std::make_unique<QLockFile>(pFilePath + QStringLiteral(".lock"));
     // A lock whose process is gone is stale at once; a live holder's lock never goes stale
     // by age (0 turns the age rule off).
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
-        readOnly = true;
+    pLock->setStaleLockTime(0);
+    if (!pLock->tryLock(0) && pLock->error() == QLockFile::LockFailedError) {
+        pReadOnly = true;
         qint64 pid = 0;
         QString host;
         QString app;
-        lock->getLockInfo(&pid, &host, &app);
+        pLock->getLockInfo(&pid, &host, &app);
         emit message(tr("Another Ventaro (process %1) is recording the history of this profile; "
                         "this one shows the history read-only.")
                          .arg(pid),
                      StationMessage::Kind::Warning);
-        tick.start();
+        pTick.start();
         return;
     }
     // Unwritable folder: the lock cannot be made either; the writer says so and retries.
-    auto* w = new HistoryWriter(filePath, keepSeconds);
-    w->SetResumeRoomBytes(resumeRoom);
-    w->moveToThread(&thread);
-    writer = w;
+    auto* w = new HistoryWriter(pFilePath, pKeepSeconds);
+    w->SetResumeRoomBytes(pResumeRoom);
+    w->moveToThread(&pThread);
+    pWriter = w;
     connect(w, &HistoryWriter::message, this, &HistoryRecorder::message);
     connect(w, &HistoryWriter::paused, this, [this](bool p) {
-        isPaused = p;
+        pIsPaused = p;
         emit pausedChanged(p);
         // A folder that was unwritable at start let no lock be made: it is taken now that
         // writing works, so a second program finds the history read-only from here on.
         if (!p)
             TakeLockAfterPause();
     });
-    thread.setObjectName(QStringLiteral("history writer"));
-    thread.start(QThread::LowPriority);
+    pThread.setObjectName(QStringLiteral("history writer"));
+    pThread.start(QThread::LowPriority);
     QMetaObject::invokeMethod(w, [w] { w->Start(); });
     Register(true);
-    tick.start();
+    pTick.start();
 }
 
 void HistoryRecorder::TakeLockAfterPause() {
-    if (!lock || lock->isLocked() || lock->tryLock(0) ||
-        lock->error() != QLockFile::LockFailedError)
+    if (!pLock || pLock->isLocked() || pLock->tryLock(0) ||
+        pLock->error() != QLockFile::LockFailedError)
         return;
     // Another program took the history while this one could not write: it records, this one
     // stops writing and shows the history read-only.
     qint64 pid = 0;
     QString host;
     QString app;
-    lock->getLockInfo(&pid, &host, &app);
+    pLock->getLockInfo(&pid, &host, &app);
     StopWriter();
-    readOnly = true;
+    pReadOnly = true;
     emit message(tr("Another Ventaro (process %1) is recording the history of this profile; "
                     "this one shows the history read-only.")
                      .arg(pid),
@@ -141,11 +141,11 @@ void HistoryRecorder::TakeLockAfterPause() {
 }
 
 void HistoryRecorder::StopWriter() {
-    HistoryWriter* w = writer;
+    HistoryWriter* w = pWriter;
     if (!w)
         return;
     Register(false);
-    writer = nullptr;
+    pWriter = nullptr;
     QMetaObject::invokeMethod(
         w,
         [w] {
@@ -153,20 +153,20 @@ void HistoryRecorder::StopWriter() {
             delete w;
         },
         Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+    pThread.quit();
+    pThread.wait();
 }
 
 void HistoryRecorder::SetResumeRoomBytes(qint64 bytes) {
-    resumeRoom = bytes;
-    if (HistoryWriter* w = writer)
+    pResumeRoom = bytes;
+    if (HistoryWriter* w = pWriter)
         QMetaObject::invokeMethod(w, [w, bytes] { w->SetResumeRoomBytes(bytes); });
 }
 
 void HistoryRecorder::Add(const QDateTime& time, double speedMps,
                           std::optional<int> directionDegrees) {
-    if (writer)
-        aggregator.Add(time.toMSecsSinceEpoch(), speedMps, directionDegrees);
+    if (pWriter)
+        pAggregator.Add(time.toMSecsSinceEpoch(), speedMps, directionDegrees);
 }
 
 void HistoryRecorder::Tick() {
@@ -174,13 +174,13 @@ void HistoryRecorder::Tick() {
 }
 
 void HistoryRecorder::FlushNow() {
-    if (!writer)
+    if (!pWriter)
         return;
-    aggregator.CloseBefore(clock());
-    const HistoryBatch batch = aggregator.Take();
+    pAggregator.CloseBefore(pClock());
+    const HistoryBatch batch = pAggregator.Take();
     if (batch.Empty())
         return;
-    HistoryWriter* w = writer;
+    HistoryWriter* w = pWriter;
     QMetaObject::invokeMethod(w, [this, w, batch] {
         w->Write(batch);
         QMetaObject::invokeMethod(this, &HistoryRecorder::flushed, Qt::QueuedConnection);

@@ -39,11 +39,11 @@ public:
     // Hands what is finished to the writer now (also done once a second by a timer).
     void FlushNow();
 
-    bool ReadOnly() const { return readOnly; }
-    bool Paused() const { return isPaused; }
-    QString Path() const { return filePath; }
-    qint64 KeepSecondsFor() const { return keepSeconds; }
-    void SetKeepSecondsFor(qint64 seconds) { keepSeconds = seconds; }
+    bool ReadOnly() const { return pReadOnly; }
+    bool Paused() const { return pIsPaused; }
+    QString Path() const { return pFilePath; }
+    qint64 KeepSecondsFor() const { return pKeepSeconds; }
+    void SetKeepSecondsFor(qint64 seconds) { pKeepSeconds = seconds; }
     // The free room a resume after a pause asks for (HistoryWriter::DefaultResumeRoomBytes).
     void SetResumeRoomBytes(qint64 bytes);
 
@@ -73,15 +73,15 @@ private:
     // While a writer runs, FileFoundDamaged finds this recorder by its file.
     void Register(bool recording);
 
-    QString filePath;
-    std::function<qint64()> clock;
-    qint64 keepSeconds = DefaultKeepSeconds;
-    qint64 resumeRoom = 16 * 1024 * 1024; // as HistoryWriter::DefaultResumeRoomBytes
-    HistoryAggregator aggregator;
-    std::unique_ptr<QLockFile> lock;
-    QThread thread;
-    QPointer<HistoryWriter> writer;
-    QTimer tick;
-    bool readOnly = false;
-    bool isPaused = false;
+    QString pFilePath;
+    std::function<qint64()> pClock;
+    qint64 pKeepSeconds = DefaultKeepSeconds;
+    qint64 pResumeRoom = 16 * 1024 * 1024; // as HistoryWriter::DefaultResumeRoomBytes
+    HistoryAggregator pAggregator;
+    std::unique_ptr<QLockFile> pLock;
+    QThread pThread;
+    QPointer<HistoryWriter> pWriter;
+    QTimer pTick;
+    bool pReadOnly = false;
+    bool pIsPaused = false;
 };

@@ -17,16 +17,16 @@ namespace {
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) {
-        ok = sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK;
+        ok = sqlite3_prepare_v2(db, sql, -1, &pSt, nullptr) == SQLITE_OK;
     }
-    ~Statement() { sqlite3_finalize(st); }
+    ~Statement() { sqlite3_finalize(pSt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    sqlite3_stmt* operator*() const { return st; }
+    sqlite3_stmt* operator*() const { return pSt; }
     bool ok = false;
 
 private:
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* pSt = nullptr;
 };
 
 void BindOptional(sqlite3_stmt* st, int index, const std::optional<double>& value) {
@@ -96,18 +96,18 @@ HistoryStore::Result HistoryStore::Fail(int code, const QString& what) {
     Result r;
     r.status = Classify(code);
     r.detail = what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(code));
-    if (db && sqlite3_errmsg(db) && code == sqlite3_errcode(db))
-        r.detail = what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db));
+    if (pDb && sqlite3_errmsg(pDb) && code == sqlite3_errcode(pDb))
+        r.detail = what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(pDb));
     return r;
 }
 
 bool HistoryStore::Exec(const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(pDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool check) {
     Close();
-    filePath = path;
+    pFilePath = path;
     if (create && !QDir().mkpath(QFileInfo(path).absolutePath())) {
         Result r;
         r.status = Status::CannotWrite;
@@ -116,14 +116,14 @@ HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool c
     }
     const int flags =
         SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &pDb, flags, nullptr);
     if (rc != SQLITE_OK) {
         Result r = Fail(rc, QStringLiteral("cannot open %1").arg(path));
         Close();
         return r;
     }
     // A short wait for another connection's lock: never hang, report Busy instead.
-    sqlite3_busy_timeout(db, 250);
+    sqlite3_busy_timeout(pDb, 250);
     // A small page cache: the writer appends and the readers scan in time order, so a bigger one
     // buys little, while the check at open would fill the default 2 MB from a long history and
     // keep it for the whole run.
@@ -136,17 +136,17 @@ HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool c
         }
     }
     if (create) {
-        Statement wal(db, "PRAGMA journal_mode=WAL");
-        rc = wal.ok ? sqlite3_step(*wal) : sqlite3_errcode(db);
+        Statement wal(pDb, "PRAGMA journal_mode=WAL");
+        rc = wal.ok ? sqlite3_step(*wal) : sqlite3_errcode(pDb);
         if (rc != SQLITE_ROW) {
-            Result r = Fail(sqlite3_errcode(db), QStringLiteral("cannot set up %1").arg(path));
+            Result r = Fail(sqlite3_errcode(pDb), QStringLiteral("cannot set up %1").arg(path));
             Close();
             return r;
         }
         // A crash of the program loses nothing committed in WAL mode with NORMAL; a power cut
         // may lose the last transactions, never the file.
         if (!Exec("PRAGMA synchronous=NORMAL") || !Exec(kSchema)) {
-            Result r = Fail(sqlite3_errcode(db), QStringLiteral("cannot set up %1").arg(path));
+            Result r = Fail(sqlite3_errcode(pDb), QStringLiteral("cannot set up %1").arg(path));
             Close();
             return r;
         }
@@ -156,7 +156,7 @@ HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool c
 
 HistoryStore::Result HistoryStore::QuickCheck() {
     Result r;
-    if (!db) {
+    if (!pDb) {
         r.status = Status::CannotWrite;
         r.detail = QStringLiteral("not open");
         return r;
@@ -164,12 +164,12 @@ HistoryStore::Result HistoryStore::QuickCheck() {
     int code = SQLITE_OK;
     QString verdict;
     {
-        Statement st(db, "PRAGMA quick_check");
-        code = st.ok ? sqlite3_step(*st) : sqlite3_errcode(db);
+        Statement st(pDb, "PRAGMA quick_check");
+        code = st.ok ? sqlite3_step(*st) : sqlite3_errcode(pDb);
         verdict =
             code == SQLITE_ROW
                 ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0)))
-                : QString::fromUtf8(sqlite3_errmsg(db));
+                : QString::fromUtf8(sqlite3_errmsg(pDb));
     }
     if (verdict != QLatin1String("ok")) {
         // A check that ran and found faults, or a file that is not a database: damaged.
@@ -180,28 +180,28 @@ HistoryStore::Result HistoryStore::QuickCheck() {
 }
 
 bool HistoryStore::LastFailureDamaged() const {
-    return db && Classify(sqlite3_extended_errcode(db)) == Status::Damaged;
+    return pDb && Classify(sqlite3_extended_errcode(pDb)) == Status::Damaged;
 }
 
 void HistoryStore::Abandon() {
-    if (db)
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (pDb)
+        sqlite3_db_config(pDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     Close();
 }
 
 void HistoryStore::Close() {
-    if (db) {
-        sqlite3_close_v2(db);
-        db = nullptr;
+    if (pDb) {
+        sqlite3_close_v2(pDb);
+        pDb = nullptr;
     }
 }
 
 QString HistoryStore::LastError() const {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    return pDb ? QString::fromUtf8(sqlite3_errmsg(pDb)) : QString();
 }
 
 HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
-    if (!db) {
+    if (!pDb) {
         Result r;
         r.status = Status::CannotWrite;
         r.detail = QStringLiteral("not open");
@@ -209,25 +209,26 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
     }
     if (batch.Empty())
         return Result{};
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return Fail(rc, QStringLiteral("cannot write the history"));
     const auto rollback = [this](int code) {
         Result r = Fail(code, QStringLiteral("cannot write the history"));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(pDb, "ROLLBACK", nullptr, nullptr, nullptr);
         return r;
     };
     {
         // A second that is already stored (a run that ended or was killed within it) takes
         // the new readings in with its own.
-        Statement st(db, "INSERT INTO seconds VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(t) DO UPDATE SET "
-                         "mean = CASE WHEN n + excluded.n > 0 THEN (mean * n + excluded.mean * "
-                         "excluded.n) / (n + excluded.n) ELSE 0 END, "
-                         "max = max(max, excluded.max), min = min(min, excluded.min), "
-                         "n = n + excluded.n, dir_sin = dir_sin + excluded.dir_sin, "
-                         "dir_cos = dir_cos + excluded.dir_cos, dir_n = dir_n + excluded.dir_n");
+        Statement st(pDb,
+                     "INSERT INTO seconds VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(t) DO UPDATE SET "
+                     "mean = CASE WHEN n + excluded.n > 0 THEN (mean * n + excluded.mean * "
+                     "excluded.n) / (n + excluded.n) ELSE 0 END, "
+                     "max = max(max, excluded.max), min = min(min, excluded.min), "
+                     "n = n + excluded.n, dir_sin = dir_sin + excluded.dir_sin, "
+                     "dir_cos = dir_cos + excluded.dir_cos, dir_n = dir_n + excluded.dir_n");
         if (!st.ok)
-            return rollback(sqlite3_errcode(db));
+            return rollback(sqlite3_errcode(pDb));
         for (const WindSecond& s : batch.seconds) {
             sqlite3_bind_int64(*st, 1, s.t);
             sqlite3_bind_double(*st, 2, s.Mean());
@@ -245,7 +246,7 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
     }
     for (const MinuteRow& m : batch.minutes) {
         if (!MergeMinute(m))
-            return rollback(sqlite3_errcode(db));
+            return rollback(sqlite3_errcode(pDb));
     }
     // The hour rows the new minutes belong to.
     QVector<qint64> hours;
@@ -256,17 +257,17 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
     }
     for (qint64 h : hours) {
         if (!RebuildHours(h, h + 3600))
-            return rollback(sqlite3_errcode(db));
+            return rollback(sqlite3_errcode(pDb));
     }
-    rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return rollback(rc);
     return Result{};
 }
 
 std::optional<WindSummary> HistoryStore::StoredMinute(qint64 t) {
-    Statement st(db, "SELECT mean, gust, lull, max, min, dir, steadiness, n FROM minutes WHERE "
-                     "t = ?");
+    Statement st(pDb, "SELECT mean, gust, lull, max, min, dir, steadiness, n FROM minutes WHERE "
+                      "t = ?");
     if (!st.ok)
         return std::nullopt;
     sqlite3_bind_int64(*st, 1, t);
@@ -285,7 +286,7 @@ std::optional<WindSummary> HistoryStore::StoredMinute(qint64 t) {
 }
 
 qint64 HistoryStore::SecondsReadings(qint64 from, qint64 to) {
-    Statement st(db, "SELECT coalesce(sum(n), 0) FROM seconds WHERE t >= ? AND t < ?");
+    Statement st(pDb, "SELECT coalesce(sum(n), 0) FROM seconds WHERE t >= ? AND t < ?");
     if (!st.ok)
         return 0;
     sqlite3_bind_int64(*st, 1, from);
@@ -310,7 +311,7 @@ bool HistoryStore::MinuteFromSeconds(qint64 t, WindSummary* summary) {
 }
 
 bool HistoryStore::PutMinute(qint64 t, const WindSummary& s) {
-    Statement st(db, "INSERT OR REPLACE INTO minutes VALUES(?,?,?,?,?,?,?,?,?)");
+    Statement st(pDb, "INSERT OR REPLACE INTO minutes VALUES(?,?,?,?,?,?,?,?,?)");
     if (!st.ok)
         return false;
     sqlite3_bind_int64(*st, 1, t);
@@ -345,18 +346,18 @@ bool HistoryStore::MergeMinute(const MinuteRow& m) {
 }
 
 HistoryStore::Result HistoryStore::RepairFromSeconds() {
-    if (!db) {
+    if (!pDb) {
         Result r;
         r.status = Status::CannotWrite;
         r.detail = QStringLiteral("not open");
         return r;
     }
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return Fail(rc, QStringLiteral("cannot repair the history"));
     const auto rollback = [this](int code) {
         Result r = Fail(code, QStringLiteral("cannot repair the history"));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(pDb, "ROLLBACK", nullptr, nullptr, nullptr);
         return r;
     };
     // Minutes whose seconds hold more readings than their row: no row at all (the run was
@@ -367,18 +368,18 @@ HistoryStore::Result HistoryStore::RepairFromSeconds() {
     if (oldest) {
         QHash<qint64, qint64> stored;
         {
-            Statement st(db, "SELECT t, n FROM minutes WHERE t >= ?");
+            Statement st(pDb, "SELECT t, n FROM minutes WHERE t >= ?");
             if (!st.ok)
-                return rollback(sqlite3_errcode(db));
+                return rollback(sqlite3_errcode(pDb));
             sqlite3_bind_int64(*st, 1, FloorTo(*oldest, 60));
             while ((rc = sqlite3_step(*st)) == SQLITE_ROW)
                 stored.insert(sqlite3_column_int64(*st, 0), sqlite3_column_int64(*st, 1));
             if (rc != SQLITE_DONE)
                 return rollback(rc);
         }
-        Statement st(db, "SELECT t, n FROM seconds ORDER BY t");
+        Statement st(pDb, "SELECT t, n FROM seconds ORDER BY t");
         if (!st.ok)
-            return rollback(sqlite3_errcode(db));
+            return rollback(sqlite3_errcode(pDb));
         std::optional<qint64> minute;
         qint64 total = 0;
         const auto close = [&] {
@@ -401,17 +402,17 @@ HistoryStore::Result HistoryStore::RepairFromSeconds() {
     for (qint64 t : std::as_const(minutes)) {
         WindSummary rebuilt;
         if (!MinuteFromSeconds(t, &rebuilt) || !PutMinute(t, rebuilt))
-            return rollback(sqlite3_errcode(db));
+            return rollback(sqlite3_errcode(pDb));
     }
     // Hours whose minutes hold more readings than their row, from the oldest second's hour on
     // (older minutes can no longer change).
     QVector<qint64> hours;
     {
-        Statement st(db, "SELECT m.h FROM (SELECT t - ((t % 3600) + 3600) % 3600 AS h, sum(n) AS "
-                         "total FROM minutes WHERE t >= ? GROUP BY h) AS m LEFT JOIN hours ON "
-                         "hours.t = m.h WHERE hours.n IS NULL OR hours.n < m.total ORDER BY m.h");
+        Statement st(pDb, "SELECT m.h FROM (SELECT t - ((t % 3600) + 3600) % 3600 AS h, sum(n) AS "
+                          "total FROM minutes WHERE t >= ? GROUP BY h) AS m LEFT JOIN hours ON "
+                          "hours.t = m.h WHERE hours.n IS NULL OR hours.n < m.total ORDER BY m.h");
         if (!st.ok)
-            return rollback(sqlite3_errcode(db));
+            return rollback(sqlite3_errcode(pDb));
         sqlite3_bind_int64(*st, 1,
                            oldest ? FloorTo(*oldest, 3600) : std::numeric_limits<qint64>::max());
         while ((rc = sqlite3_step(*st)) == SQLITE_ROW)
@@ -421,18 +422,18 @@ HistoryStore::Result HistoryStore::RepairFromSeconds() {
     }
     for (qint64 h : std::as_const(hours)) {
         if (!RebuildHours(h, h + 3600))
-            return rollback(sqlite3_errcode(db));
+            return rollback(sqlite3_errcode(pDb));
     }
-    rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         return rollback(rc);
     return Result{};
 }
 
 HistoryStore::Result HistoryStore::PruneSecondsBefore(qint64 t) {
-    Statement st(db, "DELETE FROM seconds WHERE t < ?");
+    Statement st(pDb, "DELETE FROM seconds WHERE t < ?");
     if (!st.ok)
-        return Fail(sqlite3_errcode(db), QStringLiteral("cannot prune the history"));
+        return Fail(sqlite3_errcode(pDb), QStringLiteral("cannot prune the history"));
     sqlite3_bind_int64(*st, 1, t);
     const int rc = sqlite3_step(*st);
     if (rc != SQLITE_DONE)
@@ -441,9 +442,9 @@ HistoryStore::Result HistoryStore::PruneSecondsBefore(qint64 t) {
 }
 
 QString HistoryStore::IntegrityCheck() {
-    if (!db)
+    if (!pDb)
         return QStringLiteral("not open");
-    Statement st(db, "PRAGMA integrity_check");
+    Statement st(pDb, "PRAGMA integrity_check");
     if (!st.ok || sqlite3_step(*st) != SQLITE_ROW)
         return LastError();
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(*st, 0)));
@@ -451,9 +452,9 @@ QString HistoryStore::IntegrityCheck() {
 
 bool HistoryStore::ForEachSecond(qint64 from, qint64 to,
                                  const std::function<void(const WindSecond&)>& fn) {
-    if (!db)
+    if (!pDb)
         return false;
-    return ForEachRowInRange(db,
+    return ForEachRowInRange(pDb,
                              "SELECT t, mean, max, min, n, dir_sin, dir_cos, dir_n FROM seconds "
                              "WHERE t >= ? AND t < ? ORDER BY t",
                              from, to, [&](sqlite3_stmt* st) {
@@ -478,58 +479,58 @@ class BucketFolder {
 public:
     using Bucket = HistoryStore::MinuteBucket;
     BucketFolder(qint64 bucket, const std::function<void(const Bucket&)>& fn)
-        : bucket(bucket), fn(fn) {}
+        : pBucket(bucket), pFn(fn) {}
 
     void Add(const Bucket& row, qint64 minutes) {
-        const qint64 start =
-            row.t >= 0 ? (row.t / bucket) * bucket : -((-row.t + bucket - 1) / bucket) * bucket;
-        if (!open || open->t != start) {
+        const qint64 start = row.t >= 0 ? (row.t / pBucket) * pBucket
+                                        : -((-row.t + pBucket - 1) / pBucket) * pBucket;
+        if (!pOpen || pOpen->t != start) {
             Finish();
-            open = row;
-            open->t = start;
-            open->gust.reset();
-            open->lull.reset();
-            open->dirX = open->dirY = 0.0;
-            open->dirN = 0;
-            open->readings = 0;
-            meanSum = 0.0;
-            weight = 0;
+            pOpen = row;
+            pOpen->t = start;
+            pOpen->gust.reset();
+            pOpen->lull.reset();
+            pOpen->dirX = pOpen->dirY = 0.0;
+            pOpen->dirN = 0;
+            pOpen->readings = 0;
+            pMeanSum = 0.0;
+            pWeight = 0;
         }
-        meanSum += row.mean * minutes;
-        weight += minutes;
-        open->meanLow = std::min(open->meanLow, row.meanLow);
-        open->meanHigh = std::max(open->meanHigh, row.meanHigh);
+        pMeanSum += row.mean * minutes;
+        pWeight += minutes;
+        pOpen->meanLow = std::min(pOpen->meanLow, row.meanLow);
+        pOpen->meanHigh = std::max(pOpen->meanHigh, row.meanHigh);
         if (row.gust)
-            open->gust = open->gust ? std::max(*open->gust, *row.gust) : *row.gust;
+            pOpen->gust = pOpen->gust ? std::max(*pOpen->gust, *row.gust) : *row.gust;
         if (row.lull)
-            open->lull = open->lull ? std::min(*open->lull, *row.lull) : *row.lull;
-        open->dirX += row.dirX;
-        open->dirY += row.dirY;
-        open->dirN += row.dirN;
-        open->readings += row.readings;
+            pOpen->lull = pOpen->lull ? std::min(*pOpen->lull, *row.lull) : *row.lull;
+        pOpen->dirX += row.dirX;
+        pOpen->dirY += row.dirY;
+        pOpen->dirN += row.dirN;
+        pOpen->readings += row.readings;
     }
     void Finish() {
-        if (!open)
+        if (!pOpen)
             return;
-        open->mean = weight > 0 ? meanSum / weight : 0.0;
-        fn(*open);
-        open.reset();
+        pOpen->mean = pWeight > 0 ? pMeanSum / pWeight : 0.0;
+        pFn(*pOpen);
+        pOpen.reset();
     }
-    qint64 Weight() const { return weight; }
+    qint64 Weight() const { return pWeight; }
 
 private:
-    qint64 bucket;
-    const std::function<void(const Bucket&)>& fn;
-    std::optional<Bucket> open;
-    double meanSum = 0.0;
-    qint64 weight = 0;
+    qint64 pBucket;
+    const std::function<void(const Bucket&)>& pFn;
+    std::optional<Bucket> pOpen;
+    double pMeanSum = 0.0;
+    qint64 pWeight = 0;
 };
 
 } // namespace
 
 bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
                                     const std::function<void(const MinuteBucket&)>& fn) {
-    return ForEachRowInRange(db,
+    return ForEachRowInRange(pDb,
                              "SELECT t, mean, gust, lull, dir, n FROM minutes WHERE t >= ? AND "
                              "t < ? ORDER BY t",
                              from, to, [&](sqlite3_stmt* st) {
@@ -549,7 +550,7 @@ bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
 }
 
 bool HistoryStore::RebuildHours(qint64 from, qint64 to) {
-    Statement insert(db, "INSERT OR REPLACE INTO hours VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    Statement insert(pDb, "INSERT OR REPLACE INTO hours VALUES(?,?,?,?,?,?,?,?,?,?,?)");
     if (!insert.ok)
         return false;
     bool ok = true;
@@ -590,7 +591,7 @@ bool HistoryStore::RebuildHours(qint64 from, qint64 to) {
 
 bool HistoryStore::ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
                                        const std::function<void(const MinuteBucket&)>& fn) {
-    if (!db)
+    if (!pDb)
         return false;
     if (bucket < 60)
         bucket = 60;
@@ -603,7 +604,7 @@ bool HistoryStore::ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
     }
     // Whole hours: the hour rows, a sixtieth of the rows to read.
     const bool ok = ForEachRowInRange(
-        db,
+        pDb,
         "SELECT t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n FROM "
         "hours WHERE t >= ? AND t < ? ORDER BY t",
         from, to, [&](sqlite3_stmt* st) {
@@ -626,9 +627,9 @@ bool HistoryStore::ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
 
 bool HistoryStore::ForEachMinuteWind(qint64 from, qint64 to,
                                      const std::function<void(double, double)>& fn) {
-    if (!db)
+    if (!pDb)
         return false;
-    return ForEachRowInRange(db, "SELECT mean, dir FROM minutes WHERE t >= ? AND t < ?", from, to,
+    return ForEachRowInRange(pDb, "SELECT mean, dir FROM minutes WHERE t >= ? AND t < ?", from, to,
                              [&](sqlite3_stmt* st) {
                                  const double dir = sqlite3_column_type(st, 1) == SQLITE_NULL
                                                         ? std::nan("")
@@ -651,9 +652,9 @@ std::optional<qint64> Scalar(sqlite3* db, const char* sql) {
 } // namespace
 
 std::optional<qint64> HistoryStore::OldestSecond() {
-    return Scalar(db, "SELECT min(t) FROM seconds");
+    return Scalar(pDb, "SELECT min(t) FROM seconds");
 }
 
 std::optional<qint64> HistoryStore::OldestMinute() {
-    return Scalar(db, "SELECT min(t) FROM minutes");
+    return Scalar(pDb, "SELECT min(t) FROM minutes");
 }

@@ -44,7 +44,7 @@ public:
     void Close();
     // Closes a damaged file as it is found: its journal is not copied into it.
     void Abandon();
-    bool IsOpen() const { return db != nullptr; }
+    bool IsOpen() const { return pDb != nullptr; }
     // SQLite's quick check of the open file: Ok, Damaged with what it found, or the reason it
     // could not run.
     Result QuickCheck();
@@ -100,6 +100,6 @@ private:
     Result Fail(int code, const QString& what);
     bool Exec(const char* sql);
 
-    sqlite3* db = nullptr;
-    QString filePath;
+    sqlite3* pDb = nullptr;
+    QString pFilePath;
 };

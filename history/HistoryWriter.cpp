@@ -8,7 +8,7 @@
 #include <QStorageInfo>
 
 HistoryWriter::HistoryWriter(const QString& path, qint64 keepSecondsFor)
-    : path(path), keepFor(keepSecondsFor) {}
+    : pPath(path), pKeepFor(keepSecondsFor) {}
 
 HistoryWriter::~HistoryWriter() = default;
 
@@ -21,53 +21,53 @@ QString HistoryWriter::AsideName(const QString& path, const QDateTime& when) {
 }
 
 void HistoryWriter::Start() {
-    retry = std::make_unique<QTimer>();
-    retry->setInterval(5000);
-    connect(retry.get(), &QTimer::timeout, this, &HistoryWriter::Flush);
+    pRetry = std::make_unique<QTimer>();
+    pRetry->setInterval(5000);
+    connect(pRetry.get(), &QTimer::timeout, this, &HistoryWriter::Flush);
     EnsureOpen();
 }
 
 void HistoryWriter::Stop() {
     Flush();
-    if (retry)
-        retry->stop();
-    store.Close();
+    if (pRetry)
+        pRetry->stop();
+    pStore.Close();
 }
 
 bool HistoryWriter::EnsureOpen() {
-    if (store.IsOpen())
+    if (pStore.IsOpen())
         return true;
     // The thorough check once a run; after a pause only the open and set-up.
-    HistoryStore::Result r = store.Open(path, true, !checked);
+    HistoryStore::Result r = pStore.Open(pPath, true, !pChecked);
     if (r.status == HistoryStore::Status::Damaged) {
         MoveAside(r.detail);
-        r = store.Open(path, true, false);
+        r = pStore.Open(pPath, true, false);
     }
     if (!r.Ok()) {
         Pause(r.detail);
         return false;
     }
-    if (!checked) {
+    if (!pChecked) {
         // Once a run, before its first batch: minutes that the last run left short (it was
         // killed before they closed) are rebuilt from their seconds. Later in the run the
         // open minute's seconds are this run's own and must not be counted twice. A failure
         // here costs nothing that was there before.
-        store.RepairFromSeconds();
+        pStore.RepairFromSeconds();
     }
-    checked = true;
+    pChecked = true;
     return true;
 }
 
 void HistoryWriter::CheckFile() {
     // Paused, the file is not open; the retry opens it and finds damage as it writes.
-    if (!store.IsOpen())
+    if (!pStore.IsOpen())
         return;
     // Every reader of a damaged file reports it: one check answers them all for a while.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (lastCheck != 0 && now - lastCheck < CheckSpacingMs)
+    if (pLastCheck != 0 && now - pLastCheck < CheckSpacingMs)
         return;
-    lastCheck = now;
-    const HistoryStore::Result r = store.QuickCheck();
+    pLastCheck = now;
+    const HistoryStore::Result r = pStore.QuickCheck();
     if (r.status != HistoryStore::Status::Damaged)
         return;
     MoveAside(r.detail);
@@ -75,79 +75,79 @@ void HistoryWriter::CheckFile() {
 }
 
 void HistoryWriter::MoveAside(const QString& why) {
-    store.Abandon();
-    const QString aside = AsideName(path, QDateTime::currentDateTime());
-    const bool moved = QFile::rename(path, aside);
+    pStore.Abandon();
+    const QString aside = AsideName(pPath, QDateTime::currentDateTime());
+    const bool moved = QFile::rename(pPath, aside);
     // The journal files belong to the damaged file: keep them beside it, never replay them
     // into the new one.
     for (const char* suffix : {"-wal", "-shm"}) {
-        const QString extra = path + QLatin1String(suffix);
+        const QString extra = pPath + QLatin1String(suffix);
         if (QFile::exists(extra) && !QFile::rename(extra, aside + QLatin1String(suffix)))
             QFile::remove(extra);
     }
     if (moved) {
         emit message(tr("The history file %1 could not be read (%2). It was kept as %3 and a "
                         "new history was started.")
-                         .arg(path, why, aside),
+                         .arg(pPath, why, aside),
                      StationMessage::Kind::Warning);
     } else {
         emit message(tr("The history file %1 could not be read (%2) and could not be moved "
                         "aside; history is paused.")
-                         .arg(path, why),
+                         .arg(pPath, why),
                      StationMessage::Kind::Error);
     }
 }
 
 void HistoryWriter::Write(const HistoryBatch& batch) {
-    backlog.seconds += batch.seconds;
-    backlog.minutes += batch.minutes;
-    if (backlog.seconds.size() > MaxBacklogSeconds)
-        backlog.seconds.remove(0, backlog.seconds.size() - MaxBacklogSeconds);
-    if (backlog.minutes.size() > MaxBacklogMinutes)
-        backlog.minutes.remove(0, backlog.minutes.size() - MaxBacklogMinutes);
-    if (!isPaused)
+    pBacklog.seconds += batch.seconds;
+    pBacklog.minutes += batch.minutes;
+    if (pBacklog.seconds.size() > MaxBacklogSeconds)
+        pBacklog.seconds.remove(0, pBacklog.seconds.size() - MaxBacklogSeconds);
+    if (pBacklog.minutes.size() > MaxBacklogMinutes)
+        pBacklog.minutes.remove(0, pBacklog.minutes.size() - MaxBacklogMinutes);
+    if (!pIsPaused)
         Flush();
 }
 
 void HistoryWriter::Flush() {
     if (!EnsureOpen())
         return;
-    HistoryStore::Result r = store.Write(backlog);
+    HistoryStore::Result r = pStore.Write(pBacklog);
     if (r.status == HistoryStore::Status::Damaged) {
         MoveAside(r.detail);
         if (!EnsureOpen())
             return;
-        r = store.Write(backlog);
+        r = pStore.Write(pBacklog);
     }
     if (r.status == HistoryStore::Status::Busy)
         return; // someone else's lock for a moment: the next batch tries again
     if (!r.Ok()) {
         // Reopen on the next try: after an I/O error the connection's state is not trusted.
-        store.Close();
+        pStore.Close();
         Pause(r.detail);
         return;
     }
     // Seconds are kept for a span back from the newest one written, not from the wall clock,
     // so a clock set wrong never empties the table.
     qint64 newest = 0;
-    for (const WindSecond& sec : backlog.seconds)
+    for (const WindSecond& sec : pBacklog.seconds)
         newest = std::max(newest, sec.t);
-    backlog = HistoryBatch{};
-    if (isPaused) {
-        isPaused = false;
-        retry->stop();
+    pBacklog = HistoryBatch{};
+    if (pIsPaused) {
+        pIsPaused = false;
+        pRetry->stop();
     }
     // Said once, when there is room to go on with: until then writes go on unannounced, and a
     // failure in between is no news.
-    if (toldPaused && RoomToResume()) {
-        toldPaused = false;
+    if (pToldPaused && RoomToResume()) {
+        pToldPaused = false;
         emit message(tr("History is recording again."), StationMessage::Kind::Recovery);
         emit paused(false);
     }
-    if (keepFor > 0 && newest > 0 && newest - lastPrune >= 3600) {
-        lastPrune = newest;
+    if (pKeepFor > 0 && newest > 0 && newest - pLastPrune >= 3600) {
+        pLastPrune = newest;
         // Pruning reads pages written long ago: damage found there is acted on at once.
-        const HistoryStore::Result pruned = store.PruneSecondsBefore(newest - keepFor);
+        const HistoryStore::Result pruned = pStore.PruneSecondsBefore(newest - pKeepFor);
         if (pruned.status == HistoryStore::Status::Damaged) {
             MoveAside(pruned.detail);
             EnsureOpen();
@@ -156,23 +156,23 @@ void HistoryWriter::Flush() {
 }
 
 bool HistoryWriter::RoomToResume() const {
-    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    const QStorageInfo volume(QFileInfo(pPath).absolutePath());
     return !volume.isValid() || volume.bytesAvailable() < 0 ||
-           volume.bytesAvailable() >= resumeRoom;
+           volume.bytesAvailable() >= pResumeRoom;
 }
 
 void HistoryWriter::Pause(const QString& why) {
-    if (isPaused)
+    if (pIsPaused)
         return;
-    isPaused = true;
-    if (retry)
-        retry->start();
-    if (toldPaused)
+    pIsPaused = true;
+    if (pRetry)
+        pRetry->start();
+    if (pToldPaused)
         return;
-    toldPaused = true;
+    pToldPaused = true;
     emit message(tr("History is paused: %1 (%2). Readings, the log and posting go on; history "
                     "resumes by itself when it can write again.")
-                     .arg(QFileInfo(path).absolutePath(), why),
+                     .arg(QFileInfo(pPath).absolutePath(), why),
                  StationMessage::Kind::Warning);
     emit paused(true);
 }

@@ -39,7 +39,7 @@ public:
     void CheckFile();
     static constexpr qint64 CheckSpacingMs = 60 * 1000;
     // The room asked for by a resume (tests set it beyond or within what the disk has).
-    void SetResumeRoomBytes(qint64 bytes) { resumeRoom = bytes; }
+    void SetResumeRoomBytes(qint64 bytes) { pResumeRoom = bytes; }
 
     // The dated name a damaged file is kept under, beside it.
     static QString AsideName(const QString& path, const QDateTime& when);
@@ -56,15 +56,15 @@ private:
     bool RoomToResume() const;
     void MoveAside(const QString& why);
 
-    QString path;
-    qint64 keepFor;
-    HistoryStore store;
-    HistoryBatch backlog;
-    std::unique_ptr<QTimer> retry;
-    bool isPaused = false;   // writing failed; only the retry tries again
-    bool toldPaused = false; // the pause was said, and its end not yet
-    qint64 resumeRoom = DefaultResumeRoomBytes;
-    bool checked = false;
-    qint64 lastPrune = 0;
-    qint64 lastCheck = 0; // ms since 1970 of the last CheckFile that ran
+    QString pPath;
+    qint64 pKeepFor;
+    HistoryStore pStore;
+    HistoryBatch pBacklog;
+    std::unique_ptr<QTimer> pRetry;
+    bool pIsPaused = false;   // writing failed; only the retry tries again
+    bool pToldPaused = false; // the pause was said, and its end not yet
+    qint64 pResumeRoom = DefaultResumeRoomBytes;
+    bool pChecked = false;
+    qint64 pLastPrune = 0;
+    qint64 pLastCheck = 0; // ms since 1970 of the last CheckFile that ran
 };

@@ -8,18 +8,18 @@
 #include <cmath>
 
 TimeAxis::TimeAxis(qint64 from, qint64 to, double left, double right)
-    : from(from), to(std::max(to, from + 1)), left(left), right(std::max(right, left + 1.0)) {}
+    : pFrom(from), pTo(std::max(to, from + 1)), pLeft(left), pRight(std::max(right, left + 1.0)) {}
 
 double TimeAxis::X(double t) const {
-    return left + (t - from) * (right - left) / double(to - from);
+    return pLeft + (t - pFrom) * (pRight - pLeft) / double(pTo - pFrom);
 }
 
 double TimeAxis::T(double x) const {
-    return from + (x - left) * double(to - from) / (right - left);
+    return pFrom + (x - pLeft) * double(pTo - pFrom) / (pRight - pLeft);
 }
 
 double TimeAxis::SecondsPerPixel() const {
-    return double(to - from) / (right - left);
+    return double(pTo - pFrom) / (pRight - pLeft);
 }
 
 qint64 TimeAxis::StepFor(qint64 span, double width, double minSpacing) {
@@ -35,14 +35,14 @@ qint64 TimeAxis::StepFor(qint64 span, double width, double minSpacing) {
 
 QVector<TimeAxis::Tick> TimeAxis::Ticks(int utcOffsetSeconds, double minSpacing) const {
     QVector<Tick> ticks;
-    const qint64 step = StepFor(to - from, right - left, minSpacing);
+    const qint64 step = StepFor(pTo - pFrom, pRight - pLeft, minSpacing);
     const QTimeZone zone = QTimeZone(utcOffsetSeconds);
     constexpr qint64 kDay = 86400;
     constexpr qint64 kMonth = 30 * kDay;
     if (step >= kMonth) {
         // Month starts, every 1, 2, 3, 6 or 12 months: the fewest that keep even the shortest
         // months `minSpacing` apart.
-        const double perSecond = (right - left) / double(to - from);
+        const double perSecond = (pRight - pLeft) / double(pTo - pFrom);
         int months = 12;
         for (int m : {1, 2, 3, 6, 12}) {
             if (m * 28 * kDay * perSecond >= minSpacing) {
@@ -50,15 +50,15 @@ QVector<TimeAxis::Tick> TimeAxis::Ticks(int utcOffsetSeconds, double minSpacing)
                 break;
             }
         }
-        const QDate firstDay = QDateTime::fromSecsSinceEpoch(from, zone).date();
+        const QDate firstDay = QDateTime::fromSecsSinceEpoch(pFrom, zone).date();
         const int index = firstDay.year() * 12 + firstDay.month() - 1;
         int at = ((index + months - 1) / months) * months; // months since year 0, aligned
         for (;; at += months) {
             const QDate day(at / 12, at % 12 + 1, 1);
             const qint64 t = QDateTime(day, QTime(0, 0), zone).toSecsSinceEpoch();
-            if (t < from)
+            if (t < pFrom)
                 continue;
-            if (t > to || ticks.size() > 1000)
+            if (t > pTo || ticks.size() > 1000)
                 break;
             Tick tick;
             tick.t = t;
@@ -70,12 +70,12 @@ QVector<TimeAxis::Tick> TimeAxis::Ticks(int utcOffsetSeconds, double minSpacing)
         }
         return ticks;
     }
-    const qint64 localFrom = from + utcOffsetSeconds;
+    const qint64 localFrom = pFrom + utcOffsetSeconds;
     qint64 first = (localFrom / step) * step;
     if (first < localFrom)
         first += step;
     const QString format = step < 60 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    for (qint64 local = first; local - utcOffsetSeconds <= to; local += step) {
+    for (qint64 local = first; local - utcOffsetSeconds <= pTo; local += step) {
         Tick tick;
         tick.t = local - utcOffsetSeconds;
         tick.x = X(tick.t);

@@ -23,20 +23,20 @@ public:
 
     double X(double t) const;
     double T(double x) const;
-    qint64 From() const { return from; }
-    qint64 To() const { return to; }
-    double Left() const { return left; }
-    double Right() const { return right; }
+    qint64 From() const { return pFrom; }
+    qint64 To() const { return pTo; }
+    double Left() const { return pLeft; }
+    double Right() const { return pRight; }
     double SecondsPerPixel() const;
 
     static qint64 StepFor(qint64 span, double width, double minSpacing);
     QVector<Tick> Ticks(int utcOffsetSeconds, double minSpacing = 90.0) const;
 
 private:
-    qint64 from;
-    qint64 to;
-    double left;
-    double right;
+    qint64 pFrom;
+    qint64 pTo;
+    double pLeft;
+    double pRight;
 };
 
 // A value scale from 0 to a round top with round steps (1, 2, 2.5 or 5 times a power of 10).

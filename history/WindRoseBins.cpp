@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-WindRoseBins::WindRoseBins(QVector<double> edgeList) : edges(std::move(edgeList)) {
-    if (edges.isEmpty())
-        edges = BeaufortEdges();
+WindRoseBins::WindRoseBins(QVector<double> edgeList) : pEdges(std::move(edgeList)) {
+    if (pEdges.isEmpty())
+        pEdges = BeaufortEdges();
     Clear();
 }
 
@@ -28,31 +28,31 @@ void WindRoseBins::Add(double speedMps, double directionDegrees) {
     if (!(speedMps >= 0.0))
         return;
     if (speedMps < wind::CalmBelowMps) {
-        ++calms;
-        ++total;
+        ++pCalms;
+        ++pTotal;
         return;
     }
     if (std::isnan(directionDegrees) || std::isinf(directionDegrees))
         return;
     int klass = 0;
-    for (int k = 1; k < edges.size(); ++k) {
-        if (speedMps >= edges[k])
+    for (int k = 1; k < pEdges.size(); ++k) {
+        if (speedMps >= pEdges[k])
             klass = k;
     }
-    ++counts[SectorOf(directionDegrees)][klass];
-    ++total;
+    ++pCounts[SectorOf(directionDegrees)][klass];
+    ++pTotal;
 }
 
 void WindRoseBins::Clear() {
-    for (auto& sector : counts)
-        sector = QVector<long long>(edges.size(), 0);
-    calms = 0;
-    total = 0;
+    for (auto& sector : pCounts)
+        sector = QVector<long long>(pEdges.size(), 0);
+    pCalms = 0;
+    pTotal = 0;
 }
 
 long long WindRoseBins::SectorTotal(int sector) const {
     long long sum = 0;
-    for (long long c : counts[sector])
+    for (long long c : pCounts[sector])
         sum += c;
     return sum;
 }

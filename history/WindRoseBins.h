@@ -21,18 +21,18 @@ public:
     void Add(double speedMps, double directionDegrees); // NaN direction: no direction
     void Clear();
 
-    int Classes() const { return static_cast<int>(edges.size()); }
-    double Edge(int klass) const { return edges[klass]; }
-    long long Count(int sector, int klass) const { return counts[sector][klass]; }
+    int Classes() const { return static_cast<int>(pEdges.size()); }
+    double Edge(int klass) const { return pEdges[klass]; }
+    long long Count(int sector, int klass) const { return pCounts[sector][klass]; }
     long long SectorTotal(int sector) const;
-    long long Calms() const { return calms; }
-    long long Total() const { return total; }
+    long long Calms() const { return pCalms; }
+    long long Total() const { return pTotal; }
     // Percent of the total (calms included).
-    double Percent(long long count) const { return total > 0 ? 100.0 * count / total : 0.0; }
+    double Percent(long long count) const { return pTotal > 0 ? 100.0 * count / pTotal : 0.0; }
 
 private:
-    QVector<double> edges;
-    std::array<QVector<long long>, Sectors> counts;
-    long long calms = 0;
-    long long total = 0;
+    QVector<double> pEdges;
+    std::array<QVector<long long>, Sectors> pCounts;
+    long long pCalms = 0;
+    long long pTotal = 0;
 };

@@ -225,7 +225,7 @@ void WeatherData::ProcessBatch(const QByteArray& batch) {
 void WeatherData::receiveData(const QString& line) {
     messages = line.split(pDelimiter);
     if (messages.size() != pNumMessages) {
-        ++wrongFieldCount;
+        ++pWrongFieldCount;
         return;
     }
 

@@ -48,7 +48,7 @@ public:
     QString GetFirmwareVersion() const { return FirmwareVersion; }
     qint32 GetBadMessageCount() const { return badMessageCount; }
     // Lines refused for their number of fields (a banner, a cut or garbled line).
-    quint64 GetWrongFieldCount() const { return wrongFieldCount; }
+    quint64 GetWrongFieldCount() const { return pWrongFieldCount; }
 
     void addObserver(Observer* observer) override;    // Described name.
     void removeObserver(Observer* observer) override; // Described name.
@@ -92,7 +92,7 @@ protected:
     qint32 pNumMessages = 0;
     QString FirmwareVersion;
     qint32 badMessageCount = 0;
-    quint64 wrongFieldCount = 0;
+    quint64 pWrongFieldCount = 0;
 
 private:
     void SetUp(const QString& portName);

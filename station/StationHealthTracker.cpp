@@ -11,24 +11,24 @@
 #include <algorithm>
 
 StationHealthTracker::StationHealthTracker(WindStation* station, QObject* parent)
-    : QObject(parent), station(station) {
-    health.connection = ConnectionText(station->State());
+    : QObject(parent), pStation(station) {
+    pHealth.connection = ConnectionText(station->State());
     connect(station, &WindStation::connectionChanged, this,
             [this](WindStation::Connection state, const QString&) {
-                health.connection = ConnectionText(state);
+                pHealth.connection = ConnectionText(state);
             });
     connect(station, &WindStation::readingTaken, this, [this](const StationReading& reading) {
-        health.lastLine = reading.time;
+        pHealth.lastLine = reading.time;
         const qint64 second = reading.time.toSecsSinceEpoch();
         ++At(second).accepted;
         SampleRejected(second);
     });
     connect(station, &WindStation::logLineWritten, this,
-            [this] { health.lastLogWrite = platform::clock().Now(); });
+            [this] { pHealth.lastLogWrite = platform::clock().Now(); });
     connect(station, &WindStation::postFinished, this, [this](int code) {
         const QString when = platform::clock().Now().toString(QStringLiteral("HH:mm:ss"));
-        health.lastPost = code == 0 ? tr("OK at %1").arg(when)
-                                    : tr("failed at %1 (error %2)").arg(when).arg(code);
+        pHealth.lastPost = code == 0 ? tr("OK at %1").arg(when)
+                                     : tr("failed at %1 (error %2)").arg(when).arg(code);
     });
 }
 
@@ -37,7 +37,7 @@ QString StationHealthTracker::ConnectionText(WindStation::Connection state) {
 }
 
 StationHealthTracker::Slot& StationHealthTracker::At(qint64 second) {
-    Slot& slot = perSecond[static_cast<size_t>(((second % 60) + 60) % 60)];
+    Slot& slot = pPerSecond[static_cast<size_t>(((second % 60) + 60) % 60)];
     if (slot.second != second)
         slot = Slot{second, 0, 0};
     return slot;
@@ -45,10 +45,10 @@ StationHealthTracker::Slot& StationHealthTracker::At(qint64 second) {
 
 void StationHealthTracker::SampleRejected(qint64 second) {
     // Every refused line, whatever the reason (checksum, number of fields).
-    const quint64 bad = station ? station->RejectedLineCount() : 0;
+    const quint64 bad = pStation ? pStation->RejectedLineCount() : 0;
     // A new receiver counts from zero again.
-    const quint64 fresh = bad >= lastBad ? bad - lastBad : bad;
-    lastBad = bad;
+    const quint64 fresh = bad >= pLastBad ? bad - pLastBad : bad;
+    pLastBad = bad;
     if (fresh > 0)
         At(second).rejected += int(std::min<quint64>(fresh, 1u << 30));
 }
@@ -56,15 +56,15 @@ void StationHealthTracker::SampleRejected(qint64 second) {
 StationHealth StationHealthTracker::Health() {
     const qint64 now = platform::clock().Now().toSecsSinceEpoch();
     SampleRejected(now);
-    StationHealth h = health;
+    StationHealth h = pHealth;
     h.mqtt = MqttText();
-    if (station)
-        for (const OutputHealth& output : station->OutputsHealth())
+    if (pStation)
+        for (const OutputHealth& output : pStation->OutputsHealth())
             if (output.enabled && !output.state.isEmpty() && output.name != QLatin1String("mqtt"))
                 h.outputs.append(output.name + QStringLiteral(": ") + output.state);
     h.acceptedLastMinute = 0;
     h.rejectedLastMinute = 0;
-    for (const Slot& slot : perSecond) {
+    for (const Slot& slot : pPerSecond) {
         if (slot.second > now - 60 && slot.second <= now) {
             h.acceptedLastMinute += slot.accepted;
             h.rejectedLastMinute += slot.rejected;
@@ -74,13 +74,13 @@ StationHealth StationHealthTracker::Health() {
 }
 
 QString StationHealthTracker::MqttText() const {
-    if (!station)
+    if (!pStation)
         return {};
     // An output that publishes to MQTT reports its state in its health.
-    for (const OutputHealth& output : station->OutputsHealth())
+    for (const OutputHealth& output : pStation->OutputsHealth())
         if (output.name == QLatin1String("mqtt"))
             return output.enabled ? output.state : QString();
-    if (const MqttPublisher* publisher = station->Output<MqttOutput>()->Publisher())
+    if (const MqttPublisher* publisher = pStation->Output<MqttOutput>()->Publisher())
         return publisher->Client().StateText();
     // Turned on but not running: its settings cannot be used.
     if (!settings::MqttEnabled.Stored())

@@ -29,8 +29,8 @@ private:
     QString MqttText() const;
     void SampleRejected(qint64 second);
 
-    QPointer<WindStation> station;
-    StationHealth health;
-    std::array<Slot, 60> perSecond{};
-    quint64 lastBad = 0;
+    QPointer<WindStation> pStation;
+    StationHealth pHealth;
+    std::array<Slot, 60> pPerSecond{};
+    quint64 pLastBad = 0;
 };

@@ -74,14 +74,14 @@ QByteArray WithoutSecret(QByteArray body, const QString& secret) {
 } // namespace
 
 UploadScheduler::UploadScheduler(Clock now, QObject* parent)
-    : QObject(parent), clock(std::move(now)) {
-    if (!clock)
-        clock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    entries.resize(settings::Networks.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        entries[i].network = MakeUpload(settings::Networks[i].id);
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, this, &UploadScheduler::Tick);
+    : QObject(parent), pClock(std::move(now)) {
+    if (!pClock)
+        pClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    pEntries.resize(settings::Networks.size());
+    for (size_t i = 0; i < pEntries.size(); ++i)
+        pEntries[i].network = MakeUpload(settings::Networks[i].id);
+    pTimer.setSingleShot(true);
+    connect(&pTimer, &QTimer::timeout, this, &UploadScheduler::Tick);
 }
 
 UploadScheduler::~UploadScheduler() {
@@ -96,7 +96,7 @@ int UploadScheduler::IndexOf(const QString& key) const {
 }
 
 void UploadScheduler::Configure(int i, const UploadSettings& s) {
-    Entry& e = entries[size_t(i)];
+    Entry& e = pEntries[size_t(i)];
     const UploadSettings& old = e.settings;
     const bool same = old.enabled == s.enabled && old.station == s.station &&
                       old.password == s.password && old.interval == s.interval &&
@@ -114,7 +114,7 @@ void UploadScheduler::Configure(int i, const UploadSettings& s) {
     e.lastKind = -1;
     e.ok = true;
     e.catchingUp = false;
-    const qint64 now = clock();
+    const qint64 now = pClock();
     if (!s.enabled) {
         e.nextDue = 0;
         SetWords(i, QStringLiteral("off"), QStringLiteral("off"));
@@ -126,23 +126,23 @@ void UploadScheduler::Configure(int i, const UploadSettings& s) {
         // A first upload soon, spread so that the networks do not all go at once.
         e.nextDue = Jittered(e, now + 5 * Second + Random(15 * Second));
         SetWords(i, QStringLiteral("waiting"),
-                 measuring ? QStringLiteral("starting") : QStringLiteral("waiting for the board"));
+                 pMeasuring ? QStringLiteral("starting") : QStringLiteral("waiting for the board"));
     }
     Reschedule();
 }
 
 void UploadScheduler::SetHistoryPath(const QString& path) {
-    if (path == historyPath)
+    if (path == pHistoryPath)
         return;
-    historyPath = path;
+    pHistoryPath = path;
 }
 
 void UploadScheduler::SetMeasuring(bool on) {
-    if (on == measuring)
+    if (on == pMeasuring)
         return;
-    measuring = on;
+    pMeasuring = on;
     for (int i = 0; i < Count(); ++i) {
-        Entry& e = entries[size_t(i)];
+        Entry& e = pEntries[size_t(i)];
         if (e.nextDue == 0 || e.busy)
             continue;
         if (!on)
@@ -154,7 +154,7 @@ void UploadScheduler::SetMeasuring(bool on) {
 }
 
 OutputHealth UploadScheduler::Health(int i) const {
-    const Entry& e = entries[size_t(i)];
+    const Entry& e = pEntries[size_t(i)];
     OutputHealth h;
     h.name = e.network->Key();
     h.enabled = e.settings.enabled;
@@ -168,7 +168,7 @@ OutputHealth UploadScheduler::Health(int i) const {
 }
 
 OutputPart UploadScheduler::Part(int i) const {
-    const Entry& e = entries[size_t(i)];
+    const Entry& e = pEntries[size_t(i)];
     OutputPart p;
     p.key = e.network->Key();
     p.name = e.network->Name();
@@ -187,7 +187,7 @@ OutputPart UploadScheduler::Part(int i) const {
 }
 
 qint64 UploadScheduler::NextDue(int i) const {
-    return entries[size_t(i)].nextDue;
+    return pEntries[size_t(i)].nextDue;
 }
 
 qint64 UploadScheduler::Jittered(const Entry& e, qint64 atMs) const {
@@ -201,7 +201,7 @@ QString UploadScheduler::TimeText(qint64 ms) const {
 }
 
 void UploadScheduler::SetWords(int i, const QString& word, const QString& words) {
-    Entry& e = entries[size_t(i)];
+    Entry& e = pEntries[size_t(i)];
     e.word = word;
     if (e.words == words)
         return;
@@ -210,12 +210,12 @@ void UploadScheduler::SetWords(int i, const QString& word, const QString& words)
 }
 
 bool UploadScheduler::LoadWind(qint64 fromS, qint64 toS, UploadWind& wind) {
-    if (historyPath.isEmpty())
+    if (pHistoryPath.isEmpty())
         return false;
     // A connection for each read (at most one a minute per network): no page cache is kept
     // between uploads, and a history file replaced in between is simply opened afresh.
     HistoryStore store;
-    if (!store.Open(historyPath, false, false).Ok())
+    if (!store.Open(pHistoryPath, false, false).Ok())
         return false;
     return store.ForEachSecond(fromS, toS + 1, [&wind](const WindSecond& row) { wind.Add(row); });
 }
@@ -230,11 +230,11 @@ std::optional<qint64> UploadScheduler::LiveEnd(const Entry& e, const UploadWind&
 }
 
 void UploadScheduler::Tick() {
-    const qint64 now = clock();
+    const qint64 now = pClock();
     // A timer set before sending was made manual-only must not send by itself.
-    if (measuring && automatic)
+    if (pMeasuring && automatic)
         for (int i = 0; i < Count(); ++i) {
-            Entry& e = entries[size_t(i)];
+            Entry& e = pEntries[size_t(i)];
             if (e.nextDue != 0 && !e.busy && now >= e.nextDue)
                 Start(i, now, false);
         }
@@ -242,7 +242,7 @@ void UploadScheduler::Tick() {
 }
 
 bool UploadScheduler::Start(int i, qint64 now, bool manual) {
-    Entry& e = entries[size_t(i)];
+    Entry& e = pEntries[size_t(i)];
     const UploadNetwork& net = *e.network;
     const int interval = net.Interval(e.settings);
     const qint64 nowS = now / 1000;
@@ -297,8 +297,8 @@ bool UploadScheduler::Start(int i, qint64 now, bool manual) {
 }
 
 void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
-    if (!manager)
-        manager = std::make_unique<QNetworkAccessManager>();
+    if (!pManager)
+        pManager = std::make_unique<QNetworkAccessManager>();
     QNetworkRequest r(request.url);
     for (const auto& [name, value] : request.headers)
         r.setRawHeader(name, value);
@@ -311,8 +311,8 @@ void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
         tls.addCaCertificates(extraCaCertificates);
         r.setSslConfiguration(tls);
     }
-    Entry& e = entries[size_t(i)];
-    QNetworkReply* reply = manager->get(r);
+    Entry& e = pEntries[size_t(i)];
+    QNetworkReply* reply = pManager->get(r);
     // The network stack keeps no more than this unread: the answer is read as it arrives.
     reply->setReadBufferSize(AnswerLimit + 1);
     e.reply = reply;
@@ -328,7 +328,7 @@ void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
     e.deadline->start(deadlineMs);
     connect(reply, &QNetworkReply::readyRead, this, [this, i] { ReadAnswer(i); });
     connect(reply, &QNetworkReply::finished, this, [this, i, reply] {
-        Entry& entry = entries[size_t(i)];
+        Entry& entry = pEntries[size_t(i)];
         if (entry.reply != reply)
             return;
         ReadAnswer(i);
@@ -356,7 +356,7 @@ void UploadScheduler::SendHttp(int i, const UploadRequest& request) {
 }
 
 void UploadScheduler::ReadAnswer(int i) {
-    Entry& e = entries[size_t(i)];
+    Entry& e = pEntries[size_t(i)];
     QNetworkReply* reply = e.reply;
     if (!reply)
         return;
@@ -373,7 +373,7 @@ void UploadScheduler::ReadAnswer(int i) {
 }
 
 void UploadScheduler::EndHttp(int i, const UploadResult& result) {
-    Entry& e = entries[size_t(i)];
+    Entry& e = pEntries[size_t(i)];
     if (QNetworkReply* reply = e.reply) {
         e.reply = nullptr;
         reply->disconnect(this);
@@ -388,7 +388,7 @@ void UploadScheduler::EndHttp(int i, const UploadResult& result) {
 }
 
 void UploadScheduler::SendAprs(int i, const UploadRequest& request, bool fallback) {
-    Entry& e = entries[size_t(i)];
+    Entry& e = pEntries[size_t(i)];
     e.socket = std::make_unique<QTcpSocket>();
     e.socketTimer = std::make_unique<QTimer>();
     e.socketTimer->setSingleShot(true);
@@ -396,7 +396,7 @@ void UploadScheduler::SendAprs(int i, const UploadRequest& request, bool fallbac
     // 0: greeting awaited, 1: login answer awaited, 2: packet written, 3: done
     auto step = std::make_shared<int>(0);
     auto done = [this, i, socket](UploadOutcome outcome) {
-        Entry& entry = entries[size_t(i)];
+        Entry& entry = pEntries[size_t(i)];
         if (entry.socket.get() != socket)
             return;
         entry.socketTimer->stop();
@@ -438,7 +438,7 @@ void UploadScheduler::SendAprs(int i, const UploadRequest& request, bool fallbac
                     return; // `disconnected` decides
                 if (*step == 0 && !fallback && request.port != CwopUpload::FallbackPort &&
                     socket->state() != QAbstractSocket::ConnectedState) {
-                    Entry& entry = entries[size_t(i)];
+                    Entry& entry = pEntries[size_t(i)];
                     if (entry.socket.get() != socket)
                         return;
                     socket->disconnect(this);
@@ -456,9 +456,9 @@ void UploadScheduler::SendAprs(int i, const UploadRequest& request, bool fallbac
 }
 
 void UploadScheduler::Finish(int i, const UploadResult& result) {
-    Entry& e = entries[size_t(i)];
+    Entry& e = pEntries[size_t(i)];
     e.busy = false;
-    const qint64 now = clock();
+    const qint64 now = pClock();
     const UploadNetwork& net = *e.network;
     const qint64 interval = net.Interval(e.settings) * Second;
     QString words;
@@ -552,28 +552,28 @@ void UploadScheduler::Abort(Entry& e) {
 }
 
 void UploadScheduler::Reschedule() {
-    if (!measuring || !automatic) {
-        timer.stop();
+    if (!pMeasuring || !automatic) {
+        pTimer.stop();
         return;
     }
     qint64 earliest = 0;
-    for (const Entry& e : entries)
+    for (const Entry& e : pEntries)
         if (e.nextDue != 0 && !e.busy && (earliest == 0 || e.nextDue < earliest))
             earliest = e.nextDue;
     if (earliest == 0) {
-        timer.stop();
+        pTimer.stop();
         return;
     }
-    const qint64 wait = std::clamp<qint64>(earliest - clock(), 0, 60 * Second);
-    timer.start(int(wait));
+    const qint64 wait = std::clamp<qint64>(earliest - pClock(), 0, 60 * Second);
+    pTimer.start(int(wait));
 }
 
 QString UploadScheduler::Preview(int i) {
-    Entry& e = entries[size_t(i)];
+    Entry& e = pEntries[size_t(i)];
     const UploadNetwork& net = *e.network;
     if (const QString missing = net.Missing(e.settings); !missing.isEmpty())
         return QStringLiteral("Not set up: %1.").arg(missing);
-    const qint64 nowS = clock() / 1000;
+    const qint64 nowS = pClock() / 1000;
     const int interval = net.Interval(e.settings);
     UploadWind wind;
     LoadWind(nowS - std::max(2 * interval, 600) - 2, nowS, wind);
@@ -585,7 +585,7 @@ QString UploadScheduler::Preview(int i) {
     if (!request)
         return QStringLiteral("No wind in the last %1 s: nothing would be sent.").arg(interval);
     QString text;
-    if (!measuring)
+    if (!pMeasuring)
         text = QStringLiteral("The board is not measuring: nothing is sent until it is.\n\n");
     return text + Describe(*request, covered);
 }
@@ -612,15 +612,15 @@ QString UploadScheduler::Describe(const UploadRequest& request, int covered) {
 }
 
 void UploadScheduler::SendNow(int i) {
-    Entry& e = entries[size_t(i)];
+    Entry& e = pEntries[size_t(i)];
     const UploadNetwork& net = *e.network;
-    const qint64 now = clock();
+    const qint64 now = pClock();
     QString answer;
     if (const QString missing = net.Missing(e.settings); !missing.isEmpty())
         answer = QStringLiteral("not sent: ") + missing;
     else if (e.busy)
         answer = QStringLiteral("not sent: an upload is under way");
-    else if (!measuring)
+    else if (!pMeasuring)
         answer = QStringLiteral("not sent: the board is not measuring");
     else if (e.lastAttempt > 0 && now - e.lastAttempt < net.MinimumInterval() * Second)
         answer = QStringLiteral("too soon, retry ") +
@@ -634,7 +634,7 @@ void UploadScheduler::SendNow(int i) {
 }
 
 void UploadScheduler::Stop() {
-    timer.stop();
-    for (Entry& e : entries)
+    pTimer.stop();
+    for (Entry& e : pEntries)
         Abort(e);
 }

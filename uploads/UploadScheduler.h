@@ -36,19 +36,19 @@ public:
     explicit UploadScheduler(Clock now = {}, QObject* parent = nullptr);
     ~UploadScheduler() override;
 
-    int Count() const { return int(entries.size()); }
-    const UploadNetwork& Network(int i) const { return *entries[size_t(i)].network; }
-    UploadNetwork& Network(int i) { return *entries[size_t(i)].network; }
+    int Count() const { return int(pEntries.size()); }
+    const UploadNetwork& Network(int i) const { return *pEntries[size_t(i)].network; }
+    UploadNetwork& Network(int i) { return *pEntries[size_t(i)].network; }
     // The index of the network keyed `key` ("windy"), or -1.
     int IndexOf(const QString& key) const;
 
     // Takes the network's settings; a network whose settings changed starts afresh.
     void Configure(int i, const UploadSettings& settings);
-    const UploadSettings& Settings(int i) const { return entries[size_t(i)].settings; }
+    const UploadSettings& Settings(int i) const { return pEntries[size_t(i)].settings; }
     void SetHistoryPath(const QString& path);
-    QString HistoryPath() const { return historyPath; }
+    QString HistoryPath() const { return pHistoryPath; }
     void SetMeasuring(bool measuring);
-    bool Measuring() const { return measuring; }
+    bool Measuring() const { return pMeasuring; }
 
     OutputHealth Health(int i) const;
     // The network as a part of the uploads: its state word, words and attempts by result.
@@ -56,15 +56,15 @@ public:
     // When the network is next due (ms since 1970); 0 when it is not scheduled.
     qint64 NextDue(int i) const;
     // The measurement (UTC seconds) the network last took.
-    qint64 LastSent(int i) const { return entries[size_t(i)].lastSentEnd; }
+    qint64 LastSent(int i) const { return pEntries[size_t(i)].lastSentEnd; }
     // An upload to the network is under way.
-    bool Busy(int i) const { return entries[size_t(i)].busy; }
+    bool Busy(int i) const { return pEntries[size_t(i)].busy; }
 
     // What the network would be sent now: the exact request with its secrets masked, and the
     // values with their units; or why nothing would be.
     QString Preview(int i);
     // The request last sent to the network, in the same words as Preview; empty before one.
-    QString SentText(int i) const { return entries[size_t(i)].sentText; }
+    QString SentText(int i) const { return pEntries[size_t(i)].sentText; }
     // Sends now unless that would break the network's limit; the answer comes as sendFinished.
     void SendNow(int i);
     // Ends every transfer and the timer (the program quits).
@@ -137,10 +137,10 @@ private:
     void SetWords(int i, const QString& word, const QString& words);
     QString TimeText(qint64 ms) const;
 
-    Clock clock;
-    std::vector<Entry> entries;
-    QString historyPath;
-    std::unique_ptr<QNetworkAccessManager> manager;
-    QTimer timer;
-    bool measuring = false;
+    Clock pClock;
+    std::vector<Entry> pEntries;
+    QString pHistoryPath;
+    std::unique_ptr<QNetworkAccessManager> pManager;
+    QTimer pTimer;
+    bool pMeasuring = false;
 };

@@ -8,19 +8,19 @@
 #include <cmath>
 
 UploadWind::UploadWind(const QVector<WindSecond>& list) {
-    rows.reserve(list.size());
+    pRows.reserve(list.size());
     for (const WindSecond& row : list)
         Add(row);
 }
 
 void UploadWind::Add(const WindSecond& row) {
     if (!row.Empty())
-        rows.insert(row.t, row);
+        pRows.insert(row.t, row);
 }
 
 const WindSecond* UploadWind::At(qint64 t) const {
-    const auto it = rows.constFind(t);
-    return it == rows.constEnd() ? nullptr : &it.value();
+    const auto it = pRows.constFind(t);
+    return it == pRows.constEnd() ? nullptr : &it.value();
 }
 
 std::optional<qint64> UploadWind::Newest(qint64 first, qint64 last) const {

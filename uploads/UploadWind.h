@@ -28,7 +28,7 @@ public:
     UploadWind() = default;
     explicit UploadWind(const QVector<WindSecond>& rows);
     void Add(const WindSecond& row);
-    bool Empty() const { return rows.isEmpty(); }
+    bool Empty() const { return pRows.isEmpty(); }
     // The newest second with readings in [first, last]; nullopt when none.
     std::optional<qint64> Newest(qint64 first, qint64 last) const;
     WindSpan Span(qint64 first, qint64 last) const;
@@ -36,5 +36,5 @@ public:
 private:
     const WindSecond* At(qint64 t) const;
     std::optional<double> MovingDirection(qint64 first, qint64 last) const;
-    QHash<qint64, WindSecond> rows;
+    QHash<qint64, WindSecond> pRows;
 };

@@ -6,9 +6,9 @@
 #include "prefs/Settings.h"
 
 UploadsOutput::UploadsOutput(StationView& station, UploadScheduler::Clock now, QObject* parent)
-    : StationOutput(station, parent), scheduler(std::move(now)) {
-    connect(&scheduler, &UploadScheduler::statusChanged, this, &StationOutput::healthChanged);
-    connect(&scheduler, &UploadScheduler::stateChanged, this,
+    : StationOutput(station, parent), pScheduler(std::move(now)) {
+    connect(&pScheduler, &UploadScheduler::statusChanged, this, &StationOutput::healthChanged);
+    connect(&pScheduler, &UploadScheduler::stateChanged, this,
             [this](int, const QString& sentence, bool working) {
                 StationMessage m;
                 m.text = sentence;
@@ -38,28 +38,28 @@ UploadSettings UploadsOutput::ReadSettings(const QString& key) {
 void UploadsOutput::ApplySettings() {
     // The store is read through its file, never through the history output.
     if (const QString path = Station().HistoryPath(); !path.isEmpty())
-        scheduler.SetHistoryPath(path);
-    scheduler.SetMeasuring(StationState::Measuring(Station().State()));
-    for (int i = 0; i < scheduler.Count(); ++i)
-        scheduler.Configure(i, ReadSettings(scheduler.Network(i).Key()));
+        pScheduler.SetHistoryPath(path);
+    pScheduler.SetMeasuring(StationState::Measuring(Station().State()));
+    for (int i = 0; i < pScheduler.Count(); ++i)
+        pScheduler.Configure(i, ReadSettings(pScheduler.Network(i).Key()));
     emit healthChanged();
 }
 
 void UploadsOutput::ConnectionChanged(StationState::Connection state) {
     if (const QString path = Station().HistoryPath(); !path.isEmpty())
-        scheduler.SetHistoryPath(path);
+        pScheduler.SetHistoryPath(path);
     // No readings arrive while the board is lost or silent: nothing is sent, not even calm.
-    scheduler.SetMeasuring(StationState::Measuring(state));
+    pScheduler.SetMeasuring(StationState::Measuring(state));
 }
 
 void UploadsOutput::Stop() {
-    scheduler.Stop();
+    pScheduler.Stop();
 }
 
 QList<OutputHealth> UploadsOutput::NetworksHealth() const {
     QList<OutputHealth> list;
-    for (int i = 0; i < scheduler.Count(); ++i)
-        list.append(scheduler.Health(i));
+    for (int i = 0; i < pScheduler.Count(); ++i)
+        list.append(pScheduler.Health(i));
     return list;
 }
 
@@ -67,10 +67,10 @@ OutputHealth UploadsOutput::Health() const {
     OutputHealth h;
     h.name = OutputName();
     QStringList parts;
-    h.parts.reserve(scheduler.Count());
-    for (int i = 0; i < scheduler.Count(); ++i) {
-        h.parts.append(scheduler.Part(i));
-        const OutputHealth n = scheduler.Health(i);
+    h.parts.reserve(pScheduler.Count());
+    for (int i = 0; i < pScheduler.Count(); ++i) {
+        h.parts.append(pScheduler.Part(i));
+        const OutputHealth n = pScheduler.Health(i);
         if (!n.enabled)
             continue;
         h.enabled = true;
@@ -79,7 +79,7 @@ OutputHealth UploadsOutput::Health() const {
         h.failures += n.failures;
         if (n.lastSuccess.isValid() && (!h.lastSuccess.isValid() || n.lastSuccess > h.lastSuccess))
             h.lastSuccess = n.lastSuccess;
-        parts << scheduler.Network(i).Name() + QLatin1Char(' ') + n.state;
+        parts << pScheduler.Network(i).Name() + QLatin1Char(' ') + n.state;
     }
     h.state = parts.join(QStringLiteral(" · "));
     return h;

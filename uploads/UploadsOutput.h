@@ -23,11 +23,11 @@ public:
 
     // Each network's health ("windy", "windguru", "wu", "pws", "wow", "cwop").
     QList<OutputHealth> NetworksHealth() const;
-    UploadScheduler& Scheduler() { return scheduler; }
+    UploadScheduler& Scheduler() { return pScheduler; }
 
     // The settings of network `key` as the preferences hold them (with the station details).
     static UploadSettings ReadSettings(const QString& key);
 
 private:
-    UploadScheduler scheduler;
+    UploadScheduler pScheduler;
 };

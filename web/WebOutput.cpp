@@ -660,8 +660,10 @@ void WebOutput::TakeReading(const StationReading& reading) {
     const qint64 ms = reading.time.toMSecsSinceEpoch();
     const qint64 t = ms >= 0 ? ms / 1000 : 0;
     WindSecond& slot = pRecent[size_t(t % RecentSeconds)];
-    if (slot.t != t)
-        slot = WindSecond{t};
+    if (slot.t != t) {
+        slot = WindSecond{};
+        slot.t = t;
+    }
     slot.Add(reading.speed / perMps, reading.directionDegrees);
     pLastEventMs = std::max(pLastEventMs, ms);
     ScheduleEvent();

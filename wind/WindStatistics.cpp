@@ -28,18 +28,18 @@ void WindStatistics::Add(qint64 timeMs, double speedMps, std::optional<int> dire
     if (!(speedMps >= 0.0) || speedMps > 1000.0) // NaN, negative or absurd: not wind
         return;
     const qint64 second = SecondOf(timeMs);
-    if (newest && second < *newest - 1)
+    if (pNewest && second < *pNewest - 1)
         Clear();
     const size_t slot =
-        static_cast<size_t>(((second % qint64(ring.size())) + ring.size()) % ring.size());
-    if (!used[slot] || ring[slot].t != second) {
-        ring[slot] = WindSecond{};
-        ring[slot].t = second;
-        used[slot] = true;
+        static_cast<size_t>(((second % qint64(pRing.size())) + pRing.size()) % pRing.size());
+    if (!pUsed[slot] || pRing[slot].t != second) {
+        pRing[slot] = WindSecond{};
+        pRing[slot].t = second;
+        pUsed[slot] = true;
     }
-    ring[slot].Add(speedMps, directionDegrees);
-    if (!newest || second > *newest)
-        newest = second;
+    pRing[slot].Add(speedMps, directionDegrees);
+    if (!pNewest || second > *pNewest)
+        pNewest = second;
 }
 
 WindFigures WindStatistics::Figures(qint64 nowMs) const {
@@ -50,11 +50,12 @@ WindFigures WindStatistics::Figures(qint64 nowMs) const {
     constexpr qint64 kReach = Span + 2;
     const qint64 first = now - (kReach - 1);
     std::array<const WindSecond*, kReach> seconds{};
-    size_t slot = static_cast<size_t>(((first % qint64(ring.size())) + ring.size()) % ring.size());
+    size_t slot =
+        static_cast<size_t>(((first % qint64(pRing.size())) + pRing.size()) % pRing.size());
     for (qint64 i = 0; i < kReach; ++i) {
-        if (used[slot] && ring[slot].t == first + i)
-            seconds[size_t(i)] = &ring[slot];
-        if (++slot == ring.size())
+        if (pUsed[slot] && pRing[slot].t == first + i)
+            seconds[size_t(i)] = &pRing[slot];
+        if (++slot == pRing.size())
             slot = 0;
     }
     const auto lookup = [&seconds, first](qint64 t) { return seconds[size_t(t - first)]; };
@@ -92,6 +93,6 @@ WindFigures WindStatistics::Figures(qint64 nowMs) const {
 }
 
 void WindStatistics::Clear() {
-    used.fill(false);
-    newest.reset();
+    pUsed.fill(false);
+    pNewest.reset();
 }

@@ -63,7 +63,7 @@ public:
 
 private:
     // Two seconds more than the span: the first gust window reaches back two seconds.
-    std::array<WindSecond, Span + 3> ring{};
-    std::array<bool, Span + 3> used{};
-    std::optional<qint64> newest;
+    std::array<WindSecond, Span + 3> pRing{};
+    std::array<bool, Span + 3> pUsed{};
+    std::optional<qint64> pNewest;
 };

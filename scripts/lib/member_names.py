@@ -94,7 +94,12 @@ def sources(build, with_tests):
 
 def autogen(build):
     """Runs moc for every target without building anything, so sources that include a .moc parse."""
-    infos = sorted(build.rglob("AutogenInfo.json"))
+    # Only the targets the build still has: a target removed from the tree leaves its autogen
+    # folder behind in an old build, naming sources that are gone.
+    ninja = (build / "build.ninja").read_text() if (build / "build.ninja").exists() else ""
+    infos = [info for info in sorted(build.rglob("AutogenInfo.json"))
+             if str((info.parent.parent.parent / info.parent.name.removesuffix(".dir"))
+                    .relative_to(build)) + "/" in ninja]
     config = "RelWithDebInfo"
     cache = build / "CMakeCache.txt"
     if cache.exists():

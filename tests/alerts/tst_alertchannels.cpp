@@ -95,39 +95,39 @@ private slots:
     void sendTest();
 
 private:
-    QTemporaryDir dir;
-    TestCertificates certs;
-    bool haveCerts = false;
-    QProcess bus;
-    NotificationServer notifications;
+    QTemporaryDir pDir;
+    TestCertificates pCerts;
+    bool pHaveCerts = false;
+    QProcess pBus;
+    NotificationServer pNotifications;
 };
 
 void TestAlertChannels::initTestCase() {
-    QVERIFY(dir.isValid());
-    haveCerts = certs.Make(dir.path());
-    QVERIFY(haveCerts);
+    QVERIFY(pDir.isValid());
+    pHaveCerts = pCerts.Make(pDir.path());
+    QVERIFY(pHaveCerts);
 
     // A private session bus: the channel must never reach the desktop of whoever runs the test.
-    bus.setProgram(QStringLiteral("dbus-daemon"));
-    bus.setArguments({"--session", "--nofork", "--print-address=1"});
-    bus.start();
-    QVERIFY(bus.waitForStarted());
-    QTRY_VERIFY(bus.canReadLine());
-    const QByteArray address = bus.readLine().trimmed();
+    pBus.setProgram(QStringLiteral("dbus-daemon"));
+    pBus.setArguments({"--session", "--nofork", "--print-address=1"});
+    pBus.start();
+    QVERIFY(pBus.waitForStarted());
+    QTRY_VERIFY(pBus.canReadLine());
+    const QByteArray address = pBus.readLine().trimmed();
     QVERIFY(!address.isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     QDBusConnection server =
         QDBusConnection::connectToBus(QString::fromLatin1(address), QStringLiteral("server"));
     QVERIFY(server.isConnected());
-    QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+    QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &pNotifications,
                                   QDBusConnection::ExportAllSlots));
     QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
 }
 
 void TestAlertChannels::cleanupTestCase() {
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
-    bus.kill();
-    bus.waitForFinished();
+    pBus.kill();
+    pBus.waitForFinished();
 }
 
 void TestAlertChannels::ntfy_data() {
@@ -238,7 +238,7 @@ void TestAlertChannels::command_data() {
         QStringLiteral("/usr/bin/python3 -c \"import json, os, sys; json.dump(dict(os.environ), "
                        "open(sys.argv[1], 'w'))\" %1");
     QTest::newRow("the alert in the environment")
-        << record.arg(dir.filePath(QStringLiteral("env.json"))) << 20000 << true << "ran";
+        << record.arg(pDir.filePath(QStringLiteral("env.json"))) << 20000 << true << "ran";
     QTest::newRow("a program that is not there")
         << "/nonexistent/alert-hook --now" << 20000 << false << "could not start alert-hook";
     QTest::newRow("a failing program")
@@ -252,16 +252,16 @@ void TestAlertChannels::command() {
     QFETCH(int, limitMs);
     QFETCH(bool, ok);
     QFETCH(QString, words);
-    const QString envFile = dir.filePath(QStringLiteral("env.json"));
+    const QString envFile = pDir.filePath(QStringLiteral("env.json"));
     QFile::remove(envFile);
     CommandChannel channel({command, limitMs});
     AlertMessage message = Raised();
     // Text a shell would act on stays text.
-    message.title = QStringLiteral("Gust $(touch %1) ; `id` \"25\"").arg(dir.filePath("pwned"));
+    message.title = QStringLiteral("Gust $(touch %1) ; `id` \"25\"").arg(pDir.filePath("pwned"));
     const auto [ran, said] = Answer(channel, message);
     QVERIFY2(said.startsWith(words), qPrintable(said));
     QCOMPARE(ran, ok);
-    QVERIFY(!QFile::exists(dir.filePath("pwned")));
+    QVERIFY(!QFile::exists(pDir.filePath("pwned")));
     if (!QTest::currentDataTag() ||
         QByteArray(QTest::currentDataTag()) != "the alert in the environment")
         return;
@@ -319,7 +319,7 @@ void TestAlertChannels::smtp() {
     QProcess server;
     server.setProgram(QStringLiteral("/usr/bin/python3"));
     server.setArguments({QStringLiteral(SMTP_SERVER), mode, mail.path(), "sailor", "s3cret",
-                         certs.certFile, certs.keyFile});
+                         pCerts.certFile, pCerts.keyFile});
     server.setProcessChannelMode(QProcess::SeparateChannels);
     server.start();
     QVERIFY(server.waitForStarted());
@@ -340,7 +340,7 @@ void TestAlertChannels::smtp() {
     s.password = password;
     s.from = QStringLiteral("ventaro@example.org");
     s.to = QStringList{"coach@example.org", "club@example.org"};
-    s.caFile = trustCa ? certs.caFile : certs.otherCaFile;
+    s.caFile = trustCa ? pCerts.caFile : pCerts.otherCaFile;
     s.timeoutSeconds = 15;
     auto channel = std::make_unique<SmtpChannel>(s);
     AlertMessage message = Raised();
@@ -365,24 +365,24 @@ void TestAlertChannels::smtp() {
 }
 
 void TestAlertChannels::desktop() {
-    notifications.shown.clear();
+    pNotifications.shown.clear();
     DesktopChannel channel;
     const auto [shown, said] = Answer(channel, Raised());
     QVERIFY2(shown, qPrintable(said));
     QCOMPARE(said, QStringLiteral("shown"));
-    QCOMPARE(notifications.shown.size(), 1);
-    QCOMPARE(notifications.shown.at(0).app, QStringLiteral("Ventaro"));
-    QCOMPARE(notifications.shown.at(0).summary, QStringLiteral("Gust over 25 kn"));
-    QCOMPARE(notifications.shown.at(0).body, Raised().text);
-    QCOMPARE(notifications.shown.at(0).replaces, 0u);
+    QCOMPARE(pNotifications.shown.size(), 1);
+    QCOMPARE(pNotifications.shown.at(0).app, QStringLiteral("Ventaro"));
+    QCOMPARE(pNotifications.shown.at(0).summary, QStringLiteral("Gust over 25 kn"));
+    QCOMPARE(pNotifications.shown.at(0).body, Raised().text);
+    QCOMPARE(pNotifications.shown.at(0).replaces, 0u);
     // The rule's all clear takes the alert's place on the screen.
     AlertMessage clear = Raised();
     clear.state = QStringLiteral("cleared");
     clear.text = QStringLiteral("All clear: Gust over 25 kn ended at 14:20.");
     QVERIFY(Answer(channel, clear).first);
-    QCOMPARE(notifications.shown.size(), 2);
-    QCOMPARE(notifications.shown.at(1).replaces, 41u);
-    QCOMPARE(notifications.shown.at(1).body, clear.text);
+    QCOMPARE(pNotifications.shown.size(), 2);
+    QCOMPARE(pNotifications.shown.at(1).replaces, 41u);
+    QCOMPARE(pNotifications.shown.at(1).body, clear.text);
 }
 
 void TestAlertChannels::sendTest() {

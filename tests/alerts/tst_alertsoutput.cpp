@@ -27,29 +27,29 @@
 
 class TestAlertsOutput : public QObject {
     Q_OBJECT
-    std::optional<TempFolders> folders;
-    std::unique_ptr<PtyBoard> board;
-    std::optional<FixedSerialPorts> ports;
-    std::optional<platform::ScopedSerialPorts> scopedPorts;
-    QTimer writer;
+    std::optional<TempFolders> pFolders;
+    std::unique_ptr<PtyBoard> pBoard;
+    std::optional<FixedSerialPorts> pPorts;
+    std::optional<platform::ScopedSerialPorts> pScopedPorts;
+    QTimer pWriter;
 
     AlertsOutput* Alerts(WindStation& station) { return station.Output<AlertsOutput>(); }
 
 private slots:
     void initTestCase() {
-        writer.setInterval(100);
-        connect(&writer, &QTimer::timeout, this,
-                [this] { board->write(InstrumentLine(900, 500)); });
+        pWriter.setInterval(100);
+        connect(&pWriter, &QTimer::timeout, this,
+                [this] { pBoard->write(InstrumentLine(900, 500)); });
     }
     void init() {
-        folders.emplace();
-        board = std::make_unique<PtyBoard>();
-        const QString link = folders->Path(QStringLiteral("ttyVentaro"));
-        QFile::link(board->slavePath(), link);
-        ports.emplace(QStringList{link});
-        scopedPorts.emplace(&*ports);
+        pFolders.emplace();
+        pBoard = std::make_unique<PtyBoard>();
+        const QString link = pFolders->Path(QStringLiteral("ttyVentaro"));
+        QFile::link(pBoard->slavePath(), link);
+        pPorts.emplace(QStringList{link});
+        pScopedPorts.emplace(&*pPorts);
         PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(folders->Documents());
+        SettingsCatalogue::InstallDefaults(pFolders->Documents());
         SettingsCatalogue::InstallMqttDefaults();
         SettingsCatalogue::EnsureStationId();
         settings::SerialPortStr.Set(link);
@@ -59,11 +59,11 @@ private slots:
         settings::AlertDesktop.Set(false);
     }
     void cleanup() {
-        writer.stop();
-        scopedPorts.reset();
-        ports.reset();
-        board.reset();
-        folders.reset();
+        pWriter.stop();
+        pScopedPorts.reset();
+        pPorts.reset();
+        pBoard.reset();
+        pFolders.reset();
     }
 
     void silentBoardAndAllClearOverNtfy() {
@@ -76,12 +76,12 @@ private slots:
         station.Init(0);
         station.ApplyOutputSettings();
         QVERIFY(Alerts(station));
-        writer.start();
+        pWriter.start();
         QTRY_COMPARE(station.State(), WindStation::Connection::Live);
         QTest::qWait(0);
         QCOMPARE(ntfy.Requests().size(), 0);
 
-        writer.stop(); // the board goes quiet, its port still open
+        pWriter.stop(); // the board goes quiet, its port still open
         QTRY_COMPARE_WITH_TIMEOUT(ntfy.Requests().size(), 1, 10000);
         const LocalHttpServer::Request& alert = ntfy.Requests().at(0);
         QCOMPARE(alert.target, QByteArray("/club"));
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(Alerts(station)->ActiveCount(), 1);
         QVERIFY(Alerts(station)->Health().state.contains(QStringLiteral("1 alert on")));
 
-        writer.start(); // and speaks again
+        pWriter.start(); // and speaks again
         QTRY_COMPARE_WITH_TIMEOUT(ntfy.Requests().size(), 2, 10000);
         QCOMPARE(ntfy.Requests().at(1).Header("X-Tags"), QByteArray("white_check_mark"));
         QCOMPARE(Alerts(station)->ActiveCount(), 0);
@@ -125,10 +125,10 @@ private slots:
         station.Init(0);
         station.ApplyOutputSettings();
         QSignalSpy answers(Alerts(station), &AlertsOutput::delivered);
-        writer.start();
+        pWriter.start();
         QTRY_COMPARE(station.State(), WindStation::Connection::Live);
 
-        writer.stop();
+        pWriter.stop();
         QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 3, 30000);
         QCOMPARE(answers.at(0).at(1).toBool(), false);
         QCOMPARE(answers.at(1).at(1).toBool(), false);
@@ -143,7 +143,7 @@ private slots:
     // under its stable id, its alerts are events, and Home Assistant's reset button resets the
     // station.
     void rulesOverMqttAndTheResetButton() {
-        LocalBroker broker(folders->Path(QString()));
+        LocalBroker broker(pFolders->Path(QString()));
         QVERIFY(broker.Start());
         const QString id = settings::StationID.Text();
         settings::MqttEnabled.Set(true);
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(sensor.value("name").toString(), QStringLiteral("Alert: Windy"));
         QTRY_COMPARE(seen.Last("ventaro/" + id + "/alert/1a2b3c4d").payload, QByteArray("OFF"));
 
-        writer.start();
+        pWriter.start();
         QTRY_COMPARE_WITH_TIMEOUT(seen.Last("ventaro/" + id + "/alert/1a2b3c4d").payload,
                                   QByteArray("ON"), 10000);
         QTRY_COMPARE(seen.Count("ventaro/" + id + "/alert/event"), 1);
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(PublishWithTool(broker.port(), "ventaro/" + id + "/reset/set", "PRESS"));
         QTRY_COMPARE(resets.size(), 1);
         QCOMPARE(resets.at(0).at(0).toString(), QStringLiteral("Home Assistant"));
-        QVERIFY(board->waitForReceived("F"));
+        QVERIFY(pBoard->waitForReceived("F"));
     }
 };
 

@@ -65,11 +65,11 @@ struct AppWorld {
 
 class TstApp : public QObject {
     Q_OBJECT
-    std::optional<AppWorld> world;
+    std::optional<AppWorld> pWorld;
 
 private slots:
-    void init() { world.emplace(); }
-    void cleanup() { world.reset(); }
+    void init() { pWorld.emplace(); }
+    void cleanup() { pWorld.reset(); }
 
     void constructedState() {
         const App app;
@@ -108,15 +108,15 @@ private slots:
         QFETCH(QStringList, ports);
         QFETCH(QByteArray, prefs);
         QFETCH(qint32, index);
-        world->ports.names = ports;
+        pWorld->ports.names = ports;
         if (!prefs.isNull())
-            AppWorld::Write(world->PrefsPath(), prefs);
+            AppWorld::Write(pWorld->PrefsPath(), prefs);
 
         TheApp().Event_Open();
 
         QCOMPARE(TheApp().SerialPortIndex, index);
         QCOMPARE(TheApp().SerialPortList, ports); // every port, in the system's order
-        QCOMPARE(world->dialogs.messages, QStringList());
+        QCOMPARE(pWorld->dialogs.messages, QStringList());
     }
 
     // The port count is asked again before every pass, and a list that changes meanwhile
@@ -141,13 +141,13 @@ private slots:
         QFETCH(qint32, index);
         ChangingSerialPorts changing(script);
         platform::ScopedSerialPorts scoped(&changing);
-        AppWorld::Write(world->PrefsPath(), "SerialPortStr:\t" + saved.toUtf8() + "\n");
+        AppWorld::Write(pWorld->PrefsPath(), "SerialPortStr:\t" + saved.toUtf8() + "\n");
 
         TheApp().Event_Open();
 
         QCOMPARE(TheApp().SerialPortList, listed);
         QCOMPARE(TheApp().SerialPortIndex, index);
-        QCOMPARE(world->dialogs.messages, QStringList());
+        QCOMPARE(pWorld->dialogs.messages, QStringList());
     }
 
     void debugMode_data() {
@@ -169,12 +169,12 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, debug);
         if (!folder.isEmpty())
-            AppWorld::Write(world->folders.Path(folder + QStringLiteral("/Debug.txt")), content);
+            AppWorld::Write(pWorld->folders.Path(folder + QStringLiteral("/Debug.txt")), content);
 
         TheApp().Event_Open();
 
         QCOMPARE(TheApp().DebugMode, debug);
-        QCOMPARE(world->dialogs.messages, QStringList());
+        QCOMPARE(pWorld->dialogs.messages, QStringList());
     }
 
     // Debug mode can also be asked for on the command line, where the program's folder is not
@@ -196,7 +196,7 @@ private slots:
         QFETCH(bool, marker);
         QFETCH(bool, debug);
         if (marker)
-            AppWorld::Write(world->folders.Path(QStringLiteral("app/Debug.txt")), QByteArray());
+            AppWorld::Write(pWorld->folders.Path(QStringLiteral("app/Debug.txt")), QByteArray());
         QCOMPARE(StationStartup::DebugRequested(arguments), debug);
     }
 
@@ -207,20 +207,20 @@ private slots:
         TheApp().Event_Open();
 
         QCOMPARE(PrefsModule::FileName(), QStringLiteral("ventaroprefs.txt"));
-        QCOMPARE(PrefsModule::FilePath(), world->PrefsPath());
+        QCOMPARE(PrefsModule::FilePath(), pWorld->PrefsPath());
         QVERIFY(!PrefsModule::detail::HasPrefsItem(QStringLiteral("Stale:")));
         QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("PrefFileVer")), 1);
         QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("Units:")), QStringLiteral("MPH"));
         QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("WindDataFilePath:")),
-                 QDir(world->folders.Documents()).filePath(QStringLiteral("WindData.csv")));
-        QVERIFY(!QFileInfo::exists(world->PrefsPath()));
+                 QDir(pWorld->folders.Documents()).filePath(QStringLiteral("WindData.csv")));
+        QVERIFY(!QFileInfo::exists(pWorld->PrefsPath()));
         QVERIFY(!QFileInfo::exists(
-            QDir(world->folders.Documents()).filePath(QStringLiteral("WindData.csv"))));
-        QCOMPARE(world->dialogs.messages, QStringList());
+            QDir(pWorld->folders.Documents()).filePath(QStringLiteral("WindData.csv"))));
+        QCOMPARE(pWorld->dialogs.messages, QStringList());
     }
 
     void fileOverridesDefaultsAtOpen() {
-        AppWorld::Write(world->PrefsPath(), "Units:\tKPH\nPrefFileVer\t7\n");
+        AppWorld::Write(pWorld->PrefsPath(), "Units:\tKPH\nPrefFileVer\t7\n");
 
         TheApp().Event_Open();
 
@@ -228,13 +228,13 @@ private slots:
         QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("PrefFileVer")), 7);
         QCOMPARE(PrefsModule::detail::GetText(QStringLiteral("AlarmSpeed:")),
                  QStringLiteral("100"));
-        QCOMPARE(world->dialogs.messages, QStringList());
+        QCOMPARE(pWorld->dialogs.messages, QStringList());
     }
 
     void closeWritesThePreferencesFile() {
-        world->ports.names = {QStringLiteral("ttyUSB0")};
+        pWorld->ports.names = {QStringLiteral("ttyUSB0")};
         TheApp().Event_Open();
-        QVERIFY(!QFileInfo::exists(world->PrefsPath()));
+        QVERIFY(!QFileInfo::exists(pWorld->PrefsPath()));
         // What the main window stores while it closes, and a choice made in the preferences.
         PrefsModule::detail::SetPrefsItem(QStringLiteral("WindowTop:"), qint32(40));
         PrefsModule::detail::SetPrefsItem(QStringLiteral("SerialPortStr:"),
@@ -242,7 +242,7 @@ private slots:
 
         TheApp().Event_Close();
 
-        const QString saved = QString::fromUtf8(world->ReadPrefs());
+        const QString saved = QString::fromUtf8(pWorld->ReadPrefs());
         const QStringList lines = saved.split(QLatin1Char('\n'));
         QVERIFY(lines.contains(QStringLiteral("PrefFileVer\t1")));
         QVERIFY(lines.contains(QStringLiteral("Units:\tMPH")));
@@ -255,7 +255,7 @@ private slots:
         TheApp().Event_Open();
         QCOMPARE(TheApp().SerialPortIndex, 0);
         QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("WindowTop:")), 40);
-        QCOMPARE(world->dialogs.messages, QStringList());
+        QCOMPARE(pWorld->dialogs.messages, QStringList());
     }
 };
 

@@ -14,24 +14,24 @@ namespace {
 
 class Pipe {
 public:
-    Pipe() { ok = ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0; }
+    Pipe() { ok = ::pipe2(pFds, O_NONBLOCK | O_CLOEXEC) == 0; }
     ~Pipe() {
-        ::close(fds[0]);
-        ::close(fds[1]);
+        ::close(pFds[0]);
+        ::close(pFds[1]);
     }
-    int WriteEnd() const { return fds[1]; }
+    int WriteEnd() const { return pFds[1]; }
     QByteArray Read() const {
         QByteArray all;
         char buffer[4096];
         ssize_t n = 0;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        while ((n = ::read(pFds[0], buffer, sizeof buffer)) > 0)
             all.append(buffer, n);
         return all;
     }
     bool ok = false;
 
 private:
-    int fds[2] = {-1, -1};
+    int pFds[2] = {-1, -1};
 };
 
 Q_LOGGING_CATEGORY(qtPlatformLike, "qt.qpa.test")

@@ -110,13 +110,13 @@ private slots:
     void damagedWhileRecording();
 
 private:
-    QTemporaryDir dir;
-    QString Fresh(const QString& name) { return dir.filePath(name + "/history.sqlite"); }
+    QTemporaryDir pDir;
+    QString Fresh(const QString& name) { return pDir.filePath(name + "/history.sqlite"); }
 };
 
 void TstHistoryStore::defaultPathIsInTheDataFolder() {
-    qputenv("XDG_DATA_HOME", dir.filePath("xdg").toLocal8Bit());
-    QCOMPARE(HistoryRecorder::DefaultPath(), dir.filePath("xdg/ventaro/history.sqlite"));
+    qputenv("XDG_DATA_HOME", pDir.filePath("xdg").toLocal8Bit());
+    QCOMPARE(HistoryRecorder::DefaultPath(), pDir.filePath("xdg/ventaro/history.sqlite"));
 }
 
 void TstHistoryStore::survivesRestart() {
@@ -324,7 +324,7 @@ void TstHistoryStore::damagedWhileRecording() {
 }
 
 void TstHistoryStore::unwritableFolderPausesOnceAndResumes() {
-    const QString data = dir.filePath("unwritable");
+    const QString data = pDir.filePath("unwritable");
     QVERIFY(QDir().mkpath(data));
     const QString path = data + "/ventaro/history.sqlite";
     HistoryRecorder recorder(path);
@@ -357,7 +357,7 @@ void TstHistoryStore::unwritableFolderPausesOnceAndResumes() {
 void TstHistoryStore::lockTakenWhenRecordingResumes() {
     // A folder unwritable at start lets no lock be made; once recording resumes the history is
     // this program's, and a second one finds it read-only.
-    const QString data = dir.filePath("unwritable-lock");
+    const QString data = pDir.filePath("unwritable-lock");
     QVERIFY(QDir().mkpath(data));
     const QString path = data + "/ventaro/history.sqlite";
     HistoryRecorder recorder(path);
@@ -382,7 +382,7 @@ void TstHistoryStore::lockTakenWhenRecordingResumes() {
 void TstHistoryStore::recordingAgainIsSaidOnceThereIsRoom() {
     // On a nearly full disk writes come and go: history goes on writing when it can, and says
     // it records again only once the volume has the room asked for.
-    const QString data = dir.filePath("room");
+    const QString data = pDir.filePath("room");
     QVERIFY(QDir().mkpath(data));
     const QString path = data + "/ventaro/history.sqlite";
     HistoryRecorder recorder(path);

@@ -57,15 +57,15 @@ public:
         QString keyFile;
     };
 
-    explicit LocalBroker(const QString& folder) : folder_(folder) {}
+    explicit LocalBroker(const QString& folder) : pFolder(folder) {}
     ~LocalBroker() { Kill(); }
 
     // Starts the broker on `port` (0: a free one) and waits until it listens.
     bool Start(const Options& options = {}, quint16 port = 0) {
-        options_ = options;
-        port_ = port ? port : FreeLoopbackPort();
+        pOptions = options;
+        pPort = port ? port : FreeLoopbackPort();
         QStringList conf = {
-            QStringLiteral("listener %1 127.0.0.1").arg(port_),
+            QStringLiteral("listener %1 127.0.0.1").arg(pPort),
             QStringLiteral("persistence false"),
             // As root the broker would switch to the "mosquitto" user, who cannot read the
             // test's private folder.
@@ -75,7 +75,7 @@ public:
         if (options.user.isEmpty()) {
             conf << QStringLiteral("allow_anonymous true");
         } else {
-            const QString passwords = QDir(folder_).filePath(QStringLiteral("passwords"));
+            const QString passwords = QDir(pFolder).filePath(QStringLiteral("passwords"));
             QFile::remove(passwords);
             if (!RunTool(QStringLiteral("mosquitto_passwd"),
                          {"-b", "-c", passwords, options.user, options.password}))
@@ -86,22 +86,22 @@ public:
         if (!options.certFile.isEmpty())
             conf << QStringLiteral("certfile ") + options.certFile
                  << QStringLiteral("keyfile ") + options.keyFile;
-        const QString confPath = QDir(folder_).filePath(QStringLiteral("mosquitto.conf"));
+        const QString confPath = QDir(pFolder).filePath(QStringLiteral("mosquitto.conf"));
         QFile file(confPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         file.write(conf.join('\n').toUtf8() + '\n');
         file.close();
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::MergedChannels);
-        process_->start(QStringLiteral("mosquitto"), {"-c", confPath});
-        if (!process_->waitForStarted(5000))
+        pProcess = std::make_unique<QProcess>();
+        pProcess->setProcessChannelMode(QProcess::MergedChannels);
+        pProcess->start(QStringLiteral("mosquitto"), {"-c", confPath});
+        if (!pProcess->waitForStarted(5000))
             return false;
         QElapsedTimer waited;
         waited.start();
-        while (!Listening(port_)) {
-            if (process_->state() != QProcess::Running || waited.elapsed() > 10000) {
-                qWarning().noquote() << "broker did not start:" << process_->readAll();
+        while (!Listening(pPort)) {
+            if (pProcess->state() != QProcess::Running || waited.elapsed() > 10000) {
+                qWarning().noquote() << "broker did not start:" << pProcess->readAll();
                 return false;
             }
             QTest::qWait(20);
@@ -111,21 +111,21 @@ public:
 
     // Gone at once, as a crash or a pulled cable would leave it.
     void Kill() {
-        if (!process_)
+        if (!pProcess)
             return;
-        process_->kill();
-        process_->waitForFinished(5000);
-        process_.reset();
+        pProcess->kill();
+        pProcess->waitForFinished(5000);
+        pProcess.reset();
     }
 
-    quint16 port() const { return port_; }
-    QByteArray Log() const { return process_ ? process_->readAll() : QByteArray(); }
+    quint16 port() const { return pPort; }
+    QByteArray Log() const { return pProcess ? pProcess->readAll() : QByteArray(); }
 
 private:
-    QString folder_;
-    Options options_;
-    quint16 port_ = 0;
-    std::unique_ptr<QProcess> process_;
+    QString pFolder;
+    Options pOptions;
+    quint16 pPort = 0;
+    std::unique_ptr<QProcess> pProcess;
 };
 
 // One message as a subscriber saw it.
@@ -148,8 +148,8 @@ class Subscriber {
 public:
     Subscriber(quint16 port, const QString& filter = QStringLiteral("#"),
                const QStringList& extra = {}) {
-        process_.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { Read(); });
+        pProcess.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(&pProcess, &QProcess::readyReadStandardOutput, [this] { Read(); });
         QStringList args = {"-oL", "mosquitto_sub",
                             "-h",  "127.0.0.1",
                             "-p",  QString::number(port),
@@ -157,15 +157,15 @@ public:
                             "-t",  filter,
                             "-t",  "ventaro-test/ready",
                             "-F",  "%r %q %t %x"};
-        process_.start(QStringLiteral("stdbuf"), args + extra);
-        process_.waitForStarted(5000);
+        pProcess.start(QStringLiteral("stdbuf"), args + extra);
+        pProcess.waitForStarted(5000);
     }
     ~Subscriber() {
-        process_.kill();
-        process_.waitForFinished(5000);
+        pProcess.kill();
+        pProcess.waitForFinished(5000);
     }
 
-    const QList<SeenMessage>& messages() const { return messages_; }
+    const QList<SeenMessage>& messages() const { return pMessages; }
 
     // Waits until the subscription is in place: a marker published until it comes back.
     bool Ready(quint16 port) {
@@ -181,14 +181,14 @@ public:
     // The payloads seen on `topic`, in order.
     QList<QByteArray> Payloads(const QString& topic) const {
         QList<QByteArray> found;
-        for (const SeenMessage& m : messages_)
+        for (const SeenMessage& m : pMessages)
             if (m.topic == topic)
                 found << m.payload;
         return found;
     }
     // The last message on `topic`, or an empty one with an empty topic.
     SeenMessage Last(const QString& topic) const {
-        for (auto it = messages_.crbegin(); it != messages_.crend(); ++it)
+        for (auto it = pMessages.crbegin(); it != pMessages.crend(); ++it)
             if (it->topic == topic)
                 return *it;
         return {};
@@ -197,11 +197,11 @@ public:
 
 private:
     void Read() {
-        buffer_ += process_.readAllStandardOutput();
+        pBuffer += pProcess.readAllStandardOutput();
         qsizetype end;
-        while ((end = buffer_.indexOf('\n')) >= 0) {
-            const QByteArray line = buffer_.left(end);
-            buffer_.remove(0, end + 1);
+        while ((end = pBuffer.indexOf('\n')) >= 0) {
+            const QByteArray line = pBuffer.left(end);
+            pBuffer.remove(0, end + 1);
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() < 3)
                 continue;
@@ -210,11 +210,11 @@ private:
             m.qos = parts[1].toInt();
             m.topic = QString::fromUtf8(parts[2]);
             m.payload = parts.size() > 3 ? QByteArray::fromHex(parts[3]) : QByteArray();
-            messages_ << m;
+            pMessages << m;
         }
     }
 
-    QProcess process_;
-    QByteArray buffer_;
-    QList<SeenMessage> messages_;
+    QProcess pProcess;
+    QByteArray pBuffer;
+    QList<SeenMessage> pMessages;
 };

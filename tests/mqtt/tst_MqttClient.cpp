@@ -25,8 +25,8 @@ MqttConfig Config(quint16 port) {
 
 class TestMqttClient : public QObject {
     Q_OBJECT
-    std::optional<QTemporaryDir> folder;
-    std::optional<LocalBroker> broker;
+    std::optional<QTemporaryDir> pFolder;
+    std::optional<LocalBroker> pBroker;
 
     // A fresh subscriber sees what the broker keeps: the retained availability (an empty
     // message when there is none after 5 s, which the caller's comparison then reports).
@@ -39,55 +39,55 @@ class TestMqttClient : public QObject {
 
 private slots:
     void init() {
-        folder.emplace();
-        QVERIFY(folder->isValid());
-        broker.emplace(folder->path());
+        pFolder.emplace();
+        QVERIFY(pFolder->isValid());
+        pBroker.emplace(pFolder->path());
     }
     void cleanup() {
-        broker.reset();
-        folder.reset();
+        pBroker.reset();
+        pFolder.reset();
     }
 
     void connectsThenOnlineAndOrderlyStopOffline() {
-        QVERIFY(broker->Start());
+        QVERIFY(pBroker->Start());
         MqttClient client;
         QSignalSpy connected(&client, &MqttClient::connected);
         QVERIFY(connected.isValid());
-        client.Start(Config(broker->port()));
+        client.Start(Config(pBroker->port()));
         QTRY_COMPARE(client.CurrentState(), MqttClient::State::Connected);
         QCOMPARE(client.StateText(), QStringLiteral("connected"));
         QCOMPARE(connected.size(), 1);
 
-        SeenMessage online = RetainedAvailability(broker->port());
+        SeenMessage online = RetainedAvailability(pBroker->port());
         QCOMPARE(online.payload, QByteArray("online"));
         QVERIFY(online.retained);
         QCOMPARE(online.qos, 1);
 
-        Subscriber live(broker->port(), kAvailability);
-        QVERIFY(live.Ready(broker->port()));
+        Subscriber live(pBroker->port(), kAvailability);
+        QVERIFY(live.Ready(pBroker->port()));
         client.Stop();
         QCOMPARE(client.StateText(), QStringLiteral("off"));
         QTRY_COMPARE(live.Last(kAvailability).payload, QByteArray("offline"));
-        const SeenMessage offline = RetainedAvailability(broker->port());
+        const SeenMessage offline = RetainedAvailability(pBroker->port());
         QCOMPARE(offline.payload, QByteArray("offline"));
         QVERIFY(offline.retained);
     }
 
     void willWhenTheProgramIsKilled() {
-        QVERIFY(broker->Start());
+        QVERIFY(pBroker->Start());
         QProcess child;
-        child.start(QStringLiteral(MQTT_CHILD), {QString::number(broker->port()), kAvailability});
+        child.start(QStringLiteral(MQTT_CHILD), {QString::number(pBroker->port()), kAvailability});
         QVERIFY(child.waitForStarted(5000));
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("connected"),
                                  10000);
-        QCOMPARE(RetainedAvailability(broker->port()).payload, QByteArray("online"));
+        QCOMPARE(RetainedAvailability(pBroker->port()).payload, QByteArray("online"));
 
         child.kill(); // SIGKILL: no orderly stop, so only the broker's copy of the will speaks
         QVERIFY(child.waitForFinished(5000));
-        QTRY_COMPARE_WITH_TIMEOUT(RetainedAvailability(broker->port()).payload,
+        QTRY_COMPARE_WITH_TIMEOUT(RetainedAvailability(pBroker->port()).payload,
                                   QByteArray("offline"), 10000);
-        QVERIFY(RetainedAvailability(broker->port()).retained);
+        QVERIFY(RetainedAvailability(pBroker->port()).retained);
     }
 
     void brokerAbsentAtStartThenAppearing() {
@@ -100,14 +100,14 @@ private slots:
                  QStringLiteral("no broker at 127.0.0.1:%1 (connection refused)").arg(port));
         QCOMPARE(finished.first().at(0).toBool(), false);
 
-        QVERIFY(broker->Start({}, port));
+        QVERIFY(pBroker->Start({}, port));
         QTRY_COMPARE_WITH_TIMEOUT(client.CurrentState(), MqttClient::State::Connected, 10000);
         QCOMPARE(RetainedAvailability(port).payload, QByteArray("online"));
     }
 
     void brokerKilledAndRestarted() {
-        QVERIFY(broker->Start());
-        const quint16 port = broker->port();
+        QVERIFY(pBroker->Start());
+        const quint16 port = pBroker->port();
         MqttClient client;
         QSignalSpy connected(&client, &MqttClient::connected);
         MqttConfig config = Config(port);
@@ -116,7 +116,7 @@ private slots:
         client.Start(config);
         QTRY_COMPARE(client.CurrentState(), MqttClient::State::Connected);
 
-        broker->Kill();
+        pBroker->Kill();
         QTRY_COMPARE(client.CurrentState(), MqttClient::State::Waiting);
         // Two refused attempts after the loss; the waits double: no spin.
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -126,7 +126,7 @@ private slots:
         QVERIFY2(attempts <= 5, qPrintable(QString::number(attempts)));
 
         // The restarted broker kept nothing: what it holds now was published again.
-        QVERIFY(broker->Start({}, port));
+        QVERIFY(pBroker->Start({}, port));
         QTRY_COMPARE_WITH_TIMEOUT(client.CurrentState(), MqttClient::State::Connected, 15000);
         QCOMPARE(connected.size(), 2);
         QCOMPARE(RetainedAvailability(port).payload, QByteArray("online"));
@@ -157,10 +157,10 @@ private slots:
         LocalBroker::Options options;
         options.user = QStringLiteral("alice");
         options.password = QStringLiteral("s3cret pass");
-        QVERIFY(broker->Start(options));
+        QVERIFY(pBroker->Start(options));
         MqttClient client;
         QSignalSpy finished(&client, &MqttClient::attemptFinished);
-        MqttConfig config = Config(broker->port());
+        MqttConfig config = Config(pBroker->port());
         config.user = user;
         config.password = password;
         client.Start(config);
@@ -192,20 +192,20 @@ private slots:
         QFETCH(QString, ca);
         QFETCH(QString, words);
         TestCertificates certs;
-        QVERIFY(certs.Make(folder->path()));
+        QVERIFY(certs.Make(pFolder->path()));
         LocalBroker::Options options;
         options.certFile = certs.certFile;
         options.keyFile = certs.keyFile;
-        QVERIFY(broker->Start(options));
+        QVERIFY(pBroker->Start(options));
 
         MqttClient client;
         QSignalSpy finished(&client, &MqttClient::attemptFinished);
-        MqttConfig config = Config(broker->port());
+        MqttConfig config = Config(pBroker->port());
         config.host = host;
         config.tls = true;
         config.caFile = ca == QLatin1String("good")    ? certs.caFile
                         : ca == QLatin1String("other") ? certs.otherCaFile
-                                                       : folder->filePath("absent.crt");
+                                                       : pFolder->filePath("absent.crt");
         client.Start(config);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(finished.first().at(1).toString(), words);
@@ -233,16 +233,17 @@ private slots:
     }
 
     void subscriptionsReceiveMessages() {
-        QVERIFY(broker->Start());
+        QVERIFY(pBroker->Start());
         MqttClient client;
         QSignalSpy received(&client, &MqttClient::messageReceived);
         client.Subscribe(QStringLiteral("homeassistant/status"), 1);
-        client.Start(Config(broker->port()));
+        client.Start(Config(pBroker->port()));
         QTRY_COMPARE(client.CurrentState(), MqttClient::State::Connected);
         // The subscription is in place once the broker answers; publish until it arrives.
-        QTRY_VERIFY_WITH_TIMEOUT((PublishWithTool(broker->port(), "homeassistant/status", "online"),
-                                  !received.isEmpty()),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (PublishWithTool(pBroker->port(), "homeassistant/status", "online"),
+             !received.isEmpty()),
+            10000);
         QCOMPARE(received.first().at(0).toString(), QStringLiteral("homeassistant/status"));
         QCOMPARE(received.first().at(1).toByteArray(), QByteArray("online"));
     }

@@ -45,14 +45,14 @@ int ConfigCount(const Subscriber& sub, bool nonEmpty) {
 
 class TestMqttPublisher : public QObject {
     Q_OBJECT
-    std::optional<QTemporaryDir> folder;
-    std::optional<LocalBroker> broker;
-    const int kEntities = int(MqttPayloads::Discovery({}, kBase, Reading(1)).size());
+    std::optional<QTemporaryDir> pFolder;
+    std::optional<LocalBroker> pBroker;
+    const int pKEntities = int(MqttPayloads::Discovery({}, kBase, Reading(1)).size());
 
     MqttPublisher::Settings Settings() const {
         MqttPublisher::Settings s;
         s.connection.host = QStringLiteral("127.0.0.1");
-        s.connection.port = broker->port();
+        s.connection.port = pBroker->port();
         s.station.stationId = QStringLiteral("abc123");
         s.station.swVersion = QStringLiteral("1.2.0");
         s.intervalSeconds = 60; // a second reading within the test never passes the limit
@@ -63,13 +63,13 @@ class TestMqttPublisher : public QObject {
 
 private slots:
     void init() {
-        folder.emplace();
-        broker.emplace(folder->path());
-        QVERIFY(broker->Start());
+        pFolder.emplace();
+        pBroker.emplace(pFolder->path());
+        QVERIFY(pBroker->Start());
     }
     void cleanup() {
-        broker.reset();
-        folder.reset();
+        pBroker.reset();
+        pFolder.reset();
     }
 
     void retainedStateAndDiscoveryAfterConnect() {
@@ -80,8 +80,8 @@ private slots:
         QTRY_COMPARE(publisher.StatePublishes(), 1);
 
         // A subscriber arriving later gets everything from the broker's retained store.
-        Subscriber fresh(broker->port());
-        QTRY_COMPARE(ConfigCount(fresh, true), kEntities);
+        Subscriber fresh(pBroker->port());
+        QTRY_COMPARE(ConfigCount(fresh, true), pKEntities);
         QTRY_COMPARE(fresh.Count(kState), 1);
         for (const SeenMessage& m : fresh.messages()) {
             QVERIFY2(m.retained, qPrintable(m.topic));
@@ -98,8 +98,8 @@ private slots:
         MqttPublisher publisher;
         publisher.Start(Settings());
         QTRY_COMPARE(publisher.Client().CurrentState(), MqttClient::State::Connected);
-        Subscriber live(broker->port(), kState);
-        QVERIFY(live.Ready(broker->port()));
+        Subscriber live(pBroker->port(), kState);
+        QVERIFY(live.Ready(pBroker->port()));
 
         publisher.SetSnapshot(Reading(10));
         QCOMPARE(publisher.StatePublishes(), 1);
@@ -149,13 +149,13 @@ private slots:
         publisher.SetSnapshot(Reading(5));
         publisher.Start(Settings());
         QTRY_COMPARE(publisher.StatePublishes(), 1);
-        Subscriber live(broker->port(), QStringLiteral("homeassistant/sensor/#"));
-        QVERIFY(live.Ready(broker->port()));
+        Subscriber live(pBroker->port(), QStringLiteral("homeassistant/sensor/#"));
+        QVERIFY(live.Ready(pBroker->port()));
         // The retained ones, less the alarm (a binary sensor) and the reset button.
-        QCOMPARE(ConfigCount(live, true), kEntities - 2);
+        QCOMPARE(ConfigCount(live, true), pKEntities - 2);
 
-        QVERIFY(PublishWithTool(broker->port(), "homeassistant/status", "online"));
-        QTRY_COMPARE(ConfigCount(live, true), 2 * (kEntities - 2));
+        QVERIFY(PublishWithTool(pBroker->port(), "homeassistant/status", "online"));
+        QTRY_COMPARE(ConfigCount(live, true), 2 * (pKEntities - 2));
         QVERIFY(publisher.StatePublishes() >= 2); // the state follows the configs
     }
 
@@ -165,17 +165,17 @@ private slots:
         publisher.Start(Settings());
         QTRY_COMPARE(publisher.StatePublishes(), 1);
         {
-            Subscriber fresh(broker->port());
-            QTRY_COMPARE(ConfigCount(fresh, true), kEntities);
+            Subscriber fresh(pBroker->port());
+            QTRY_COMPARE(ConfigCount(fresh, true), pKEntities);
         }
-        Subscriber live(broker->port());
-        QVERIFY(live.Ready(broker->port()));
+        Subscriber live(pBroker->port());
+        QVERIFY(live.Ready(pBroker->port()));
         publisher.SetDiscovery(false);
         // Empty retained payloads, on every config topic the station may have used.
         QTRY_COMPARE(ConfigCount(live, false), int(MqttPayloads::DiscoveryRemoval({}).size()));
 
-        Subscriber fresh(broker->port());
-        QVERIFY(fresh.Ready(broker->port()));
+        Subscriber fresh(pBroker->port());
+        QVERIFY(fresh.Ready(pBroker->port()));
         QCOMPARE(ConfigCount(fresh, true), 0);
         QCOMPARE(fresh.Count(kState), 1); // the state stays
     }
@@ -193,18 +193,18 @@ private slots:
         settings.discovery = false;
         publisher.Start(settings);
         QTRY_COMPARE(publisher.StatePublishes(), 1);
-        Subscriber fresh(broker->port());
-        QVERIFY(fresh.Ready(broker->port()));
+        Subscriber fresh(pBroker->port());
+        QVERIFY(fresh.Ready(pBroker->port()));
         QCOMPARE(ConfigCount(fresh, true), 0);
     }
 
     void refusalSaidOnceWithTheReason() {
-        const quint16 port = broker->port();
-        broker->Kill();
+        const quint16 port = pBroker->port();
+        pBroker->Kill();
         LocalBroker::Options options;
         options.user = QStringLiteral("station");
         options.password = QStringLiteral("right");
-        QVERIFY(broker->Start(options, port));
+        QVERIFY(pBroker->Start(options, port));
         MqttPublisher publisher;
         QSignalSpy said(&publisher, &MqttPublisher::message);
         MqttPublisher::Settings settings = Settings();
@@ -230,14 +230,14 @@ private slots:
         settings.connection.firstRetryMs = 50;
         settings.connection.maxRetryMs = 200;
         publisher.Start(settings);
-        const QString where = QStringLiteral("127.0.0.1:%1").arg(broker->port());
+        const QString where = QStringLiteral("127.0.0.1:%1").arg(pBroker->port());
         const auto last = [&] { return said.constLast().at(0).value<StationMessage>(); };
         QTRY_COMPARE(said.size(), 1);
         QCOMPARE(last().text, "MQTT: connected to " + where + ".");
         QCOMPARE(last().kind, StationMessage::Kind::Information);
 
-        const quint16 port = broker->port();
-        broker->Kill();
+        const quint16 port = pBroker->port();
+        pBroker->Kill();
         QTRY_VERIFY(said.size() >= 2);
         QCOMPARE(said.at(1).at(0).value<StationMessage>().text,
                  "MQTT: the connection to " + where + " was lost; reconnecting.");
@@ -246,7 +246,7 @@ private slots:
         const int whileDown = int(said.size());
         QVERIFY2(whileDown <= 3, qPrintable(last().text));
 
-        QVERIFY(broker->Start({}, port));
+        QVERIFY(pBroker->Start({}, port));
         QTRY_COMPARE_WITH_TIMEOUT(int(said.size()), whileDown + 1, 15000);
         QCOMPARE(last().text, "MQTT: connected to " + where + " again.");
         QCOMPARE(last().kind, StationMessage::Kind::Recovery);
@@ -259,8 +259,8 @@ private slots:
         settings.discoveryPrefix = QStringLiteral("ha/disc");
         publisher.Start(settings);
         QTRY_COMPARE(publisher.StatePublishes(), 1);
-        Subscriber live(broker->port());
-        QVERIFY(live.Ready(broker->port()));
+        Subscriber live(pBroker->port());
+        QVERIFY(live.Ready(pBroker->port()));
         QCOMPARE(ConfigCount(live, true), 0); // nothing under "homeassistant/"
         QCOMPARE(live.Count("ha/disc/sensor/abc123/speed/config"), 1);
 
@@ -268,8 +268,8 @@ private slots:
         // would have arrived first).
         QSignalSpy heard(const_cast<MqttClient*>(&publisher.Client()),
                          &MqttClient::messageReceived);
-        QVERIFY(PublishWithTool(broker->port(), "homeassistant/status", "online"));
-        QVERIFY(PublishWithTool(broker->port(), "ha/disc/status", "online"));
+        QVERIFY(PublishWithTool(pBroker->port(), "homeassistant/status", "online"));
+        QVERIFY(PublishWithTool(pBroker->port(), "ha/disc/status", "online"));
         QTRY_COMPARE(live.Count("ha/disc/sensor/abc123/speed/config"), 2);
         QCOMPARE(heard.size(), 1);
         QCOMPARE(heard.at(0).at(0).toString(), QStringLiteral("ha/disc/status"));
@@ -281,8 +281,8 @@ private slots:
         publisher.Start(Settings());
         QTRY_COMPARE(publisher.StatePublishes(), 1);
         const QString speedConfig = QStringLiteral("homeassistant/sensor/abc123/speed/config");
-        Subscriber live(broker->port());
-        QVERIFY(live.Ready(broker->port()));
+        Subscriber live(pBroker->port());
+        QVERIFY(live.Ready(pBroker->port()));
         QVERIFY(!QJsonDocument::fromJson(live.Last(speedConfig).payload)
                      .object()
                      .value("device")
@@ -312,7 +312,7 @@ private slots:
         const QString oldState = kBase + QStringLiteral("/alert/windy");
         for (const QString& topic : {oldButton, oldAlert, oldState})
             QVERIFY(RunTool(QStringLiteral("mosquitto_pub"),
-                            {"-h", "127.0.0.1", "-p", QString::number(broker->port()), "-r", "-q",
+                            {"-h", "127.0.0.1", "-p", QString::number(pBroker->port()), "-r", "-q",
                              "1", "-t", topic, "-m", "{}"}));
         MqttPublisher publisher;
         publisher.SetSnapshot(Reading(5));
@@ -324,7 +324,7 @@ private slots:
             QStringLiteral("homeassistant/binary_sensor/abc123/alert_0000aaaa/config");
         const QString b =
             QStringLiteral("homeassistant/binary_sensor/abc123/alert_0000bbbb/config");
-        Subscriber live(broker->port());
+        Subscriber live(pBroker->port());
         QTRY_VERIFY(!live.Last(a).payload.isEmpty() && !live.Last(b).payload.isEmpty());
         QTRY_COMPARE(live.Last(kBase + "/alert/0000aaaa").payload, QByteArray("ON"));
         for (const QString& topic : {oldButton, oldAlert, oldState})
@@ -339,8 +339,8 @@ private slots:
         // What the broker still holds: a newcomer gets a's config and nothing for b or the old
         // button. (A late echo of b's own config may make the publisher clear it once more:
         // an empty message, not a config.)
-        Subscriber fresh(broker->port());
-        QVERIFY(fresh.Ready(broker->port()));
+        Subscriber fresh(pBroker->port());
+        QVERIFY(fresh.Ready(pBroker->port()));
         const auto retained = [&fresh](const QString& topic) {
             int held = 0;
             for (const SeenMessage& m : fresh.messages())
@@ -357,14 +357,14 @@ private slots:
         publisher.SetSnapshot(Reading(7));
         publisher.Start(Settings());
         QTRY_COMPARE(publisher.StatePublishes(), 1);
-        const quint16 port = broker->port();
-        broker->Kill();
+        const quint16 port = pBroker->port();
+        pBroker->Kill();
         QTRY_COMPARE(publisher.Client().CurrentState(), MqttClient::State::Waiting);
-        QVERIFY(broker->Start({}, port)); // without persistence: it remembers nothing
+        QVERIFY(pBroker->Start({}, port)); // without persistence: it remembers nothing
 
         QTRY_COMPARE_WITH_TIMEOUT(publisher.StatePublishes(), 2, 15000);
         Subscriber fresh(port);
-        QTRY_COMPARE(ConfigCount(fresh, true), kEntities);
+        QTRY_COMPARE(ConfigCount(fresh, true), pKEntities);
         QTRY_COMPARE(fresh.Count(kState), 1);
         QCOMPARE(fresh.Last(kAvailability).payload, QByteArray("online"));
     }

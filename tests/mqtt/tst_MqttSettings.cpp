@@ -19,31 +19,31 @@ using namespace PrefsModule::detail;
 
 class TestMqttSettings : public QObject {
     Q_OBJECT
-    std::optional<PrefsFixture> fx;
+    std::optional<PrefsFixture> pFx;
 
     // Start-up's order, with the home automation keys.
     void StartUp() {
         Init(QStringLiteral("testprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(fx->folders.Documents());
+        SettingsCatalogue::InstallDefaults(pFx->folders.Documents());
         SettingsCatalogue::InstallMqttDefaults();
         LoadPrefs();
         SettingsCatalogue::EnsureStationId();
     }
 
 private slots:
-    void init() { fx.emplace(); }
-    void cleanup() { fx.reset(); }
+    void init() { pFx.emplace(); }
+    void cleanup() { pFx.reset(); }
 
     void newKeysFollowTheOldOnesUnchanged() {
         // The file as the program wrote it before these keys existed.
         Init(QStringLiteral("testprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(fx->folders.Documents());
+        SettingsCatalogue::InstallDefaults(pFx->folders.Documents());
         QVERIFY(SavePrefs());
-        const QByteArray before = fx->ReadFile();
+        const QByteArray before = pFx->ReadFile();
 
         StartUp();
         QVERIFY(SavePrefs());
-        const QByteArray after = fx->ReadFile();
+        const QByteArray after = pFx->ReadFile();
         QVERIFY(after.startsWith(before));
         const QString stationId = GetText(QStringLiteral("StationID:"));
         QCOMPARE(QString::fromUtf8(after.mid(before.size())),
@@ -68,7 +68,7 @@ private slots:
                      "WebMaxClients:\t64\n"
                      "StationName:\t\n"
                      "MqttDiscoveryPrefix:\thomeassistant\n");
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     void stationIdMadeOnceAndKept() {
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(GetText(QStringLiteral("StationID:")), id);
         QCOMPARE(MqttSettings::FromPrefs().Publisher().station.stationId, id);
         // A file that holds another id keeps it.
-        QVERIFY(fx->WriteFile("StationID:\tmy-station\n"));
+        QVERIFY(pFx->WriteFile("StationID:\tmy-station\n"));
         StartUp();
         QCOMPARE(GetText(QStringLiteral("StationID:")), QStringLiteral("my-station"));
     }
@@ -95,17 +95,17 @@ private slots:
     }
 
     void fileIsPrivateEvenWhenItWasNot() {
-        QVERIFY(fx->WriteFile("Units:\tKPH\n"));
-        QVERIFY(QFile::setPermissions(fx->PrefsPath(), QFileDevice::ReadOwner |
-                                                           QFileDevice::WriteOwner |
-                                                           QFileDevice::ReadOther));
+        QVERIFY(pFx->WriteFile("Units:\tKPH\n"));
+        QVERIFY(QFile::setPermissions(pFx->PrefsPath(), QFileDevice::ReadOwner |
+                                                            QFileDevice::WriteOwner |
+                                                            QFileDevice::ReadOther));
         StartUp();
         MqttSettings s = MqttSettings::FromPrefs();
         s.password = QStringLiteral("pa\tss\\word");
         s.ToPrefs();
         QVERIFY(SavePrefs());
         struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(fx->PrefsPath()).constData(), &info), 0);
+        QCOMPARE(::stat(QFile::encodeName(pFx->PrefsPath()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
         StartUp();
         QCOMPARE(MqttSettings::FromPrefs().password, QStringLiteral("pa\tss\\word"));
@@ -126,7 +126,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(int, port);
         QFETCH(int, interval);
-        QVERIFY(fx->WriteFile(file));
+        QVERIFY(pFx->WriteFile(file));
         StartUp();
         const MqttSettings s = MqttSettings::FromPrefs();
         QCOMPARE(s.port, port);
@@ -138,7 +138,7 @@ private slots:
     }
 
     void nameAndPrefixReachThePublisher() {
-        QVERIFY(fx->WriteFile("StationName:\t Pier mast \nMqttDiscoveryPrefix:\tha\n"));
+        QVERIFY(pFx->WriteFile("StationName:\t Pier mast \nMqttDiscoveryPrefix:\tha\n"));
         StartUp();
         const MqttPublisher::Settings p = MqttSettings::FromPrefs().Publisher();
         QCOMPARE(p.station.name, QStringLiteral("Pier mast"));

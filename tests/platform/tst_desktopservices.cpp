@@ -86,10 +86,10 @@ private:
     QTemporaryDir pBusDir;
     QProcess pDaemon;
     QString pAddress;
-    std::unique_ptr<TempFolders> folders;
-    std::unique_ptr<FolderOpener> opener;
-    std::unique_ptr<FakeFileManager> fileManager;
-    QString file;
+    std::unique_ptr<TempFolders> pFolders;
+    std::unique_ptr<FolderOpener> pOpener;
+    std::unique_ptr<FakeFileManager> pFileManager;
+    QString pFile;
 };
 
 void TestDesktopServices::initTestCase() {
@@ -126,28 +126,28 @@ void TestDesktopServices::cleanupTestCase() {
 }
 
 void TestDesktopServices::init() {
-    folders = std::make_unique<TempFolders>();
-    file = folders->Path(QStringLiteral("Documents/WindData.csv"));
-    QFile data(file);
+    pFolders = std::make_unique<TempFolders>();
+    pFile = pFolders->Path(QStringLiteral("Documents/WindData.csv"));
+    QFile data(pFile);
     QVERIFY(data.open(QIODevice::WriteOnly));
-    opener = std::make_unique<FolderOpener>();
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), opener.get(), "open");
+    pOpener = std::make_unique<FolderOpener>();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), pOpener.get(), "open");
 
     QDBusConnection fileManagerBus =
         QDBusConnection::connectToBus(pAddress, QStringLiteral("file-manager"));
     QVERIFY(fileManagerBus.isConnected());
-    fileManager = std::make_unique<FakeFileManager>(fileManagerBus);
+    pFileManager = std::make_unique<FakeFileManager>(fileManagerBus);
     QVERIFY(
-        fileManagerBus.registerObject(kPath, fileManager.get(), QDBusConnection::ExportAllSlots));
+        fileManagerBus.registerObject(kPath, pFileManager.get(), QDBusConnection::ExportAllSlots));
 }
 
 void TestDesktopServices::cleanup() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
     QDBusConnection::disconnectFromBus(QStringLiteral("caller"));
-    fileManager.reset();
-    opener.reset();
-    folders.reset();
+    pFileManager.reset();
+    pOpener.reset();
+    pFolders.reset();
 }
 
 QDBusConnection TestDesktopServices::CallerBus(bool connected) {
@@ -190,7 +190,7 @@ void TestDesktopServices::reveal() {
     QFETCH(bool, asked);
     QFETCH(bool, folderOpened);
     QFETCH(bool, shown);
-    fileManager->answer = FakeFileManager::Answer(answer);
+    pFileManager->answer = FakeFileManager::Answer(answer);
     if (service)
         QVERIFY(QDBusConnection(QStringLiteral("file-manager")).registerService(kService));
     if (!folderHandler)
@@ -201,7 +201,7 @@ void TestDesktopServices::reveal() {
     platform::DesktopServices desktop(caller);
     std::optional<bool> told;
     int answers = 0;
-    desktop.RevealFile(file, [&](bool result) {
+    desktop.RevealFile(pFile, [&](bool result) {
         told = result;
         ++answers;
     });
@@ -209,41 +209,41 @@ void TestDesktopServices::reveal() {
     QCOMPARE(*told, shown);
     QCoreApplication::processEvents();
     QCOMPARE(answers, 1);
-    QCOMPARE(fileManager->asked,
-             asked ? QStringList{QUrl::fromLocalFile(file).toString()} : QStringList());
-    QCOMPARE(opener->opened, folderOpened ? QStringList{folders->Documents()} : QStringList());
+    QCOMPARE(pFileManager->asked,
+             asked ? QStringList{QUrl::fromLocalFile(pFile).toString()} : QStringList());
+    QCOMPARE(pOpener->opened, folderOpened ? QStringList{pFolders->Documents()} : QStringList());
 }
 
 void TestDesktopServices::lateAnswerOpensNoSecondWindow() {
     // A file manager that takes its time (starting up, say): the caller goes on at once, and
     // its late success opens nothing else.
-    fileManager->answer = FakeFileManager::Answer::Holds;
+    pFileManager->answer = FakeFileManager::Answer::Holds;
     QVERIFY(QDBusConnection(QStringLiteral("file-manager")).registerService(kService));
     platform::DesktopServices desktop(CallerBus(true));
     std::optional<bool> told;
-    desktop.RevealFile(file, [&](bool result) { told = result; });
+    desktop.RevealFile(pFile, [&](bool result) { told = result; });
     QVERIFY(!told.has_value()); // returned before any answer
-    QTRY_COMPARE(fileManager->asked.size(), 1);
+    QTRY_COMPARE(pFileManager->asked.size(), 1);
     QVERIFY(!told.has_value());
 
-    fileManager->Release();
+    pFileManager->Release();
     QTRY_VERIFY(told.has_value());
     QVERIFY(*told);
-    QCOMPARE(opener->opened, QStringList());
+    QCOMPARE(pOpener->opened, QStringList());
 }
 
 void TestDesktopServices::missingFileIsNotShown() {
     QVERIFY(QDBusConnection(QStringLiteral("file-manager")).registerService(kService));
     platform::DesktopServices desktop(CallerBus(true));
-    for (const QString& path : {QString(), folders->Path(QStringLiteral("Documents/gone.csv"))}) {
+    for (const QString& path : {QString(), pFolders->Path(QStringLiteral("Documents/gone.csv"))}) {
         std::optional<bool> told;
         desktop.RevealFile(path, [&](bool result) { told = result; });
         QVERIFY(told.has_value()); // at once
         QVERIFY(!*told);
     }
     QCoreApplication::processEvents();
-    QCOMPARE(fileManager->asked, QStringList());
-    QCOMPARE(opener->opened, QStringList());
+    QCOMPARE(pFileManager->asked, QStringList());
+    QCOMPARE(pOpener->opened, QStringList());
 }
 
 QTEST_MAIN(TestDesktopServices)

@@ -9,23 +9,23 @@
 
 class TstFolders : public QObject {
     Q_OBJECT
-    QByteArray savedHome;
-    QByteArray savedConfig;
-    QTemporaryDir home;
+    QByteArray pSavedHome;
+    QByteArray pSavedConfig;
+    QTemporaryDir pHome;
 
 private slots:
     void init() {
-        savedHome = qgetenv("HOME");
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        QVERIFY(home.isValid());
-        qputenv("HOME", QFile::encodeName(home.path()));
+        pSavedHome = qgetenv("HOME");
+        pSavedConfig = qgetenv("XDG_CONFIG_HOME");
+        QVERIFY(pHome.isValid());
+        qputenv("HOME", QFile::encodeName(pHome.path()));
     }
     void cleanup() {
-        qputenv("HOME", savedHome);
-        if (savedConfig.isNull())
+        qputenv("HOME", pSavedHome);
+        if (pSavedConfig.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
-            qputenv("XDG_CONFIG_HOME", savedConfig);
+            qputenv("XDG_CONFIG_HOME", pSavedConfig);
     }
 
     void preferencesFolder_data() {
@@ -42,17 +42,17 @@ private slots:
         if (config.isEmpty()) {
             qunsetenv("XDG_CONFIG_HOME");
         } else {
-            QVERIFY(QDir(home.path()).mkpath(config));
-            qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(config)));
+            QVERIFY(QDir(pHome.path()).mkpath(config));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(pHome.filePath(config)));
         }
-        QCOMPARE(platform::StandardFolders().Preferences(), home.filePath(expected));
+        QCOMPARE(platform::StandardFolders().Preferences(), pHome.filePath(expected));
     }
 
     void documentsFolder() {
         // No user-dirs.dirs in the (empty) configuration folder: the standard name below HOME.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("cfg"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(pHome.filePath(QStringLiteral("cfg"))));
         QCOMPARE(platform::StandardFolders().Documents(),
-                 home.filePath(QStringLiteral("Documents")));
+                 pHome.filePath(QStringLiteral("Documents")));
     }
 
     void applicationFolder() {

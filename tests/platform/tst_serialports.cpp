@@ -7,11 +7,11 @@
 
 class TstSerialPorts : public QObject {
     Q_OBJECT
-    QByteArray savedExtra;
+    QByteArray pSavedExtra;
 
 private slots:
-    void init() { savedExtra = qgetenv("VENTARO_EXTRA_PORTS"); }
-    void cleanup() { qputenv("VENTARO_EXTRA_PORTS", savedExtra); }
+    void init() { pSavedExtra = qgetenv("VENTARO_EXTRA_PORTS"); }
+    void cleanup() { qputenv("VENTARO_EXTRA_PORTS", pSavedExtra); }
 
     void indexesStayForTheRun_data() {
         // The extra device paths present at each enumeration, and the list the last one gives

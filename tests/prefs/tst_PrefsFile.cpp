@@ -29,21 +29,21 @@ QStringList FolderEntries(const QString& folder) {
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
+        getrlimit(RLIMIT_FSIZE, &pSaved);
+        pPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = pSaved;
         limit.rlim_cur = bytes;
         ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        setrlimit(RLIMIT_FSIZE, &pSaved);
+        std::signal(SIGXFSZ, pPreviousHandler);
     }
     bool ok = false;
 
 private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
+    rlimit pSaved{};
+    void (*pPreviousHandler)(int) = nullptr;
 };
 
 QByteArray Lines(std::initializer_list<const char*> lines) {
@@ -57,16 +57,16 @@ QByteArray Lines(std::initializer_list<const char*> lines) {
 
 class TestPrefsFile : public QObject {
     Q_OBJECT
-    std::optional<PrefsFixture> fx;
+    std::optional<PrefsFixture> pFx;
 
-    QString Folder() const { return fx->folders.Preferences(); }
+    QString Folder() const { return pFx->folders.Preferences(); }
 
 private slots:
     void init() {
-        fx.emplace();
+        pFx.emplace();
         SetPrefsItem(QStringLiteral("Units:"), QStringLiteral("MPH")); // a default to override
     }
-    void cleanup() { fx.reset(); }
+    void cleanup() { pFx.reset(); }
 
     // ---- What a load makes of a file ----
 
@@ -120,10 +120,10 @@ private slots:
     void load() {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, store);
-        QVERIFY(fx->WriteFile(file));
+        QVERIFY(pFx->WriteFile(file));
         LoadPrefs();
         QCOMPARE(PrefsFixture::Snapshot(), store);
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     void writtenBack_data() {
@@ -148,10 +148,10 @@ private slots:
     void writtenBack() {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, saved);
-        QVERIFY(fx->WriteFile(file));
+        QVERIFY(pFx->WriteFile(file));
         LoadPrefs();
         QVERIFY(SavePrefs());
-        QCOMPARE(fx->ReadFile(), saved);
+        QCOMPARE(pFx->ReadFile(), saved);
     }
 
     // Nothing to read: no message, no change, and no hang on a FIFO or a device.
@@ -166,27 +166,27 @@ private slots:
     }
     void nothingToRead() {
         QFETCH(QString, kind);
-        const QByteArray path = QFile::encodeName(fx->PrefsPath());
+        const QByteArray path = QFile::encodeName(pFx->PrefsPath());
         if (kind == "no folder") {
             QVERIFY(QDir(Folder()).removeRecursively());
         } else if (kind == "folder") {
-            QVERIFY(QDir().mkdir(fx->PrefsPath()));
+            QVERIFY(QDir().mkdir(pFx->PrefsPath()));
         } else if (kind == "zero") {
             if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
                 QSKIP("no /dev/zero here");
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), fx->PrefsPath()));
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), pFx->PrefsPath()));
         } else if (kind == "fifo") {
             QCOMPARE(mkfifo(path.constData(), 0600), 0);
         } else if (kind == "unreadable") {
             if (geteuid() == 0)
                 QSKIP("root reads files whatever their permissions");
-            QVERIFY(fx->WriteFile("Units:\tKPH\n"));
+            QVERIFY(pFx->WriteFile("Units:\tKPH\n"));
             QCOMPARE(chmod(path.constData(), 0), 0);
         }
         const QStringList before = PrefsFixture::Snapshot();
         LoadPrefs();
         QCOMPARE(PrefsFixture::Snapshot(), before);
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     // ---- What a save writes ----
@@ -198,7 +198,7 @@ private slots:
         SetPrefsItem(QStringLiteral("Name:"), QString::fromUtf8("Böe\t\\"));
         QVERIFY(SavePrefs());
         // UTF-8 without a byte-order mark, a line end after every line.
-        QCOMPARE(fx->ReadFile(),
+        QCOMPARE(pFx->ReadFile(),
                  Lines({"PrefFileVer\t1", "Units:\tMPH", "PostInternet:\tTrue", "DirInvert\tFalse",
                         "WindowLeft:\t-1", "Name:\tB\xC3\xB6\x65\\t\\\\"}));
 
@@ -238,14 +238,14 @@ private slots:
     void saveCreatesMissingFolder() {
         QVERIFY(QDir(Folder()).removeRecursively());
         QVERIFY(SavePrefs());
-        QCOMPARE(fx->ReadFile(), Lines({"PrefFileVer\t1", "Units:\tMPH"}));
+        QCOMPARE(pFx->ReadFile(), Lines({"PrefFileVer\t1", "Units:\tMPH"}));
     }
 
     void saveThroughSymlinkKeepsTheLink() {
-        const QString target = fx->folders.Path(QStringLiteral("Documents/real-prefs.txt"));
-        QVERIFY(QFile::link(target, fx->PrefsPath()));
+        const QString target = pFx->folders.Path(QStringLiteral("Documents/real-prefs.txt"));
+        QVERIFY(QFile::link(target, pFx->PrefsPath()));
         QVERIFY(SavePrefs());
-        QVERIFY(QFileInfo(fx->PrefsPath()).isSymLink());
+        QVERIFY(QFileInfo(pFx->PrefsPath()).isSymLink());
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), Lines({"PrefFileVer\t1", "Units:\tMPH"}));
@@ -262,7 +262,7 @@ private slots:
         QFETCH(QString, fault);
         SetPrefsItem(QStringLiteral("Units:"), QStringLiteral("KPH"));
         QVERIFY(SavePrefs());
-        const QByteArray old = fx->ReadFile();
+        const QByteArray old = pFx->ReadFile();
 
         SetPrefsItem(QStringLiteral("Units:"), QStringLiteral("M/S"));
         SetPrefsItem(QStringLiteral("Big:"), QString(200000, QLatin1Char('x')));
@@ -281,10 +281,10 @@ private slots:
             }
             QVERIFY(!SavePrefs());
         }
-        QCOMPARE(fx->ReadFile(), old);
+        QCOMPARE(pFx->ReadFile(), old);
         QCOMPARE(FolderEntries(Folder()), QStringList{"testprefs.txt"});
         QCOMPARE(PrefsFixture::Snapshot(), memory);
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
 
         // With the fault gone, the same values save.
         QVERIFY(SavePrefs());
@@ -295,17 +295,17 @@ private slots:
     void saveToDevFullThroughSymlinkFails() {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("no /dev/full here");
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), fx->PrefsPath()));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), pFx->PrefsPath()));
         const QStringList memory = PrefsFixture::Snapshot();
         QVERIFY(!SavePrefs());
         // The link and the device are untouched, nothing is left in the folder or in /dev.
-        const QFileInfo link(fx->PrefsPath());
+        const QFileInfo link(pFx->PrefsPath());
         QVERIFY(link.isSymLink());
         QCOMPARE(link.symLinkTarget(), QStringLiteral("/dev/full"));
         QVERIFY(!QFileInfo(QStringLiteral("/dev/full")).isFile());
         QCOMPARE(FolderEntries(Folder()), QStringList{"testprefs.txt"});
         QCOMPARE(PrefsFixture::Snapshot(), memory);
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     void saveFailsWithoutReplaceableFile_data() {
@@ -324,15 +324,15 @@ private slots:
             QCOMPARE(blocker.write("not a folder"), 12);
         }
         if (fault == "file is folder")
-            QVERIFY(QDir().mkdir(fx->PrefsPath()));
+            QVERIFY(QDir().mkdir(pFx->PrefsPath()));
         if (fault == "fifo")
-            QCOMPARE(mkfifo(QFile::encodeName(fx->PrefsPath()).constData(), 0600), 0);
+            QCOMPARE(mkfifo(QFile::encodeName(pFx->PrefsPath()).constData(), 0600), 0);
 
         SetPrefsItem(QStringLiteral("Units:"), QStringLiteral("KPH"));
         const QStringList memory = PrefsFixture::Snapshot();
         QVERIFY(!SavePrefs());
         QCOMPARE(PrefsFixture::Snapshot(), memory);
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     // ---- Files that are not preferences ----
@@ -354,7 +354,7 @@ private slots:
             byte =
                 alphabet.isEmpty() ? char(r & 0xFF) : alphabet.at(qsizetype(r % alphabet.size()));
         }
-        QVERIFY(fx->WriteFile(bytes));
+        QVERIFY(pFx->WriteFile(bytes));
         LoadPrefs();
         // Whatever was read survives a save and the next start unchanged.
         const QStringList loaded = PrefsFixture::Snapshot();
@@ -362,7 +362,7 @@ private slots:
         QVERIFY(SavePrefs());
         PrefsFixture::Reload();
         QCOMPARE(PrefsFixture::Snapshot(), loaded);
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     void hugeFileReadsOnlyItsStart() {
@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(tail.size(), lineBytes);
         bytes += tail.repeated((10'000'000 - bytes.size()) / lineBytes);
         QCOMPARE(bytes.size(), qsizetype(10'000'000));
-        QVERIFY(fx->WriteFile(bytes));
+        QVERIFY(pFx->WriteFile(bytes));
 
         LoadPrefs();
         const int whole = int(MaxFileBytes / lineBytes);
@@ -391,11 +391,11 @@ private slots:
         QVERIFY(!HasPrefsItem(key(whole)));
         QVERIFY(!HasPrefsItem(QStringLiteral("Tail:")));
         QCOMPARE(GetText(QStringLiteral("Units:")), QStringLiteral("MPH"));
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     void lineLongerThanTheLimitIsIgnored() {
-        QVERIFY(fx->WriteFile("Units:\t" + QByteArray(10'000'000, 'K') + '\n'));
+        QVERIFY(pFx->WriteFile("Units:\t" + QByteArray(10'000'000, 'K') + '\n'));
         LoadPrefs();
         QCOMPARE(PrefsFixture::Snapshot(), (QStringList{"PrefFileVer=1", "Units:=MPH"}));
     }
@@ -403,7 +403,7 @@ private slots:
     void oneMegabyteLine() {
         // A million bytes of escapes: read whole, decoded, and saved back unchanged.
         const QByteArray encoded = QByteArray("a\\tb\\\\").repeated(1'000'000 / 7);
-        QVERIFY(fx->WriteFile("Units:\tKPH\nBig:\t" + encoded + "\nAfter:\t1\n"));
+        QVERIFY(pFx->WriteFile("Units:\tKPH\nBig:\t" + encoded + "\nAfter:\t1\n"));
         LoadPrefs();
         const QString big = GetText(QStringLiteral("Big:"));
         QCOMPARE(big.size(), qsizetype(1'000'000 / 7) * 4);

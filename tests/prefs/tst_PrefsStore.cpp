@@ -12,11 +12,11 @@ using namespace PrefsModule::detail;
 
 class TestPrefsStore : public QObject {
     Q_OBJECT
-    std::optional<PrefsFixture> fx;
+    std::optional<PrefsFixture> pFx;
 
 private slots:
-    void init() { fx.emplace(); }
-    void cleanup() { fx.reset(); }
+    void init() { pFx.emplace(); }
+    void cleanup() { pFx.reset(); }
 
     void initHoldsOnlyTheVersion() {
         SetPrefsItem(QStringLiteral("Units:"), QStringLiteral("KPH"));
@@ -26,13 +26,13 @@ private slots:
         QCOMPARE(version.typeId(), int(QMetaType::Int));
         QCOMPARE(version.toInt(), 3);
         QCOMPARE(FileName(), QStringLiteral("other.txt"));
-        QCOMPARE(FilePath(), fx->folders.Path(QStringLiteral("config/other.txt")));
+        QCOMPARE(FilePath(), pFx->folders.Path(QStringLiteral("config/other.txt")));
     }
 
     void emptyNameUsesMyPrefs() {
         Init(QString(), 1);
         QCOMPARE(FileName(), QStringLiteral("MyPrefs.txt"));
-        QCOMPARE(FilePath(), fx->folders.Path(QStringLiteral("config/MyPrefs.txt")));
+        QCOMPARE(FilePath(), pFx->folders.Path(QStringLiteral("config/MyPrefs.txt")));
     }
 
     void laterValueReplacesInPlace() {
@@ -51,7 +51,7 @@ private slots:
         QVERIFY(HasPrefsItem(QStringLiteral("Units:")));
         QVERIFY(!HasPrefsItem(QStringLiteral("units:")));
         QVERIFY(!HasPrefsItem(QStringLiteral("Units")));
-        QCOMPARE(fx->dialogs.messages, QStringList()); // HasPrefsItem never shows anything
+        QCOMPARE(pFx->dialogs.messages, QStringList()); // HasPrefsItem never shows anything
     }
 
     void missingKeyShowsMessageEveryTime() {
@@ -59,12 +59,12 @@ private slots:
         QCOMPARE(first.typeId(), int(QMetaType::QString));
         QCOMPARE(first.toString(), QString());
         QCOMPARE(GetInt32(QStringLiteral("WindowTop:")), 0);
-        QCOMPARE(fx->dialogs.messages,
+        QCOMPARE(pFx->dialogs.messages,
                  (QStringList{"Prefs Item not found!", "Prefs Item not found!"}));
         QCOMPARE(GetBoolean(QStringLiteral("WindowLeft:")), false);
         QCOMPARE(GetDouble(QStringLiteral("WindowLeft:")), 0.0);
         QCOMPARE(GetText(QStringLiteral("WindowLeft:")), QString());
-        QCOMPARE(fx->dialogs.messages.size(), 5);
+        QCOMPARE(pFx->dialogs.messages.size(), 5);
         QVERIFY(!HasPrefsItem(QStringLiteral("WindowTop:"))); // a miss stores nothing
     }
 
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(GetDouble(QStringLiteral("Key:")), number);
         QCOMPARE(GetInt32(QStringLiteral("Key:")), whole);
         QCOMPARE(GetBoolean(QStringLiteral("Key:")), truth);
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     void storedKindsStay_data() {
@@ -160,18 +160,18 @@ private slots:
         QFETCH(bool, create);
         QFETCH(bool, revealed);
         QFETCH(bool, shows);
-        const QString path = relative.isEmpty() ? QString() : fx->folders.Path(relative);
+        const QString path = relative.isEmpty() ? QString() : pFx->folders.Path(relative);
         if (create) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        fx->desktop.reveals = shows;
+        pFx->desktop.reveals = shows;
         Reveal(path);
-        QCOMPARE(fx->desktop.calls,
+        QCOMPARE(pFx->desktop.calls,
                  revealed ? QStringList{QStringLiteral("reveal:") + path} : QStringList());
-        QCOMPARE(fx->dialogs.messages,
+        QCOMPARE(pFx->dialogs.messages,
                  shows ? QStringList()
-                       : QStringList{"Could not open " + fx->folders.Documents() +
+                       : QStringList{"Could not open " + pFx->folders.Documents() +
                                      ": no program is set up to open it."});
     }
 };

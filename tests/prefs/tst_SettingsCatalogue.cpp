@@ -14,21 +14,21 @@ using namespace PrefsModule::detail;
 
 class TestSettingsCatalogue : public QObject {
     Q_OBJECT
-    std::optional<PrefsFixture> fx;
+    std::optional<PrefsFixture> pFx;
 
-    QString LogPath() const { return fx->folders.Path(QStringLiteral("Documents/WindData.csv")); }
+    QString LogPath() const { return pFx->folders.Path(QStringLiteral("Documents/WindData.csv")); }
 
     // Start-up's order: self-test, Init, defaults, file.
     void StartUp() {
         RunUnitTests();
         Init(QStringLiteral("testprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(fx->folders.Documents());
+        SettingsCatalogue::InstallDefaults(pFx->folders.Documents());
         LoadPrefs();
     }
 
 private slots:
-    void init() { fx.emplace(); }
-    void cleanup() { fx.reset(); }
+    void init() { pFx.emplace(); }
+    void cleanup() { pFx.reset(); }
 
     void firstSaveWritesEveryDefault() {
         StartUp();
@@ -61,9 +61,9 @@ private slots:
                                  Vendor::DefaultLiveDisplayUrl() + "\n" +
                                  "LiveDisplayInterval:\tOff\n" + "WindDataFilePath:\t" +
                                  EncodeString(LogPath()) + "\n";
-        QCOMPARE(QString::fromUtf8(fx->ReadFile()), expected);
-        QCOMPARE(fx->dialogs.messages, QStringList()); // the self-test passed, nothing missing
-        QVERIFY(!QFileInfo::exists(LogPath()));        // the log file is not created here
+        QCOMPARE(QString::fromUtf8(pFx->ReadFile()), expected);
+        QCOMPARE(pFx->dialogs.messages, QStringList()); // the self-test passed, nothing missing
+        QVERIFY(!QFileInfo::exists(LogPath()));         // the log file is not created here
     }
 
     void defaultsReadAsTheirKinds() {
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(GetText(QStringLiteral("LiveDisplayInterval:")), QStringLiteral("Off"));
         QCOMPARE(GetText(QStringLiteral("WindDataFilePath:")), LogPath());
         QVERIFY(QFileInfo(GetText(QStringLiteral("WindDataFilePath:"))).isAbsolute());
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     void windowKeysHaveNoDefault() {
@@ -94,11 +94,11 @@ private slots:
         for (const char* key : {"WindowTop:", "WindowLeft:", "WindowWidth:", "WindowHeight:"})
             QVERIFY2(!HasPrefsItem(QString::fromLatin1(key)), key);
         QCOMPARE(GetInt32(QStringLiteral("WindowTop:")), 0);
-        QCOMPARE(fx->dialogs.messages, QStringList{"Prefs Item not found!"});
+        QCOMPARE(pFx->dialogs.messages, QStringList{"Prefs Item not found!"});
     }
 
     void fileOverridesOnlyItsKeys() {
-        QVERIFY(fx->WriteFile("Units:\tKPH\nAlarmSpeed:\t25.5\nWindowTop:\t88\n"));
+        QVERIFY(pFx->WriteFile("Units:\tKPH\nAlarmSpeed:\t25.5\nWindowTop:\t88\n"));
         StartUp();
         QCOMPARE(GetText(QStringLiteral("Units:")), QStringLiteral("KPH"));
         QCOMPARE(GetInt32(QStringLiteral("AlarmSpeed:")), 25); // the fraction is dropped
@@ -109,7 +109,7 @@ private slots:
         const QStringList keys = Keys();
         QCOMPARE(keys.indexOf(QStringLiteral("Units:")), 3);
         QCOMPARE(keys.last(), QStringLiteral("WindowTop:"));
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     void aveMethodTextAndIntegerReadAlike() {

@@ -33,8 +33,8 @@ QList<double> Shuffled(QList<double> values) {
 class TstSpeedAveraging : public QObject {
     Q_OBJECT
 private slots:
-    void init() { scopedClock = std::make_unique<platform::ScopedClock>(&clock); }
-    void cleanup() { scopedClock.reset(); }
+    void init() { pScopedClock = std::make_unique<platform::ScopedClock>(&pClock); }
+    void cleanup() { pScopedClock.reset(); }
 
     void average_data();
     void average();
@@ -44,8 +44,8 @@ private slots:
     void methodName();
 
 private:
-    FixedClock clock;
-    std::unique_ptr<platform::ScopedClock> scopedClock;
+    FixedClock pClock;
+    std::unique_ptr<platform::ScopedClock> pScopedClock;
 };
 
 void TstSpeedAveraging::average_data() {

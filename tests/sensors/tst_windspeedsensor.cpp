@@ -42,21 +42,21 @@ private slots:
 private:
     // Moves the clock on by `seconds` and returns the new time.
     QDateTime Tick(int seconds = 1) {
-        clock.now = clock.now.addSecs(seconds);
-        return clock.now;
+        pClock.now = pClock.now.addSecs(seconds);
+        return pClock.now;
     }
 
-    FixedClock clock;
-    std::unique_ptr<platform::ScopedClock> scopedClock;
+    FixedClock pClock;
+    std::unique_ptr<platform::ScopedClock> pScopedClock;
 };
 
 void TstWindSpeedSensor::init() {
-    clock.now = kStart;
-    scopedClock = std::make_unique<platform::ScopedClock>(&clock);
+    pClock.now = kStart;
+    pScopedClock = std::make_unique<platform::ScopedClock>(&pClock);
 }
 
 void TstWindSpeedSensor::cleanup() {
-    scopedClock.reset();
+    pScopedClock.reset();
 }
 
 void TstWindSpeedSensor::conversion_data() {

@@ -32,27 +32,27 @@ QByteArray StreamName(int fd) {
 class Pipe {
 public:
     explicit Pipe(bool journal = true) {
-        ok = ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0;
+        ok = ::pipe2(pFds, O_NONBLOCK | O_CLOEXEC) == 0;
         if (ok && journal)
-            qputenv("JOURNAL_STREAM", StreamName(fds[1]));
+            qputenv("JOURNAL_STREAM", StreamName(pFds[1]));
     }
     ~Pipe() {
-        ::close(fds[0]);
-        ::close(fds[1]);
+        ::close(pFds[0]);
+        ::close(pFds[1]);
     }
-    int WriteEnd() const { return fds[1]; }
+    int WriteEnd() const { return pFds[1]; }
     QByteArray Read() const {
         QByteArray all;
         char buffer[4096];
         ssize_t n = 0;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        while ((n = ::read(pFds[0], buffer, sizeof buffer)) > 0)
             all.append(buffer, n);
         return all;
     }
     bool ok = false;
 
 private:
-    int fds[2] = {-1, -1};
+    int pFds[2] = {-1, -1};
 };
 
 } // namespace

@@ -51,43 +51,43 @@ private slots:
     void lintianFindsNothing();
 
 private:
-    QString Root(const QString& package) const { return QDir(unpacked).filePath(package); }
+    QString Root(const QString& package) const { return QDir(pUnpacked).filePath(package); }
     QString Field(const QString& package, const char* field) const;
 
-    QTemporaryDir work;
-    QMap<QString, QString> debs; // package name -> file
-    QString unpacked;            // one folder per package
+    QTemporaryDir pWork;
+    QMap<QString, QString> pDebs; // package name -> file
+    QString pUnpacked;            // one folder per package
 };
 
 QString TestPackage::Field(const QString& package, const char* field) const {
     const Result shown =
-        Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), debs.value(package), field});
+        Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), pDebs.value(package), field});
     return shown.code == 0 ? QString::fromUtf8(shown.output).trimmed() : QString();
 }
 
 void TestPackage::initTestCase() {
-    QVERIFY(work.isValid());
+    QVERIFY(pWork.isValid());
     const Result packed =
         Run(QStringLiteral(VENTARO_CPACK),
             {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
              QStringLiteral(VENTARO_BUILD_DIR "/CPackConfig.cmake"), QStringLiteral("-B"),
-             work.path()});
+             pWork.path()});
     QVERIFY2(packed.code == 0, packed.output.constData());
     // Two packages: the station without a display, and the window that depends on it.
     const QStringList files =
-        QDir(work.path()).entryList({QStringLiteral("ventaro*.deb")}, QDir::Files);
+        QDir(pWork.path()).entryList({QStringLiteral("ventaro*.deb")}, QDir::Files);
     QCOMPARE(files.size(), 2);
-    unpacked = QDir(work.path()).filePath(QStringLiteral("root"));
+    pUnpacked = QDir(pWork.path()).filePath(QStringLiteral("root"));
     for (const QString& file : files) {
-        const QString path = QDir(work.path()).filePath(file);
+        const QString path = QDir(pWork.path()).filePath(file);
         const QString package = file.section(QLatin1Char('_'), 0, 0);
-        debs.insert(package, path);
+        pDebs.insert(package, path);
         QVERIFY(QDir().mkpath(Root(package)));
         const Result extracted =
             Run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), path, Root(package)});
         QVERIFY2(extracted.code == 0, extracted.output.constData());
     }
-    QCOMPARE(debs.keys(), (QStringList{"ventaro", "ventaro-service"}));
+    QCOMPARE(pDebs.keys(), (QStringList{"ventaro", "ventaro-service"}));
 }
 
 void TestPackage::holdsWhatDebianExpects_data() {
@@ -146,7 +146,7 @@ void TestPackage::holdsWhatDebianExpects() {
 
 void TestPackage::binariesAreStripped() {
     // Each package's changelog is compressed the Debian way and names the packaged version first.
-    for (const QString& package : debs.keys()) {
+    for (const QString& package : pDebs.keys()) {
         const Result changelog =
             Run(QStringLiteral("gzip"),
                 {QStringLiteral("-dc"),
@@ -157,7 +157,7 @@ void TestPackage::binariesAreStripped() {
     }
 
     int elfFiles = 0;
-    QDirIterator files(unpacked, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator files(pUnpacked, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         QFile file(path);
@@ -183,7 +183,7 @@ void TestPackage::headlessPackageNeedsNoGui() {
              qPrintable(window));
     QVERIFY2(window.contains(QLatin1String("libqt6widgets6")), qPrintable(window));
     // Both descriptions say what the station does beyond the live wind.
-    for (const QString& package : debs.keys()) {
+    for (const QString& package : pDebs.keys()) {
         const QString description = Field(package, "Description");
         for (const char* word : {"history", "MQTT", "Home Assistant"})
             QVERIFY2(description.contains(QLatin1String(word)), qPrintable(description));
@@ -193,7 +193,7 @@ void TestPackage::headlessPackageNeedsNoGui() {
 void TestPackage::programsOnThePath() {
     // Only the window and the service are on the PATH, each with its manual page.
     QStringList programs;
-    for (const QString& package : debs.keys()) {
+    for (const QString& package : pDebs.keys()) {
         const QDir bin(QDir(Root(package)).filePath(QStringLiteral("usr/bin")));
         for (const QString& program : bin.entryList(QDir::Files | QDir::System)) {
             programs << program;
@@ -209,7 +209,7 @@ void TestPackage::programsOnThePath() {
 void TestPackage::lintianFindsNothing() {
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     QVERIFY2(!lintian.isEmpty(), "lintian is missing (make deps installs it)");
-    for (const QString& deb : debs) {
+    for (const QString& deb : pDebs) {
         const Result checked =
             Run(lintian, {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), deb});
         QStringList findings;

@@ -29,29 +29,29 @@ namespace {
 class Pipe {
 public:
     Pipe() {
-        ok = ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0;
+        ok = ::pipe2(pFds, O_NONBLOCK | O_CLOEXEC) == 0;
         struct stat status {};
-        if (ok && ::fstat(fds[1], &status) == 0)
+        if (ok && ::fstat(pFds[1], &status) == 0)
             qputenv("JOURNAL_STREAM", QByteArray::number(qulonglong(status.st_dev)) + ':' +
                                           QByteArray::number(qulonglong(status.st_ino)));
     }
     ~Pipe() {
-        ::close(fds[0]);
-        ::close(fds[1]);
+        ::close(pFds[0]);
+        ::close(pFds[1]);
     }
-    int WriteEnd() const { return fds[1]; }
+    int WriteEnd() const { return pFds[1]; }
     const QByteArray& Read() {
         char buffer[4096];
         ssize_t n = 0;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-            all.append(buffer, n);
-        return all;
+        while ((n = ::read(pFds[0], buffer, sizeof buffer)) > 0)
+            pAll.append(buffer, n);
+        return pAll;
     }
     bool ok = false;
 
 private:
-    int fds[2] = {-1, -1};
-    QByteArray all;
+    int pFds[2] = {-1, -1};
+    QByteArray pAll;
 };
 
 QByteArray ReadAll(const QString& path) {

@@ -27,17 +27,17 @@ private slots:
     void units();
 
 private:
-    QTemporaryDir prefix;
+    QTemporaryDir pPrefix;
 };
 
 void TestSystemdUnits::initTestCase() {
-    QVERIFY(prefix.isValid());
+    QVERIFY(pPrefix.isValid());
     // Only the service's part of the installation: the executable, the units, the notes.
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
     install.start(QStringLiteral(VENTARO_CMAKE),
                   {QStringLiteral("--install"), QStringLiteral(VENTARO_BUILD_DIR),
-                   QStringLiteral("--prefix"), prefix.path(), QStringLiteral("--component"),
+                   QStringLiteral("--prefix"), pPrefix.path(), QStringLiteral("--component"),
                    QStringLiteral("service")});
     QVERIFY(install.waitForFinished(120000));
     QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
@@ -59,10 +59,10 @@ void TestSystemdUnits::units() {
     QFETCH(bool, userUnit);
     QFETCH(QString, execStartArguments);
 
-    const QString path = QDir(prefix.path()).filePath(unit);
+    const QString path = QDir(pPrefix.path()).filePath(unit);
     const QByteArray text = ReadAll(path);
     QVERIFY2(!text.isEmpty(), qPrintable(path + " is missing"));
-    const QString executable = QDir(prefix.path()).filePath(QStringLiteral("bin/ventaro-service"));
+    const QString executable = QDir(pPrefix.path()).filePath(QStringLiteral("bin/ventaro-service"));
     QVERIFY(QFileInfo(executable).isExecutable());
     QVERIFY2(text.contains("\nExecStart=" + (executable + execStartArguments).toUtf8() + "\n"),
              text.constData());

@@ -39,46 +39,46 @@ QJsonObject Json(const QByteArray& payload) {
 
 class TestStationMqtt : public QObject {
     Q_OBJECT
-    std::optional<TempFolders> folders;
-    std::optional<LocalBroker> broker;
-    std::unique_ptr<PtyBoard> board;
-    std::optional<FixedSerialPorts> ports;
-    std::optional<platform::ScopedSerialPorts> scopedPorts;
-    QString stationId;
-    QString link;
+    std::optional<TempFolders> pFolders;
+    std::optional<LocalBroker> pBroker;
+    std::unique_ptr<PtyBoard> pBoard;
+    std::optional<FixedSerialPorts> pPorts;
+    std::optional<platform::ScopedSerialPorts> pScopedPorts;
+    QString pStationId;
+    QString pLink;
 
-    QString State() const { return QStringLiteral("ventaro/") + stationId + "/state"; }
+    QString State() const { return QStringLiteral("ventaro/") + pStationId + "/state"; }
 
 private slots:
     void init() {
-        folders.emplace();
-        broker.emplace(folders->Path(QString()));
-        QVERIFY(broker->Start());
-        board = std::make_unique<PtyBoard>();
+        pFolders.emplace();
+        pBroker.emplace(pFolders->Path(QString()));
+        QVERIFY(pBroker->Start());
+        pBoard = std::make_unique<PtyBoard>();
         // Known by a link, as the station tests do, so that pulling it removes the name too.
-        link = folders->Path(QStringLiteral("ttyVentaro"));
-        QFile::link(board->slavePath(), link);
-        ports.emplace(QStringList{link});
-        scopedPorts.emplace(&*ports);
+        pLink = pFolders->Path(QStringLiteral("ttyVentaro"));
+        QFile::link(pBoard->slavePath(), pLink);
+        pPorts.emplace(QStringList{pLink});
+        pScopedPorts.emplace(&*pPorts);
         PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(folders->Documents());
+        SettingsCatalogue::InstallDefaults(pFolders->Documents());
         SettingsCatalogue::InstallMqttDefaults();
         SettingsCatalogue::EnsureStationId();
-        stationId = settings::StationID.Text();
-        settings::SerialPortStr.Set(link);
+        pStationId = settings::StationID.Text();
+        settings::SerialPortStr.Set(pLink);
         settings::MqttEnabled.Set(true);
         settings::WebEnabled.Set(false); // no web page in these tests
         settings::MqttHost.Set(QStringLiteral("127.0.0.1"));
-        settings::MqttPort.Set(qint32(broker->port()));
+        settings::MqttPort.Set(qint32(pBroker->port()));
         settings::MqttInterval.Set(qint32(1));
         settings::StationName.Set(QStringLiteral("Pier mast"));
     }
     void cleanup() {
-        scopedPorts.reset();
-        ports.reset();
-        board.reset();
-        broker.reset();
-        folders.reset();
+        pScopedPorts.reset();
+        pPorts.reset();
+        pBoard.reset();
+        pBroker.reset();
+        pFolders.reset();
     }
 
     void readingsAndConnectionPublished() {
@@ -91,14 +91,14 @@ private slots:
         // The publisher's sentences reach the front ends through the station.
         QTRY_COMPARE(said.size(), 1);
         QCOMPARE(said.at(0).at(0).value<StationMessage>().text,
-                 QStringLiteral("MQTT: connected to 127.0.0.1:%1.").arg(broker->port()));
+                 QStringLiteral("MQTT: connected to 127.0.0.1:%1.").arg(pBroker->port()));
         // And the History window's header shows the state.
         StationHealthTracker tracker(&station);
         QCOMPARE(tracker.Health().mqtt, QStringLiteral("connected"));
-        Subscriber live(broker->port(), State());
-        QVERIFY(live.Ready(broker->port()));
+        Subscriber live(pBroker->port(), State());
+        QVERIFY(live.Ready(pBroker->port()));
 
-        board->write(InstrumentLine(1000, 500));
+        pBoard->write(InstrumentLine(1000, 500));
         // (The device is published from the start: wait for the state of the reading.)
         QTRY_VERIFY(live.Count(State()) >= 1 &&
                     Json(live.Last(State()).payload).value("connection") == "connected");
@@ -113,8 +113,8 @@ private slots:
 
         // The board goes: the state says so at once, without waiting for the interval.
         const int before = live.Count(State());
-        board->closeMaster();
-        QFile::remove(link);
+        pBoard->closeMaster();
+        QFile::remove(pLink);
         QTRY_COMPARE(station.State(), WindStation::Connection::Lost);
         QTRY_VERIFY(live.Count(State()) > before);
         QCOMPARE(Json(live.Last(State()).payload).value("connection").toString(),
@@ -122,8 +122,8 @@ private slots:
 
         // The discovery configs were sent with the first reading's unit and the board's
         // firmware, for the device named as the settings say.
-        Subscriber fresh(broker->port(), QStringLiteral("homeassistant/#"));
-        const QString config = "homeassistant/sensor/" + stationId + "/speed/config";
+        Subscriber fresh(pBroker->port(), QStringLiteral("homeassistant/#"));
+        const QString config = "homeassistant/sensor/" + pStationId + "/speed/config";
         QTRY_VERIFY(fresh.Count(config) == 1);
         const QJsonObject device = Json(fresh.Last(config).payload).value("device").toObject();
         QCOMPARE(device.value("name").toString(), QStringLiteral("Pier mast"));
@@ -184,12 +184,12 @@ private slots:
         station.Init(0); // unchanged settings keep their connection
         QCOMPARE(station.Output<MqttOutput>()->Publisher(), running);
 
-        Subscriber live(broker->port(), "ventaro/" + stationId + "/availability");
-        QVERIFY(live.Ready(broker->port()));
+        Subscriber live(pBroker->port(), "ventaro/" + pStationId + "/availability");
+        QVERIFY(live.Ready(pBroker->port()));
         settings::MqttEnabled.Set(false);
         station.Init(0);
         QVERIFY(!station.Output<MqttOutput>()->Publisher());
-        QTRY_COMPARE(live.Last("ventaro/" + stationId + "/availability").payload,
+        QTRY_COMPARE(live.Last("ventaro/" + pStationId + "/availability").payload,
                      QByteArray("offline"));
     }
 
@@ -236,16 +236,16 @@ private slots:
         station.ApplyOutputSettings();
         QTRY_COMPARE(station.Output<MqttOutput>()->Publisher()->Client().CurrentState(),
                      MqttClient::State::Connected);
-        Subscriber seen(broker->port(), QStringLiteral("#"));
-        QVERIFY(seen.Ready(broker->port()));
+        Subscriber seen(pBroker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(pBroker->port()));
         for (int i = 0; i < 3; ++i)
-            board->write(InstrumentLine(1000, 500));
+            pBoard->write(InstrumentLine(1000, 500));
         QTRY_VERIFY(station.AcceptedLines() >= 3);
         station.Output<HistoryOutput>()->Recorder()->FlushNow();
         QVERIFY(SendOnceByHand(station, QStringLiteral("windy")));
 
-        const QString config = "homeassistant/sensor/" + stationId + "/uploads_windy/config";
-        const QString topic = "ventaro/" + stationId + "/uploads/windy";
+        const QString config = "homeassistant/sensor/" + pStationId + "/uploads_windy/config";
+        const QString topic = "ventaro/" + pStationId + "/uploads/windy";
         QTRY_VERIFY(!seen.Last(config).payload.isEmpty());
         QTRY_COMPARE(Json(seen.Last(topic).payload).value("state").toString(), state);
         const QJsonObject windyState = Json(seen.Last(topic).payload);
@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(windyState.value("name").toString(), QStringLiteral("Windy"));
         QCOMPARE(windyState.value("failures").toInt(), state == QLatin1String("ok") ? 0 : 1);
         // Both retained: a subscriber that comes later gets them from the broker.
-        Subscriber later(broker->port(), QStringLiteral("#"));
+        Subscriber later(pBroker->port(), QStringLiteral("#"));
         // (The first each: on a starved machine the station may have republished after a
         // reconnect of its own by then.)
         QTRY_VERIFY(later.Count(topic) >= 1 && later.Count(config) >= 1);
@@ -270,23 +270,23 @@ private slots:
         // As Home Assistant's MQTT discovery wants it: a unique id, the device of the other
         // entities, the program's availability, and a diagnostic whose state is the words.
         const QJsonObject c = Json(seen.Last(config).payload);
-        QCOMPARE(c.value("unique_id").toString(), "ventaro_" + stationId + "_uploads_windy");
+        QCOMPARE(c.value("unique_id").toString(), "ventaro_" + pStationId + "_uploads_windy");
         QCOMPARE(c.value("entity_category").toString(), QStringLiteral("diagnostic"));
         QCOMPARE(c.value("state_topic").toString(), topic);
         QCOMPARE(c.value("json_attributes_topic").toString(), topic);
         QCOMPARE(c.value("value_template").toString(), QStringLiteral("{{ value_json.text }}"));
         QCOMPARE(c.value("availability_topic").toString(),
-                 "ventaro/" + stationId + "/availability");
+                 "ventaro/" + pStationId + "/availability");
         QCOMPARE(c.value("payload_available").toString(), QStringLiteral("online"));
         QVERIFY(!c.contains("object_id"));
         QVERIFY(!c.contains("device_class")); // free text: neither a measurement nor an enum
         QVERIFY(!c.contains("unit_of_measurement"));
         const QJsonObject speed =
-            Json(seen.Last("homeassistant/sensor/" + stationId + "/speed/config").payload);
+            Json(seen.Last("homeassistant/sensor/" + pStationId + "/speed/config").payload);
         QCOMPARE(c.value("device").toObject().value("identifiers"),
                  speed.value("device").toObject().value("identifiers"));
         // Only the networks that are on.
-        QVERIFY(seen.Last("homeassistant/sensor/" + stationId + "/uploads_windguru/config")
+        QVERIFY(seen.Last("homeassistant/sensor/" + pStationId + "/uploads_windguru/config")
                     .payload.isEmpty());
 
         // Switched off: the entity and its retained state are removed.
@@ -304,12 +304,12 @@ private slots:
     // Home Assistant sees the station from the start, board or not: the device, and its
     // connection saying there is no board.
     void deviceAndNoBoardAtStart() {
-        Subscriber seen(broker->port(), QStringLiteral("#"));
-        QVERIFY(seen.Ready(broker->port()));
+        Subscriber seen(pBroker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(pBroker->port()));
         WindStation station;
         station.Init(-1); // no port chosen
         QCOMPARE(station.State(), WindStation::Connection::NoBoard);
-        const QString config = "homeassistant/sensor/" + stationId + "/connection/config";
+        const QString config = "homeassistant/sensor/" + pStationId + "/connection/config";
         QTRY_VERIFY(!seen.Last(config).payload.isEmpty());
         QCOMPARE(Json(seen.Last(config).payload).value("device").toObject().value("name"),
                  QStringLiteral("Pier mast"));
@@ -324,11 +324,11 @@ private slots:
     // The board's firmware stays the last known one while the board is away, so the configs
     // (which carry it) are not sent again when it goes and when it returns.
     void firmwareKeptAcrossBoardLoss() {
-        Subscriber seen(broker->port(), QStringLiteral("#"));
-        QVERIFY(seen.Ready(broker->port()));
+        Subscriber seen(pBroker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(pBroker->port()));
         WindStation station;
         station.Init(0);
-        const QString config = "homeassistant/sensor/" + stationId + "/speed/config";
+        const QString config = "homeassistant/sensor/" + pStationId + "/speed/config";
         const auto firmware = [&] {
             return Json(seen.Last(config).payload)
                 .value("device")
@@ -336,19 +336,19 @@ private slots:
                 .value("hw_version")
                 .toString();
         };
-        board->write(InstrumentLine(1000, 500));
+        pBoard->write(InstrumentLine(1000, 500));
         QTRY_VERIFY(!firmware().isEmpty());
         const int configs = seen.Count(config);
 
-        board->closeMaster();
-        QFile::remove(link);
+        pBoard->closeMaster();
+        QFile::remove(pLink);
         QTRY_COMPARE(Json(seen.Last(State()).payload).value("connection").toString(),
                      QStringLiteral("connection lost"));
-        board = std::make_unique<PtyBoard>();
-        QFile::link(board->slavePath(), link);
-        ports.emplace(QStringList{link});
+        pBoard = std::make_unique<PtyBoard>();
+        QFile::link(pBoard->slavePath(), pLink);
+        pPorts.emplace(QStringList{pLink});
         QTRY_COMPARE_WITH_TIMEOUT(station.State(), WindStation::Connection::Connecting, 10000);
-        board->write(InstrumentLine(1000, 500));
+        pBoard->write(InstrumentLine(1000, 500));
         QTRY_COMPARE(Json(seen.Last(State()).payload).value("connection").toString(),
                      QStringLiteral("connected"));
         QCOMPARE(seen.Count(config), configs);
@@ -359,24 +359,24 @@ private slots:
     // average null and the alarm off, with no reading needed.
     void resetShowsAtOnce() {
         settings::AlarmSpeed.Set(QStringLiteral("1"));
-        Subscriber seen(broker->port(), QStringLiteral("#"));
-        QVERIFY(seen.Ready(broker->port()));
+        Subscriber seen(pBroker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(pBroker->port()));
         WindStation station;
         station.Init(0);
-        board->write(InstrumentLine(1000, 500));
+        pBoard->write(InstrumentLine(1000, 500));
         QTRY_VERIFY(Json(seen.Last(State()).payload).value("alarm").toBool());
         const QJsonObject before = Json(seen.Last(State()).payload);
         QVERIFY(before.value("max").toDouble() > 0);
 
         // The reset button is there, alerts or not, and its press reaches the board as "F".
-        const QString button = "homeassistant/button/" + stationId + "/reset/config";
+        const QString button = "homeassistant/button/" + pStationId + "/reset/config";
         QTRY_VERIFY(!seen.Last(button).payload.isEmpty());
         const QJsonObject buttonConfig = Json(seen.Last(button).payload);
         QCOMPARE(buttonConfig.value("name").toString(),
                  QStringLiteral("Reset maximum, minimum and alarm"));
-        QVERIFY(PublishWithTool(broker->port(), buttonConfig.value("command_topic").toString(),
+        QVERIFY(PublishWithTool(pBroker->port(), buttonConfig.value("command_topic").toString(),
                                 buttonConfig.value("payload_press").toString().toUtf8()));
-        QVERIFY(board->waitForReceived("F"));
+        QVERIFY(pBoard->waitForReceived("F"));
         QTRY_VERIFY(!Json(seen.Last(State()).payload).value("alarm").toBool() &&
                     Json(seen.Last(State()).payload).value("max").isNull());
         const QJsonObject after = Json(seen.Last(State()).payload);
@@ -399,11 +399,11 @@ private slots:
         const QString gustQuestion =
             QStringLiteral("if=gust-above;value=40;name=Gust%20alert%3F;channels=mqtt;id=0000bbbb");
         settings::AlertRules.Set(gustBang + '\n' + gustQuestion);
-        Subscriber seen(broker->port(), QStringLiteral("#"));
-        QVERIFY(seen.Ready(broker->port()));
-        const QString bang = "hatest/binary_sensor/" + stationId + "/alert_0000aaaa/config";
-        const QString question = "hatest/binary_sensor/" + stationId + "/alert_0000bbbb/config";
-        const QString questionState = "ventaro/" + stationId + "/alert/0000bbbb";
+        Subscriber seen(pBroker->port(), QStringLiteral("#"));
+        QVERIFY(seen.Ready(pBroker->port()));
+        const QString bang = "hatest/binary_sensor/" + pStationId + "/alert_0000aaaa/config";
+        const QString question = "hatest/binary_sensor/" + pStationId + "/alert_0000bbbb/config";
+        const QString questionState = "ventaro/" + pStationId + "/alert/0000bbbb";
         {
             WindStation station;
             station.Init(0);
@@ -412,7 +412,7 @@ private slots:
                         !seen.Last(question).payload.isEmpty());
             QTRY_COMPARE(seen.Last(questionState).payload, QByteArray("OFF"));
             QTRY_VERIFY(
-                !seen.Last("hatest/button/" + stationId + "/reset/config").payload.isEmpty());
+                !seen.Last("hatest/button/" + pStationId + "/reset/config").payload.isEmpty());
             const QJsonObject a = Json(seen.Last(bang).payload);
             const QJsonObject b = Json(seen.Last(question).payload);
             QCOMPARE(a.value("name").toString(), QStringLiteral("Alert: Gust alert!"));
@@ -422,7 +422,7 @@ private slots:
             QCOMPARE(a.value("device").toObject().value("name").toString(),
                      QStringLiteral("Pier mast"));
             QCOMPARE(a.value("device").toObject().value("identifiers"),
-                     Json(seen.Last("hatest/sensor/" + stationId + "/speed/config").payload)
+                     Json(seen.Last("hatest/sensor/" + pStationId + "/speed/config").payload)
                          .value("device")
                          .toObject()
                          .value("identifiers"));
@@ -439,17 +439,17 @@ private slots:
         station.ApplyOutputSettings();
         QTRY_VERIFY(seen.Count(question) >= 2 && seen.Last(question).payload.isEmpty());
         QTRY_VERIFY(seen.Last(questionState).payload.isEmpty());
-        Subscriber fresh(broker->port(), QStringLiteral("#"));
+        Subscriber fresh(pBroker->port(), QStringLiteral("#"));
         QTRY_VERIFY(fresh.Count(bang) == 1);
-        QVERIFY(fresh.Ready(broker->port()));
+        QVERIFY(fresh.Ready(pBroker->port()));
         QCOMPARE(fresh.Count(question), 0);
         QCOMPARE(fresh.Count(questionState), 0);
     }
 
     void storeWithoutMqttKeysStaysOff() {
         PrefsModule::Init(QStringLiteral("ventaroprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(folders->Documents());
-        settings::SerialPortStr.Set(link);
+        SettingsCatalogue::InstallDefaults(pFolders->Documents());
+        settings::SerialPortStr.Set(pLink);
         WindStation station;
         station.Init(0);
         QVERIFY(!station.Output<MqttOutput>()->Publisher());

@@ -32,58 +32,58 @@ bool OpenRawPty(int& master, int& slave, QString& slavePath) {
 }
 
 PtyBoard::PtyBoard(QObject* parent) : QObject(parent) {
-    if (!OpenRawPty(master, slave, path))
+    if (!OpenRawPty(pMaster, pSlave, pPath))
         return;
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(pMaster, F_SETFL, ::fcntl(pMaster, F_GETFL) | O_NONBLOCK);
     // The slave descriptor stays open for the board's lifetime, so the terminal keeps its raw
     // settings and the master never reports a hang-up while no host has the port open.
-    writable = new QSocketNotifier(master, QSocketNotifier::Write, this);
-    writable->setEnabled(false);
-    connect(writable, &QSocketNotifier::activated, this, &PtyBoard::Flush);
+    pWritable = new QSocketNotifier(pMaster, QSocketNotifier::Write, this);
+    pWritable->setEnabled(false);
+    connect(pWritable, &QSocketNotifier::activated, this, &PtyBoard::Flush);
 }
 
 PtyBoard::~PtyBoard() {
     closeMaster();
-    if (slave >= 0)
-        ::close(slave);
+    if (pSlave >= 0)
+        ::close(pSlave);
 }
 
 void PtyBoard::write(const QByteArray& bytes) {
-    pending += bytes;
+    pPending += bytes;
     Flush();
 }
 
 void PtyBoard::Flush() {
-    while (master >= 0 && !pending.isEmpty()) {
-        const ssize_t n = ::write(master, pending.constData(), size_t(pending.size()));
+    while (pMaster >= 0 && !pPending.isEmpty()) {
+        const ssize_t n = ::write(pMaster, pPending.constData(), size_t(pPending.size()));
         if (n > 0) {
-            pending.remove(0, qsizetype(n));
+            pPending.remove(0, qsizetype(n));
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
             break; // terminal full: wait until the host has read
         }
     }
-    if (writable)
-        writable->setEnabled(master >= 0 && !pending.isEmpty());
+    if (pWritable)
+        pWritable->setEnabled(pMaster >= 0 && !pPending.isEmpty());
 }
 
 bool PtyBoard::waitForWritten(int timeoutMs) {
-    return QTest::qWaitFor([this] { return pending.isEmpty(); }, timeoutMs);
+    return QTest::qWaitFor([this] { return pPending.isEmpty(); }, timeoutMs);
 }
 
 QByteArray PtyBoard::received() {
     char buffer[4096];
-    while (master >= 0) {
-        const ssize_t n = ::read(master, buffer, sizeof buffer);
+    while (pMaster >= 0) {
+        const ssize_t n = ::read(pMaster, buffer, sizeof buffer);
         if (n > 0)
-            fromHost.append(buffer, qsizetype(n));
+            pFromHost.append(buffer, qsizetype(n));
         else if (n < 0 && errno == EINTR)
             continue;
         else
             break;
     }
-    return fromHost;
+    return pFromHost;
 }
 
 bool PtyBoard::waitForReceived(const QByteArray& expected, int timeoutMs) {
@@ -91,13 +91,13 @@ bool PtyBoard::waitForReceived(const QByteArray& expected, int timeoutMs) {
 }
 
 void PtyBoard::closeMaster() {
-    if (writable) {
-        delete writable;
-        writable = nullptr;
+    if (pWritable) {
+        delete pWritable;
+        pWritable = nullptr;
     }
-    if (master >= 0) {
-        ::close(master);
-        master = -1;
+    if (pMaster >= 0) {
+        ::close(pMaster);
+        pMaster = -1;
     }
-    pending.clear();
+    pPending.clear();
 }

@@ -20,9 +20,9 @@ public:
     explicit PtyBoard(QObject* parent = nullptr);
     ~PtyBoard() override;
 
-    bool isOpen() const { return master >= 0; }
+    bool isOpen() const { return pMaster >= 0; }
     // The device path the host opens, e.g. "/dev/pts/5".
-    QString slavePath() const { return path; }
+    QString slavePath() const { return pPath; }
 
     // Queues bytes for the host. They go out as the terminal accepts them (at once for short
     // writes, as the host reads for long ones), so write() never blocks the event loop.
@@ -41,10 +41,10 @@ public:
 private:
     void Flush();
 
-    int master = -1;
-    int slave = -1;
-    QString path;
-    QByteArray pending;
-    QByteArray fromHost;
-    QSocketNotifier* writable = nullptr;
+    int pMaster = -1;
+    int pSlave = -1;
+    QString pPath;
+    QByteArray pPending;
+    QByteArray pFromHost;
+    QSocketNotifier* pWritable = nullptr;
 };

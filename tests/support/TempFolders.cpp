@@ -4,7 +4,7 @@
 #include <QDir>
 
 TempFolders::TempFolders() {
-    QDir root(dir.path());
+    QDir root(pDir.path());
     for (const char* sub : {"config", "Documents", "Desktop", "app/resources"})
         root.mkpath(QString::fromLatin1(sub));
 }

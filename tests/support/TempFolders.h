@@ -15,9 +15,9 @@ public:
     QString Application() const override { return Path(QStringLiteral("app")); }
     QString Resources() const override { return Path(QStringLiteral("app/resources")); }
     QString Data() const override { return Path(QStringLiteral("data")); }
-    QString Root() const { return dir.path(); }
-    QString Path(const QString& relative) const { return dir.filePath(relative); }
+    QString Root() const { return pDir.path(); }
+    QString Path(const QString& relative) const { return pDir.filePath(relative); }
 
 private:
-    QTemporaryDir dir;
+    QTemporaryDir pDir;
 };

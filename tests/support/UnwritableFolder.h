@@ -17,22 +17,22 @@
 // goes out of scope. `ok` says whether writing into the folder really fails.
 class UnwritableFolder {
 public:
-    explicit UnwritableFolder(const QString& folder) : path(QFile::encodeName(folder)) {
-        ::chmod(path.constData(), 0555);
+    explicit UnwritableFolder(const QString& folder) : pPath(QFile::encodeName(folder)) {
+        ::chmod(pPath.constData(), 0555);
         if (!Binding())
-            immutable = SetImmutable(true);
+            pImmutable = SetImmutable(true);
         ok = Binding();
     }
     ~UnwritableFolder() {
-        if (immutable)
+        if (pImmutable)
             SetImmutable(false);
-        ::chmod(path.constData(), 0755);
+        ::chmod(pPath.constData(), 0755);
     }
     bool ok = false;
 
 private:
     bool Binding() const {
-        const QByteArray probe = path + "/.probe";
+        const QByteArray probe = pPath + "/.probe";
         const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd < 0)
             return true;
@@ -41,7 +41,7 @@ private:
         return false;
     }
     bool SetImmutable(bool on) const {
-        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+        const int fd = ::open(pPath.constData(), O_RDONLY | O_DIRECTORY);
         if (fd < 0)
             return false;
         int flags = 0;
@@ -54,6 +54,6 @@ private:
         return done;
     }
 
-    QByteArray path;
-    bool immutable = false;
+    QByteArray pPath;
+    bool pImmutable = false;
 };

@@ -88,13 +88,13 @@ private slots:
     void badUsageRefused();
 
 private:
-    RecordingDialogs dialogs;
-    std::unique_ptr<platform::ScopedDialogs> scopedDialogs;
+    RecordingDialogs pDialogs;
+    std::unique_ptr<platform::ScopedDialogs> pScopedDialogs;
 };
 
 void tst_BoardSimulator::init() {
-    dialogs = RecordingDialogs();
-    scopedDialogs = std::make_unique<platform::ScopedDialogs>(&dialogs);
+    pDialogs = RecordingDialogs();
+    pScopedDialogs = std::make_unique<platform::ScopedDialogs>(&pDialogs);
 }
 
 void tst_BoardSimulator::linesAndFaults_data() {
@@ -131,7 +131,7 @@ void tst_BoardSimulator::linesAndFaults() {
     QTRY_COMPARE(receiver.GetBadMessageCount(), bad);
     QCOMPARE(receiver.GetFirmwareVersion(), firmware);
     QCOMPARE(check.implausible, QStringList());
-    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(pDialogs.messages.isEmpty());
 }
 
 void tst_BoardSimulator::oldFirmwareBanner() {

@@ -60,11 +60,11 @@ private slots:
     void homeAutomationItemFollowsPreferences();
 
 private:
-    std::unique_ptr<ClosingWindow> window;
+    std::unique_ptr<ClosingWindow> pWindow;
 };
 
 void tst_MenuBar1::cleanup() {
-    window.reset(); // owns the shared bar when it took it; the next Shared() makes a new one
+    pWindow.reset(); // owns the shared bar when it took it; the next Shared() makes a new one
 }
 
 void tst_MenuBar1::menusInOrder() {
@@ -172,12 +172,12 @@ void tst_MenuBar1::sharedInstanceOutlivesNoOwner() {
     QPointer<MenuBar1> bar = MenuBar1::Shared();
     QCOMPARE(MenuBar1::Shared(), bar.data());
 
-    window = std::make_unique<ClosingWindow>();
-    window->setMenuBar(bar);
-    QCOMPARE(window->menuBar(), bar.data());
-    QCOMPARE(bar->parent(), window.get());
+    pWindow = std::make_unique<ClosingWindow>();
+    pWindow->setMenuBar(bar);
+    QCOMPARE(pWindow->menuBar(), bar.data());
+    QCOMPARE(bar->parent(), pWindow.get());
 
-    window.reset(); // the window that took the bar deletes it
+    pWindow.reset(); // the window that took the bar deletes it
     QVERIFY(bar.isNull());
     MenuBar1* fresh = MenuBar1::Shared();
     QVERIFY(fresh);
@@ -229,9 +229,9 @@ void tst_MenuBar1::editCommandsActOnFocusedControl() {
     QFETCH(QString, text);
     QFETCH(QString, clipboard);
 
-    window = std::make_unique<ClosingWindow>();
-    window->setMenuBar(MenuBar1::Shared());
-    auto* bar = qobject_cast<MenuBar1*>(window->menuBar());
+    pWindow = std::make_unique<ClosingWindow>();
+    pWindow->setMenuBar(MenuBar1::Shared());
+    auto* bar = qobject_cast<MenuBar1*>(pWindow->menuBar());
     QVERIFY(bar);
     const QString initial = QStringLiteral("Hello world");
     QWidget* edit = nullptr;
@@ -262,9 +262,9 @@ void tst_MenuBar1::editCommandsActOnFocusedControl() {
         textOf = [area] { return area->toPlainText(); };
         edit = area;
     }
-    window->setCentralWidget(edit);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    pWindow->setCentralWidget(edit);
+    pWindow->show();
+    QVERIFY(QTest::qWaitForWindowActive(pWindow.get()));
     edit->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), edit);
     QApplication::clipboard()->setText(QStringLiteral("there"));
@@ -289,9 +289,9 @@ void tst_MenuBar1::deleteWithoutSelectionDeletesNothing() {
     // every kind of text control keeps its text.
     QFETCH(QString, control);
 
-    window = std::make_unique<ClosingWindow>();
-    window->setMenuBar(MenuBar1::Shared());
-    auto* bar = qobject_cast<MenuBar1*>(window->menuBar());
+    pWindow = std::make_unique<ClosingWindow>();
+    pWindow->setMenuBar(MenuBar1::Shared());
+    auto* bar = qobject_cast<MenuBar1*>(pWindow->menuBar());
     const QString initial = QStringLiteral("Hello world");
     QWidget* edit = nullptr;
     std::function<QString()> textOf;
@@ -316,9 +316,9 @@ void tst_MenuBar1::deleteWithoutSelectionDeletesNothing() {
         textOf = [area] { return area->toPlainText(); };
         edit = area;
     }
-    window->setCentralWidget(edit);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    pWindow->setCentralWidget(edit);
+    pWindow->show();
+    QVERIFY(QTest::qWaitForWindowActive(pWindow.get()));
     edit->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), edit);
 
@@ -327,17 +327,17 @@ void tst_MenuBar1::deleteWithoutSelectionDeletesNothing() {
 }
 
 void tst_MenuBar1::editCommandsWithoutTextControlDoNothing() {
-    window = std::make_unique<ClosingWindow>();
-    window->setMenuBar(MenuBar1::Shared());
-    auto* bar = qobject_cast<MenuBar1*>(window->menuBar());
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    pWindow = std::make_unique<ClosingWindow>();
+    pWindow->setMenuBar(MenuBar1::Shared());
+    auto* bar = qobject_cast<MenuBar1*>(pWindow->menuBar());
+    pWindow->show();
+    QVERIFY(QTest::qWaitForWindowActive(pWindow.get()));
     QApplication::clipboard()->setText(QStringLiteral("kept"));
     for (const char* name :
          {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
         bar->Item(QLatin1String(name))->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
-    QCOMPARE(window->closeRequests, 0);
+    QCOMPARE(pWindow->closeRequests, 0);
 }
 
 void tst_MenuBar1::quitClosesTheWindows_data() {
@@ -349,31 +349,31 @@ void tst_MenuBar1::quitClosesTheWindows_data() {
 void tst_MenuBar1::quitClosesTheWindows() {
     QFETCH(bool, refuse);
 
-    window = std::make_unique<ClosingWindow>();
-    window->refuse = refuse;
-    window->setMenuBar(MenuBar1::Shared());
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    pWindow = std::make_unique<ClosingWindow>();
+    pWindow->refuse = refuse;
+    pWindow->setMenuBar(MenuBar1::Shared());
+    pWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pWindow.get()));
 
-    qobject_cast<MenuBar1*>(window->menuBar())->Item(QStringLiteral("FileQuit"))->trigger();
-    QCOMPARE(window->closeRequests, 1);
-    QCOMPARE(window->isVisible(), refuse);
+    qobject_cast<MenuBar1*>(pWindow->menuBar())->Item(QStringLiteral("FileQuit"))->trigger();
+    QCOMPARE(pWindow->closeRequests, 1);
+    QCOMPARE(pWindow->isVisible(), refuse);
 }
 
 void tst_MenuBar1::quitShortcut() {
-    window = std::make_unique<ClosingWindow>();
-    window->setMenuBar(MenuBar1::Shared());
-    auto* bar = qobject_cast<MenuBar1*>(window->menuBar());
-    window->setCentralWidget(new QLineEdit);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    pWindow = std::make_unique<ClosingWindow>();
+    pWindow->setMenuBar(MenuBar1::Shared());
+    auto* bar = qobject_cast<MenuBar1*>(pWindow->menuBar());
+    pWindow->setCentralWidget(new QLineEdit);
+    pWindow->show();
+    QVERIFY(QTest::qWaitForWindowActive(pWindow.get()));
 
     QSignalSpy quit(bar->Item(QStringLiteral("FileQuit")), &QAction::triggered);
     QVERIFY(quit.isValid());
-    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(pWindow.get(), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(quit.count(), 1);
-    QCOMPARE(window->closeRequests, 1);
-    QVERIFY(!window->isVisible());
+    QCOMPARE(pWindow->closeRequests, 1);
+    QVERIFY(!pWindow->isVisible());
 }
 
 void tst_MenuBar1::homeAutomationItemFollowsPreferences() {

@@ -100,24 +100,24 @@ private:
                                         const QString& archiveUrl = QString(),
                                         int idleTimeoutMs = 0);
     QString SavePath() const {
-        return folders->Path(QStringLiteral("Desktop/Ventaro9.9_Update.zip"));
+        return pFolders->Path(QStringLiteral("Desktop/Ventaro9.9_Update.zip"));
     }
     static wAutoUpdate* Window() { return wAutoUpdate::Existing(); }
 
-    std::unique_ptr<TempFolders> folders;
-    std::unique_ptr<RecordingDialogs> dialogs;
-    std::unique_ptr<RecordingDesktop> desktop;
-    std::unique_ptr<LocalHttpServer> server;
+    std::unique_ptr<TempFolders> pFolders;
+    std::unique_ptr<RecordingDialogs> pDialogs;
+    std::unique_ptr<RecordingDesktop> pDesktop;
+    std::unique_ptr<LocalHttpServer> pServer;
 };
 
 void TestAutoUpdate::init() {
-    folders = std::make_unique<TempFolders>();
-    dialogs = std::make_unique<RecordingDialogs>();
-    desktop = std::make_unique<RecordingDesktop>();
-    server = std::make_unique<LocalHttpServer>();
-    platform::SetFolders(folders.get());
-    platform::SetDialogs(dialogs.get());
-    platform::SetDesktop(desktop.get());
+    pFolders = std::make_unique<TempFolders>();
+    pDialogs = std::make_unique<RecordingDialogs>();
+    pDesktop = std::make_unique<RecordingDesktop>();
+    pServer = std::make_unique<LocalHttpServer>();
+    platform::SetFolders(pFolders.get());
+    platform::SetDialogs(pDialogs.get());
+    platform::SetDesktop(pDesktop.get());
 }
 
 void TestAutoUpdate::cleanup() {
@@ -125,24 +125,24 @@ void TestAutoUpdate::cleanup() {
         window->close();
         QTRY_VERIFY(window.isNull());
     }
-    server.reset();
+    pServer.reset();
     platform::SetFolders(nullptr);
     platform::SetDialogs(nullptr);
     platform::SetDesktop(nullptr);
-    desktop.reset();
-    dialogs.reset();
-    folders.reset();
+    pDesktop.reset();
+    pDialogs.reset();
+    pFolders.reset();
 }
 
 QPointer<cAutoUpdate> TestAutoUpdate::StartDownload(const LocalHttpServer::Reply& archive,
                                                     const QString& archiveUrl, int idleTimeoutMs) {
     const QString url =
-        archiveUrl.isEmpty() ? server->Url(QStringLiteral("/files/update.zip")) : archiveUrl;
-    server->SetReply("/autoupdate.html", Body(Page(QStringLiteral("9.9"), url)));
-    server->SetReply("/files/update.zip", archive);
-    dialogs->actionAnswers = {true};
-    dialogs->saveAnswers = {SavePath()};
-    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
+        archiveUrl.isEmpty() ? pServer->Url(QStringLiteral("/files/update.zip")) : archiveUrl;
+    pServer->SetReply("/autoupdate.html", Body(Page(QStringLiteral("9.9"), url)));
+    pServer->SetReply("/files/update.zip", archive);
+    pDialogs->actionAnswers = {true};
+    pDialogs->saveAnswers = {SavePath()};
+    auto* checker = NewChecker(pServer->BaseUrl(), QStringLiteral("1.2.0"));
     if (idleTimeoutMs > 0)
         checker->DownloadIdleTimeoutMs = idleTimeoutMs;
     QPointer<cAutoUpdate> guard(checker);
@@ -186,7 +186,7 @@ void TestAutoUpdate::cancelWithoutCheckerOnlyCloses() {
     QTest::mouseClick(window->btnCancel, Qt::LeftButton);
     QCOMPARE(wAutoUpdate::Existing(), nullptr);
     QTRY_VERIFY(window.isNull());
-    QVERIFY(desktop->calls.isEmpty());
+    QVERIFY(pDesktop->calls.isEmpty());
     // The next reference makes a fresh window.
     QPointer<wAutoUpdate> next = wAutoUpdate::Instance();
     QVERIFY(next && next->isVisible());
@@ -236,76 +236,76 @@ void TestAutoUpdate::checkOutcome() {
     QFETCH(QByteArray, page);
     QFETCH(int, status);
     QFETCH(QString, message);
-    server->SetReply("/autoupdate.html", Body(page, status));
-    dialogs->actionAnswers = {false}; // "Cancel" on an offer
+    pServer->SetReply("/autoupdate.html", Body(page, status));
+    pDialogs->actionAnswers = {false}; // "Cancel" on an offer
     LocalHttpServer refusing;
     refusing.Refuse();
 
-    auto* checker = NewChecker(status ? server->BaseUrl() : refusing.BaseUrl(), running);
+    auto* checker = NewChecker(status ? pServer->BaseUrl() : refusing.BaseUrl(), running);
     QPointer<cAutoUpdate> guard(checker);
     checker->CheckVersion(nullptr);
 
     if (status) {
-        QCOMPARE(server->Requests().size(), 1);
-        QCOMPARE(server->Requests()[0].method, QByteArray("GET"));
-        QCOMPARE(server->Requests()[0].target, QByteArray("/autoupdate.html"));
+        QCOMPARE(pServer->Requests().size(), 1);
+        QCOMPARE(pServer->Requests()[0].method, QByteArray("GET"));
+        QCOMPARE(pServer->Requests()[0].target, QByteArray("/autoupdate.html"));
     }
     if (message.isEmpty()) {
-        QCOMPARE(dialogs->messages, QStringList());
-        QCOMPARE(dialogs->asked.size(), 1);
-        QVERIFY(dialogs->asked[0].startsWith(QStringLiteral("Update Available!\n")));
-        QCOMPARE(dialogs->askedButtons, QStringList{QStringLiteral("Update Now|Cancel")});
+        QCOMPARE(pDialogs->messages, QStringList());
+        QCOMPARE(pDialogs->asked.size(), 1);
+        QVERIFY(pDialogs->asked[0].startsWith(QStringLiteral("Update Available!\n")));
+        QCOMPARE(pDialogs->askedButtons, QStringList{QStringLiteral("Update Now|Cancel")});
     } else {
-        QCOMPARE(dialogs->messages, QStringList{message});
-        QCOMPARE(dialogs->asked, QStringList());
+        QCOMPARE(pDialogs->messages, QStringList{message});
+        QCOMPARE(pDialogs->asked, QStringList());
     }
-    QCOMPARE(dialogs->saveRequests, QStringList());
+    QCOMPARE(pDialogs->saveRequests, QStringList());
     QCOMPARE(Window(), nullptr);
     // A check without a download releases its checker.
     QTRY_VERIFY(guard.isNull());
 }
 
 void TestAutoUpdate::offerShowsNameVersionAndDescription() {
-    server->SetReply(
+    pServer->SetReply(
         "/autoupdate.html",
         Body(Page(QStringLiteral("1.2.1"), QStringLiteral("http://x/u.zip"),
                   QStringLiteral("Ventaro 1.2.1"), QStringLiteral("Line one\nLine two"))));
-    dialogs->actionAnswers = {true};
-    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
+    pDialogs->actionAnswers = {true};
+    auto* checker = NewChecker(pServer->BaseUrl(), QStringLiteral("1.2.0"));
     checker->CheckVersion(nullptr);
-    QCOMPARE(dialogs->asked,
+    QCOMPARE(pDialogs->asked,
              QStringList{QStringLiteral(
                  "Update Available!\nVentaro 1.2.1\nVersion: 1.2.1\n\nLine one\nLine two")});
-    QCOMPARE(dialogs->saveRequests,
-             QStringList{folders->Desktop() +
+    QCOMPARE(pDialogs->saveRequests,
+             QStringList{pFolders->Desktop() +
                          QStringLiteral("|Select the Save Location|Ventaro1.2.1_Update.zip")});
     QCOMPARE(checker->UpdateURL, QStringLiteral("http://x/u.zip"));
 }
 
 void TestAutoUpdate::savingCancelledEndsQuietly() {
     // The version also tries to lead the suggested name out of the desktop folder.
-    server->SetReply("/autoupdate.html",
-                     Body(Page(QStringLiteral("2.0/../../evil"), server->Url("/u.zip"))));
-    dialogs->actionAnswers = {true};
-    dialogs->saveAnswers = {QString()}; // the save dialog is cancelled
-    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
+    pServer->SetReply("/autoupdate.html",
+                      Body(Page(QStringLiteral("2.0/../../evil"), pServer->Url("/u.zip"))));
+    pDialogs->actionAnswers = {true};
+    pDialogs->saveAnswers = {QString()}; // the save dialog is cancelled
+    auto* checker = NewChecker(pServer->BaseUrl(), QStringLiteral("1.2.0"));
     QPointer<cAutoUpdate> guard(checker);
     checker->CheckVersion(nullptr);
     QCOMPARE(
-        dialogs->saveRequests,
-        QStringList{folders->Desktop() +
+        pDialogs->saveRequests,
+        QStringList{pFolders->Desktop() +
                     QStringLiteral("|Select the Save Location|Ventaro2.0_____evil_Update.zip")});
-    QCOMPARE(dialogs->messages, QStringList());
+    QCOMPARE(pDialogs->messages, QStringList());
     QCOMPARE(Window(), nullptr);
-    QCOMPARE(server->Requests().size(), 1); // no download
+    QCOMPARE(pServer->Requests().size(), 1); // no download
     QTRY_VERIFY(guard.isNull());
 }
 
 void TestAutoUpdate::silentServerWaitsFiveSecondsWithoutFreezing() {
     LocalHttpServer::Reply silent;
     silent.answer = false;
-    server->SetDefaultReply(silent);
-    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
+    pServer->SetDefaultReply(silent);
+    auto* checker = NewChecker(pServer->BaseUrl(), QStringLiteral("1.2.0"));
     QPointer<cAutoUpdate> guard(checker);
     auto window = std::make_unique<QWidget>();
 
@@ -316,7 +316,7 @@ void TestAutoUpdate::silentServerWaitsFiveSecondsWithoutFreezing() {
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] {
         ++ticks;
-        connectionsSeen = std::max(connectionsSeen, server->OpenConnections());
+        connectionsSeen = std::max(connectionsSeen, pServer->OpenConnections());
         if (ticks == 2)
             checker->CheckVersion(window.get());
         if (ticks == 3)
@@ -332,25 +332,25 @@ void TestAutoUpdate::silentServerWaitsFiveSecondsWithoutFreezing() {
 
     QVERIFY2(ticks > 3, qPrintable(QString::number(ticks)));
     QCOMPARE(connectionsSeen, 1);
-    QCOMPARE(server->Requests().size(), 1);
+    QCOMPARE(pServer->Requests().size(), 1);
     // The limit is five seconds: the check does not give up early (timer slack allowed).
     QVERIFY2(waited >= cAutoUpdate::PageTimeoutMs * 95 / 100, qPrintable(QString::number(waited)));
-    QCOMPARE(dialogs->messages, QStringList{UpdatePage::PageNotFoundMessage(kWebSite)});
-    QTRY_COMPARE(server->OpenConnections(), 0); // the abandoned request is closed
+    QCOMPARE(pDialogs->messages, QStringList{UpdatePage::PageNotFoundMessage(kWebSite)});
+    QTRY_COMPARE(pServer->OpenConnections(), 0); // the abandoned request is closed
     QTRY_VERIFY(guard.isNull());
 }
 
 void TestAutoUpdate::checkerDeletedWhileWaiting() {
     LocalHttpServer::Reply silent;
     silent.answer = false;
-    server->SetDefaultReply(silent);
-    auto* checker = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
+    pServer->SetDefaultReply(silent);
+    auto* checker = NewChecker(pServer->BaseUrl(), QStringLiteral("1.2.0"));
     QPointer<cAutoUpdate> guard(checker);
     QTimer::singleShot(100, this, [&] { delete guard.data(); });
     checker->CheckVersion(nullptr);
     QVERIFY(guard.isNull());
-    QCOMPARE(dialogs->messages, QStringList()); // the check ended with its checker
-    QTRY_COMPARE(server->OpenConnections(), 0);
+    QCOMPARE(pDialogs->messages, QStringList()); // the check ended with its checker
+    QTRY_COMPARE(pServer->OpenConnections(), 0);
 }
 
 void TestAutoUpdate::downloadCompletes() {
@@ -375,12 +375,12 @@ void TestAutoUpdate::downloadCompletes() {
     QCOMPARE(watcher.progress, QStringLiteral("10 MB of 10 MB"));
     QCOMPARE(watcher.maximum, int(size));
     QCOMPARE(watcher.value, int(size));
-    QCOMPARE(desktop->calls, QStringList{QStringLiteral("open:") + folders->Desktop()});
-    QCOMPARE(dialogs->messages, QStringList());
+    QCOMPARE(pDesktop->calls, QStringList{QStringLiteral("open:") + pFolders->Desktop()});
+    QCOMPARE(pDialogs->messages, QStringList());
     QVERIFY(checker.isNull());
 
-    QCOMPARE(server->Requests().size(), 2);
-    QCOMPARE(server->Requests()[1].target, QByteArray("/files/update.zip"));
+    QCOMPARE(pServer->Requests().size(), 2);
+    QCOMPARE(pServer->Requests()[1].target, QByteArray("/files/update.zip"));
     QFile file(SavePath());
     QCOMPARE(file.size(), size); // replaced the earlier file
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -405,7 +405,7 @@ void TestAutoUpdate::downloadWithoutTotalSize() {
     QVERIFY(watcher.closed);
     QVERIFY2(watcher.progress.startsWith(QStringLiteral("3 MB of ")), qPrintable(watcher.progress));
     QCOMPARE(watcher.progress, UpdatePage::ProgressText(size, watcher.maximum));
-    QCOMPARE(desktop->calls, QStringList{QStringLiteral("open:") + folders->Desktop()});
+    QCOMPARE(pDesktop->calls, QStringList{QStringLiteral("open:") + pFolders->Desktop()});
     QCOMPARE(QFileInfo(SavePath()).size(), size);
     QTRY_VERIFY(checker.isNull());
 }
@@ -415,11 +415,11 @@ void TestAutoUpdate::missingArchive404() {
     QPointer<wAutoUpdate> window = Window();
     QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 20000);
-    QCOMPARE(dialogs->messages,
+    QCOMPARE(pDialogs->messages,
              QStringList{QStringLiteral("Error: 404\nurl: ") +
-                         server->Url(QStringLiteral("/files/update.zip")) +
+                         pServer->Url(QStringLiteral("/files/update.zip")) +
                          QStringLiteral("\nFile Not Found. Please visit ") + kWebSite});
-    QCOMPARE(desktop->calls, QStringList{QStringLiteral("open:") + folders->Desktop()});
+    QCOMPARE(pDesktop->calls, QStringList{QStringLiteral("open:") + pFolders->Desktop()});
     // The server's page is not kept as if it were the archive.
     QVERIFY(!QFileInfo::exists(SavePath()));
     QVERIFY(!QFileInfo::exists(SavePath() + QStringLiteral(".part")));
@@ -444,11 +444,11 @@ void TestAutoUpdate::cancelMidDownload() {
     QCOMPARE(Window(), nullptr); // closed at once
     QTRY_VERIFY(window.isNull());
     QTRY_VERIFY(checker.isNull());
-    QCOMPARE(desktop->calls, QStringList());
-    QCOMPARE(dialogs->messages, QStringList());
+    QCOMPARE(pDesktop->calls, QStringList());
+    QCOMPARE(pDialogs->messages, QStringList());
     QVERIFY(!QFileInfo::exists(SavePath()));
     QVERIFY(!QFileInfo::exists(SavePath() + QStringLiteral(".part")));
-    QTRY_COMPARE(server->OpenConnections(), 0); // the transfer was really ended
+    QTRY_COMPARE(pServer->OpenConnections(), 0); // the transfer was really ended
 }
 
 void TestAutoUpdate::failedDownload_data() {
@@ -500,12 +500,12 @@ void TestAutoUpdate::failedDownload() {
     }
     if (kind == QLatin1String("nofolder")) {
         // Saved into a folder that does not exist.
-        server->SetReply("/autoupdate.html",
-                         Body(Page(QStringLiteral("9.9"), server->Url("/files/update.zip"))));
-        server->SetReply("/files/update.zip", archive);
-        dialogs->actionAnswers = {true};
-        dialogs->saveAnswers = {folders->Path(QStringLiteral("gone/Ventaro9.9_Update.zip"))};
-        NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"))->CheckVersion(nullptr);
+        pServer->SetReply("/autoupdate.html",
+                          Body(Page(QStringLiteral("9.9"), pServer->Url("/files/update.zip"))));
+        pServer->SetReply("/files/update.zip", archive);
+        pDialogs->actionAnswers = {true};
+        pDialogs->saveAnswers = {pFolders->Path(QStringLiteral("gone/Ventaro9.9_Update.zip"))};
+        NewChecker(pServer->BaseUrl(), QStringLiteral("1.2.0"))->CheckVersion(nullptr);
     } else {
         StartDownload(archive, url, idleTimeoutMs);
     }
@@ -519,8 +519,8 @@ void TestAutoUpdate::failedDownload() {
     // The window stays with the error until the user closes it.
     QCoreApplication::processEvents();
     QVERIFY(window && window->isVisible());
-    QCOMPARE(desktop->calls, QStringList());
-    QCOMPARE(dialogs->messages, QStringList());
+    QCOMPARE(pDesktop->calls, QStringList());
+    QCOMPARE(pDialogs->messages, QStringList());
     QVERIFY(!QFileInfo::exists(SavePath() + QStringLiteral(".part")));
     QFile kept(SavePath());
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -529,7 +529,7 @@ void TestAutoUpdate::failedDownload() {
     QTest::mouseClick(window->btnCancel, Qt::LeftButton);
     QTRY_VERIFY(window.isNull());
     QTRY_VERIFY(checker.isNull());
-    QCOMPARE(desktop->calls, QStringList());
+    QCOMPARE(pDesktop->calls, QStringList());
 }
 
 void TestAutoUpdate::secondDownloadReplacesFirst() {
@@ -544,16 +544,16 @@ void TestAutoUpdate::secondDownloadReplacesFirst() {
     QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SavePath() + QStringLiteral(".part")).size() > 0, 20000);
 
-    const QString secondPath = folders->Path(QStringLiteral("Documents/second.zip"));
+    const QString secondPath = pFolders->Path(QStringLiteral("Documents/second.zip"));
     LocalHttpServer::Reply small;
     small.bodySize = 1000;
-    server->SetReply("/files/second.zip", small);
-    server->SetReply("/autoupdate.html",
-                     Body(Page(QStringLiteral("9.9"), server->Url("/files/second.zip"),
-                               QStringLiteral("Second"))));
-    dialogs->actionAnswers = {true};
-    dialogs->saveAnswers = {secondPath};
-    QPointer<cAutoUpdate> second = NewChecker(server->BaseUrl(), QStringLiteral("1.2.0"));
+    pServer->SetReply("/files/second.zip", small);
+    pServer->SetReply("/autoupdate.html",
+                      Body(Page(QStringLiteral("9.9"), pServer->Url("/files/second.zip"),
+                                QStringLiteral("Second"))));
+    pDialogs->actionAnswers = {true};
+    pDialogs->saveAnswers = {secondPath};
+    QPointer<cAutoUpdate> second = NewChecker(pServer->BaseUrl(), QStringLiteral("1.2.0"));
     second->CheckVersion(nullptr);
 
     QCOMPARE(Window(), window.data());
@@ -562,7 +562,7 @@ void TestAutoUpdate::secondDownloadReplacesFirst() {
     QVERIFY(!QFileInfo::exists(SavePath() + QStringLiteral(".part")));
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 20000);
     QCOMPARE(QFileInfo(secondPath).size(), qint64(1000));
-    QCOMPARE(desktop->calls, QStringList{QStringLiteral("open:") + folders->Documents()});
+    QCOMPARE(pDesktop->calls, QStringList{QStringLiteral("open:") + pFolders->Documents()});
     QTRY_VERIFY(second.isNull());
 }
 

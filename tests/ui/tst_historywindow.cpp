@@ -76,32 +76,32 @@ private slots:
     void headerShowsTheMqttState();
 
 private:
-    QTemporaryDir dir;
-    QString path;
-    FixedClock clock{kNow};
-    RecordingDialogs dialogs;
-    std::unique_ptr<platform::ScopedClock> scopedClock;
-    std::unique_ptr<platform::ScopedDialogs> scopedDialogs;
-    std::unique_ptr<HistoryWindow> window;
+    QTemporaryDir pDir;
+    QString pPath;
+    FixedClock pClock{kNow};
+    RecordingDialogs pDialogs;
+    std::unique_ptr<platform::ScopedClock> pScopedClock;
+    std::unique_ptr<platform::ScopedDialogs> pScopedDialogs;
+    std::unique_ptr<HistoryWindow> pWindow;
 };
 
 void TstHistoryWindow::initTestCase() {
-    path = dir.filePath("history.sqlite");
-    QVERIFY(WriteHistory(path));
-    scopedClock = std::make_unique<platform::ScopedClock>(&clock);
-    scopedDialogs = std::make_unique<platform::ScopedDialogs>(&dialogs);
+    pPath = pDir.filePath("history.sqlite");
+    QVERIFY(WriteHistory(pPath));
+    pScopedClock = std::make_unique<platform::ScopedClock>(&pClock);
+    pScopedDialogs = std::make_unique<platform::ScopedDialogs>(&pDialogs);
 }
 
 void TstHistoryWindow::init() {
-    window = std::make_unique<HistoryWindow>(nullptr, path);
-    window->resize(1000, 640);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->ShowRange(600);
+    pWindow = std::make_unique<HistoryWindow>(nullptr, pPath);
+    pWindow->resize(1000, 640);
+    pWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pWindow.get()));
+    pWindow->ShowRange(600);
 }
 
 void TstHistoryWindow::cleanup() {
-    window.reset();
+    pWindow.reset();
 }
 
 void TstHistoryWindow::rangeButtons_data() {
@@ -112,21 +112,21 @@ void TstHistoryWindow::rangeButtons_data() {
 
 void TstHistoryWindow::rangeButtons() {
     QFETCH(qint64, span);
-    auto* button = window->findChild<QPushButton*>(QStringLiteral("pshRange%1").arg(span));
+    auto* button = pWindow->findChild<QPushButton*>(QStringLiteral("pshRange%1").arg(span));
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(button->isChecked());
-    QVERIFY(window->IsLive());
-    QVERIFY(!window->pshLive->isEnabled());
-    QCOMPARE(window->To(), kT + 1);
-    QCOMPARE(window->From(), kT + 1 - span);
-    QCOMPARE(window->speedChart->From(), window->From());
-    QCOMPARE(window->directionChart->To(), window->To());
-    QVERIFY(!window->Series().samples.isEmpty());
+    QVERIFY(pWindow->IsLive());
+    QVERIFY(!pWindow->pshLive->isEnabled());
+    QCOMPARE(pWindow->To(), kT + 1);
+    QCOMPARE(pWindow->From(), kT + 1 - span);
+    QCOMPARE(pWindow->speedChart->From(), pWindow->From());
+    QCOMPARE(pWindow->directionChart->To(), pWindow->To());
+    QVERIFY(!pWindow->Series().samples.isEmpty());
 }
 
 void TstHistoryWindow::gapIsDrawnAsAGap() {
-    SpeedChart* chart = window->speedChart;
+    SpeedChart* chart = pWindow->speedChart;
     QCOMPARE(chart->Runs().size(), 2);
     const TimeAxis axis = chart->Axis();
     const QImage image = chart->grab().toImage();
@@ -135,43 +135,43 @@ void TstHistoryWindow::gapIsDrawnAsAGap() {
     QVERIFY(!HasColour(image, int(axis.X(kT - 350)), line));
     QVERIFY(HasColour(image, int(axis.X(kT - 100)), line));
     // The direction chart leaves the same gap.
-    QCOMPARE(window->directionChart->Runs().size(), 2);
+    QCOMPARE(pWindow->directionChart->Runs().size(), 2);
 }
 
 void TstHistoryWindow::wheelZoomsBothChartsAndLiveReturns() {
-    SpeedChart* chart = window->speedChart;
+    SpeedChart* chart = pWindow->speedChart;
     const QPointF at(chart->Axis().X(kT - 200), chart->height() / 2);
     QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart, &wheel);
-    QVERIFY(!window->IsLive());
-    QVERIFY(window->pshLive->isEnabled());
-    QCOMPARE(window->To() - window->From(), 480); // one notch: 80 %
+    QVERIFY(!pWindow->IsLive());
+    QVERIFY(pWindow->pshLive->isEnabled());
+    QCOMPARE(pWindow->To() - pWindow->From(), 480); // one notch: 80 %
     for (QPushButton* range :
-         window->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^pshRange"))))
+         pWindow->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^pshRange"))))
         QVERIFY2(!range->isChecked(), qPrintable(range->objectName())); // no range stands for it
-    QVERIFY(window->From() <= kT - 200 && window->To() >= kT - 200);
-    QCOMPARE(window->directionChart->From(), window->From());
-    QCOMPARE(window->directionChart->To(), window->To());
+    QVERIFY(pWindow->From() <= kT - 200 && pWindow->To() >= kT - 200);
+    QCOMPARE(pWindow->directionChart->From(), pWindow->From());
+    QCOMPARE(pWindow->directionChart->To(), pWindow->To());
     // The rose follows once the view stands still.
     long long inView = 0;
-    for (qint64 t = std::max(window->From(), kT - 600); t < std::min(window->To(), kT); ++t)
+    for (qint64 t = std::max(pWindow->From(), kT - 600); t < std::min(pWindow->To(), kT); ++t)
         inView += (t < kT - 400 || t >= kT - 300) ? 1 : 0;
-    QTRY_COMPARE(window->windRose->Bins().Total(), inView);
+    QTRY_COMPARE(pWindow->windRose->Bins().Total(), inView);
 
-    QTest::mouseClick(window->pshLive, Qt::LeftButton);
-    QVERIFY(window->IsLive());
-    QCOMPARE(window->To(), kT + 1);
-    QCOMPARE(window->To() - window->From(), 480); // live keeps the zoomed span
-    QVERIFY(!window->findChild<QPushButton*>("pshRange600")->isChecked());
+    QTest::mouseClick(pWindow->pshLive, Qt::LeftButton);
+    QVERIFY(pWindow->IsLive());
+    QCOMPARE(pWindow->To(), kT + 1);
+    QCOMPARE(pWindow->To() - pWindow->From(), 480); // live keeps the zoomed span
+    QVERIFY(!pWindow->findChild<QPushButton*>("pshRange600")->isChecked());
     // A range button lights again when pressed.
-    QTest::mouseClick(window->findChild<QPushButton*>("pshRange3600"), Qt::LeftButton);
-    QVERIFY(window->findChild<QPushButton*>("pshRange3600")->isChecked());
-    QVERIFY(!window->findChild<QPushButton*>("pshRange600")->isChecked());
+    QTest::mouseClick(pWindow->findChild<QPushButton*>("pshRange3600"), Qt::LeftButton);
+    QVERIFY(pWindow->findChild<QPushButton*>("pshRange3600")->isChecked());
+    QVERIFY(!pWindow->findChild<QPushButton*>("pshRange600")->isChecked());
 }
 
 void TstHistoryWindow::dragPansBothCharts() {
-    DirectionChart* chart = window->directionChart;
+    DirectionChart* chart = pWindow->directionChart;
     const double perPixel = chart->Axis().SecondsPerPixel();
     const QPoint start(chart->Plot().center());
     QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, start);
@@ -180,27 +180,27 @@ void TstHistoryWindow::dragPansBothCharts() {
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(chart, &move);
     QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, start + QPoint(100, 0));
-    QVERIFY(!window->IsLive());
-    QCOMPARE(window->To(), kT + 1 - qint64(std::llround(100 * perPixel)));
-    QCOMPARE(window->To() - window->From(), 600);
-    QCOMPARE(window->speedChart->From(), window->From());
+    QVERIFY(!pWindow->IsLive());
+    QCOMPARE(pWindow->To(), kT + 1 - qint64(std::llround(100 * perPixel)));
+    QCOMPARE(pWindow->To() - pWindow->From(), 600);
+    QCOMPARE(pWindow->speedChart->From(), pWindow->From());
 }
 
 void TstHistoryWindow::hoverReadsOutInTheUserUnit() {
-    window->SetUnit("KPH", 3.6);
-    SpeedChart* chart = window->speedChart;
+    pWindow->SetUnit("KPH", 3.6);
+    SpeedChart* chart = pWindow->speedChart;
     const int x = int(chart->Axis().X(kT - 100.5));
     QVERIFY2(chart->ReadOutAt(x).contains("mean 18.0"), qPrintable(chart->ReadOutAt(x)));
     QVERIFY(chart->ReadOutAt(x).endsWith("KPH"));
     // The direction with the speed.
     QVERIFY2(chart->ReadOutAt(x).contains(QString::fromUtf8("W 270°  mean 18.0")),
              qPrintable(chart->ReadOutAt(x)));
-    QVERIFY(window->directionChart->ReadOutAt(x).contains(QString::fromUtf8("direction 270°")));
+    QVERIFY(pWindow->directionChart->ReadOutAt(x).contains(QString::fromUtf8("direction 270°")));
     QVERIFY(chart->ReadOutAt(int(chart->Axis().X(kT - 350))).isEmpty());
 }
 
 void TstHistoryWindow::hoverReadOutLeavesTheMarginsFree() {
-    SpeedChart* chart = window->speedChart;
+    SpeedChart* chart = pWindow->speedChart;
     const QRect plot = chart->Plot();
     // Wherever the mouse is over data, the read-out stays inside the plot: the unit and the
     // value labels in the margin stay readable.
@@ -220,33 +220,33 @@ void TstHistoryWindow::headerFiguresLargerWithAPixelFont() {
     pixels.setPixelSize(12);
     QApplication::setFont(pixels);
     QTest::failOnWarning(QRegularExpression(QStringLiteral("QFont")));
-    HistoryWindow other(nullptr, path);
+    HistoryWindow other(nullptr, pPath);
     QApplication::setFont(appFont);
     QCOMPARE(other.staHealth->font().pixelSize(), 12);
     QCOMPARE(other.staFigures->font().pixelSize(), 14);
 }
 
 void TstHistoryWindow::legendNamesTheSpeedLayers() {
-    QVERIFY(window->staSpeedLegend->isVisible());
-    const QString legend = window->staSpeedLegend->text();
+    QVERIFY(pWindow->staSpeedLegend->isVisible());
+    const QString legend = pWindow->staSpeedLegend->text();
     for (const char* layer : {"mean speed", "lowest to highest mean", "gusts", "alarm speed"})
         QVERIFY2(legend.contains(QLatin1String(layer)), qPrintable(legend));
     QVERIFY(legend.contains(SpeedChart::MeanColour().name()));
     QVERIFY(legend.contains(SpeedChart::AlarmColour().name()));
     // Above the speed chart, lined up with its plot.
-    QVERIFY(window->staSpeedLegend->geometry().bottom() < window->speedChart->geometry().top());
+    QVERIFY(pWindow->staSpeedLegend->geometry().bottom() < pWindow->speedChart->geometry().top());
 }
 
 void TstHistoryWindow::alarmLineClearOfTheBorder() {
-    window->SetUnit("KPH", 3.6); // the wind is 18 KPH, its gusts too
-    window->SetAlarm(20.0);      // the round top the wind alone would get
-    const ValueScale scale = window->speedChart->Scale();
+    pWindow->SetUnit("KPH", 3.6); // the wind is 18 KPH, its gusts too
+    pWindow->SetAlarm(20.0);      // the round top the wind alone would get
+    const ValueScale scale = pWindow->speedChart->Scale();
     QVERIFY2(scale.top > 20.0, qPrintable(QString::number(scale.top)));
-    const QRect plot = window->speedChart->Plot();
+    const QRect plot = pWindow->speedChart->Plot();
     const double y = plot.bottom() - 20.0 / scale.top * (plot.height() - 1);
     QVERIFY(y > plot.top() + 5);
     // The red line is drawn there.
-    const QImage image = window->speedChart->grab().toImage();
+    const QImage image = pWindow->speedChart->grab().toImage();
     bool red = false;
     for (int x = plot.left() + 1; x < plot.right() && !red; ++x)
         red = image.pixelColor(x, qRound(y)) == SpeedChart::AlarmColour();
@@ -272,20 +272,20 @@ void TstHistoryWindow::exportsTheShownRangeAsCsv_data() {
 void TstHistoryWindow::exportsTheShownRangeAsCsv() {
     QFETCH(int, rows);
     QFETCH(QStringList, expected);
-    window->SetUnit("KPH", 3.6);
-    window->cmbCsvRows->setCurrentIndex(window->cmbCsvRows->findData(qint64(rows)));
-    QCOMPARE(window->CsvRowSeconds(), qint64(rows));
-    const QString csv = dir.filePath("export.csv");
-    dialogs.saveRequests.clear();
-    dialogs.saveAnswers = {csv};
-    QTest::mouseClick(window->pshExportCsv, Qt::LeftButton);
+    pWindow->SetUnit("KPH", 3.6);
+    pWindow->cmbCsvRows->setCurrentIndex(pWindow->cmbCsvRows->findData(qint64(rows)));
+    QCOMPARE(pWindow->CsvRowSeconds(), qint64(rows));
+    const QString csv = pDir.filePath("export.csv");
+    pDialogs.saveRequests.clear();
+    pDialogs.saveAnswers = {csv};
+    QTest::mouseClick(pWindow->pshExportCsv, Qt::LeftButton);
     // The suggested name says when the range starts (local clock).
-    const QString start = QDateTime::fromSecsSinceEpoch(window->From())
+    const QString start = QDateTime::fromSecsSinceEpoch(pWindow->From())
                               .toLocalTime()
                               .toString(QStringLiteral("yyyyMMdd-HHmm"));
-    QCOMPARE(dialogs.saveRequests.size(), 1);
-    QVERIFY2(dialogs.saveRequests.first().endsWith("|ventaro-history-" + start + ".csv"),
-             qPrintable(dialogs.saveRequests.first()));
+    QCOMPARE(pDialogs.saveRequests.size(), 1);
+    QVERIFY2(pDialogs.saveRequests.first().endsWith("|ventaro-history-" + start + ".csv"),
+             qPrintable(pDialogs.saveRequests.first()));
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -297,7 +297,7 @@ void TstHistoryWindow::exportsTheShownRangeAsCsv() {
         QVERIFY2(lines.at(i + 1).contains(",18.00,"), qPrintable(lines.at(i + 1)));
         QVERIFY(lines.at(i + 1).endsWith(",270"));
     }
-    QVERIFY(dialogs.messages.isEmpty());
+    QVERIFY(pDialogs.messages.isEmpty());
 }
 
 void TstHistoryWindow::csvRowsFollowTheRange_data() {
@@ -313,44 +313,44 @@ void TstHistoryWindow::csvRowsFollowTheRange_data() {
 void TstHistoryWindow::csvRowsFollowTheRange() {
     QFETCH(qint64, span);
     QFETCH(qint64, rows);
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("pshRange%1").arg(span)),
+    QTest::mouseClick(pWindow->findChild<QPushButton*>(QStringLiteral("pshRange%1").arg(span)),
                       Qt::LeftButton);
-    QCOMPARE(window->CsvRowSeconds(), rows);
+    QCOMPARE(pWindow->CsvRowSeconds(), rows);
 }
 
 void TstHistoryWindow::savesTheChartsAsPng() {
-    const QString png = dir.filePath("charts.png");
-    dialogs.saveAnswers = {png};
-    QTest::mouseClick(window->pshSavePng, Qt::LeftButton);
+    const QString png = pDir.filePath("charts.png");
+    pDialogs.saveAnswers = {png};
+    QTest::mouseClick(pWindow->pshSavePng, Qt::LeftButton);
     QImage image;
     QVERIFY(image.load(png));
     // The charts with their legend, the rose beside them, and a title above.
-    QVERIFY(image.width() >= window->speedChart->width() + window->windRose->width());
-    QVERIFY(image.height() > window->staSpeedLegend->height() + window->speedChart->height() +
-                                 window->directionChart->height());
-    const QString start = QDateTime::fromSecsSinceEpoch(window->From())
+    QVERIFY(image.width() >= pWindow->speedChart->width() + pWindow->windRose->width());
+    QVERIFY(image.height() > pWindow->staSpeedLegend->height() + pWindow->speedChart->height() +
+                                 pWindow->directionChart->height());
+    const QString start = QDateTime::fromSecsSinceEpoch(pWindow->From())
                               .toLocalTime()
                               .toString(QStringLiteral("yyyyMMdd-HHmm"));
-    QVERIFY2(dialogs.saveRequests.last().endsWith("|ventaro-history-" + start + ".png"),
-             qPrintable(dialogs.saveRequests.last()));
-    const QString title = window->PictureTitle();
+    QVERIFY2(pDialogs.saveRequests.last().endsWith("|ventaro-history-" + start + ".png"),
+             qPrintable(pDialogs.saveRequests.last()));
+    const QString title = pWindow->PictureTitle();
     QVERIFY2(title.startsWith("Ventaro wind history, 1 Jun 2026 "), qPrintable(title));
     QVERIFY2(title.contains("(10 min)"), qPrintable(title));
     // The rose is in the picture: its colours right of the charts.
     bool roseColour = false;
     const QColor westWind =
-        QColor::fromRgb(WindRoseView::ClassColour(1, window->windRose->Bins().Classes()).rgb());
-    for (int x = window->speedChart->width(); x < image.width() && !roseColour; ++x)
+        QColor::fromRgb(WindRoseView::ClassColour(1, pWindow->windRose->Bins().Classes()).rgb());
+    for (int x = pWindow->speedChart->width(); x < image.width() && !roseColour; ++x)
         roseColour = HasColour(image, x, westWind);
     QVERIFY(roseColour);
     // Nowhere to write: told, never a crash.
-    dialogs.saveAnswers = {dir.filePath("no/such/folder/charts.png")};
-    QTest::mouseClick(window->pshSavePng, Qt::LeftButton);
-    QCOMPARE(dialogs.messages.size(), 1);
+    pDialogs.saveAnswers = {pDir.filePath("no/such/folder/charts.png")};
+    QTest::mouseClick(pWindow->pshSavePng, Qt::LeftButton);
+    QCOMPARE(pDialogs.messages.size(), 1);
 }
 
 void TstHistoryWindow::roseCountsTheRange() {
-    const WindRoseBins& bins = window->windRose->Bins();
+    const WindRoseBins& bins = pWindow->windRose->Bins();
     // The live 10 minutes end with the clock's second: the first second is just outside.
     QCOMPARE(bins.Total(), 499);
     QCOMPARE(bins.SectorTotal(12), 499); // all from the west
@@ -358,8 +358,8 @@ void TstHistoryWindow::roseCountsTheRange() {
 }
 
 void TstHistoryWindow::roseLegendSaysBeaufort() {
-    window->SetUnit("KPH", 3.6);
-    WindRoseView* rose = window->windRose;
+    pWindow->SetUnit("KPH", 3.6);
+    WindRoseView* rose = pWindow->windRose;
     QVERIFY(rose->LegendTitle().startsWith("Beaufort force bands, KPH"));
     QCOMPARE(rose->ClassLabel(0), QString::fromUtf8("F1–2: 1.8 – 12.2"));
     QCOMPARE(rose->ClassForces(1), QString("3"));
@@ -367,17 +367,17 @@ void TstHistoryWindow::roseLegendSaysBeaufort() {
 }
 
 void TstHistoryWindow::remembersItsGeometry() {
-    QTest::mouseClick(window->findChild<QPushButton*>("pshRange21600"), Qt::LeftButton);
-    window->resize(900, 560);
-    window->move(40, 30);
-    const QRect placed = window->geometry();
-    window->close();
+    QTest::mouseClick(pWindow->findChild<QPushButton*>("pshRange21600"), Qt::LeftButton);
+    pWindow->resize(900, 560);
+    pWindow->move(40, 30);
+    const QRect placed = pWindow->geometry();
+    pWindow->close();
     QVERIFY(PrefsModule::detail::HasPrefsItem("HistoryWindowGeometry:"));
-    window = std::make_unique<HistoryWindow>(nullptr, path);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QCOMPARE(window->geometry().size(), placed.size());
-    QCOMPARE(window->To() - window->From(), 21600); // and the range chosen last
+    pWindow = std::make_unique<HistoryWindow>(nullptr, pPath);
+    pWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pWindow.get()));
+    QCOMPARE(pWindow->geometry().size(), placed.size());
+    QCOMPARE(pWindow->To() - pWindow->From(), 21600); // and the range chosen last
 }
 
 void TstHistoryWindow::headerShowsTheMqttState_data() {
@@ -400,10 +400,10 @@ void TstHistoryWindow::headerShowsTheMqttState() {
     StationHealth health;
     health.connection = QStringLiteral("Connected");
     health.mqtt = mqtt;
-    window->SetHealth(health);
-    QVERIFY2(window->staHealth->text().startsWith(QStringLiteral("Connected · ")),
-             qPrintable(window->staHealth->text()));
-    QVERIFY2(window->staHealth->text().endsWith(ending), qPrintable(window->staHealth->text()));
+    pWindow->SetHealth(health);
+    QVERIFY2(pWindow->staHealth->text().startsWith(QStringLiteral("Connected · ")),
+             qPrintable(pWindow->staHealth->text()));
+    QVERIFY2(pWindow->staHealth->text().endsWith(ending), qPrintable(pWindow->staHealth->text()));
 }
 
 QTEST_MAIN(TstHistoryWindow)

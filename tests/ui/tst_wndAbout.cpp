@@ -47,40 +47,40 @@ private:
         return wndAbout::Current()->findChild<T*>(QLatin1String(name));
     }
 
-    std::unique_ptr<TempFolders> folders;
-    std::unique_ptr<platform::ScopedFolders> scopedFolders;
-    RecordingDesktop desktop;
-    std::unique_ptr<platform::ScopedDesktop> scopedDesktop;
-    RecordingDialogs dialogs;
-    std::unique_ptr<platform::ScopedDialogs> scopedDialogs;
-    std::unique_ptr<QWidget> mainWindow;
+    std::unique_ptr<TempFolders> pFolders;
+    std::unique_ptr<platform::ScopedFolders> pScopedFolders;
+    RecordingDesktop pDesktop;
+    std::unique_ptr<platform::ScopedDesktop> pScopedDesktop;
+    RecordingDialogs pDialogs;
+    std::unique_ptr<platform::ScopedDialogs> pScopedDialogs;
+    std::unique_ptr<QWidget> pMainWindow;
 };
 
 void tst_wndAbout::init() {
-    folders = std::make_unique<TempFolders>();
-    scopedFolders = std::make_unique<platform::ScopedFolders>(folders.get());
-    desktop.calls.clear();
-    desktop.opens = true;
-    scopedDesktop = std::make_unique<platform::ScopedDesktop>(&desktop);
-    dialogs.messages.clear();
-    scopedDialogs = std::make_unique<platform::ScopedDialogs>(&dialogs);
-    mainWindow = std::make_unique<QWidget>();
-    mainWindow->resize(585, 265);
-    mainWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow.get()));
+    pFolders = std::make_unique<TempFolders>();
+    pScopedFolders = std::make_unique<platform::ScopedFolders>(pFolders.get());
+    pDesktop.calls.clear();
+    pDesktop.opens = true;
+    pScopedDesktop = std::make_unique<platform::ScopedDesktop>(&pDesktop);
+    pDialogs.messages.clear();
+    pScopedDialogs = std::make_unique<platform::ScopedDialogs>(&pDialogs);
+    pMainWindow = std::make_unique<QWidget>();
+    pMainWindow->resize(585, 265);
+    pMainWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pMainWindow.get()));
 }
 
 void tst_wndAbout::cleanup() {
-    mainWindow.reset(); // takes an About window still open with it
+    pMainWindow.reset(); // takes an About window still open with it
     QVERIFY(!wndAbout::Current());
-    scopedDialogs.reset();
-    scopedDesktop.reset();
-    scopedFolders.reset();
-    folders.reset();
+    pScopedDialogs.reset();
+    pScopedDesktop.reset();
+    pScopedFolders.reset();
+    pFolders.reset();
 }
 
 wndAbout* tst_wndAbout::Open(const QString& firmware) {
-    wndAbout::Open(mainWindow.get(), firmware);
+    wndAbout::Open(pMainWindow.get(), firmware);
     wndAbout* about = wndAbout::Current();
     if (about && !QTest::qWaitForWindowExposed(about))
         qWarning("About window not exposed");
@@ -95,7 +95,7 @@ void tst_wndAbout::window() {
     QCOMPARE(about->minimumSize(), QSize(547, 378));
     QCOMPARE(about->maximumSize(), QSize(547, 378));
     QCOMPARE(about->windowModality(), Qt::WindowModal);
-    QCOMPARE(about->parentWidget(), mainWindow.get());
+    QCOMPARE(about->parentWidget(), pMainWindow.get());
     QVERIFY(about->isVisible());
     QVERIFY(Child<QPushButton>("PushButton1")->isDefault());
 }
@@ -203,7 +203,7 @@ void tst_wndAbout::closes() {
     else
         QTest::mouseClick(Child<QPushButton>("PushButton1"), Qt::LeftButton);
     QTRY_VERIFY(about.isNull());
-    QCOMPARE(desktop.calls, QStringList());
+    QCOMPARE(pDesktop.calls, QStringList());
 }
 
 void tst_wndAbout::links_data() {
@@ -232,23 +232,23 @@ void tst_wndAbout::links() {
     QFETCH(QString, call);
     QFETCH(bool, opens);
 
-    desktop.opens = opens;
+    pDesktop.opens = opens;
     Open();
     auto* clickable = wndAbout::Current()->findChild<QLabel*>(control);
     QVERIFY(clickable);
     QTest::mouseClick(clickable, Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(desktop.calls, QStringList{call});
+    QCOMPARE(pDesktop.calls, QStringList{call});
     const QString address = call.mid(int(qstrlen("url:")));
-    QCOMPARE(dialogs.messages, opens ? QStringList()
-                                     : QStringList{"Could not open " + address +
-                                                   ": no program is set up to open it."});
+    QCOMPARE(pDialogs.messages, opens ? QStringList()
+                                      : QStringList{"Could not open " + address +
+                                                    ": no program is set up to open it."});
     QVERIFY(wndAbout::Current()); // a link leaves the window open
 
     // The other labels are not links.
-    desktop.calls.clear();
+    pDesktop.calls.clear();
     for (const char* plain : {"StaticText1", "StaticText2", "StaticText3"})
         QTest::mouseClick(Child<QLabel>(plain), Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(desktop.calls, QStringList());
+    QCOMPARE(pDesktop.calls, QStringList());
 }
 
 void tst_wndAbout::licence() {
@@ -269,7 +269,7 @@ void tst_wndAbout::licence() {
     QVERIFY2(needed.height() <= place.height(), qPrintable(QString::number(needed.height())));
     // Not a link.
     QTest::mouseClick(licence, Qt::LeftButton, {}, QPoint(5, 5));
-    QCOMPARE(desktop.calls, QStringList());
+    QCOMPARE(pDesktop.calls, QStringList());
 
     // The licence file beside the sources is the GPL's own text, version 3.
     QFile text(QStringLiteral(VENTARO_SOURCE_DIR "/LICENSE"));
@@ -296,7 +296,7 @@ void tst_wndAbout::logoMissingThenLoadedAndKept() {
     // The file appears: the next opening tries again and shows it.
     QImage logo(507, 224, QImage::Format_RGB32);
     logo.fill(QColor(10, 20, 30));
-    const QString path = QDir(folders->Resources()).filePath(QStringLiteral("MorvathLogopng.png"));
+    const QString path = QDir(pFolders->Resources()).filePath(QStringLiteral("MorvathLogopng.png"));
     QVERIFY(logo.save(path));
     about = Open();
     QCOMPARE(Child<QLabel>("Canvas1")->pixmap().size(), QSize(507, 224));

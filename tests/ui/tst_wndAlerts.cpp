@@ -29,11 +29,11 @@
 
 class TestWndAlerts : public QObject {
     Q_OBJECT
-    std::optional<PrefsFixture> fx;
-    std::optional<wndAlerts> window;
+    std::optional<PrefsFixture> pFx;
+    std::optional<wndAlerts> pWindow;
 
     template <typename T> T* Child(const char* name) {
-        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        T* child = pWindow->findChild<T*>(QString::fromLatin1(name));
         if (!child)
             qWarning() << "no child" << name;
         return child;
@@ -41,16 +41,16 @@ class TestWndAlerts : public QObject {
 
 private slots:
     void init() {
-        fx.emplace();
+        pFx.emplace();
         PrefsModule::Init(QStringLiteral("testprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(fx->folders.Documents());
+        SettingsCatalogue::InstallDefaults(pFx->folders.Documents());
         SettingsCatalogue::InstallMqttDefaults();
-        window.emplace(nullptr);
-        window->init();
+        pWindow.emplace(nullptr);
+        pWindow->init();
     }
     void cleanup() {
-        window.reset();
-        fx.reset();
+        pWindow.reset();
+        pFx.reset();
     }
 
     void aStoreWithoutAlertsShowsTheDefaults() {
@@ -65,7 +65,7 @@ private slots:
     }
 
     void makeEditAndSaveARule() {
-        QSignalSpy saved(&*window, &wndAlerts::saved);
+        QSignalSpy saved(&*pWindow, &wndAlerts::saved);
         Child<QCheckBox>("chkAlertsEnabled")->setChecked(true);
         QTest::mouseClick(Child<QPushButton>("pshAddRule"), Qt::LeftButton);
         QCOMPARE(Child<QListWidget>("lstRules")->count(), 1);
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(Child<QListWidget>("lstRules")->item(0)->text(),
                  QStringLiteral("Onshore;\tkiting — Wind from 250°–320° at 12–25 mph"));
         Child<QLineEdit>("edtSmtpPassword")->setText(QStringLiteral("pa\tss\\word"));
-        QVERIFY(window->pshSave_Action());
+        QVERIFY(pWindow->pshSave_Action());
         QCOMPARE(saved.size(), 1);
 
         // In the file: one line per key, the rule list and the password escaped as the store
@@ -107,10 +107,10 @@ private slots:
         QCOMPARE(back.smtpPassword, QStringLiteral("pa\tss\\word"));
 
         // Removing it leaves none.
-        window->init();
+        pWindow->init();
         QCOMPARE(Child<QListWidget>("lstRules")->count(), 1);
         QTest::mouseClick(Child<QPushButton>("pshRemoveRule"), Qt::LeftButton);
-        QCOMPARE(window->Fields().rules.size(), 0);
+        QCOMPARE(pWindow->Fields().rules.size(), 0);
     }
 
     // Nothing to edit before a rule exists; each field says its unit and what it means, the
@@ -118,16 +118,16 @@ private slots:
     // examples, not values, and keeping running in the tray is no longer here.
     void fieldsSayWhatTheyMean() {
         QVERIFY(!Child<QWidget>("ruleEditor")->isEnabled());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(&*window));
+        pWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&*pWindow));
         const QString shots = qEnvironmentVariable("VENTARO_SCREENSHOTS");
         if (!shots.isEmpty())
-            window->grab().save(shots + QStringLiteral("/alerts-window-empty.png"));
+            pWindow->grab().save(shots + QStringLiteral("/alerts-window-empty.png"));
         QVERIFY(Child<QLabel>("lblNoRule")->isVisible());
         QCOMPARE(Child<QLabel>("lblNoRule")->text(), QStringLiteral("Press Add to make a rule."));
         QCOMPARE(Child<QComboBox>("popUnit")->itemText(0),
                  QStringLiteral("the station's unit (mph)"));
-        QVERIFY(!window->findChild<QCheckBox*>(QStringLiteral("chkKeepInTray")));
+        QVERIFY(!pWindow->findChild<QCheckBox*>(QStringLiteral("chkKeepInTray")));
         QVERIFY(Child<QLineEdit>("edtQuietFrom")->placeholderText().startsWith("e.g. "));
         QVERIFY(Child<QLineEdit>("edtQuietFrom")->text().isEmpty());
 
@@ -160,11 +160,11 @@ private slots:
         Child<QLineEdit>("edtRuleName")->setText(QStringLiteral("Mast quiet"));
         emit Child<QLineEdit>("edtRuleName")->textEdited(QString());
         if (!shots.isEmpty())
-            window->grab().save(shots + QStringLiteral("/alerts-window.png"));
+            pWindow->grab().save(shots + QStringLiteral("/alerts-window.png"));
         // Saving keeps the tray setting as stored (the View menu sets it).
         settings::KeepInTray.Set(true);
-        window->init();
-        QVERIFY(window->Fields().keepInTray);
+        pWindow->init();
+        QVERIFY(pWindow->Fields().keepInTray);
     }
 
     void sendATestAnswersInWords() {
@@ -172,7 +172,7 @@ private slots:
         Child<QLineEdit>("edtNtfyServer")->setText(ntfy.BaseUrl());
         Child<QLineEdit>("edtNtfyTopic")->setText(QStringLiteral("club"));
         Child<QLineEdit>("edtNtfyToken")->setText(QStringLiteral("tk_secret"));
-        QSignalSpy answered(&*window, &wndAlerts::testFinished);
+        QSignalSpy answered(&*pWindow, &wndAlerts::testFinished);
         QTest::mouseClick(Child<QPushButton>("pshTest_ntfy"), Qt::LeftButton);
         QVERIFY(answered.wait(10000));
         QCOMPARE(Child<QLabel>("lblTestResult")->text(), QStringLiteral("ntfy: sent."));
@@ -188,7 +188,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>("pshTest_email"), Qt::LeftButton);
         QCOMPARE(Child<QLabel>("lblTestResult")->text(),
                  QStringLiteral("E-mail: not sent. No SMTP server is set."));
-        for (const QLabel* label : window->findChildren<QLabel*>())
+        for (const QLabel* label : pWindow->findChildren<QLabel*>())
             QVERIFY(!label->text().contains(QStringLiteral("tk_secret")));
     }
 

@@ -20,11 +20,11 @@
 
 class TestWndHomeAutomation : public QObject {
     Q_OBJECT
-    std::optional<PrefsFixture> fx;
-    std::optional<wndHomeAutomation> window;
+    std::optional<PrefsFixture> pFx;
+    std::optional<wndHomeAutomation> pWindow;
 
     template <typename T> T* Child(const char* name) {
-        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        T* child = pWindow->findChild<T*>(QString::fromLatin1(name));
         if (!child)
             qWarning() << "no child" << name;
         return child;
@@ -32,18 +32,18 @@ class TestWndHomeAutomation : public QObject {
 
 private slots:
     void init() {
-        fx.emplace();
+        pFx.emplace();
         PrefsModule::Init(QStringLiteral("testprefs.txt"), 1);
-        SettingsCatalogue::InstallDefaults(fx->folders.Documents());
+        SettingsCatalogue::InstallDefaults(pFx->folders.Documents());
         SettingsCatalogue::InstallMqttDefaults();
         SettingsCatalogue::EnsureStationId();
-        window.emplace(nullptr);
-        window->testTimeoutMs = 2000;
-        window->init();
+        pWindow.emplace(nullptr);
+        pWindow->testTimeoutMs = 2000;
+        pWindow->init();
     }
     void cleanup() {
-        window.reset();
-        fx.reset();
+        pWindow.reset();
+        pFx.reset();
     }
 
     void showsTheStoredSettings() {
@@ -59,7 +59,7 @@ private slots:
     }
 
     void saveStoresWritesAndAnnounces() {
-        QSignalSpy saved(window.operator->(), &wndHomeAutomation::saved);
+        QSignalSpy saved(pWindow.operator->(), &wndHomeAutomation::saved);
         Child<QCheckBox>("chkMqttEnabled")->setChecked(true);
         Child<QLineEdit>("edtMqttHost")->setText(QStringLiteral(" broker.lan "));
         Child<QSpinBox>("edtMqttPort")->setValue(8883);
@@ -73,21 +73,21 @@ private slots:
                  QStringLiteral("broker.lan"));
         QCOMPARE(PrefsModule::detail::GetInt32(QStringLiteral("MqttPort:")), 8883);
         QCOMPARE(PrefsModule::detail::GetBoolean(QStringLiteral("MqttTLS:")), true);
-        QVERIFY(fx->ReadFile().contains("MqttPassword:\thunter2\n"));
+        QVERIFY(pFx->ReadFile().contains("MqttPassword:\thunter2\n"));
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                 QFileDevice::ReadOther | QFileDevice::WriteOther;
-        QCOMPARE(QFileInfo(fx->PrefsPath()).permissions() & others, QFileDevice::Permissions());
-        QCOMPARE(fx->dialogs.messages, QStringList());
+        QCOMPARE(QFileInfo(pFx->PrefsPath()).permissions() & others, QFileDevice::Permissions());
+        QCOMPARE(pFx->dialogs.messages, QStringList());
     }
 
     void saveRefusesAnEnabledBrokerWithoutHost() {
-        QSignalSpy saved(window.operator->(), &wndHomeAutomation::saved);
+        QSignalSpy saved(pWindow.operator->(), &wndHomeAutomation::saved);
         Child<QCheckBox>("chkMqttEnabled")->setChecked(true);
-        QVERIFY(!window->pshSave_Action());
+        QVERIFY(!pWindow->pshSave_Action());
         QCOMPARE(saved.size(), 0);
-        QCOMPARE(fx->dialogs.messages,
+        QCOMPARE(pFx->dialogs.messages,
                  QStringList{"Please enter the broker's host name or address."});
-        QVERIFY(!QFileInfo::exists(fx->PrefsPath()));
+        QVERIFY(!QFileInfo::exists(pFx->PrefsPath()));
     }
 
     // A topic MQTT cannot use is never stored, whether publishing is on or off.
@@ -118,15 +118,15 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, prefix);
         QFETCH(QString, message);
-        QSignalSpy saved(window.operator->(), &wndHomeAutomation::saved);
+        QSignalSpy saved(pWindow.operator->(), &wndHomeAutomation::saved);
         Child<QCheckBox>("chkMqttEnabled")->setChecked(enabled);
         Child<QLineEdit>("edtMqttHost")->setText(QStringLiteral("broker.lan"));
         Child<QLineEdit>("edtMqttBaseTopic")->setText(base);
         Child<QLineEdit>("edtMqttDiscoveryPrefix")->setText(prefix);
-        QVERIFY(!window->pshSave_Action());
+        QVERIFY(!pWindow->pshSave_Action());
         QCOMPARE(saved.size(), 0);
-        QCOMPARE(fx->dialogs.messages, QStringList{message});
-        QVERIFY(!QFileInfo::exists(fx->PrefsPath()));
+        QCOMPARE(pFx->dialogs.messages, QStringList{message});
+        QVERIFY(!QFileInfo::exists(pFx->PrefsPath()));
     }
 
     void stationNameAndPrefixSaved() {
@@ -136,9 +136,9 @@ private slots:
                  QStringLiteral("homeassistant"));
         Child<QLineEdit>("edtStationName")->setText(QStringLiteral(" Pier mast "));
         Child<QLineEdit>("edtMqttDiscoveryPrefix")->setText(QStringLiteral("ha"));
-        QVERIFY(window->pshSave_Action());
-        QVERIFY(fx->ReadFile().contains("StationName:\tPier mast\n"));
-        QVERIFY(fx->ReadFile().contains("MqttDiscoveryPrefix:\tha\n"));
+        QVERIFY(pWindow->pshSave_Action());
+        QVERIFY(pFx->ReadFile().contains("StationName:\tPier mast\n"));
+        QVERIFY(pFx->ReadFile().contains("MqttDiscoveryPrefix:\tha\n"));
     }
 
     // Settings from the file that cannot publish say why as soon as the window opens.
@@ -148,12 +148,12 @@ private slots:
         settings::MqttEnabled.Set(true);
         settings::MqttHost.Set(QStringLiteral("broker.lan"));
         settings::MqttBaseTopic.Set(QStringLiteral("wind/#"));
-        window->init();
+        pWindow->init();
         QVERIFY(!problem->isHidden());
         QCOMPARE(problem->text(),
                  QStringLiteral("Publishing is off: The base topic may not hold + or #."));
         settings::MqttBaseTopic.Set(QStringLiteral("wind"));
-        window->init();
+        pWindow->init();
         QVERIFY(problem->isHidden());
     }
 

@@ -27,13 +27,13 @@
 
 class TestWndNetworks : public QObject {
     Q_OBJECT
-    std::optional<PrefsFixture> fx;
-    std::unique_ptr<FakeStation> station;
-    std::unique_ptr<UploadsOutput> output;
-    std::unique_ptr<wndNetworks> window;
+    std::optional<PrefsFixture> pFx;
+    std::unique_ptr<FakeStation> pStation;
+    std::unique_ptr<UploadsOutput> pOutput;
+    std::unique_ptr<wndNetworks> pWindow;
 
     template <typename T> T* Child(const char* name) {
-        T* child = window->findChild<T*>(QString::fromLatin1(name));
+        T* child = pWindow->findChild<T*>(QString::fromLatin1(name));
         if (!child)
             qWarning() << "no child" << name;
         return child;
@@ -41,13 +41,13 @@ class TestWndNetworks : public QObject {
 
 private slots:
     void init() {
-        fx.emplace();
-        SettingsCatalogue::InstallDefaults(fx->folders.Documents());
+        pFx.emplace();
+        SettingsCatalogue::InstallDefaults(pFx->folders.Documents());
         SettingsCatalogue::InstallMqttDefaults();
         SettingsCatalogue::InstallUploadDefaults();
         settings::WuStation.Set("IKITE1");
         settings::WuPassword.Set("key-123");
-        const QString path = QDir(fx->folders.Documents()).filePath("history.sqlite");
+        const QString path = QDir(pFx->folders.Documents()).filePath("history.sqlite");
         HistoryStore store;
         QVERIFY(store.Open(path, true, false).Ok());
         HistoryBatch batch;
@@ -59,17 +59,17 @@ private slots:
             batch.seconds.append(s);
         }
         QVERIFY(store.Write(batch).Ok());
-        station = std::make_unique<FakeStation>(path);
-        output = std::make_unique<UploadsOutput>(*station);
-        output->ApplySettings();
-        window = std::make_unique<wndNetworks>(output.get());
-        window->init();
+        pStation = std::make_unique<FakeStation>(path);
+        pOutput = std::make_unique<UploadsOutput>(*pStation);
+        pOutput->ApplySettings();
+        pWindow = std::make_unique<wndNetworks>(pOutput.get());
+        pWindow->init();
     }
     void cleanup() {
-        window.reset();
-        output.reset();
-        station.reset();
-        fx.reset();
+        pWindow.reset();
+        pOutput.reset();
+        pStation.reset();
+        pFx.reset();
     }
 
     void showsTheStoredSettings() {
@@ -103,17 +103,17 @@ private slots:
         Child<QLineEdit>("edtPwsStation")->setText("KITECLUB");
         Child<QLineEdit>("edtPwsPassword")->setText("wrong");
         Child<QLineEdit>("edtPwsUrl")->setText(server.Url("/api/v1/submitwx"));
-        QSignalSpy finished(window.get(), &wndNetworks::sendFinished);
+        QSignalSpy finished(pWindow.get(), &wndNetworks::sendFinished);
         QTest::mouseClick(Child<QPushButton>("pshSendNow"), Qt::LeftButton);
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(Child<QLabel>("staSendResult")->text(), QString("refused: bad password"));
         QCOMPARE(server.Requests().size(), 1);
         // The station's own schedule is not touched by a test from the window.
-        QCOMPARE(output->Scheduler().Health(3).state, QString("off"));
+        QCOMPARE(pOutput->Scheduler().Health(3).state, QString("off"));
     }
 
     void saveStoresWritesAndAnnounces() {
-        QSignalSpy saved(window.get(), &wndNetworks::saved);
+        QSignalSpy saved(pWindow.get(), &wndNetworks::saved);
         Child<QCheckBox>("chkWindguruEnabled")->setChecked(true);
         Child<QLineEdit>("edtWindguruStation")->setText("club-uid");
         Child<QLineEdit>("edtWindguruPassword")->setText("s3cret");
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(settings::WindguruStation.Text(), QString("club-uid"));
         QCOMPARE(settings::WindguruInterval.Int32(), 120);
         QCOMPARE(settings::StationHeight.Text(), QString("10"));
-        const QByteArray file = fx->ReadFile();
+        const QByteArray file = pFx->ReadFile();
         QVERIFY(file.contains("WindguruStation:"));
         QVERIFY(file.contains("StationLatitude:"));
     }
@@ -168,40 +168,40 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, said);
         QFETCH(QString, focused);
-        window->show();
+        pWindow->show();
         Child<QCheckBox>(qPrintable("chk" + tag + "Enabled"))->setChecked(true);
         Child<QLineEdit>(qPrintable("edt" + tag + "Station"))->setText(station);
         Child<QLineEdit>(qPrintable("edt" + tag + "Password"))->setText(password);
-        QSignalSpy saved(window.get(), &wndNetworks::saved);
-        QVERIFY(!window->pshSave_Action());
+        QSignalSpy saved(pWindow.get(), &wndNetworks::saved);
+        QVERIFY(!pWindow->pshSave_Action());
         QCOMPARE(saved.size(), 0);
-        QCOMPARE(fx->dialogs.messages.size(), 1);
-        QVERIFY2(fx->dialogs.messages.first().contains(said),
-                 qPrintable(fx->dialogs.messages.first()));
+        QCOMPARE(pFx->dialogs.messages.size(), 1);
+        QVERIFY2(pFx->dialogs.messages.first().contains(said),
+                 qPrintable(pFx->dialogs.messages.first()));
         const auto* field = Child<QLineEdit>(qPrintable(focused));
         auto* tabs = Child<QTabWidget>("tabNetworks");
         QVERIFY(tabs->currentWidget()->isAncestorOf(field));
         QVERIFY(!settings::WindguruEnabled.Boolean() && !settings::CwopEnabled.Boolean());
         // Switched off, the same fields save.
         Child<QCheckBox>(qPrintable("chk" + tag + "Enabled"))->setChecked(false);
-        QVERIFY(window->pshSave_Action());
+        QVERIFY(pWindow->pshSave_Action());
     }
 
     // At the window's own size every tab is in sight (no scroll arrows hiding the last).
     void everyTabInSightAtTheDefaultSize() {
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        pWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pWindow.get()));
         auto* tabs = Child<QTabWidget>("tabNetworks");
         QCOMPARE(tabs->count(), 7);
         QTabBar* bar = tabs->tabBar();
         for (int i = 0; i < tabs->count(); ++i)
             QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(tabs->tabText(i)));
-        QVERIFY(bar->mapTo(window.get(), bar->rect().bottomRight()).x() <= window->width());
+        QVERIFY(bar->mapTo(pWindow.get(), bar->rect().bottomRight()).x() <= pWindow->width());
         QCOMPARE(tabs->tabText(tabs->count() - 1), QString("Station"));
         if (const QByteArray shot = qgetenv("VENTARO_SHOT_DIR"); !shot.isEmpty()) {
-            window->grab().save(QString::fromLocal8Bit(shot) + "/networks-window.png");
+            pWindow->grab().save(QString::fromLocal8Bit(shot) + "/networks-window.png");
             tabs->setCurrentIndex(tabs->count() - 1);
-            window->grab().save(QString::fromLocal8Bit(shot) + "/networks-station.png");
+            pWindow->grab().save(QString::fromLocal8Bit(shot) + "/networks-station.png");
         }
     }
 
@@ -215,7 +215,7 @@ private slots:
         Child<QLineEdit>("edtPwsStation")->setText("KITE+CLUB");
         Child<QLineEdit>("edtPwsPassword")->setText("wrong");
         Child<QLineEdit>("edtPwsUrl")->setText(server.Url("/api/v1/submitwx"));
-        QSignalSpy finished(window.get(), &wndNetworks::sendFinished);
+        QSignalSpy finished(pWindow.get(), &wndNetworks::sendFinished);
         QTest::mouseClick(Child<QPushButton>("pshSendNow"), Qt::LeftButton);
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(server.Requests().size(), 1);
@@ -230,7 +230,7 @@ private slots:
     }
 
     void showStationPage() {
-        window->ShowStationPage();
+        pWindow->ShowStationPage();
         auto* tabs = Child<QTabWidget>("tabNetworks");
         QCOMPARE(tabs->tabText(tabs->currentIndex()), QString("Station"));
         QVERIFY(tabs->currentWidget()->isAncestorOf(Child<QLineEdit>("edtStationName")));
@@ -238,10 +238,10 @@ private slots:
 
     void badPositionIsRefused() {
         Child<QLineEdit>("edtStationLatitude")->setText("95");
-        QSignalSpy saved(window.get(), &wndNetworks::saved);
-        QVERIFY(!window->pshSave_Action());
+        QSignalSpy saved(pWindow.get(), &wndNetworks::saved);
+        QVERIFY(!pWindow->pshSave_Action());
         QCOMPARE(saved.size(), 0);
-        QCOMPARE(fx->dialogs.messages.size(), 1);
+        QCOMPARE(pFx->dialogs.messages.size(), 1);
     }
 };
 

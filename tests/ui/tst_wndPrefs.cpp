@@ -111,7 +111,7 @@ private:
     // Opens a fresh window, filled from the store, as the main window does.
     wndPrefs* Open(bool firstLaunch = false);
     template <class T> T* Child(const char* name) const {
-        T* child = window ? window->findChild<T*>(QLatin1String(name)) : nullptr;
+        T* child = pWindow ? pWindow->findChild<T*>(QLatin1String(name)) : nullptr;
         if (!child)
             qWarning("no control %s", name);
         return child;
@@ -124,42 +124,42 @@ private:
     // Fills every field that a check looks at with a passing value and picks a port.
     void MakeValid();
 
-    std::unique_ptr<PrefsFixture> fixture;
+    std::unique_ptr<PrefsFixture> pFixture;
     // The system's serial ports as the sheet finds them when it opens.
-    FixedSerialPorts ports{kPorts};
-    platform::ScopedSerialPorts scopedPorts{&ports};
-    std::unique_ptr<QWidget> mainWindow;
-    RecordingHost host;
-    QPointer<wndPrefs> window;
+    FixedSerialPorts pPorts{kPorts};
+    platform::ScopedSerialPorts pScopedPorts{&pPorts};
+    std::unique_ptr<QWidget> pMainWindow;
+    RecordingHost pHost;
+    QPointer<wndPrefs> pWindow;
 };
 
 void tst_wndPrefs::init() {
-    fixture = std::make_unique<PrefsFixture>();
-    SettingsCatalogue::InstallDefaults(fixture->folders.Documents());
-    ports.names = kPorts;
+    pFixture = std::make_unique<PrefsFixture>();
+    SettingsCatalogue::InstallDefaults(pFixture->folders.Documents());
+    pPorts.names = kPorts;
     TheApp().SerialPortList = kPorts;
     TheApp().SerialPortIndex = -1;
-    host = RecordingHost();
-    mainWindow = std::make_unique<QWidget>();
-    mainWindow->resize(585, 265);
-    mainWindow->show();
+    pHost = RecordingHost();
+    pMainWindow = std::make_unique<QWidget>();
+    pMainWindow->resize(585, 265);
+    pMainWindow->show();
 }
 
 void tst_wndPrefs::cleanup() {
-    delete window; // the window deletes itself when closed; one left open goes here
-    mainWindow.reset();
-    fixture.reset();
+    delete pWindow; // the window deletes itself when closed; one left open goes here
+    pMainWindow.reset();
+    pFixture.reset();
     TheApp().SerialPortList.clear();
 }
 
 wndPrefs* tst_wndPrefs::Open(bool firstLaunch) {
-    window = new wndPrefs(&host, mainWindow.get());
-    window->firstlaunch = firstLaunch;
-    window->init();
-    window->open();
-    if (!QTest::qWaitForWindowExposed(window))
+    pWindow = new wndPrefs(&pHost, pMainWindow.get());
+    pWindow->firstlaunch = firstLaunch;
+    pWindow->init();
+    pWindow->open();
+    if (!QTest::qWaitForWindowExposed(pWindow))
         qWarning("preferences window not exposed");
-    return window;
+    return pWindow;
 }
 
 void tst_wndPrefs::MakeValid() {
@@ -233,15 +233,15 @@ void tst_wndPrefs::windowAndControls() {
     QFETCH(int, textSize);
 
     Open();
-    QCOMPARE(window->windowTitle(), QStringLiteral("Ventaro Preferences"));
-    QCOMPARE(window->size(), QSize(457, 577));
-    QCOMPARE(window->minimumSize(), window->maximumSize());
-    QCOMPARE(window->windowModality(), Qt::WindowModal);
+    QCOMPARE(pWindow->windowTitle(), QStringLiteral("Ventaro Preferences"));
+    QCOMPARE(pWindow->size(), QSize(457, 577));
+    QCOMPARE(pWindow->minimumSize(), pWindow->maximumSize());
+    QCOMPARE(pWindow->windowModality(), Qt::WindowModal);
 
-    auto* control = window->findChild<QWidget*>(name);
+    auto* control = pWindow->findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-    QCOMPARE(QRect(control->mapTo(window, QPoint(0, 0)), control->size()), place);
+    QCOMPARE(QRect(control->mapTo(pWindow, QPoint(0, 0)), control->size()), place);
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), caption);
         const bool leftAligned = name == QLatin1String("StaticText5") ||
@@ -259,8 +259,8 @@ void tst_wndPrefs::windowAndControls() {
     if (textSize > 0) {
         QCOMPARE(control->font().pixelSize(), textSize);
     } else {
-        QCOMPARE(control->font().pixelSize(), window->font().pixelSize());
-        QCOMPARE(control->font().pointSizeF(), window->font().pointSizeF());
+        QCOMPARE(control->font().pixelSize(), pWindow->font().pixelSize());
+        QCOMPARE(control->font().pointSizeF(), pWindow->font().pointSizeF());
     }
     // The two arrows lie inside their control, where they can be seen and clicked.
     const auto arrows = control->findChildren<QToolButton*>();
@@ -273,7 +273,7 @@ void tst_wndPrefs::windowAndControls() {
 
 void tst_wndPrefs::controlsWhenCreated() {
     // Before init: what the controls hold when the window is created.
-    window = new wndPrefs(&host, mainWindow.get());
+    pWindow = new wndPrefs(&pHost, pMainWindow.get());
     auto* units = Child<QComboBox>("popUnits");
     QCOMPARE(units->currentIndex(), -1);
     QCOMPARE(units->count(), 4);
@@ -287,14 +287,14 @@ void tst_wndPrefs::controlsWhenCreated() {
     QCOMPARE(port->count(), kPorts.size());
     for (int row = 0; row < kPorts.size(); ++row)
         QCOMPARE(port->itemText(row), kPorts.at(row));
-    delete window;
+    delete pWindow;
 
     // A board plugged in since the program started is in the list the next time it opens.
-    ports.names = kPorts + QStringList{QStringLiteral("ttyACM0")};
-    window = new wndPrefs(&host, mainWindow.get());
+    pPorts.names = kPorts + QStringList{QStringLiteral("ttyACM0")};
+    pWindow = new wndPrefs(&pHost, pMainWindow.get());
     QCOMPARE(Child<QComboBox>("popPort")->count(), kPorts.size() + 1);
     QCOMPARE(Child<QComboBox>("popPort")->itemText(kPorts.size()), QStringLiteral("ttyACM0"));
-    QCOMPARE(TheApp().SerialPortList, ports.names);
+    QCOMPARE(TheApp().SerialPortList, pPorts.names);
 
     auto* methods = Child<QComboBox>("popAveMeth");
     const QStringList names = {"Arithmetic Mean",        "Truncated Mean(3%)",
@@ -320,7 +320,7 @@ void tst_wndPrefs::controlsWhenCreated() {
         QCOMPARE(arrow->focusPolicy(), Qt::NoFocus);
     QVERIFY(Child<QPushButton>("pshSave")->isDefault());
     QVERIFY(!Child<QPushButton>("pshCancel")->isDefault());
-    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(pWindow->testAttribute(Qt::WA_DeleteOnClose));
 }
 
 void tst_wndPrefs::initFillsControls_data() {
@@ -386,7 +386,7 @@ void tst_wndPrefs::initFillsControls() {
 
     PrefsModule::detail::SetPrefsItem(key, stored);
     Open();
-    QWidget* widget = window->findChild<QWidget*>(control);
+    QWidget* widget = pWindow->findChild<QWidget*>(control);
     QVERIFY(widget);
     if (auto* popup = qobject_cast<QComboBox*>(widget))
         QCOMPARE(popup->currentIndex(), shown.toInt());
@@ -396,7 +396,7 @@ void tst_wndPrefs::initFillsControls() {
         QCOMPARE(area->toPlainText(), shown.toString());
     else
         QCOMPARE(qobject_cast<QLineEdit*>(widget)->text(), shown.toString());
-    QCOMPARE(fixture->dialogs.messages, QStringList());
+    QCOMPARE(pFixture->dialogs.messages, QStringList());
 }
 
 void tst_wndPrefs::unknownUnitLeavesNoSelectionAndStoresEmpty() {
@@ -406,7 +406,7 @@ void tst_wndPrefs::unknownUnitLeavesNoSelectionAndStoresEmpty() {
     QCOMPARE(Child<QLabel>("StaticText5")->text(), QStringLiteral("Label:"));
     MakeValid();
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages, QStringList());
+    QCOMPARE(pFixture->dialogs.messages, QStringList());
     QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("Units:")), QVariant(QString()));
 }
 
@@ -464,7 +464,7 @@ void tst_wndPrefs::smoothingArrows() {
     PrefsModule::detail::SetPrefsItem(QStringLiteral("DirSmoothVal:"), start);
     Open();
     QWidget* focused = QApplication::focusWidget();
-    auto* button = window->findChild<QToolButton*>(QStringLiteral("LittleArrows1") + arrow);
+    auto* button = pWindow->findChild<QToolButton*>(QStringLiteral("LittleArrows1") + arrow);
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(Field("edtDirSmoothVal")->text(), after);
@@ -534,7 +534,7 @@ void tst_wndPrefs::rotorValueKeptUnlessEdited() {
     MakeValid();
     Field("edtAlarmSpeed")->setText(QStringLiteral("40"));
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages, QStringList());
+    QCOMPARE(pFixture->dialogs.messages, QStringList());
     QCOMPARE(Stored("RotorVal:"), stored);
     QCOMPARE(Stored("AlarmSpeed:"), QStringLiteral("40"));
 }
@@ -559,7 +559,7 @@ void tst_wndPrefs::rotorValueStoredAsTyped() {
     QTest::keyClick(rotor, Qt::Key_Delete);
     QTest::keyClicks(rotor, typed);
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages, QStringList());
+    QCOMPARE(pFixture->dialogs.messages, QStringList());
     QCOMPARE(Stored("RotorVal:"), typed);
 }
 
@@ -584,11 +584,11 @@ void tst_wndPrefs::incompleteRotorValueRefused() {
     rotor->home(false);
     QTest::keyClicks(rotor, typed);
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages, QStringList{wndPrefs::IncompleteRotorMessage()});
+    QCOMPARE(pFixture->dialogs.messages, QStringList{wndPrefs::IncompleteRotorMessage()});
     QCOMPARE(Stored("RotorVal:"), QStringLiteral("2.5"));
-    QVERIFY(window->isVisible());
-    QCOMPARE(host.calls, QStringList());
-    QVERIFY(!QFile::exists(fixture->PrefsPath()));
+    QVERIFY(pWindow->isVisible());
+    QCOMPARE(pHost.calls, QStringList());
+    QVERIFY(!QFile::exists(pFixture->PrefsPath()));
 }
 
 void tst_wndPrefs::saveChecks_data() {
@@ -677,7 +677,7 @@ void tst_wndPrefs::saveChecks() {
     Open();
     MakeValid();
     Child<QCheckBox>("chkPostInternet")->setChecked(true); // a second edit, to see it not stored
-    QLineEdit* edit = window->findChild<QLineEdit*>(field);
+    QLineEdit* edit = pWindow->findChild<QLineEdit*>(field);
     QVERIFY(edit);
     const QString storedBefore = PrefsModule::detail::GetText(key);
     edit->setText(typed);
@@ -685,21 +685,21 @@ void tst_wndPrefs::saveChecks() {
 
     QCOMPARE(edit->text(), fieldAfter);
     if (message.isEmpty()) {
-        QCOMPARE(fixture->dialogs.messages, QStringList());
+        QCOMPARE(pFixture->dialogs.messages, QStringList());
         QCOMPARE(PrefsModule::detail::GetPrefsItem(key), QVariant(typed));
         QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("PostInternet:")),
                  QVariant(true));
-        QVERIFY(QFile::exists(fixture->PrefsPath()));
-        QCOMPARE(host.calls, QStringList{QStringLiteral("Init")});
-        QTRY_VERIFY(window.isNull()); // closed and deleted
+        QVERIFY(QFile::exists(pFixture->PrefsPath()));
+        QCOMPARE(pHost.calls, QStringList{QStringLiteral("Init")});
+        QTRY_VERIFY(pWindow.isNull()); // closed and deleted
     } else {
-        QCOMPARE(fixture->dialogs.messages, QStringList{message});
+        QCOMPARE(pFixture->dialogs.messages, QStringList{message});
         QCOMPARE(PrefsModule::detail::GetText(key), storedBefore);
         QCOMPARE(PrefsModule::detail::GetPrefsItem(QStringLiteral("PostInternet:")),
                  QVariant(false));
-        QVERIFY(!QFile::exists(fixture->PrefsPath()));
-        QCOMPARE(host.calls, QStringList());
-        QVERIFY(window->isVisible());
+        QVERIFY(!QFile::exists(pFixture->PrefsPath()));
+        QCOMPARE(pHost.calls, QStringList());
+        QVERIFY(pWindow->isVisible());
     }
 }
 
@@ -710,17 +710,17 @@ void tst_wndPrefs::bothCalibrationsOutOfRangeTakeTwoSaves() {
     Field("edtDirMinVolt")->setText(QStringLiteral("10"));
 
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages, QStringList{kTopMessage});
+    QCOMPARE(pFixture->dialogs.messages, QStringList{kTopMessage});
     QCOMPARE(Field("edtDirMaxVolt")->text(), QStringLiteral("972"));
     QCOMPARE(Field("edtDirMinVolt")->text(), QStringLiteral("10"));
 
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages, (QStringList{kTopMessage, kBottomMessage}));
+    QCOMPARE(pFixture->dialogs.messages, (QStringList{kTopMessage, kBottomMessage}));
     QCOMPARE(Field("edtDirMinVolt")->text(), QStringLiteral("50"));
-    QVERIFY(window->isVisible());
+    QVERIFY(pWindow->isVisible());
 
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages.size(), 2);
+    QCOMPARE(pFixture->dialogs.messages.size(), 2);
     QCOMPARE(Stored("MaxVoltCal"), QStringLiteral("972"));
     QCOMPARE(Stored("MinVoltCal"), QStringLiteral("50"));
 }
@@ -734,12 +734,12 @@ void tst_wndPrefs::noPortSelectedStoresNothing() {
     const QStringList before = PrefsFixture::Snapshot();
 
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages, QStringList{kPortMessage});
+    QCOMPARE(pFixture->dialogs.messages, QStringList{kPortMessage});
     QCOMPARE(PrefsFixture::Snapshot(), before);
     QCOMPARE(TheApp().SerialPortIndex, -1);
-    QVERIFY(!QFile::exists(fixture->PrefsPath()));
-    QCOMPARE(host.calls, QStringList());
-    QVERIFY(window->isVisible());
+    QVERIFY(!QFile::exists(pFixture->PrefsPath()));
+    QCOMPARE(pHost.calls, QStringList());
+    QVERIFY(pWindow->isVisible());
     QCOMPARE(Field("edtAlarmSpeed")->text(), QStringLiteral("42"));
     QCOMPARE(Field("edtLogInterval")->text(), QStringLiteral("10"));
     QCOMPARE(Child<QComboBox>("popUnits")->currentText(), QStringLiteral("Knots"));
@@ -755,10 +755,10 @@ void tst_wndPrefs::saveStoresKindsAndWritesFile() {
     Child<QComboBox>("popAveMeth")->setCurrentIndex(4);
     Child<QComboBox>("popLiveDisplayInterval")->setCurrentIndex(2);
     Field("edtRotorVal")->setText(QStringLiteral("3.0"));
-    const QString log = QDir(fixture->folders.Documents()).filePath(QStringLiteral("Gusts.csv"));
+    const QString log = QDir(pFixture->folders.Documents()).filePath(QStringLiteral("Gusts.csv"));
     Child<QPlainTextEdit>("edtlogfile")->setPlainText(log);
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages, QStringList());
+    QCOMPARE(pFixture->dialogs.messages, QStringList());
 
     using PrefsModule::detail::GetPrefsItem;
     QCOMPARE(GetPrefsItem(QStringLiteral("PostInternet:")), QVariant(true));
@@ -767,7 +767,7 @@ void tst_wndPrefs::saveStoresKindsAndWritesFile() {
     QCOMPARE(GetPrefsItem(QStringLiteral("AveMethod:")), QVariant(qint32(4)));
     QCOMPARE(GetPrefsItem(QStringLiteral("AveMethod:")).typeId(), QMetaType::Int);
     QCOMPARE(GetPrefsItem(QStringLiteral("SerialPortStr:")), QVariant(QStringLiteral("ttyUSB1")));
-    QCOMPARE(host.port, 2); // the chosen row is the port index the main window sets up on
+    QCOMPARE(pHost.port, 2); // the chosen row is the port index the main window sets up on
     QCOMPARE(GetPrefsItem(QStringLiteral("Units:")), QVariant(QStringLiteral("KPH")));
     QCOMPARE(GetPrefsItem(QStringLiteral("LiveDisplayInterval:")), QVariant(QStringLiteral("3")));
     QCOMPARE(GetPrefsItem(QStringLiteral("RotorVal:")), QVariant(QStringLiteral("3.0")));
@@ -776,7 +776,7 @@ void tst_wndPrefs::saveStoresKindsAndWritesFile() {
                                 "MinVoltCal", "MaxVoltCal", "Url:", "LiveDisplayURL:"})
         QCOMPARE(GetPrefsItem(QLatin1String(textKey)).typeId(), QMetaType::QString);
 
-    const QStringList lines = QString::fromUtf8(fixture->ReadFile()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(pFixture->ReadFile()).split(QLatin1Char('\n'));
     QVERIFY(lines.contains(QStringLiteral("PostInternet:\tTrue")));
     QVERIFY(lines.contains(QStringLiteral("DirInvert\tFalse")));
     QVERIFY(lines.contains(QStringLiteral("AutoLogStart:\tTrue")));
@@ -791,13 +791,13 @@ void tst_wndPrefs::saveStoresKindsAndWritesFile() {
 }
 
 void tst_wndPrefs::saveCreatesMissingLogFile() {
-    const QString log = QDir(fixture->folders.Documents()).filePath(QStringLiteral("New.csv"));
+    const QString log = QDir(pFixture->folders.Documents()).filePath(QStringLiteral("New.csv"));
     QVERIFY(!QFile::exists(log));
     Open();
     MakeValid();
     Child<QPlainTextEdit>("edtlogfile")->setPlainText(log);
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages, QStringList());
+    QCOMPARE(pFixture->dialogs.messages, QStringList());
     QVERIFY(QFile::exists(log));
     QCOMPARE(QFileInfo(log).size(), 0);
 
@@ -831,17 +831,17 @@ void tst_wndPrefs::logPathThatCannotHoldAFileIsRefused() {
     Open();
     MakeValid();
     Child<QPlainTextEdit>("edtlogfile")
-        ->setPlainText(relative.isEmpty() ? QString() : fixture->folders.Path(relative));
+        ->setPlainText(relative.isEmpty() ? QString() : pFixture->folders.Path(relative));
     const QStringList before = PrefsFixture::Snapshot();
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages.size(), 1);
-    QVERIFY2(fixture->dialogs.messages.first().startsWith(messageStart),
-             qPrintable(fixture->dialogs.messages.first()));
+    QCOMPARE(pFixture->dialogs.messages.size(), 1);
+    QVERIFY2(pFixture->dialogs.messages.first().startsWith(messageStart),
+             qPrintable(pFixture->dialogs.messages.first()));
     QCOMPARE(PrefsFixture::Snapshot(), before);
-    QVERIFY(!QFile::exists(fixture->PrefsPath()));
-    QCOMPARE(host.calls, QStringList());
-    QVERIFY(window->isVisible());
-    QVERIFY(!QFileInfo::exists(fixture->folders.Path(QStringLiteral("gone"))));
+    QVERIFY(!QFile::exists(pFixture->PrefsPath()));
+    QCOMPARE(pHost.calls, QStringList());
+    QVERIFY(pWindow->isVisible());
+    QVERIFY(!QFileInfo::exists(pFixture->folders.Path(QStringLiteral("gone"))));
 }
 
 void tst_wndPrefs::missingDocumentsFolderIsCreatedForTheLog_data() {
@@ -860,28 +860,28 @@ void tst_wndPrefs::missingDocumentsFolderIsCreatedForTheLog() {
     QFETCH(bool, saved);
 
     // An account that has never had a Documents folder.
-    QVERIFY(QDir(fixture->folders.Documents()).removeRecursively());
-    const QString log = fixture->folders.Path(relative);
+    QVERIFY(QDir(pFixture->folders.Documents()).removeRecursively());
+    const QString log = pFixture->folders.Path(relative);
     PrefsModule::detail::SetPrefsItem(QStringLiteral("WindDataFilePath:"), log);
     Open(true);
     MakeValid();
     ClickSave();
 
     if (saved) {
-        QCOMPARE(fixture->dialogs.messages, QStringList());
-        QVERIFY(QFileInfo(fixture->folders.Documents()).isDir());
+        QCOMPARE(pFixture->dialogs.messages, QStringList());
+        QVERIFY(QFileInfo(pFixture->folders.Documents()).isDir());
         QVERIFY(QFileInfo(log).isFile());
-        QCOMPARE(host.calls, (QStringList{"ShowMainWindow", "Init"}));
-        QTRY_VERIFY(window.isNull());
+        QCOMPARE(pHost.calls, (QStringList{"ShowMainWindow", "Init"}));
+        QTRY_VERIFY(pWindow.isNull());
     } else {
-        QCOMPARE(fixture->dialogs.messages.size(), 1);
-        QVERIFY2(fixture->dialogs.messages.first().startsWith(
+        QCOMPARE(pFixture->dialogs.messages.size(), 1);
+        QVERIFY2(pFixture->dialogs.messages.first().startsWith(
                      QStringLiteral("The folder of the log file does not exist:")),
-                 qPrintable(fixture->dialogs.messages.first()));
+                 qPrintable(pFixture->dialogs.messages.first()));
         QVERIFY(!QFileInfo::exists(QFileInfo(log).absolutePath()));
-        QVERIFY(!QFileInfo::exists(fixture->folders.Documents()));
-        QCOMPARE(host.calls, QStringList());
-        QVERIFY(window->isVisible());
+        QVERIFY(!QFileInfo::exists(pFixture->folders.Documents()));
+        QCOMPARE(pHost.calls, QStringList());
+        QVERIFY(pWindow->isVisible());
     }
 }
 
@@ -954,7 +954,7 @@ void tst_wndPrefs::numericFieldsTakeOnlyTheirNumbers() {
 
     Open();
     MakeValid();
-    QLineEdit* edit = window->findChild<QLineEdit*>(field);
+    QLineEdit* edit = pWindow->findChild<QLineEdit*>(field);
     QVERIFY(edit);
     edit->clear();
     edit->setFocus();
@@ -965,20 +965,20 @@ void tst_wndPrefs::numericFieldsTakeOnlyTheirNumbers() {
     const QString storedBefore = PrefsModule::detail::GetText(key);
     ClickSave();
     if (message.isEmpty()) {
-        QCOMPARE(fixture->dialogs.messages, QStringList());
+        QCOMPARE(pFixture->dialogs.messages, QStringList());
         QCOMPARE(PrefsModule::detail::GetText(key), shown);
-        QTRY_VERIFY(window.isNull());
+        QTRY_VERIFY(pWindow.isNull());
     } else {
-        QCOMPARE(fixture->dialogs.messages, QStringList{message});
+        QCOMPARE(pFixture->dialogs.messages, QStringList{message});
         QCOMPARE(edit->text(), reset);
         QCOMPARE(PrefsModule::detail::GetText(key), storedBefore);
-        QVERIFY(window->isVisible());
+        QVERIFY(pWindow->isVisible());
     }
 }
 
 void tst_wndPrefs::unwritablePreferencesFileIsReported() {
     // A file where the preferences folder should be: the store cannot write.
-    const QString config = fixture->folders.Preferences();
+    const QString config = pFixture->folders.Preferences();
     QVERIFY(QDir(config).removeRecursively());
     QFile blocker(config);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -987,14 +987,14 @@ void tst_wndPrefs::unwritablePreferencesFileIsReported() {
     Open();
     MakeValid();
     ClickSave();
-    QCOMPARE(fixture->dialogs.messages.size(), 1);
-    QVERIFY2(fixture->dialogs.messages.first().startsWith(
+    QCOMPARE(pFixture->dialogs.messages.size(), 1);
+    QVERIFY2(pFixture->dialogs.messages.first().startsWith(
                  QStringLiteral("Your preferences could not be saved to ")),
-             qPrintable(fixture->dialogs.messages.first()));
+             qPrintable(pFixture->dialogs.messages.first()));
     // The settings still apply for this run.
     QCOMPARE(Stored("SerialPortStr:"), QStringLiteral("ttyUSB0"));
-    QCOMPARE(host.calls, QStringList{QStringLiteral("Init")});
-    QTRY_VERIFY(window.isNull());
+    QCOMPARE(pHost.calls, QStringList{QStringLiteral("Init")});
+    QTRY_VERIFY(pWindow.isNull());
 }
 
 void tst_wndPrefs::saveAndCancelTellTheMainWindow_data() {
@@ -1019,7 +1019,7 @@ void tst_wndPrefs::saveAndCancelTellTheMainWindow() {
     QFETCH(bool, save);
     QFETCH(QStringList, calls);
 
-    host.logging = logging;
+    pHost.logging = logging;
     Open(firstLaunch);
     MakeValid();
     Field("edtAlarmSpeed")->setText(QStringLiteral("77"));
@@ -1029,14 +1029,14 @@ void tst_wndPrefs::saveAndCancelTellTheMainWindow() {
     else
         QTest::mouseClick(Child<QPushButton>("pshCancel"), Qt::LeftButton);
 
-    QCOMPARE(host.calls, calls);
-    QCOMPARE(fixture->dialogs.messages, QStringList());
-    QTRY_VERIFY(window.isNull());
+    QCOMPARE(pHost.calls, calls);
+    QCOMPARE(pFixture->dialogs.messages, QStringList());
+    QTRY_VERIFY(pWindow.isNull());
     if (save) {
         QCOMPARE(Stored("AlarmSpeed:"), QStringLiteral("77"));
     } else {
         QCOMPARE(PrefsFixture::Snapshot(), before);
-        QVERIFY(!QFile::exists(fixture->PrefsPath()));
+        QVERIFY(!QFile::exists(pFixture->PrefsPath()));
     }
 }
 
@@ -1045,14 +1045,14 @@ void tst_wndPrefs::returnSavesEscapeCancels() {
     MakeValid();
     Field("edtAlarmSpeed")->setFocus();
     QTest::keyClick(Field("edtAlarmSpeed"), Qt::Key_Return);
-    QCOMPARE(host.calls, (QStringList{"ShowMainWindow", "Init"}));
-    QTRY_VERIFY(window.isNull());
+    QCOMPARE(pHost.calls, (QStringList{"ShowMainWindow", "Init"}));
+    QTRY_VERIFY(pWindow.isNull());
 
-    host.calls.clear();
+    pHost.calls.clear();
     Open(true);
-    QTest::keyClick(window, Qt::Key_Escape);
-    QCOMPARE(host.calls, QStringList{"QuitApplication"});
-    QTRY_VERIFY(window.isNull());
+    QTest::keyClick(pWindow, Qt::Key_Escape);
+    QCOMPARE(pHost.calls, QStringList{"QuitApplication"});
+    QTRY_VERIFY(pWindow.isNull());
 }
 
 void tst_wndPrefs::returnSavesWhereverTheFocusIs_data() {
@@ -1077,25 +1077,26 @@ void tst_wndPrefs::returnSavesWhereverTheFocusIs() {
     QFETCH(QString, focus);
     QFETCH(int, key);
 
-    fixture->dialogs.saveAnswers << (answer.isEmpty() ? QString() : fixture->folders.Path(answer));
+    pFixture->dialogs.saveAnswers << (answer.isEmpty() ? QString()
+                                                       : pFixture->folders.Path(answer));
     Open();
     MakeValid();
     if (focus == QLatin1String("pshSet")) {
         QTest::mouseClick(Child<QPushButton>("pshSet"), Qt::LeftButton);
-        QCOMPARE(fixture->dialogs.saveRequests.size(), 1);
+        QCOMPARE(pFixture->dialogs.saveRequests.size(), 1);
     }
-    auto* focused = window->findChild<QWidget*>(focus);
+    auto* focused = pWindow->findChild<QWidget*>(focus);
     QVERIFY(focused);
     focused->setFocus();
     QVERIFY(focused->hasFocus());
 
     QTest::keyClick(focused, Qt::Key(key));
-    QCOMPARE(fixture->dialogs.saveRequests.size(), focus == QLatin1String("pshSet") ? 1 : 0);
-    QCOMPARE(fixture->dialogs.messages, QStringList());
-    QCOMPARE(host.calls, QStringList{"Init"});
-    QTRY_VERIFY(window.isNull());
+    QCOMPARE(pFixture->dialogs.saveRequests.size(), focus == QLatin1String("pshSet") ? 1 : 0);
+    QCOMPARE(pFixture->dialogs.messages, QStringList());
+    QCOMPARE(pHost.calls, QStringList{"Init"});
+    QTRY_VERIFY(pWindow.isNull());
     if (!answer.isEmpty())
-        QCOMPARE(Stored("WindDataFilePath:"), fixture->folders.Path(answer));
+        QCOMPARE(Stored("WindDataFilePath:"), pFixture->folders.Path(answer));
 }
 
 void tst_wndPrefs::setChoosesLogFile_data() {
@@ -1120,36 +1121,37 @@ void tst_wndPrefs::setChoosesLogFile() {
     QFETCH(QString, folderAsked);
 
     PrefsModule::detail::SetPrefsItem(QStringLiteral("WindDataFilePath:"),
-                                      fixture->folders.Path(current));
-    fixture->dialogs.saveAnswers << (answer.isEmpty() ? QString() : fixture->folders.Path(answer));
+                                      pFixture->folders.Path(current));
+    pFixture->dialogs.saveAnswers << (answer.isEmpty() ? QString()
+                                                       : pFixture->folders.Path(answer));
     Open();
     QTest::mouseClick(Child<QPushButton>("pshSet"), Qt::LeftButton);
 
-    QCOMPARE(fixture->dialogs.saveRequests.size(), 1);
-    const QStringList request = fixture->dialogs.saveRequests.first().split(QLatin1Char('|'));
-    QCOMPARE(request.at(0), fixture->folders.Path(folderAsked));
+    QCOMPARE(pFixture->dialogs.saveRequests.size(), 1);
+    const QStringList request = pFixture->dialogs.saveRequests.first().split(QLatin1Char('|'));
+    QCOMPARE(request.at(0), pFixture->folders.Path(folderAsked));
     QVERIFY(!request.at(1).isEmpty());
     QCOMPARE(request.at(2), QStringLiteral("WindData.csv"));
     QCOMPARE(Child<QPlainTextEdit>("edtlogfile")->toPlainText(),
-             fixture->folders.Path(answer.isEmpty() ? current : answer));
-    QCOMPARE(host.calls, QStringList()); // logging was off
+             pFixture->folders.Path(answer.isEmpty() ? current : answer));
+    QCOMPARE(pHost.calls, QStringList()); // logging was off
 }
 
 void tst_wndPrefs::setWhileLoggingStopsLoggingEvenWhenCancelled() {
-    host.logging = true;
-    fixture->dialogs.saveAnswers << QString() << fixture->folders.Path("Documents/Other.csv");
+    pHost.logging = true;
+    pFixture->dialogs.saveAnswers << QString() << pFixture->folders.Path("Documents/Other.csv");
     Open();
 
     QTest::mouseClick(Child<QPushButton>("pshSet"), Qt::LeftButton); // cancelled
-    QCOMPARE(host.calls, QStringList());
+    QCOMPARE(pHost.calls, QStringList());
 
     QTest::mouseClick(Child<QPushButton>("pshSet"), Qt::LeftButton);
-    QCOMPARE(host.calls, QStringList{"SelectLoggingOff"});
+    QCOMPARE(pHost.calls, QStringList{"SelectLoggingOff"});
     const QStringList before = PrefsFixture::Snapshot();
     QTest::mouseClick(Child<QPushButton>("pshCancel"), Qt::LeftButton);
-    QCOMPARE(host.calls, QStringList{"SelectLoggingOff"});
+    QCOMPARE(pHost.calls, QStringList{"SelectLoggingOff"});
     QCOMPARE(PrefsFixture::Snapshot(), before);
-    QTRY_VERIFY(window.isNull());
+    QTRY_VERIFY(pWindow.isNull());
 }
 
 void tst_wndPrefs::setNeitherAsksToReplaceNorHidesOtherFiles() {
@@ -1157,8 +1159,8 @@ void tst_wndPrefs::setNeitherAsksToReplaceNorHidesOtherFiles() {
     // are offered first, all files beside them.
     Open();
     QTest::mouseClick(Child<QPushButton>("pshSet"), Qt::LeftButton);
-    QCOMPARE(fixture->dialogs.saveOptions.size(), 1);
-    const platform::SaveFileOptions& options = fixture->dialogs.saveOptions.first();
+    QCOMPARE(pFixture->dialogs.saveOptions.size(), 1);
+    const platform::SaveFileOptions& options = pFixture->dialogs.saveOptions.first();
     QVERIFY(!options.confirmOverwrite);
     QCOMPARE(options.filters,
              (QStringList{QStringLiteral("CSV files (*.csv)"), QStringLiteral("All files (*)")}));

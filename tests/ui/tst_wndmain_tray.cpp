@@ -36,11 +36,11 @@ class StatusNotifierWatcher : public QObject {
 public:
     bool HostRegistered() const { return true; }
     int ProtocolVersion() const { return 0; }
-    QStringList Items() const { return items; }
+    QStringList Items() const { return pItems; }
 
 public slots:
     void RegisterStatusNotifierItem(const QString& service) {
-        items << service;
+        pItems << service;
         std::printf("registered %s\n", qPrintable(service));
         std::fflush(stdout);
         emit StatusNotifierItemRegistered(service);
@@ -52,7 +52,7 @@ signals:
     void StatusNotifierHostRegistered();
 
 private:
-    QStringList items;
+    QStringList pItems;
 };
 
 int ServeTrayHost(int argc, char** argv) {

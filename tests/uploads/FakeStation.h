@@ -6,7 +6,7 @@
 // test writes (nothing records into it, so the test's rows are all there is).
 class FakeStation : public StationView {
 public:
-    explicit FakeStation(const QString& historyPath) : historyPath(historyPath) {}
+    explicit FakeStation(const QString& historyPath) : pHistoryPath(historyPath) {}
 
     StationState::Connection state = StationState::Connection::Live;
 
@@ -26,10 +26,10 @@ public:
     quint64 AcceptedLines() const override { return 0; }
     QList<QPair<QString, quint64>> RejectedLines() const override { return {}; }
     WindFigures Figures() const override { return {}; }
-    QString HistoryPath() const override { return historyPath; }
+    QString HistoryPath() const override { return pHistoryPath; }
     QList<OutputHealth> OutputsHealth() const override { return {}; }
     void RequestReset(const QString&) override {}
 
 private:
-    QString historyPath;
+    QString pHistoryPath;
 };

@@ -30,19 +30,19 @@ public:
         python.waitForFinished(30000);
         ok = python.exitCode() == 0 && python.exitStatus() == QProcess::NormalExit;
         error = QString::fromUtf8(python.readAllStandardError());
-        fields = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        pFields = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
     }
-    bool Has(const QString& name) const { return fields.contains(name); }
+    bool Has(const QString& name) const { return pFields.contains(name); }
     // The value of field `name` (its first, should it come twice); empty when absent.
     QString Value(const QString& name) const {
-        return fields.value(name).toArray().at(0).toString();
+        return pFields.value(name).toArray().at(0).toString();
     }
     // How many times field `name` came.
-    int Count(const QString& name) const { return int(fields.value(name).toArray().size()); }
+    int Count(const QString& name) const { return int(pFields.value(name).toArray().size()); }
 
     bool ok = false;
     QString error;
 
 private:
-    QJsonObject fields;
+    QJsonObject pFields;
 };

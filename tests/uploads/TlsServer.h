@@ -21,20 +21,20 @@ public:
             return;
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setLocalCertificate(ReadCert("server.pem"));
-        QFile keyFile(dir.filePath("server.key"));
+        QFile keyFile(pDir.filePath("server.key"));
         if (!keyFile.open(QIODevice::ReadOnly))
             return;
         tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
-        server.setSslConfiguration(tls);
-        connect(&server, &QSslServer::pendingConnectionAvailable, this, [this] {
-            while (auto* s = static_cast<QSslSocket*>(server.nextPendingConnection())) {
+        pServer.setSslConfiguration(tls);
+        connect(&pServer, &QSslServer::pendingConnectionAvailable, this, [this] {
+            while (auto* s = static_cast<QSslSocket*>(pServer.nextPendingConnection())) {
                 s->setParent(this);
                 connect(s, &QSslSocket::readyRead, this, [this, s] {
-                    received += s->readAll();
-                    if (!received.contains("\r\n\r\n"))
+                    pReceived += s->readAll();
+                    if (!pReceived.contains("\r\n\r\n"))
                         return;
-                    targets.append(received.left(received.indexOf("\r\n")));
-                    received.clear();
+                    targets.append(pReceived.left(pReceived.indexOf("\r\n")));
+                    pReceived.clear();
                     s->write("HTTP/1.1 " + QByteArray::number(status) +
                              " X\r\nContent-Type: text/plain\r\nContent-Length: " +
                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
@@ -43,11 +43,11 @@ public:
                 });
             }
         });
-        ok = server.listen(QHostAddress::LocalHost, 0);
+        pOk = pServer.listen(QHostAddress::LocalHost, 0);
     }
-    bool Ok() const { return ok; }
+    bool Ok() const { return pOk; }
     QString Url(const QString& path) const {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(pServer.serverPort()).arg(path);
     }
     QList<QSslCertificate> Authority() const { return {ReadCert("ca.pem")}; }
 
@@ -58,13 +58,13 @@ public:
 private:
     bool Run(const QStringList& args) {
         QProcess p;
-        p.setWorkingDirectory(dir.path());
+        p.setWorkingDirectory(pDir.path());
         p.start(QStringLiteral("openssl"), args);
         return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
                p.exitCode() == 0;
     }
     bool MakeCertificates() {
-        QFile ext(dir.filePath("ext.cnf"));
+        QFile ext(pDir.filePath("ext.cnf"));
         if (!ext.open(QIODevice::WriteOnly) || ext.write("subjectAltName=IP:127.0.0.1\n") <= 0)
             return false;
         ext.close();
@@ -80,12 +80,12 @@ private:
                     "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf"});
     }
     QSslCertificate ReadCert(const char* name) const {
-        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QFile f(pDir.filePath(QString::fromLatin1(name)));
         return f.open(QIODevice::ReadOnly) ? QSslCertificate(f.readAll()) : QSslCertificate();
     }
 
-    QTemporaryDir dir;
-    QSslServer server;
-    QByteArray received;
-    bool ok = false;
+    QTemporaryDir pDir;
+    QSslServer pServer;
+    QByteArray pReceived;
+    bool pOk = false;
 };

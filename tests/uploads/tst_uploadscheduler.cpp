@@ -35,15 +35,15 @@ ServerForm Query(const LocalHttpServer::Request& r) {
 class TstUploadScheduler : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-    QString path;
-    qint64 nowMs = 0;
-    std::unique_ptr<UploadScheduler> sched;
+    std::unique_ptr<QTemporaryDir> pDir;
+    QString pPath;
+    qint64 pNowMs = 0;
+    std::unique_ptr<UploadScheduler> pSched;
 
     // Steady wind for the seconds [from, to] into the history file.
     void Wind(qint64 from, qint64 to, double mps, std::optional<int> dirDeg = 270) {
         HistoryStore store;
-        QVERIFY(store.Open(path, true, false).Ok());
+        QVERIFY(store.Open(pPath, true, false).Ok());
         HistoryBatch batch;
         for (qint64 t = from; t <= to; ++t) {
             WindSecond s;
@@ -66,26 +66,26 @@ class TstUploadScheduler : public QObject {
     }
     // Moves the clock to when network i is due and lets it send.
     void RunDue(int i) {
-        const qint64 due = sched->NextDue(i);
+        const qint64 due = pSched->NextDue(i);
         QVERIFY(due > 0);
-        nowMs = std::max(nowMs, due);
-        sched->Tick();
+        pNowMs = std::max(pNowMs, due);
+        pSched->Tick();
     }
 
 private slots:
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        path = dir->filePath("history.sqlite");
-        nowMs = Start * 1000;
+        pDir = std::make_unique<QTemporaryDir>();
+        pPath = pDir->filePath("history.sqlite");
+        pNowMs = Start * 1000;
         Wind(Start - 1800, Start + 600, 10 * Knot);
-        sched = std::make_unique<UploadScheduler>([this] { return nowMs; });
-        sched->transferTimeoutMs = 500;
-        sched->SetHistoryPath(path);
-        sched->SetMeasuring(true);
+        pSched = std::make_unique<UploadScheduler>([this] { return pNowMs; });
+        pSched->transferTimeoutMs = 500;
+        pSched->SetHistoryPath(pPath);
+        pSched->SetMeasuring(true);
     }
     void cleanup() {
-        sched.reset();
-        dir.reset();
+        pSched.reset();
+        pDir.reset();
     }
 
     void eachRequestExactly_data();
@@ -163,14 +163,14 @@ void TstUploadScheduler::eachRequestExactly() {
     LocalHttpServer::Reply ok;
     ok.body = network == "windguru" ? "OK" : "success";
     server.SetDefaultReply(ok);
-    const int i = sched->IndexOf(network);
+    const int i = pSched->IndexOf(network);
     if (network == "windguru")
-        static_cast<WindguruUpload&>(sched->Network(i)).nextSalt = "abc";
-    sched->SendNow(i); // not configured yet: answers without sending
-    sched->Configure(i, Account(server.Url(path)));
-    nowMs = Start * 1000 + 500;
-    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
-    sched->SendNow(i);
+        static_cast<WindguruUpload&>(pSched->Network(i)).nextSalt = "abc";
+    pSched->SendNow(i); // not configured yet: answers without sending
+    pSched->Configure(i, Account(server.Url(path)));
+    pNowMs = Start * 1000 + 500;
+    QSignalSpy finished(pSched.get(), &UploadScheduler::sendFinished);
+    pSched->SendNow(i);
     QTRY_COMPARE(server.Requests().size(), 1);
     const auto& req = server.Requests().first();
     QCOMPARE(req.method, "GET");
@@ -187,7 +187,7 @@ void TstUploadScheduler::eachRequestExactly() {
     QCOMPARE(req.Header("Authorization"), authorization);
     QTRY_COMPARE(finished.size(), 1);
     QVERIFY(finished.first().at(1).toString().startsWith("sent "));
-    QCOMPARE(sched->Health(i).successes, quint64(1));
+    QCOMPARE(pSched->Health(i).successes, quint64(1));
 }
 
 void TstUploadScheduler::answersInWords_data() {
@@ -240,19 +240,19 @@ void TstUploadScheduler::answersInWords() {
     reply.answer = answer;
     reply.delayMs = delayMs;
     server.SetDefaultReply(reply);
-    const int i = sched->IndexOf(network);
-    sched->Configure(i, Account(server.Url("/u")));
-    QCOMPARE(sched->Health(i).state, QString("starting"));
+    const int i = pSched->IndexOf(network);
+    pSched->Configure(i, Account(server.Url("/u")));
+    QCOMPARE(pSched->Health(i).state, QString("starting"));
     RunDue(i);
-    const qint64 sentAt = nowMs;
-    QTRY_VERIFY2(sched->Health(i).state.startsWith(words), qPrintable(sched->Health(i).state));
+    const qint64 sentAt = pNowMs;
+    QTRY_VERIFY2(pSched->Health(i).state.startsWith(words), qPrintable(pSched->Health(i).state));
     QCOMPARE(server.Requests().size(), 1);
-    QVERIFY(sched->NextDue(i) >= sentAt + retryAfterS * 1000LL);
-    QCOMPARE(sched->Health(i).ok, words.startsWith("sent"));
+    QVERIFY(pSched->NextDue(i) >= sentAt + retryAfterS * 1000LL);
+    QCOMPARE(pSched->Health(i).ok, words.startsWith("sent"));
     // The same as a part of the uploads: one word, and the attempt counted by its result.
-    const OutputPart part = sched->Part(i);
+    const OutputPart part = pSched->Part(i);
     QCOMPARE(part.word, result);
-    QCOMPARE(part.state, sched->Health(i).state);
+    QCOMPARE(part.state, pSched->Health(i).state);
     QCOMPARE(part.attempts.size(), 5);
     for (const auto& [counted, n] : part.attempts)
         QCOMPARE(n, quint64(counted == result ? 1 : 0));
@@ -264,20 +264,20 @@ void TstUploadScheduler::journalHearsChangesOnly() {
     LocalHttpServer::Reply ok;
     ok.body = "OK";
     server.SetDefaultReply(ok);
-    const int i = sched->IndexOf("windguru");
-    sched->Configure(i, Account(server.Url("/u")));
-    QSignalSpy changes(sched.get(), &UploadScheduler::stateChanged);
+    const int i = pSched->IndexOf("windguru");
+    pSched->Configure(i, Account(server.Url("/u")));
+    QSignalSpy changes(pSched.get(), &UploadScheduler::stateChanged);
     for (int n = 1; n <= 3; ++n) { // three good uploads: nothing for the journal
         RunDue(i);
         QTRY_COMPARE(server.Requests().size(), n);
-        QTRY_VERIFY(!sched->Health(i).state.isEmpty() && sched->NextDue(i) > nowMs);
+        QTRY_VERIFY(!pSched->Health(i).state.isEmpty() && pSched->NextDue(i) > pNowMs);
     }
     QCOMPARE(changes.size(), 0);
     server.Fail(LocalHttpServer::Failure::Status500);
     for (int n = 4; n <= 5; ++n) {
         RunDue(i);
         QTRY_COMPARE(server.Requests().size(), n);
-        QTRY_VERIFY(sched->Health(i).state.startsWith("server error"));
+        QTRY_VERIFY(pSched->Health(i).state.startsWith("server error"));
     }
     QCOMPARE(changes.size(), 1);
     QVERIFY(changes.first().at(1).toString().startsWith("Windguru: server error 500"));
@@ -292,32 +292,32 @@ void TstUploadScheduler::journalHearsChangesOnly() {
 void TstUploadScheduler::backOffDoubles() {
     LocalHttpServer server;
     server.Fail(LocalHttpServer::Failure::Status500);
-    const int i = sched->IndexOf("windguru");
-    sched->Configure(i, Account(server.Url("/u")));
+    const int i = pSched->IndexOf("windguru");
+    pSched->Configure(i, Account(server.Url("/u")));
     qint64 previousWait = 0;
     for (int n = 1; n <= 9; ++n) {
         RunDue(i);
-        const qint64 at = nowMs;
+        const qint64 at = pNowMs;
         QTRY_COMPARE(server.Requests().size(), n);
-        QTRY_VERIFY(!sched->Health(i).ok && sched->NextDue(i) > at);
-        const qint64 wait = sched->NextDue(i) - at;
+        QTRY_VERIFY(!pSched->Health(i).ok && pSched->NextDue(i) > at);
+        const qint64 wait = pSched->NextDue(i) - at;
         QVERIFY2(wait >= std::min<qint64>(60000LL << (n - 1), 3600000),
                  qPrintable(QString::number(wait)));
         QVERIFY(wait <= 3600000 * 11 / 10 + 1);
         QVERIFY(wait >= previousWait * 9 / 10);
         previousWait = wait;
-        Wind(nowMs / 1000 - 600, nowMs / 1000 + 4000, 5.0);
+        Wind(pNowMs / 1000 - 600, pNowMs / 1000 + 4000, 5.0);
     }
-    QCOMPARE(sched->Health(i).failures, quint64(9));
+    QCOMPARE(pSched->Health(i).failures, quint64(9));
 }
 
 void TstUploadScheduler::cwopOverAprsIs() {
     AprsServer aprs;
-    const int i = sched->IndexOf("cwop");
-    sched->Configure(i, Account(aprs.HostPort()));
-    nowMs = Start * 1000 + 500;
-    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
-    sched->SendNow(i);
+    const int i = pSched->IndexOf("cwop");
+    pSched->Configure(i, Account(aprs.HostPort()));
+    pNowMs = Start * 1000 + 500;
+    QSignalSpy finished(pSched.get(), &UploadScheduler::sendFinished);
+    pSched->SendNow(i);
     QTRY_COMPARE(aprs.packets.size(), 1);
     QVERIFY(aprs.logins.first().startsWith("user CW1234 pass -1 vers Ventaro "));
     QCOMPARE(aprs.packets.first(),
@@ -329,22 +329,22 @@ void TstUploadScheduler::cwopOverAprsIs() {
 void TstUploadScheduler::cwopSilentServer() {
     AprsServer aprs;
     aprs.silent = true;
-    const int i = sched->IndexOf("cwop");
-    sched->Configure(i, Account(aprs.HostPort()));
+    const int i = pSched->IndexOf("cwop");
+    pSched->Configure(i, Account(aprs.HostPort()));
     RunDue(i);
-    QTRY_COMPARE(sched->Health(i).state, QString("no answer"));
+    QTRY_COMPARE(pSched->Health(i).state, QString("no answer"));
     QVERIFY(aprs.packets.isEmpty());
 }
 
 void TstUploadScheduler::cwopNeverOnTheMarks() {
     AprsServer aprs;
-    const int i = sched->IndexOf("cwop");
+    const int i = pSched->IndexOf("cwop");
     for (int n = 0; n < 200; ++n) {
-        nowMs = Start * 1000 + n * 7919LL;
+        pNowMs = Start * 1000 + n * 7919LL;
         UploadSettings s = Account(aprs.HostPort());
         s.interval = 300 + n; // a change: scheduled afresh
-        sched->Configure(i, s);
-        const QDateTime due = QDateTime::fromMSecsSinceEpoch(sched->NextDue(i), Qt::UTC);
+        pSched->Configure(i, s);
+        const QDateTime due = QDateTime::fromMSecsSinceEpoch(pSched->NextDue(i), Qt::UTC);
         QVERIFY2(due.time().minute() % 5 != 0, qPrintable(due.toString()));
         QVERIFY2(due.time().second() >= 5 && due.time().second() <= 55, qPrintable(due.toString()));
     }
@@ -352,21 +352,21 @@ void TstUploadScheduler::cwopNeverOnTheMarks() {
 
 void TstUploadScheduler::nothingWhileNotMeasuring() {
     LocalHttpServer server;
-    const int i = sched->IndexOf("wu");
-    sched->Configure(i, Account(server.Url("/u")));
-    sched->SetMeasuring(false); // the board is lost or silent
-    QCOMPARE(sched->Health(i).state, QString("waiting for the board"));
-    nowMs += 3600 * 1000;
-    sched->Tick();
-    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
-    sched->SendNow(i);
+    const int i = pSched->IndexOf("wu");
+    pSched->Configure(i, Account(server.Url("/u")));
+    pSched->SetMeasuring(false); // the board is lost or silent
+    QCOMPARE(pSched->Health(i).state, QString("waiting for the board"));
+    pNowMs += 3600 * 1000;
+    pSched->Tick();
+    QSignalSpy finished(pSched.get(), &UploadScheduler::sendFinished);
+    pSched->SendNow(i);
     QCOMPARE(finished.first().at(1).toString(), QString("not sent: the board is not measuring"));
     QTest::qWait(100); // nothing may arrive
     QCOMPARE(server.Requests().size(), 0);
     // Measuring again, with no readings since: nothing is sent either (no calm zeros).
-    sched->SetMeasuring(true);
-    sched->Tick();
-    QCOMPARE(sched->Health(i).state, QString("no wind to send"));
+    pSched->SetMeasuring(true);
+    pSched->Tick();
+    QCOMPARE(pSched->Health(i).state, QString("no wind to send"));
     QCOMPARE(server.Requests().size(), 0);
 }
 
@@ -375,16 +375,16 @@ void TstUploadScheduler::windguruCatchesUpOldestFirst() {
     LocalHttpServer::Reply ok;
     ok.body = "OK";
     server.SetDefaultReply(ok);
-    const int i = sched->IndexOf("windguru");
-    sched->Configure(i, Account(server.Url("/u")));
+    const int i = pSched->IndexOf("windguru");
+    pSched->Configure(i, Account(server.Url("/u")));
     RunDue(i);
     QTRY_COMPARE(server.Requests().size(), 1);
-    QTRY_VERIFY(sched->Health(i).ok && sched->LastSent(i) > 0);
-    const qint64 first = sched->LastSent(i);
+    QTRY_VERIFY(pSched->Health(i).ok && pSched->LastSent(i) > 0);
+    const qint64 first = pSched->LastSent(i);
     // 30 minutes without internet, with a 10-minute gap in the wind inside it.
     server.Refuse();
     HistoryStore store;
-    QVERIFY(store.Open(path, true, false).Ok());
+    QVERIFY(store.Open(pPath, true, false).Ok());
     HistoryBatch batch;
     for (qint64 t = first + 1; t <= first + 1800; ++t)
         if (t <= first + 600 || t > first + 1200) {
@@ -396,15 +396,15 @@ void TstUploadScheduler::windguruCatchesUpOldestFirst() {
     QVERIFY(store.Write(batch).Ok());
     LocalHttpServer back;
     back.SetDefaultReply(ok);
-    nowMs = (first + 1800) * 1000 + 1500;
-    sched->Configure(i, Account(back.Url("/u"))); // the address changed: starts afresh
+    pNowMs = (first + 1800) * 1000 + 1500;
+    pSched->Configure(i, Account(back.Url("/u"))); // the address changed: starts afresh
     // lastSent is kept across the change: the backlog goes to the new address.
     QList<qint64> times;
     for (int n = 0; n < 40 && (times.isEmpty() || times.last() < first + 1800); ++n) {
         RunDue(i);
         QTRY_COMPARE(back.Requests().size(), n + 1);
         times.append(Query(back.Requests().last()).Value("unixtime").toLongLong());
-        QTRY_VERIFY(sched->NextDue(i) > nowMs);
+        QTRY_VERIFY(pSched->NextDue(i) > pNowMs);
     }
     QCOMPARE(times.first(), first + 60);
     for (int n = 1; n < times.size(); ++n)
@@ -420,19 +420,19 @@ void TstUploadScheduler::windguruBacklogStaysWithinTwoHours() {
     LocalHttpServer::Reply ok;
     ok.body = "OK";
     server.SetDefaultReply(ok);
-    const int i = sched->IndexOf("windguru");
-    sched->Configure(i, Account(server.Url("/u")));
+    const int i = pSched->IndexOf("windguru");
+    pSched->Configure(i, Account(server.Url("/u")));
     RunDue(i);
-    QTRY_VERIFY(sched->LastSent(i) > 0);
-    const qint64 first = sched->LastSent(i);
+    QTRY_VERIFY(pSched->LastSent(i) > 0);
+    const qint64 first = pSched->LastSent(i);
     Wind(first + 1, first + 5 * 3600, 5.0);
-    nowMs = (first + 5 * 3600) * 1000;
-    sched->Tick();
+    pNowMs = (first + 5 * 3600) * 1000;
+    pSched->Tick();
     RunDue(i);
     QTRY_COMPARE(server.Requests().size(), 2);
     const qint64 t = Query(server.Requests().last()).Value("unixtime").toLongLong();
-    QVERIFY2(t > nowMs / 1000 - 7200, "never older than two hours");
-    QVERIFY(t < nowMs / 1000 - 7000);
+    QVERIFY2(t > pNowMs / 1000 - 7200, "never older than two hours");
+    QVERIFY(t < pNowMs / 1000 - 7000);
 }
 
 void TstUploadScheduler::othersSkipToNow() {
@@ -440,14 +440,14 @@ void TstUploadScheduler::othersSkipToNow() {
     LocalHttpServer::Reply ok;
     ok.body = "success";
     server.SetDefaultReply(ok);
-    const int i = sched->IndexOf("wu");
-    sched->Configure(i, Account(server.Url("/u")));
+    const int i = pSched->IndexOf("wu");
+    pSched->Configure(i, Account(server.Url("/u")));
     RunDue(i);
-    QTRY_VERIFY(sched->LastSent(i) > 0);
-    const qint64 first = sched->LastSent(i);
+    QTRY_VERIFY(pSched->LastSent(i) > 0);
+    const qint64 first = pSched->LastSent(i);
     Wind(first + 1, first + 3600, 5.0);
-    nowMs = (first + 3600) * 1000 + 1500;
-    sched->Tick();
+    pNowMs = (first + 3600) * 1000 + 1500;
+    pSched->Tick();
     QTRY_COMPARE(server.Requests().size(), 2);
     QCOMPARE(Query(server.Requests().last()).Value("dateutc"),
              QDateTime::fromSecsSinceEpoch(first + 3600, Qt::UTC).toString("yyyy-MM-dd HH:mm:ss"));
@@ -458,27 +458,27 @@ void TstUploadScheduler::sendNowKeepsTheLimit() {
     LocalHttpServer::Reply ok;
     ok.body = "SUCCESS";
     server.SetDefaultReply(ok);
-    const int i = sched->IndexOf("windy");
-    sched->Configure(i, Account(server.Url("/u")));
-    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
-    sched->SendNow(i);
+    const int i = pSched->IndexOf("windy");
+    pSched->Configure(i, Account(server.Url("/u")));
+    QSignalSpy finished(pSched.get(), &UploadScheduler::sendFinished);
+    pSched->SendNow(i);
     QTRY_COMPARE(finished.size(), 1);
-    nowMs += 120 * 1000; // Windy takes one update per 5 minutes
-    sched->SendNow(i);
+    pNowMs += 120 * 1000; // Windy takes one update per 5 minutes
+    pSched->SendNow(i);
     QCOMPARE(finished.size(), 2);
     QVERIFY2(finished.last().at(1).toString().startsWith("too soon, retry "),
              qPrintable(finished.last().at(1).toString()));
     QCOMPARE(server.Requests().size(), 1);
     // The schedule keeps to it too.
-    QVERIFY(sched->NextDue(i) >= nowMs - 120 * 1000 + 300 * 1000);
+    QVERIFY(pSched->NextDue(i) >= pNowMs - 120 * 1000 + 300 * 1000);
 }
 
 void TstUploadScheduler::previewMasksThePassword() {
     for (const char* key : {"windy", "windguru", "wu", "pws", "wow"}) {
-        const int i = sched->IndexOf(key);
-        sched->Configure(i, Account("http://127.0.0.1:9/x"));
-        nowMs = Start * 1000 + 1000;
-        const QString text = sched->Preview(i);
+        const int i = pSched->IndexOf(key);
+        pSched->Configure(i, Account("http://127.0.0.1:9/x"));
+        pNowMs = Start * 1000 + 1000;
+        const QString text = pSched->Preview(i);
         QVERIFY2(!text.contains("pa55"), qPrintable(text));
         QVERIFY2(text.contains("********"), qPrintable(text));
         QVERIFY2(text.contains(" kn") || text.contains(" mph") || text.contains(" m/s"),
@@ -486,21 +486,21 @@ void TstUploadScheduler::previewMasksThePassword() {
     }
     UploadSettings none = Account("");
     none.station.clear();
-    sched->Configure(0, none);
-    QCOMPARE(sched->Preview(0), QString("Not set up: no station id."));
+    pSched->Configure(0, none);
+    QCOMPARE(pSched->Preview(0), QString("Not set up: no station id."));
 }
 
 void TstUploadScheduler::httpsWithTheNetworksCertificate() {
     TlsServer tls;
     if (!tls.Ok())
         QSKIP("no openssl tool or TLS support here");
-    const int i = sched->IndexOf("wu");
-    sched->transferTimeoutMs = 5000;
-    sched->Configure(i, Account(tls.Url("/weatherstation/updateweatherstation.php")));
-    nowMs = Start * 1000 + 500;
-    QSignalSpy finished(sched.get(), &UploadScheduler::sendFinished);
+    const int i = pSched->IndexOf("wu");
+    pSched->transferTimeoutMs = 5000;
+    pSched->Configure(i, Account(tls.Url("/weatherstation/updateweatherstation.php")));
+    pNowMs = Start * 1000 + 500;
+    QSignalSpy finished(pSched.get(), &UploadScheduler::sendFinished);
     // A certificate the machine does not trust: refused, and the password never leaves.
-    sched->SendNow(i);
+    pSched->SendNow(i);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.last().at(1).toString(),
              QString("refused: the server's certificate is not trusted"));
@@ -508,14 +508,14 @@ void TstUploadScheduler::httpsWithTheNetworksCertificate() {
     // With the authority trusted (set before the first request), the request goes out over
     // TLS as over plain HTTP.
     QVERIFY(!tls.Authority().first().isNull());
-    sched = std::make_unique<UploadScheduler>([this] { return nowMs; });
-    sched->SetHistoryPath(path);
-    sched->SetMeasuring(true);
-    sched->transferTimeoutMs = 5000;
-    sched->extraCaCertificates = tls.Authority();
-    sched->Configure(i, Account(tls.Url("/weatherstation/updateweatherstation.php")));
-    QSignalSpy trusted(sched.get(), &UploadScheduler::sendFinished);
-    sched->SendNow(i);
+    pSched = std::make_unique<UploadScheduler>([this] { return pNowMs; });
+    pSched->SetHistoryPath(pPath);
+    pSched->SetMeasuring(true);
+    pSched->transferTimeoutMs = 5000;
+    pSched->extraCaCertificates = tls.Authority();
+    pSched->Configure(i, Account(tls.Url("/weatherstation/updateweatherstation.php")));
+    QSignalSpy trusted(pSched.get(), &UploadScheduler::sendFinished);
+    pSched->SendNow(i);
     QTRY_COMPARE_WITH_TIMEOUT(trusted.size(), 1, 10000);
     QVERIFY2(trusted.last().at(1).toString().startsWith("sent "),
              qPrintable(trusted.last().at(1).toString()));
@@ -550,18 +550,18 @@ void TstUploadScheduler::idsAndPasswordsArriveAsTyped() {
                                                       {"wu", "ID", "PASSWORD"},
                                                       {"pws", "ID", "PASSWORD"},
                                                       {"wow", "siteid", "siteAuthenticationKey"}};
-    nowMs = Start * 1000 + 500;
+    pNowMs = Start * 1000 + 500;
     for (const auto& [network, idField, passwordField] : fields) {
         LocalHttpServer server;
         LocalHttpServer::Reply ok;
         ok.body = "OK success";
         server.SetDefaultReply(ok);
-        const int i = sched->IndexOf(network);
+        const int i = pSched->IndexOf(network);
         UploadSettings s = Account(server.Url("/u"));
         s.station = station;
         s.password = password;
-        sched->Configure(i, s);
-        sched->SendNow(i);
+        pSched->Configure(i, s);
+        pSched->SendNow(i);
         QTRY_COMPARE(server.Requests().size(), 1);
         const LocalHttpServer::Request& req = server.Requests().first();
         const ServerForm form(req.target);
@@ -589,15 +589,15 @@ void TstUploadScheduler::eachUploadCoversTheSecondsSinceTheLast() {
     LocalHttpServer::Reply ok;
     ok.body = "OK";
     server.SetDefaultReply(ok);
-    const int i = sched->IndexOf("windguru");
-    sched->Configure(i, Account(server.Url("/u")));
-    nowMs = (Start + 600) * 1000 + 500;
-    sched->SendNow(i);
+    const int i = pSched->IndexOf("windguru");
+    pSched->Configure(i, Account(server.Url("/u")));
+    pNowMs = (Start + 600) * 1000 + 500;
+    pSched->SendNow(i);
     QTRY_COMPARE(server.Requests().size(), 1);
-    QTRY_VERIFY(!sched->Busy(i));
+    QTRY_VERIFY(!pSched->Busy(i));
     QCOMPARE(Query(server.Requests().first()).Value("unixtime"), QString::number(Start + 600));
-    nowMs = (Start + 690) * 1000 + 500;
-    sched->SendNow(i);
+    pNowMs = (Start + 690) * 1000 + 500;
+    pSched->SendNow(i);
     QTRY_COMPARE(server.Requests().size(), 2);
     const ServerForm second = Query(server.Requests().last());
     QCOMPARE(second.Value("unixtime"), QString::number(Start + 690));
@@ -647,16 +647,16 @@ void TstUploadScheduler::answersThatAreNotAnswers() {
     if (!location.isEmpty())
         reply.headers.append({"Location", server.Url(location).toLatin1()});
     server.SetDefaultReply(reply);
-    const int i = sched->IndexOf(network);
-    sched->Configure(i, Account(server.Url("/u")));
+    const int i = pSched->IndexOf(network);
+    pSched->Configure(i, Account(server.Url("/u")));
     RunDue(i);
-    const qint64 sentAt = nowMs;
-    QTRY_VERIFY2_WITH_TIMEOUT(sched->Health(i).state.startsWith(words),
-                              qPrintable(sched->Health(i).state), 20000);
+    const qint64 sentAt = pNowMs;
+    QTRY_VERIFY2_WITH_TIMEOUT(pSched->Health(i).state.startsWith(words),
+                              qPrintable(pSched->Health(i).state), 20000);
     QCOMPARE(server.Requests().size(), 1);
-    QCOMPARE(sched->Part(i).word, result);
-    QVERIFY(sched->NextDue(i) < sentAt + retryBeforeS * 1000LL);
-    QVERIFY(!sched->Health(i).state.contains("pa55"));
+    QCOMPARE(pSched->Part(i).word, result);
+    QVERIFY(pSched->NextDue(i) < sentAt + retryBeforeS * 1000LL);
+    QVERIFY(!pSched->Health(i).state.contains("pa55"));
 }
 
 void TstUploadScheduler::tricklingServerMeetsTheDeadline() {
@@ -677,13 +677,14 @@ void TstUploadScheduler::tricklingServerMeetsTheDeadline() {
                 c->write("s");
     });
     drip.start(100);
-    sched->deadlineMs = 1500;
-    const int i = sched->IndexOf("wu");
-    sched->Configure(i, Account(QStringLiteral("http://127.0.0.1:%1/u").arg(trickle.serverPort())));
+    pSched->deadlineMs = 1500;
+    const int i = pSched->IndexOf("wu");
+    pSched->Configure(i,
+                      Account(QStringLiteral("http://127.0.0.1:%1/u").arg(trickle.serverPort())));
     RunDue(i);
-    QTRY_COMPARE_WITH_TIMEOUT(sched->Health(i).state, QString("no answer"), 10000);
-    QCOMPARE(sched->Part(i).word, QString("no_answer"));
-    QVERIFY(!sched->Busy(i));
+    QTRY_COMPARE_WITH_TIMEOUT(pSched->Health(i).state, QString("no answer"), 10000);
+    QCOMPARE(pSched->Part(i).word, QString("no_answer"));
+    QVERIFY(!pSched->Busy(i));
 }
 
 QTEST_GUILESS_MAIN(TstUploadScheduler)

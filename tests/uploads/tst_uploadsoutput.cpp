@@ -22,13 +22,13 @@ constexpr qint64 Start = 1797171240;
 
 class TstUploadsOutput : public QObject {
     Q_OBJECT
-    std::optional<PrefsFixture> fx;
-    QString path;
-    qint64 nowMs = Start * 1000 + 500;
+    std::optional<PrefsFixture> pFx;
+    QString pPath;
+    qint64 pNowMs = Start * 1000 + 500;
 
     void Wind(qint64 from, qint64 to) {
         HistoryStore store;
-        QVERIFY(store.Open(path, true, false).Ok());
+        QVERIFY(store.Open(pPath, true, false).Ok());
         HistoryBatch batch;
         for (qint64 t = from; t <= to; ++t) {
             WindSecond s;
@@ -41,17 +41,17 @@ class TstUploadsOutput : public QObject {
 
 private slots:
     void init() {
-        fx.emplace();
-        SettingsCatalogue::InstallDefaults(fx->folders.Documents());
+        pFx.emplace();
+        SettingsCatalogue::InstallDefaults(pFx->folders.Documents());
         SettingsCatalogue::InstallMqttDefaults();
         SettingsCatalogue::InstallUploadDefaults();
-        path = QDir(fx->folders.Documents()).filePath("history.sqlite");
+        pPath = QDir(pFx->folders.Documents()).filePath("history.sqlite");
         Wind(Start - 900, Start + 3600);
     }
-    void cleanup() { fx.reset(); }
+    void cleanup() { pFx.reset(); }
 
     void defaultsAreTheDocumentedOnes() {
-        FakeStation station(path);
+        FakeStation station(pPath);
         UploadsOutput out(station);
         out.ApplySettings();
         UploadScheduler& s = out.Scheduler();
@@ -70,8 +70,8 @@ private slots:
         QVERIFY(h.ok);
         // Passwords are kept where the other secrets are, in the 0600 preferences file.
         QVERIFY(PrefsModule::SavePrefs());
-        QVERIFY(fx->ReadFile().contains("WindguruPassword:"));
-        QCOMPARE(QFile(fx->PrefsPath()).permissions() &
+        QVERIFY(pFx->ReadFile().contains("WindguruPassword:"));
+        QCOMPARE(QFile(pFx->PrefsPath()).permissions() &
                      (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
     }
@@ -85,21 +85,21 @@ private slots:
         settings::WindguruStation.Set("club");
         settings::WindguruPassword.Set("pw");
         settings::WindguruUrl.Set(server.Url("/upload/api.php"));
-        FakeStation station(path);
+        FakeStation station(pPath);
         station.state = StationState::Connection::Lost;
-        UploadsOutput out(station, [this] { return nowMs; });
+        UploadsOutput out(station, [this] { return pNowMs; });
         QSignalSpy messages(&out, &StationOutput::messageForUser);
         out.ApplySettings();
         UploadScheduler& s = out.Scheduler();
         const int i = s.IndexOf("windguru");
         QCOMPARE(out.Health().state, QString("Windguru waiting for the board"));
-        nowMs += 60 * 1000;
+        pNowMs += 60 * 1000;
         s.Tick();
         QTest::qWait(50);
         QCOMPARE(server.Requests().size(), 0);
         // The board comes back: uploads start.
         out.ConnectionChanged(StationState::Connection::Live);
-        nowMs = std::max(nowMs, s.NextDue(i));
+        pNowMs = std::max(pNowMs, s.NextDue(i));
         s.Tick();
         QTRY_COMPARE(server.Requests().size(), 1);
         QTRY_VERIFY(out.Health().state.startsWith("Windguru sent "));
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(out.NetworksHealth().at(i).successes, quint64(1));
         // Silent: nothing more goes out, however long it lasts.
         out.ConnectionChanged(StationState::Connection::Silent);
-        nowMs += 3600 * 1000;
+        pNowMs += 3600 * 1000;
         s.Tick();
         QTest::qWait(50);
         QCOMPARE(server.Requests().size(), 1);
@@ -117,7 +117,7 @@ private slots:
         LocalHttpServer::Reply bad;
         bad.body = "W_HASH: wrong hash";
         server.SetDefaultReply(bad);
-        nowMs = std::max(nowMs, s.NextDue(i));
+        pNowMs = std::max(pNowMs, s.NextDue(i));
         s.Tick();
         QTRY_COMPARE(messages.size(), 1);
         const auto m = messages.first().first().value<StationMessage>();
@@ -131,7 +131,7 @@ private slots:
     void missingDetailsSaySo() {
         settings::CwopEnabled.Set(true);
         settings::CwopStation.Set("CW0001");
-        FakeStation station(path);
+        FakeStation station(pPath);
         UploadsOutput out(station);
         out.ApplySettings();
         const int i = out.Scheduler().IndexOf("cwop");

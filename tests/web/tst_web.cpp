@@ -57,7 +57,8 @@ bool WriteWind(const QString& path, qint64 from, qint64 to, double speed) {
     HistoryBatch batch;
     QHash<qint64, WindSecond> byTime;
     for (qint64 t = from; t < to; ++t) {
-        WindSecond second{t};
+        WindSecond second;
+        second.t = t;
         second.Add(speed, 200);
         batch.seconds.append(second);
         byTime.insert(t, second);

@@ -41,7 +41,7 @@ namespace {
 
 class RootFolders : public platform::Folders {
 public:
-    explicit RootFolders(const QString& root) : root(root) {
+    explicit RootFolders(const QString& root) : pRoot(root) {
         for (const char* f : {"config", "Documents", "Desktop", "app/resources", "data"})
             QDir(root).mkpath(QString::fromLatin1(f));
     }
@@ -53,8 +53,8 @@ public:
     QString Data() const override { return Path("data"); }
 
 private:
-    QString Path(const char* name) const { return QDir(root).filePath(QString::fromLatin1(name)); }
-    QString root;
+    QString Path(const char* name) const { return QDir(pRoot).filePath(QString::fromLatin1(name)); }
+    QString pRoot;
 };
 
 } // namespace
@@ -73,7 +73,8 @@ static bool SeedHistory(const QString& path, qint64 count) {
     HistoryBatch batch;
     QHash<qint64, WindSecond> seconds;
     for (qint64 t = now - count; t < now; ++t) {
-        WindSecond second{t};
+        WindSecond second;
+        second.t = t;
         second.Add(4.0 + std::sin(double(t) / 20.0), int(200 + 30 * std::sin(double(t) / 45.0)));
         batch.seconds.append(second);
         seconds.insert(t, second);

@@ -291,7 +291,8 @@ void TstWindStatistics::directionSpread() {
 void TstWindStatistics::mergedSummaryKeepsTheGustsRecord() {
     QHash<qint64, WindSecond> seconds;
     for (qint64 t = 0; t < 60; ++t) {
-        WindSecond s{t};
+        WindSecond s;
+        s.t = t;
         s.Add(t >= 40 && t < 43 ? 12.0 : t >= 10 && t < 13 ? 1.0 : 5.0, t < 30 ? 0 : 90);
         seconds.insert(t, s);
     }

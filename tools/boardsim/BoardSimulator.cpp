@@ -18,98 +18,99 @@ constexpr int MaxBurst = 64;
 
 BoardSimulator::BoardSimulator(const SimulatorOptions& options, const ReplayScript& script,
                                PseudoTerminal& terminal, QObject* parent)
-    : QObject(parent), options(options), script(script), terminal(terminal), wind(options.seed),
-      intervalMs(1000.0 / options.rate) {
-    tick.setSingleShot(true);
-    tick.setTimerType(Qt::PreciseTimer);
-    connect(&tick, &QTimer::timeout, this, &BoardSimulator::OnTick);
+    : QObject(parent), pOptions(options), pScript(script), pTerminal(terminal), pWind(options.seed),
+      pIntervalMs(1000.0 / options.rate) {
+    pTick.setSingleShot(true);
+    pTick.setTimerType(Qt::PreciseTimer);
+    connect(&pTick, &QTimer::timeout, this, &BoardSimulator::OnTick);
     connect(&terminal, &PseudoTerminal::hostConnected, this, &BoardSimulator::OnHostConnected);
-    connect(&terminal, &PseudoTerminal::hostDisconnected, &tick, &QTimer::stop);
+    connect(&terminal, &PseudoTerminal::hostDisconnected, &pTick, &QTimer::stop);
 }
 
 void BoardSimulator::Start() {
-    started = true;
-    clock.start();
-    if (terminal.IsConnected())
+    pStarted = true;
+    pClock.start();
+    if (pTerminal.IsConnected())
         OnHostConnected();
 }
 
 void BoardSimulator::OnHostConnected() {
-    if (!started || options.silent)
+    if (!pStarted || pOptions.silent)
         return;
     // The first line goes at once (or after its recorded delay); the rest follow the rate.
-    nextDueMs = double(clock.elapsed());
-    if (!options.replay.isEmpty() && replayIndex < script.Entries().size())
-        nextDueMs += double(qMax<qint64>(0, script.Entries().at(replayIndex).delayMs));
+    pNextDueMs = double(pClock.elapsed());
+    if (!pOptions.replay.isEmpty() && pReplayIndex < pScript.Entries().size())
+        pNextDueMs += double(qMax<qint64>(0, pScript.Entries().at(pReplayIndex).delayMs));
     Schedule();
 }
 
 bool BoardSimulator::Done() const {
-    if (options.count >= 0 && sent >= options.count)
+    if (pOptions.count >= 0 && pSent >= pOptions.count)
         return true;
-    return !options.replay.isEmpty() && replayIndex >= script.Entries().size();
+    return !pOptions.replay.isEmpty() && pReplayIndex >= pScript.Entries().size();
 }
 
 void BoardSimulator::Schedule() {
     if (Done()) {
-        if (!announcedFinish) {
-            announcedFinish = true;
+        if (!pAnnouncedFinish) {
+            pAnnouncedFinish = true;
             emit finished();
         }
         return;
     }
-    const double wait = nextDueMs - double(clock.nsecsElapsed()) / 1e6;
-    tick.start(int(std::ceil(qBound(0.0, wait, 3600e3))));
+    const double wait = pNextDueMs - double(pClock.nsecsElapsed()) / 1e6;
+    pTick.start(int(std::ceil(qBound(0.0, wait, 3600e3))));
 }
 
 void BoardSimulator::OnTick() {
-    if (!terminal.IsConnected() && !terminal.HostConnected())
+    if (!pTerminal.IsConnected() && !pTerminal.HostConnected())
         return; // hostConnected restarts the schedule
-    const double now = double(clock.nsecsElapsed()) / 1e6;
-    if (now - nextDueMs > MaxLagMs)
-        nextDueMs = now;
-    for (int burst = 0; burst < MaxBurst && !Done() && nextDueMs <= now; ++burst) {
-        double delayToNext = intervalMs;
+    const double now = double(pClock.nsecsElapsed()) / 1e6;
+    if (now - pNextDueMs > MaxLagMs)
+        pNextDueMs = now;
+    for (int burst = 0; burst < MaxBurst && !Done() && pNextDueMs <= now; ++burst) {
+        double delayToNext = pIntervalMs;
         const QByteArray bytes = Next(&delayToNext);
-        if (terminal.Send(bytes))
-            ++sent;
-        else if (!terminal.IsConnected())
+        if (pTerminal.Send(bytes))
+            ++pSent;
+        else if (!pTerminal.IsConnected())
             return; // the host left; resume when it is back
-        nextDueMs += delayToNext;
+        pNextDueMs += delayToNext;
     }
     Schedule();
 }
 
 QByteArray BoardSimulator::Next(double* delayToNextMs) {
-    const QByteArray lineEnd = options.noLineEnds ? QByteArray() : InstrumentLine::LineEnd();
-    if (!options.replay.isEmpty()) {
-        const QByteArray line = script.Entries().at(replayIndex++).line;
-        if (replayIndex < script.Entries().size() && script.Entries().at(replayIndex).delayMs >= 0)
-            *delayToNextMs = double(script.Entries().at(replayIndex).delayMs);
+    const QByteArray lineEnd = pOptions.noLineEnds ? QByteArray() : InstrumentLine::LineEnd();
+    if (!pOptions.replay.isEmpty()) {
+        const QByteArray line = pScript.Entries().at(pReplayIndex++).line;
+        if (pReplayIndex < pScript.Entries().size() &&
+            pScript.Entries().at(pReplayIndex).delayMs >= 0)
+            *delayToNextMs = double(pScript.Entries().at(pReplayIndex).delayMs);
         return line + lineEnd;
     }
-    if (options.oldFirmware) {
+    if (pOptions.oldFirmware) {
         // Old boards announce themselves in words, with spaces, instead of sending lines.
-        const int version = options.firmwareGiven ? options.firmware : 105;
+        const int version = pOptions.firmwareGiven ? pOptions.firmware : 105;
         return "Ventaro Multi firmware " + QByteArray::number(version) + lineEnd;
     }
     return NextWindLine();
 }
 
 QByteArray BoardSimulator::NextWindLine() {
-    wind.Advance(intervalMs / 1000.0);
-    ++generated;
-    const InstrumentLine line({wind.RotorPeriodMs(), wind.VaneCount(), options.firmware});
-    if (options.wrongFieldsEvery > 0 && generated % options.wrongFieldsEvery == 0) {
+    pWind.Advance(pIntervalMs / 1000.0);
+    ++pGenerated;
+    const InstrumentLine line({pWind.RotorPeriodMs(), pWind.VaneCount(), pOptions.firmware});
+    if (pOptions.wrongFieldsEvery > 0 && pGenerated % pOptions.wrongFieldsEvery == 0) {
         // Alternately a line cut short (no checksum) and one with a field too many.
         QByteArray text = line.Text(0, false);
-        if (wrongFields++ % 2 == 0)
+        if (pWrongFields++ % 2 == 0)
             text.truncate(text.lastIndexOf(','));
         else
             text += ",0";
-        return options.noLineEnds ? text : text + InstrumentLine::LineEnd();
+        return pOptions.noLineEnds ? text : text + InstrumentLine::LineEnd();
     }
     const bool badChecksum =
-        options.badChecksumEvery > 0 && generated % options.badChecksumEvery == 0;
-    return line.Text(badChecksum ? 1 : 0, !options.noLineEnds);
+        pOptions.badChecksumEvery > 0 && pGenerated % pOptions.badChecksumEvery == 0;
+    return line.Text(badChecksum ? 1 : 0, !pOptions.noLineEnds);
 }

@@ -22,7 +22,7 @@ public:
 
     // Starts sending (or waits for a host first).
     void Start();
-    qint64 LinesSent() const { return sent; }
+    qint64 LinesSent() const { return pSent; }
 
 signals:
     // The last line has been sent (--count reached or the recording played out).
@@ -37,18 +37,18 @@ private:
     QByteArray Next(double* delayToNextMs);
     QByteArray NextWindLine();
 
-    SimulatorOptions options;
-    ReplayScript script;
-    PseudoTerminal& terminal;
-    WindModel wind;
-    QTimer tick;
-    QElapsedTimer clock;
-    double intervalMs;
-    double nextDueMs = 0;
-    qsizetype replayIndex = 0;
-    qint64 generated = 0;   // lines made, sent or not: numbers the fault modes
-    qint64 wrongFields = 0; // lines given a wrong field count so far
-    qint64 sent = 0;        // lines the terminal took
-    bool started = false;
-    bool announcedFinish = false;
+    SimulatorOptions pOptions;
+    ReplayScript pScript;
+    PseudoTerminal& pTerminal;
+    WindModel pWind;
+    QTimer pTick;
+    QElapsedTimer pClock;
+    double pIntervalMs;
+    double pNextDueMs = 0;
+    qsizetype pReplayIndex = 0;
+    qint64 pGenerated = 0;   // lines made, sent or not: numbers the fault modes
+    qint64 pWrongFields = 0; // lines given a wrong field count so far
+    qint64 pSent = 0;        // lines the terminal took
+    bool pStarted = false;
+    bool pAnnouncedFinish = false;
 };

@@ -34,18 +34,18 @@ bool DeviceLink::Make(const QString& path, const QString& device, QString* error
         ::unlink(temporary.constData());
         return false;
     }
-    linkPath = path;
-    target = device;
+    pLinkPath = path;
+    pTarget = device;
     return true;
 }
 
 void DeviceLink::Remove() {
-    if (linkPath.isEmpty())
+    if (pLinkPath.isEmpty())
         return;
-    const QByteArray name = QFile::encodeName(linkPath);
+    const QByteArray name = QFile::encodeName(pLinkPath);
     char pointsAt[4096];
     const ssize_t n = ::readlink(name.constData(), pointsAt, sizeof pointsAt);
-    if (n > 0 && QByteArray(pointsAt, qsizetype(n)) == QFile::encodeName(target))
+    if (n > 0 && QByteArray(pointsAt, qsizetype(n)) == QFile::encodeName(pTarget))
         ::unlink(name.constData());
-    linkPath.clear();
+    pLinkPath.clear();
 }

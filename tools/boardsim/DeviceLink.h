@@ -19,6 +19,6 @@ public:
     void Remove();
 
 private:
-    QString linkPath;
-    QString target;
+    QString pLinkPath;
+    QString pTarget;
 };

@@ -9,7 +9,7 @@
 // (the sum of the fields plus 44 for each of them), then CR LF.
 class InstrumentLine {
 public:
-    explicit InstrumentLine(QList<qint64> fields) : fields(std::move(fields)) {}
+    explicit InstrumentLine(QList<qint64> fields) : pFields(std::move(fields)) {}
 
     qint64 Checksum() const;
     // `checksumError` is added to the correct checksum (a fault mode); `withLineEnd` false
@@ -19,5 +19,5 @@ public:
     static QByteArray LineEnd() { return QByteArrayLiteral("\r\n"); }
 
 private:
-    QList<qint64> fields;
+    QList<qint64> pFields;
 };

@@ -12,27 +12,27 @@
 #include <unistd.h>
 
 PseudoTerminal::PseudoTerminal(QObject* parent) : QObject(parent) {
-    hostWatch.setInterval(100);
-    connect(&hostWatch, &QTimer::timeout, this, &PseudoTerminal::CheckForHost);
+    pHostWatch.setInterval(100);
+    connect(&pHostWatch, &QTimer::timeout, this, &PseudoTerminal::CheckForHost);
 }
 
 PseudoTerminal::~PseudoTerminal() {
-    delete readable;
-    delete writable;
-    if (master >= 0)
-        ::close(master);
+    delete pReadable;
+    delete pWritable;
+    if (pMaster >= 0)
+        ::close(pMaster);
 }
 
 bool PseudoTerminal::Open(QString* error) {
     int slave = -1;
     char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+    if (::openpty(&pMaster, &slave, name, nullptr, nullptr) != 0) {
         *error = QStringLiteral("cannot make a pseudo-terminal: %1")
                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        master = -1;
+        pMaster = -1;
         return false;
     }
-    path = QString::fromLocal8Bit(name);
+    pPath = QString::fromLocal8Bit(name);
     // Raw before any host opens it: the default line discipline would echo our lines back to
     // us and turn CR LF into other things. The setting stays with the terminal while the
     // master is open, across the host's closes and reopens.
@@ -44,21 +44,21 @@ bool PseudoTerminal::Open(QString* error) {
     // The slave is the host's to open; keeping it open here would hide the host's comings and
     // goings (the master reports a hang-up only while nobody has the slave open).
     ::close(slave);
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(pMaster, F_SETFL, ::fcntl(pMaster, F_GETFL) | O_NONBLOCK);
 
-    readable = new QSocketNotifier(master, QSocketNotifier::Read, this);
-    connect(readable, &QSocketNotifier::activated, this, &PseudoTerminal::OnReadable);
-    writable = new QSocketNotifier(master, QSocketNotifier::Write, this);
-    writable->setEnabled(false);
-    connect(writable, &QSocketNotifier::activated, this, &PseudoTerminal::Flush);
+    pReadable = new QSocketNotifier(pMaster, QSocketNotifier::Read, this);
+    connect(pReadable, &QSocketNotifier::activated, this, &PseudoTerminal::OnReadable);
+    pWritable = new QSocketNotifier(pMaster, QSocketNotifier::Write, this);
+    pWritable->setEnabled(false);
+    connect(pWritable, &QSocketNotifier::activated, this, &PseudoTerminal::Flush);
     WatchForHost();
     return true;
 }
 
 bool PseudoTerminal::HostConnected() const {
-    if (master < 0)
+    if (pMaster < 0)
         return false;
-    pollfd pfd{master, POLLIN, 0};
+    pollfd pfd{pMaster, POLLIN, 0};
     if (::poll(&pfd, 1, 0) < 0)
         return false;
     return (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
@@ -66,28 +66,28 @@ bool PseudoTerminal::HostConnected() const {
 
 void PseudoTerminal::WatchForHost() {
     // No host: reads fail at once and for ever, so the read notifier would spin.
-    readable->setEnabled(false);
-    writable->setEnabled(false);
-    backlog.clear(); // stale by the time a host comes
-    if (connected) {
-        connected = false;
+    pReadable->setEnabled(false);
+    pWritable->setEnabled(false);
+    pBacklog.clear(); // stale by the time a host comes
+    if (pConnected) {
+        pConnected = false;
         emit hostDisconnected();
     }
-    hostWatch.start();
+    pHostWatch.start();
 }
 
 void PseudoTerminal::CheckForHost() {
-    if (connected || !HostConnected())
+    if (pConnected || !HostConnected())
         return;
-    hostWatch.stop();
-    connected = true;
-    readable->setEnabled(true);
+    pHostWatch.stop();
+    pConnected = true;
+    pReadable->setEnabled(true);
     emit hostConnected();
 }
 
 void PseudoTerminal::OnReadable() {
     char buffer[256];
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    const ssize_t n = ::read(pMaster, buffer, sizeof buffer);
     if (n > 0) {
         for (ssize_t i = 0; i < n; ++i)
             emit received(buffer[i]);
@@ -102,28 +102,28 @@ void PseudoTerminal::OnReadable() {
 bool PseudoTerminal::Send(const QByteArray& bytes) {
     // Look at the terminal itself rather than wait for the watch or a failed read, so that no
     // line goes to a port that nobody has open.
-    if (!connected)
+    if (!pConnected)
         CheckForHost();
     else if (!HostConnected())
         WatchForHost();
-    if (!connected)
+    if (!pConnected)
         return false;
-    if (backlog.size() + bytes.size() > MaxBacklog)
+    if (pBacklog.size() + bytes.size() > MaxBacklog)
         return false;
-    backlog += bytes;
+    pBacklog += bytes;
     Flush();
     return true;
 }
 
 void PseudoTerminal::Flush() {
-    while (!backlog.isEmpty()) {
-        const ssize_t n = ::write(master, backlog.constData(), size_t(backlog.size()));
+    while (!pBacklog.isEmpty()) {
+        const ssize_t n = ::write(pMaster, pBacklog.constData(), size_t(pBacklog.size()));
         if (n > 0)
-            backlog.remove(0, qsizetype(n));
+            pBacklog.remove(0, qsizetype(n));
         else if (n < 0 && errno == EINTR)
             continue;
         else
             break; // full (EAGAIN), or the host just left (EIO): the watch will notice
     }
-    writable->setEnabled(connected && !backlog.isEmpty());
+    pWritable->setEnabled(pConnected && !pBacklog.isEmpty());
 }

@@ -20,11 +20,11 @@ public:
     // Makes the pseudo-terminal (raw: no echo, no CR/LF translation). False with `error` set
     // when the system has none to give.
     bool Open(QString* error);
-    QString SlavePath() const { return path; }
+    QString SlavePath() const { return pPath; }
     // Whether a host has the port open now, as the terminal says.
     bool HostConnected() const;
     // Whether a host had it open when last looked at (signals below tell the changes).
-    bool IsConnected() const { return connected; }
+    bool IsConnected() const { return pConnected; }
 
     // Sends bytes to the host. Returns false when they were dropped: no host has the port
     // open (as a real board's bytes are lost on an unplugged cable), or the host has stopped
@@ -46,11 +46,11 @@ private:
     void WatchForHost();
     void CheckForHost();
 
-    int master = -1;
-    QString path;
-    QByteArray backlog;
-    QSocketNotifier* readable = nullptr;
-    QSocketNotifier* writable = nullptr;
-    QTimer hostWatch;
-    bool connected = false;
+    int pMaster = -1;
+    QString pPath;
+    QByteArray pBacklog;
+    QSocketNotifier* pReadable = nullptr;
+    QSocketNotifier* pWritable = nullptr;
+    QTimer pHostWatch;
+    bool pConnected = false;
 };

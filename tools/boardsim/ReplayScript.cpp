@@ -16,7 +16,7 @@ bool ReplayScript::Load(const QString& path, QString* error) {
 }
 
 void ReplayScript::Parse(const QByteArray& text) {
-    entries.clear();
+    pEntries.clear();
     QList<QByteArray> lines = text.split('\n');
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast(); // the file's final line end
@@ -33,6 +33,6 @@ void ReplayScript::Parse(const QByteArray& text) {
                 entry.line = line.mid(tab + 1);
             }
         }
-        entries.append(entry);
+        pEntries.append(entry);
     }
 }

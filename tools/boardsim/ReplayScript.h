@@ -19,8 +19,8 @@ public:
     // Reads the text of a file (for tests and Load).
     void Parse(const QByteArray& text);
 
-    const QList<Entry>& Entries() const { return entries; }
+    const QList<Entry>& Entries() const { return pEntries; }
 
 private:
-    QList<Entry> entries;
+    QList<Entry> pEntries;
 };

@@ -28,14 +28,14 @@ SignalQuitter::SignalQuitter(QObject* parent) : QObject(parent) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
-    notifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &SignalQuitter::OnSignal);
+    pNotifier = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
+    connect(pNotifier, &QSocketNotifier::activated, this, &SignalQuitter::OnSignal);
 }
 
 SignalQuitter::~SignalQuitter() {
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
-    delete notifier;
+    delete pNotifier;
     for (int& fd : gPipe) {
         if (fd >= 0)
             ::close(fd);
@@ -46,6 +46,6 @@ SignalQuitter::~SignalQuitter() {
 void SignalQuitter::OnSignal() {
     unsigned char byte = 0;
     while (::read(gPipe[0], &byte, 1) == 1)
-        received = byte;
+        pReceived = byte;
     QCoreApplication::quit();
 }

@@ -12,13 +12,13 @@ class SignalQuitter : public QObject {
 public:
     explicit SignalQuitter(QObject* parent = nullptr);
     ~SignalQuitter() override;
-    bool IsValid() const { return notifier != nullptr; }
+    bool IsValid() const { return pNotifier != nullptr; }
     // The signal that ended the run, 0 while none has arrived.
-    int Received() const { return received; }
+    int Received() const { return pReceived; }
 
 private:
     void OnSignal();
 
-    QSocketNotifier* notifier = nullptr;
-    int received = 0;
+    QSocketNotifier* pNotifier = nullptr;
+    int pReceived = 0;
 };

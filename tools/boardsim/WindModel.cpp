@@ -15,16 +15,16 @@ double Wrap360(double degrees) {
 
 } // namespace
 
-WindModel::WindModel(quint32 seed) : random(seed) {
-    mean = meanTarget = Uniform(4.0, 14.0);
-    speed = mean;
-    prevailing = direction = Uniform(0.0, 360.0);
+WindModel::WindModel(quint32 seed) : pRandom(seed) {
+    pMean = pMeanTarget = Uniform(4.0, 14.0);
+    pSpeed = pMean;
+    pPrevailing = pDirection = Uniform(0.0, 360.0);
 }
 
 double WindModel::Uniform(double low, double high) {
     // Drawn by hand rather than with std::uniform_real_distribution, whose results may differ
     // between standard libraries: a seed must give the same wind everywhere.
-    return low + (high - low) * (double(random()) / 4294967296.0);
+    return low + (high - low) * (double(pRandom()) / 4294967296.0);
 }
 
 double WindModel::Normal() {
@@ -42,40 +42,40 @@ void WindModel::Advance(double seconds) {
 
         // Now and then the weather changes: a new mean wind to drift towards, calm included.
         if (Uniform(0.0, 1.0) < dt / 90.0)
-            meanTarget = std::max(0.0, Uniform(-3.0, 22.0));
-        mean += (meanTarget - mean) * dt / 40.0 + 0.4 * std::sqrt(dt) * Normal();
-        mean = std::clamp(mean, 0.0, 60.0);
+            pMeanTarget = std::max(0.0, Uniform(-3.0, 22.0));
+        pMean += (pMeanTarget - pMean) * dt / 40.0 + 0.4 * std::sqrt(dt) * Normal();
+        pMean = std::clamp(pMean, 0.0, 60.0);
 
         // Turbulence: a fast mean-reverting wobble (about 1.5 s) whose spread, about 10 % of
         // the mean wind, grows with it.
-        const double spread = 0.1 * mean + 0.3;
-        turbulence += -turbulence * dt / 1.5 + 1.15 * spread * std::sqrt(dt) * Normal();
+        const double spread = 0.1 * pMean + 0.3;
+        pTurbulence += -pTurbulence * dt / 1.5 + 1.15 * spread * std::sqrt(dt) * Normal();
 
         // Gusts start at random, more often in a stronger wind.
-        if (mean > 1.0 && Uniform(0.0, 1.0) < dt * (0.02 + mean / 400.0))
-            gusts.append({0.0, mean * Uniform(0.2, 0.6) + Uniform(0.0, 2.0), Uniform(1.0, 3.0),
-                          Uniform(2.0, 8.0)});
-        for (Gust& gust : gusts)
+        if (pMean > 1.0 && Uniform(0.0, 1.0) < dt * (0.02 + pMean / 400.0))
+            pGusts.append({0.0, pMean * Uniform(0.2, 0.6) + Uniform(0.0, 2.0), Uniform(1.0, 3.0),
+                           Uniform(2.0, 8.0)});
+        for (Gust& gust : pGusts)
             gust.age += dt;
-        gusts.erase(std::remove_if(gusts.begin(), gusts.end(),
-                                   [](const Gust& g) { return g.age > g.rise + 6 * g.decay; }),
-                    gusts.end());
+        pGusts.erase(std::remove_if(pGusts.begin(), pGusts.end(),
+                                    [](const Gust& g) { return g.age > g.rise + 6 * g.decay; }),
+                     pGusts.end());
 
-        speed = std::max(0.0, mean + turbulence + GustSpeed());
+        pSpeed = std::max(0.0, pMean + pTurbulence + GustSpeed());
 
         // The prevailing direction turns slowly; the vane swings about it, more in light air.
-        prevailing = Wrap360(prevailing + 1.5 * std::sqrt(dt) * Normal());
-        double offset = direction - prevailing;
+        pPrevailing = Wrap360(pPrevailing + 1.5 * std::sqrt(dt) * Normal());
+        double offset = pDirection - pPrevailing;
         offset -= 360.0 * std::round(offset / 360.0);
-        const double swing = 6.0 + 30.0 / (1.0 + speed);
+        const double swing = 6.0 + 30.0 / (1.0 + pSpeed);
         offset += -offset * dt / 3.0 + swing * std::sqrt(dt) * Normal();
-        direction = Wrap360(prevailing + offset);
+        pDirection = Wrap360(pPrevailing + offset);
     }
 }
 
 double WindModel::GustSpeed() const {
     double total = 0;
-    for (const Gust& gust : gusts) {
+    for (const Gust& gust : pGusts) {
         total += gust.age < gust.rise ? gust.peak * gust.age / gust.rise
                                       : gust.peak * std::exp(-(gust.age - gust.rise) / gust.decay);
     }
@@ -83,12 +83,12 @@ double WindModel::GustSpeed() const {
 }
 
 qint32 WindModel::RotorPeriodMs(double rotorFactor) const {
-    const double period = speed > 0 ? 1000.0 * rotorFactor / speed : LongestPeriodMs;
+    const double period = pSpeed > 0 ? 1000.0 * rotorFactor / pSpeed : LongestPeriodMs;
     return qint32(std::clamp(std::round(period), 1.0, double(LongestPeriodMs)));
 }
 
 qint32 WindModel::VaneCount() const {
     // 0..359 degrees span the counts 50..972; the last degree before north reads full scale.
-    const double count = VaneNorth + std::min(direction, 359.0) / 359.0 * (VaneFull - VaneNorth);
+    const double count = VaneNorth + std::min(pDirection, 359.0) / 359.0 * (VaneFull - VaneNorth);
     return qint32(std::lround(count));
 }

@@ -16,8 +16,8 @@ public:
     // Moves the wind on by `seconds` of simulated time.
     void Advance(double seconds);
 
-    double SpeedMph() const { return speed; }
-    double DirectionDegrees() const { return direction; }
+    double SpeedMph() const { return pSpeed; }
+    double DirectionDegrees() const { return pDirection; }
 
     // The board's rotor period in ms for the current speed: 1000 * rotorFactor / mph, where
     // rotorFactor is the MPH that one pulse a second means. Calm (no pulses) reads as the
@@ -42,12 +42,12 @@ private:
     double Normal();
     double GustSpeed() const;
 
-    std::mt19937 random;
-    double meanTarget = 9.0; // mph the mean wind is heading for
-    double mean = 9.0;       // slowly varying base wind, mph
-    double turbulence = 0.0; // fast fluctuation, mph
-    QList<Gust> gusts;
-    double speed = 9.0;
-    double prevailing = 270.0; // degrees
-    double direction = 270.0;  // degrees, 0 <= direction < 360
+    std::mt19937 pRandom;
+    double pMeanTarget = 9.0; // mph the mean wind is heading for
+    double pMean = 9.0;       // slowly varying base wind, mph
+    double pTurbulence = 0.0; // fast fluctuation, mph
+    QList<Gust> pGusts;
+    double pSpeed = 9.0;
+    double pPrevailing = 270.0; // degrees
+    double pDirection = 270.0;  // degrees, 0 <= direction < 360
 };

@@ -13,30 +13,30 @@ namespace {
 // and the daily rhythm, per minute.
 class WindClimate {
 public:
-    explicit WindClimate(quint32 seed) : random(seed) {}
+    explicit WindClimate(quint32 seed) : pRandom(seed) {}
 
     // Mean speed (m/s) and direction (degrees) for the minute starting at t.
     void Step(qint64 t, double& speed, double& direction) {
-        system += 0.02 * (4.5 - system) + 0.08 * Normal();
-        system = std::clamp(system, 0.0, 20.0);
-        veer += 0.4 * Normal() + (system > 8.0 ? 0.3 : 0.0);
+        pSystem += 0.02 * (4.5 - pSystem) + 0.08 * Normal();
+        pSystem = std::clamp(pSystem, 0.0, 20.0);
+        pVeer += 0.4 * Normal() + (pSystem > 8.0 ? 0.3 : 0.0);
         const double hour = std::fmod(double(t) / 3600.0, 24.0);
         const double daily = 1.0 + 0.35 * std::sin((hour - 9.0) / 24.0 * 2.0 * M_PI);
-        speed = std::max(0.0, system * daily + 0.4 * Normal());
-        direction = std::fmod(240.0 + veer + 3.0 * Normal() + 3600.0, 360.0);
+        speed = std::max(0.0, pSystem * daily + 0.4 * Normal());
+        direction = std::fmod(240.0 + pVeer + 3.0 * Normal() + 3600.0, 360.0);
     }
     double Normal() {
         // Box-Muller: enough for made-up wind.
-        const double u = std::max(1e-12, random.generateDouble());
-        const double v = random.generateDouble();
+        const double u = std::max(1e-12, pRandom.generateDouble());
+        const double v = pRandom.generateDouble();
         return std::sqrt(-2.0 * std::log(u)) * std::cos(2.0 * M_PI * v);
     }
-    double Uniform() { return random.generateDouble(); }
+    double Uniform() { return pRandom.generateDouble(); }
 
 private:
-    QRandomGenerator random;
-    double system = 4.5;
-    double veer = 0.0;
+    QRandomGenerator pRandom;
+    double pSystem = 4.5;
+    double pVeer = 0.0;
 };
 
 // Whether the program was running at t: short outages every few weeks and one week off.

@@ -41,16 +41,16 @@ wndAlerts::wndAlerts(QWidget* parent) : QDialog(parent) {
 
 void wndAlerts::BuildControls() {
     auto* layout = new QVBoxLayout(this);
-    chkAlertsEnabled = Named(new QCheckBox(QStringLiteral("Send alerts")), "chkAlertsEnabled");
-    layout->addWidget(chkAlertsEnabled);
+    pChkAlertsEnabled = Named(new QCheckBox(QStringLiteral("Send alerts")), "chkAlertsEnabled");
+    layout->addWidget(pChkAlertsEnabled);
     auto* tabs = Named(new QTabWidget, "tabAlerts");
     tabs->addTab(BuildRulesPage(), QStringLiteral("Rules"));
     tabs->addTab(BuildChannelsPage(), QStringLiteral("Channels"));
     tabs->addTab(BuildWhenPage(), QStringLiteral("Quiet Hours"));
     layout->addWidget(tabs);
-    lblTestResult = Named(new QLabel, "lblTestResult");
-    lblTestResult->setWordWrap(true);
-    layout->addWidget(lblTestResult);
+    pLblTestResult = Named(new QLabel, "lblTestResult");
+    pLblTestResult->setWordWrap(true);
+    layout->addWidget(pLblTestResult);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("pshSave"));
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -66,62 +66,62 @@ QWidget* wndAlerts::BuildRulesPage() {
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
-    lstRules = Named(new QListWidget, "lstRules");
-    lstRules->setWordWrap(true); // a rule's line is its name, condition and values
-    left->addWidget(lstRules);
+    pLstRules = Named(new QListWidget, "lstRules");
+    pLstRules->setWordWrap(true); // a rule's line is its name, condition and values
+    left->addWidget(pLstRules);
     auto* row = new QHBoxLayout;
-    pshAddRule = Named(new QPushButton(QStringLiteral("Add")), "pshAddRule");
-    pshRemoveRule = Named(new QPushButton(QStringLiteral("Remove")), "pshRemoveRule");
-    row->addWidget(pshAddRule);
-    row->addWidget(pshRemoveRule);
+    pPshAddRule = Named(new QPushButton(QStringLiteral("Add")), "pshAddRule");
+    pPshRemoveRule = Named(new QPushButton(QStringLiteral("Remove")), "pshRemoveRule");
+    row->addWidget(pPshAddRule);
+    row->addWidget(pPshRemoveRule);
     left->addLayout(row);
     layout->addLayout(left, 2);
 
-    ruleEditor = Named(new QWidget, "ruleEditor");
-    auto* editor = new QVBoxLayout(ruleEditor);
+    pRuleEditor = Named(new QWidget, "ruleEditor");
+    auto* editor = new QVBoxLayout(pRuleEditor);
     editor->setContentsMargins(0, 0, 0, 0);
-    lblNoRule = Named(new QLabel(QStringLiteral("Press Add to make a rule.")), "lblNoRule");
-    lblNoRule->setAlignment(Qt::AlignCenter);
+    pLblNoRule = Named(new QLabel(QStringLiteral("Press Add to make a rule.")), "lblNoRule");
+    pLblNoRule->setAlignment(Qt::AlignCenter);
     auto* right = new QVBoxLayout;
-    right->addWidget(lblNoRule);
-    right->addWidget(ruleEditor);
+    right->addWidget(pLblNoRule);
+    right->addWidget(pRuleEditor);
     auto* form = new QFormLayout;
     editor->addLayout(form);
-    edtRuleName = Named(new QLineEdit, "edtRuleName");
-    edtRuleName->setPlaceholderText(QStringLiteral("made from the condition"));
-    popCondition = Named(new QComboBox, "popCondition");
+    pEdtRuleName = Named(new QLineEdit, "edtRuleName");
+    pEdtRuleName->setPlaceholderText(QStringLiteral("made from the condition"));
+    pPopCondition = Named(new QComboBox, "popCondition");
     for (const ConditionWords& words : Conditions())
-        popCondition->addItem(QString::fromLatin1(words.label), QString::fromLatin1(words.key));
+        pPopCondition->addItem(QString::fromLatin1(words.label), QString::fromLatin1(words.key));
     const auto number = [](const char* name, double max, int decimals) {
         auto* spin = Named(new QDoubleSpinBox, name);
         spin->setRange(0, max);
         spin->setDecimals(decimals);
         return spin;
     };
-    edtValue = number("edtValue", 100000, 1);
-    edtLow = number("edtLow", 1000, 1);
-    edtHigh = number("edtHigh", 1000, 1);
-    edtHysteresis = number("edtHysteresis", 1000, 1);
-    edtFrom = Named(new QSpinBox, "edtFrom");
-    edtTo = Named(new QSpinBox, "edtTo");
-    for (QSpinBox* spin : {edtFrom, edtTo}) {
+    pEdtValue = number("edtValue", 100000, 1);
+    pEdtLow = number("edtLow", 1000, 1);
+    pEdtHigh = number("edtHigh", 1000, 1);
+    pEdtHysteresis = number("edtHysteresis", 1000, 1);
+    pEdtFrom = Named(new QSpinBox, "edtFrom");
+    pEdtTo = Named(new QSpinBox, "edtTo");
+    for (QSpinBox* spin : {pEdtFrom, pEdtTo}) {
         spin->setRange(0, 359);
         spin->setSuffix(QStringLiteral("°"));
     }
-    popUnit = Named(new QComboBox, "popUnit");
-    popUnit->addItem(QStringLiteral("the station's unit (%1)").arg(UnitLabel()), QString());
+    pPopUnit = Named(new QComboBox, "popUnit");
+    pPopUnit->addItem(QStringLiteral("the station's unit (%1)").arg(UnitLabel()), QString());
     int count = 0;
     const wind::SpeedUnit* units = wind::Units(&count);
     for (int i = 0; i < count; ++i)
-        popUnit->addItem(QString::fromLatin1(units[i].label),
-                         QString::fromLatin1(units[i].written));
-    edtOutput = Named(new QLineEdit, "edtOutput");
-    edtOutput->setPlaceholderText(QStringLiteral("any output (or mqtt, history, ...)"));
-    edtHold = Named(new QSpinBox, "edtHold");
-    edtHold->setRange(0, 24 * 3600);
-    edtHold->setSuffix(QStringLiteral(" s"));
-    chkRuleOn = Named(new QCheckBox(QStringLiteral("On")), "chkRuleOn");
-    chkRuleOn->setToolTip(QStringLiteral("Off: the rule is kept but never raises an alert."));
+        pPopUnit->addItem(QString::fromLatin1(units[i].label),
+                          QString::fromLatin1(units[i].written));
+    pEdtOutput = Named(new QLineEdit, "edtOutput");
+    pEdtOutput->setPlaceholderText(QStringLiteral("any output (or mqtt, history, ...)"));
+    pEdtHold = Named(new QSpinBox, "edtHold");
+    pEdtHold->setRange(0, 24 * 3600);
+    pEdtHold->setSuffix(QStringLiteral(" s"));
+    pChkRuleOn = Named(new QCheckBox(QStringLiteral("On")), "chkRuleOn");
+    pChkRuleOn->setToolTip(QStringLiteral("Off: the rule is kept but never raises an alert."));
     const auto hint = [](const char* name) {
         auto* label = Named(new QLabel, name);
         label->setWordWrap(true);
@@ -131,31 +131,31 @@ QWidget* wndAlerts::BuildRulesPage() {
         label->setFont(small);
         return label;
     };
-    lblValueMeaning = hint("lblValueMeaning");
-    lblHoldMeaning = hint("lblHoldMeaning");
-    lblClears = hint("lblClears");
+    pLblValueMeaning = hint("lblValueMeaning");
+    pLblHoldMeaning = hint("lblHoldMeaning");
+    pLblClears = hint("lblClears");
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(edtRuleName, 1);
-    nameRow->addWidget(chkRuleOn);
+    nameRow->addWidget(pEdtRuleName, 1);
+    nameRow->addWidget(pChkRuleOn);
     form->addRow(QStringLiteral("Name:"), nameRow);
-    form->addRow(QStringLiteral("When:"), popCondition);
-    form->addRow(QStringLiteral("Value:"), edtValue);
-    form->addRow(QString(), lblValueMeaning);
-    form->addRow(QStringLiteral("Unit:"), popUnit);
-    form->addRow(QStringLiteral("Sector from:"), edtFrom);
-    form->addRow(QStringLiteral("Sector to:"), edtTo);
-    form->addRow(QStringLiteral("Mean from:"), edtLow);
-    form->addRow(QStringLiteral("Mean to:"), edtHigh);
-    form->addRow(QStringLiteral("Output:"), edtOutput);
-    form->addRow(QStringLiteral("For at least:"), edtHold);
-    form->addRow(QString(), lblHoldMeaning);
-    form->addRow(QStringLiteral("Clears past:"), edtHysteresis);
-    form->addRow(QString(), lblClears);
+    form->addRow(QStringLiteral("When:"), pPopCondition);
+    form->addRow(QStringLiteral("Value:"), pEdtValue);
+    form->addRow(QString(), pLblValueMeaning);
+    form->addRow(QStringLiteral("Unit:"), pPopUnit);
+    form->addRow(QStringLiteral("Sector from:"), pEdtFrom);
+    form->addRow(QStringLiteral("Sector to:"), pEdtTo);
+    form->addRow(QStringLiteral("Mean from:"), pEdtLow);
+    form->addRow(QStringLiteral("Mean to:"), pEdtHigh);
+    form->addRow(QStringLiteral("Output:"), pEdtOutput);
+    form->addRow(QStringLiteral("For at least:"), pEdtHold);
+    form->addRow(QString(), pLblHoldMeaning);
+    form->addRow(QStringLiteral("Clears past:"), pEdtHysteresis);
+    form->addRow(QString(), pLblClears);
     auto* channels = new QHBoxLayout;
     for (Channel kind : ChannelList()) {
         auto* box = new QCheckBox(ChannelName(kind));
         box->setObjectName(QStringLiteral("chkRule_") + ChannelKey(kind));
-        chkRuleChannel.insert(kind, box);
+        pChkRuleChannel.insert(kind, box);
         channels->addWidget(box);
         connect(box, &QCheckBox::toggled, this, &wndAlerts::TakeRule);
     }
@@ -163,25 +163,25 @@ QWidget* wndAlerts::BuildRulesPage() {
     editor->addStretch();
     layout->addLayout(right, 3);
 
-    connect(lstRules, &QListWidget::currentRowChanged, this, &wndAlerts::ShowRule);
-    connect(pshAddRule, &QPushButton::clicked, this, &wndAlerts::pshAddRule_Action);
-    connect(pshRemoveRule, &QPushButton::clicked, this, &wndAlerts::pshRemoveRule_Action);
-    connect(edtRuleName, &QLineEdit::textEdited, this, &wndAlerts::TakeRule);
-    connect(edtOutput, &QLineEdit::textEdited, this, &wndAlerts::TakeRule);
-    connect(popCondition, &QComboBox::currentIndexChanged, this, [this] {
+    connect(pLstRules, &QListWidget::currentRowChanged, this, &wndAlerts::ShowRule);
+    connect(pPshAddRule, &QPushButton::clicked, this, &wndAlerts::pshAddRule_Action);
+    connect(pPshRemoveRule, &QPushButton::clicked, this, &wndAlerts::pshRemoveRule_Action);
+    connect(pEdtRuleName, &QLineEdit::textEdited, this, &wndAlerts::TakeRule);
+    connect(pEdtOutput, &QLineEdit::textEdited, this, &wndAlerts::TakeRule);
+    connect(pPopCondition, &QComboBox::currentIndexChanged, this, [this] {
         TakeRule();
         ShowRuleFields();
     });
-    connect(popUnit, &QComboBox::currentIndexChanged, this, &wndAlerts::TakeRule);
-    for (QDoubleSpinBox* spin : {edtValue, edtLow, edtHigh, edtHysteresis})
+    connect(pPopUnit, &QComboBox::currentIndexChanged, this, &wndAlerts::TakeRule);
+    for (QDoubleSpinBox* spin : {pEdtValue, pEdtLow, pEdtHigh, pEdtHysteresis})
         connect(spin, &QDoubleSpinBox::valueChanged, this, &wndAlerts::TakeRule);
-    connect(popUnit, &QComboBox::currentIndexChanged, this, &wndAlerts::ShowRuleHints);
-    for (QDoubleSpinBox* spin : {edtValue, edtHysteresis})
+    connect(pPopUnit, &QComboBox::currentIndexChanged, this, &wndAlerts::ShowRuleHints);
+    for (QDoubleSpinBox* spin : {pEdtValue, pEdtHysteresis})
         connect(spin, &QDoubleSpinBox::valueChanged, this, &wndAlerts::ShowRuleHints);
-    connect(edtHold, &QSpinBox::valueChanged, this, &wndAlerts::ShowRuleHints);
-    for (QSpinBox* spin : {edtFrom, edtTo, edtHold})
+    connect(pEdtHold, &QSpinBox::valueChanged, this, &wndAlerts::ShowRuleHints);
+    for (QSpinBox* spin : {pEdtFrom, pEdtTo, pEdtHold})
         connect(spin, &QSpinBox::valueChanged, this, &wndAlerts::TakeRule);
-    connect(chkRuleOn, &QCheckBox::toggled, this, &wndAlerts::TakeRule);
+    connect(pChkRuleOn, &QCheckBox::toggled, this, &wndAlerts::TakeRule);
     return page;
 }
 
@@ -202,66 +202,66 @@ QWidget* wndAlerts::BuildChannelsPage() {
     };
 
     auto [desktop, desktopTest] = group(QStringLiteral("Desktop"), Desktop);
-    chkDesktop = Named(new QCheckBox(QStringLiteral("Show a notification")), "chkDesktop");
-    desktop->addRow(chkDesktop, desktopTest);
+    pChkDesktop = Named(new QCheckBox(QStringLiteral("Show a notification")), "chkDesktop");
+    desktop->addRow(pChkDesktop, desktopTest);
 
     auto [ntfy, ntfyTest] = group(QStringLiteral("ntfy"), Ntfy);
-    edtNtfyServer = Named(new QLineEdit, "edtNtfyServer");
-    edtNtfyTopic = Named(new QLineEdit, "edtNtfyTopic");
-    edtNtfyToken = Named(new QLineEdit, "edtNtfyToken");
-    edtNtfyToken->setEchoMode(QLineEdit::Password);
-    edtNtfyToken->setPlaceholderText(QStringLiteral("only for a protected topic"));
-    edtNtfyClick = Named(new QLineEdit, "edtNtfyClick");
-    edtNtfyClick->setPlaceholderText(QStringLiteral("the page a tap opens (optional)"));
-    ntfy->addRow(QStringLiteral("Server:"), edtNtfyServer);
-    ntfy->addRow(QStringLiteral("Topic:"), edtNtfyTopic);
-    ntfy->addRow(QStringLiteral("Token:"), edtNtfyToken);
-    ntfy->addRow(QStringLiteral("Opens:"), edtNtfyClick);
+    pEdtNtfyServer = Named(new QLineEdit, "edtNtfyServer");
+    pEdtNtfyTopic = Named(new QLineEdit, "edtNtfyTopic");
+    pEdtNtfyToken = Named(new QLineEdit, "edtNtfyToken");
+    pEdtNtfyToken->setEchoMode(QLineEdit::Password);
+    pEdtNtfyToken->setPlaceholderText(QStringLiteral("only for a protected topic"));
+    pEdtNtfyClick = Named(new QLineEdit, "edtNtfyClick");
+    pEdtNtfyClick->setPlaceholderText(QStringLiteral("the page a tap opens (optional)"));
+    ntfy->addRow(QStringLiteral("Server:"), pEdtNtfyServer);
+    ntfy->addRow(QStringLiteral("Topic:"), pEdtNtfyTopic);
+    ntfy->addRow(QStringLiteral("Token:"), pEdtNtfyToken);
+    ntfy->addRow(QStringLiteral("Opens:"), pEdtNtfyClick);
     ntfy->addRow(QString(), ntfyTest);
 
     auto [mail, mailTest] = group(QStringLiteral("E-mail"), Email);
-    edtSmtpServer = Named(new QLineEdit, "edtSmtpServer");
-    edtSmtpPort = Named(new QSpinBox, "edtSmtpPort");
-    edtSmtpPort->setRange(1, 65535);
-    popSmtpSecurity = Named(new QComboBox, "popSmtpSecurity");
-    popSmtpSecurity->addItem(QStringLiteral("STARTTLS"), QStringLiteral("starttls"));
-    popSmtpSecurity->addItem(QStringLiteral("TLS"), QStringLiteral("tls"));
-    popSmtpSecurity->addItem(QStringLiteral("None (a relay on this machine)"),
-                             QStringLiteral("none"));
-    edtSmtpUser = Named(new QLineEdit, "edtSmtpUser");
-    edtSmtpPassword = Named(new QLineEdit, "edtSmtpPassword");
-    edtSmtpPassword->setEchoMode(QLineEdit::Password);
-    edtSmtpFrom = Named(new QLineEdit, "edtSmtpFrom");
-    edtSmtpTo = Named(new QLineEdit, "edtSmtpTo");
-    edtSmtpTo->setPlaceholderText(QStringLiteral("one or more, separated by commas"));
-    edtSmtpCAFile = Named(new QLineEdit, "edtSmtpCAFile");
-    edtSmtpCAFile->setPlaceholderText(QStringLiteral("the system's authorities"));
+    pEdtSmtpServer = Named(new QLineEdit, "edtSmtpServer");
+    pEdtSmtpPort = Named(new QSpinBox, "edtSmtpPort");
+    pEdtSmtpPort->setRange(1, 65535);
+    pPopSmtpSecurity = Named(new QComboBox, "popSmtpSecurity");
+    pPopSmtpSecurity->addItem(QStringLiteral("STARTTLS"), QStringLiteral("starttls"));
+    pPopSmtpSecurity->addItem(QStringLiteral("TLS"), QStringLiteral("tls"));
+    pPopSmtpSecurity->addItem(QStringLiteral("None (a relay on this machine)"),
+                              QStringLiteral("none"));
+    pEdtSmtpUser = Named(new QLineEdit, "edtSmtpUser");
+    pEdtSmtpPassword = Named(new QLineEdit, "edtSmtpPassword");
+    pEdtSmtpPassword->setEchoMode(QLineEdit::Password);
+    pEdtSmtpFrom = Named(new QLineEdit, "edtSmtpFrom");
+    pEdtSmtpTo = Named(new QLineEdit, "edtSmtpTo");
+    pEdtSmtpTo->setPlaceholderText(QStringLiteral("one or more, separated by commas"));
+    pEdtSmtpCAFile = Named(new QLineEdit, "edtSmtpCAFile");
+    pEdtSmtpCAFile->setPlaceholderText(QStringLiteral("the system's authorities"));
     auto* serverRow = new QHBoxLayout;
-    serverRow->addWidget(edtSmtpServer, 3);
-    serverRow->addWidget(edtSmtpPort, 1);
-    serverRow->addWidget(popSmtpSecurity, 2);
+    serverRow->addWidget(pEdtSmtpServer, 3);
+    serverRow->addWidget(pEdtSmtpPort, 1);
+    serverRow->addWidget(pPopSmtpSecurity, 2);
     mail->addRow(QStringLiteral("Server:"), serverRow);
-    mail->addRow(QStringLiteral("User:"), edtSmtpUser);
-    mail->addRow(QStringLiteral("Password:"), edtSmtpPassword);
-    mail->addRow(QStringLiteral("From:"), edtSmtpFrom);
-    mail->addRow(QStringLiteral("To:"), edtSmtpTo);
-    mail->addRow(QStringLiteral("CA file:"), edtSmtpCAFile);
+    mail->addRow(QStringLiteral("User:"), pEdtSmtpUser);
+    mail->addRow(QStringLiteral("Password:"), pEdtSmtpPassword);
+    mail->addRow(QStringLiteral("From:"), pEdtSmtpFrom);
+    mail->addRow(QStringLiteral("To:"), pEdtSmtpTo);
+    mail->addRow(QStringLiteral("CA file:"), pEdtSmtpCAFile);
     mail->addRow(QString(), mailTest);
 
     auto [command, commandTest] = group(QStringLiteral("Command"), Command);
-    edtCommand = Named(new QLineEdit, "edtCommand");
-    edtCommand->setPlaceholderText(QStringLiteral("/path/to/program --and arguments"));
-    edtCommandSeconds = Named(new QSpinBox, "edtCommandSeconds");
-    edtCommandSeconds->setRange(1, 3600);
-    edtCommandSeconds->setSuffix(QStringLiteral(" s"));
-    command->addRow(QStringLiteral("Run:"), edtCommand);
-    command->addRow(QStringLiteral("Time limit:"), edtCommandSeconds);
+    pEdtCommand = Named(new QLineEdit, "edtCommand");
+    pEdtCommand->setPlaceholderText(QStringLiteral("/path/to/program --and arguments"));
+    pEdtCommandSeconds = Named(new QSpinBox, "edtCommandSeconds");
+    pEdtCommandSeconds->setRange(1, 3600);
+    pEdtCommandSeconds->setSuffix(QStringLiteral(" s"));
+    command->addRow(QStringLiteral("Run:"), pEdtCommand);
+    command->addRow(QStringLiteral("Time limit:"), pEdtCommandSeconds);
     command->addRow(QString(), commandTest);
 
     auto [mqtt, mqttTest] = group(QStringLiteral("MQTT"), Mqtt);
-    chkMqtt = Named(new QCheckBox(QStringLiteral("Rules as Home Assistant sensors, with events")),
-                    "chkMqtt");
-    mqtt->addRow(chkMqtt, mqttTest);
+    pChkMqtt = Named(new QCheckBox(QStringLiteral("Rules as Home Assistant sensors, with events")),
+                     "chkMqtt");
+    mqtt->addRow(pChkMqtt, mqttTest);
     layout->addStretch();
     return page;
 }
@@ -269,22 +269,22 @@ QWidget* wndAlerts::BuildChannelsPage() {
 QWidget* wndAlerts::BuildWhenPage() {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
-    edtQuietFrom = Named(new QLineEdit, "edtQuietFrom");
-    edtQuietTo = Named(new QLineEdit, "edtQuietTo");
+    pEdtQuietFrom = Named(new QLineEdit, "edtQuietFrom");
+    pEdtQuietTo = Named(new QLineEdit, "edtQuietTo");
     // Examples, not values: empty fields mean no quiet hours.
-    edtQuietFrom->setPlaceholderText(QStringLiteral("e.g. 22:00 (empty: never quiet)"));
-    edtQuietTo->setPlaceholderText(QStringLiteral("e.g. 07:00"));
-    edtRateMinutes = Named(new QSpinBox, "edtRateMinutes");
-    edtRateMinutes->setRange(0, 24 * 60);
-    edtRateMinutes->setSuffix(QStringLiteral(" min"));
-    edtRateMinutes->setSpecialValueText(QStringLiteral("no limit"));
-    form->addRow(QStringLiteral("Quiet from (HH:mm):"), edtQuietFrom);
-    form->addRow(QStringLiteral("Quiet until (HH:mm):"), edtQuietTo);
+    pEdtQuietFrom->setPlaceholderText(QStringLiteral("e.g. 22:00 (empty: never quiet)"));
+    pEdtQuietTo->setPlaceholderText(QStringLiteral("e.g. 07:00"));
+    pEdtRateMinutes = Named(new QSpinBox, "edtRateMinutes");
+    pEdtRateMinutes->setRange(0, 24 * 60);
+    pEdtRateMinutes->setSuffix(QStringLiteral(" min"));
+    pEdtRateMinutes->setSpecialValueText(QStringLiteral("no limit"));
+    form->addRow(QStringLiteral("Quiet from (HH:mm):"), pEdtQuietFrom);
+    form->addRow(QStringLiteral("Quiet until (HH:mm):"), pEdtQuietTo);
     auto* quietMeaning = new QLabel(
         QStringLiteral("In quiet hours alerts wait; the newest goes out when they end."));
     quietMeaning->setWordWrap(true);
     form->addRow(QString(), quietMeaning);
-    form->addRow(QStringLiteral("At most one message a channel every:"), edtRateMinutes);
+    form->addRow(QStringLiteral("At most one message a channel every:"), pEdtRateMinutes);
     return page;
 }
 
@@ -295,110 +295,110 @@ QString wndAlerts::UnitLabel() const {
 
 void wndAlerts::init() {
     const AlertsSettings s = AlertsSettings::FromPrefs();
-    chkAlertsEnabled->setChecked(s.enabled);
-    rules_ = s.rules;
-    popUnit->setItemText(0, QStringLiteral("the station's unit (%1)").arg(UnitLabel()));
-    lstRules->clear();
-    for (const AlertRule& rule : rules_)
-        lstRules->addItem(RuleLine(rule));
-    chkDesktop->setChecked(s.desktop);
-    edtNtfyServer->setText(s.ntfyServer);
-    edtNtfyTopic->setText(s.ntfyTopic);
-    edtNtfyToken->setText(s.ntfyToken);
-    edtNtfyClick->setText(s.ntfyClick);
-    edtSmtpServer->setText(s.smtpServer);
-    edtSmtpPort->setValue(s.smtpPort);
-    popSmtpSecurity->setCurrentIndex(qMax(0, popSmtpSecurity->findData(s.smtpSecurity)));
-    edtSmtpUser->setText(s.smtpUser);
-    edtSmtpPassword->setText(s.smtpPassword);
-    edtSmtpFrom->setText(s.smtpFrom);
-    edtSmtpTo->setText(s.smtpTo);
-    edtSmtpCAFile->setText(s.smtpCAFile);
-    edtCommand->setText(s.command);
-    edtCommandSeconds->setValue(s.commandSeconds);
-    chkMqtt->setChecked(s.mqtt);
-    edtQuietFrom->setText(s.quietFrom);
-    edtQuietTo->setText(s.quietTo);
-    edtRateMinutes->setValue(s.rateMinutes);
-    keepInTray_ = s.keepInTray;
-    lstRules->setCurrentRow(rules_.isEmpty() ? -1 : 0);
-    ShowRule(lstRules->currentRow());
+    pChkAlertsEnabled->setChecked(s.enabled);
+    pRules = s.rules;
+    pPopUnit->setItemText(0, QStringLiteral("the station's unit (%1)").arg(UnitLabel()));
+    pLstRules->clear();
+    for (const AlertRule& rule : pRules)
+        pLstRules->addItem(RuleLine(rule));
+    pChkDesktop->setChecked(s.desktop);
+    pEdtNtfyServer->setText(s.ntfyServer);
+    pEdtNtfyTopic->setText(s.ntfyTopic);
+    pEdtNtfyToken->setText(s.ntfyToken);
+    pEdtNtfyClick->setText(s.ntfyClick);
+    pEdtSmtpServer->setText(s.smtpServer);
+    pEdtSmtpPort->setValue(s.smtpPort);
+    pPopSmtpSecurity->setCurrentIndex(qMax(0, pPopSmtpSecurity->findData(s.smtpSecurity)));
+    pEdtSmtpUser->setText(s.smtpUser);
+    pEdtSmtpPassword->setText(s.smtpPassword);
+    pEdtSmtpFrom->setText(s.smtpFrom);
+    pEdtSmtpTo->setText(s.smtpTo);
+    pEdtSmtpCAFile->setText(s.smtpCAFile);
+    pEdtCommand->setText(s.command);
+    pEdtCommandSeconds->setValue(s.commandSeconds);
+    pChkMqtt->setChecked(s.mqtt);
+    pEdtQuietFrom->setText(s.quietFrom);
+    pEdtQuietTo->setText(s.quietTo);
+    pEdtRateMinutes->setValue(s.rateMinutes);
+    pKeepInTray = s.keepInTray;
+    pLstRules->setCurrentRow(pRules.isEmpty() ? -1 : 0);
+    ShowRule(pLstRules->currentRow());
     if (!s.ruleErrors.isEmpty())
-        lblTestResult->setText(s.ruleErrors.join(QLatin1Char(' ')));
+        pLblTestResult->setText(s.ruleErrors.join(QLatin1Char(' ')));
 }
 
 AlertsSettings wndAlerts::Fields() const {
     AlertsSettings s;
-    s.enabled = chkAlertsEnabled->isChecked();
-    s.rules = rules_;
-    s.desktop = chkDesktop->isChecked();
-    s.ntfyServer = edtNtfyServer->text().trimmed();
-    s.ntfyTopic = edtNtfyTopic->text().trimmed();
-    s.ntfyToken = edtNtfyToken->text().trimmed();
-    s.ntfyClick = edtNtfyClick->text().trimmed();
-    s.smtpServer = edtSmtpServer->text().trimmed();
-    s.smtpPort = edtSmtpPort->value();
-    s.smtpSecurity = popSmtpSecurity->currentData().toString();
-    s.smtpUser = edtSmtpUser->text();
-    s.smtpPassword = edtSmtpPassword->text();
-    s.smtpFrom = edtSmtpFrom->text().trimmed();
-    s.smtpTo = edtSmtpTo->text().trimmed();
-    s.smtpCAFile = edtSmtpCAFile->text().trimmed();
-    s.command = edtCommand->text().trimmed();
-    s.commandSeconds = edtCommandSeconds->value();
-    s.mqtt = chkMqtt->isChecked();
-    s.quietFrom = edtQuietFrom->text().trimmed();
-    s.quietTo = edtQuietTo->text().trimmed();
-    s.rateMinutes = edtRateMinutes->value();
-    s.keepInTray = keepInTray_;
+    s.enabled = pChkAlertsEnabled->isChecked();
+    s.rules = pRules;
+    s.desktop = pChkDesktop->isChecked();
+    s.ntfyServer = pEdtNtfyServer->text().trimmed();
+    s.ntfyTopic = pEdtNtfyTopic->text().trimmed();
+    s.ntfyToken = pEdtNtfyToken->text().trimmed();
+    s.ntfyClick = pEdtNtfyClick->text().trimmed();
+    s.smtpServer = pEdtSmtpServer->text().trimmed();
+    s.smtpPort = pEdtSmtpPort->value();
+    s.smtpSecurity = pPopSmtpSecurity->currentData().toString();
+    s.smtpUser = pEdtSmtpUser->text();
+    s.smtpPassword = pEdtSmtpPassword->text();
+    s.smtpFrom = pEdtSmtpFrom->text().trimmed();
+    s.smtpTo = pEdtSmtpTo->text().trimmed();
+    s.smtpCAFile = pEdtSmtpCAFile->text().trimmed();
+    s.command = pEdtCommand->text().trimmed();
+    s.commandSeconds = pEdtCommandSeconds->value();
+    s.mqtt = pChkMqtt->isChecked();
+    s.quietFrom = pEdtQuietFrom->text().trimmed();
+    s.quietTo = pEdtQuietTo->text().trimmed();
+    s.rateMinutes = pEdtRateMinutes->value();
+    s.keepInTray = pKeepInTray;
     return s;
 }
 
 void wndAlerts::ShowRule(int row) {
-    const bool have = row >= 0 && row < rules_.size();
-    pshRemoveRule->setEnabled(have);
+    const bool have = row >= 0 && row < pRules.size();
+    pPshRemoveRule->setEnabled(have);
     // Nothing to edit before a rule exists.
-    ruleEditor->setEnabled(have);
-    ruleEditor->setVisible(have);
-    lblNoRule->setVisible(!have);
+    pRuleEditor->setEnabled(have);
+    pRuleEditor->setVisible(have);
+    pLblNoRule->setVisible(!have);
     if (!have)
         return;
-    const AlertRule& r = rules_.at(row);
-    showing_ = true;
-    edtRuleName->setText(r.name);
-    popCondition->setCurrentIndex(
-        qMax(0, popCondition->findData(QString::fromLatin1(WordsOf(r.condition).key))));
-    edtValue->setValue(r.value);
-    edtLow->setValue(r.low);
-    edtHigh->setValue(r.high);
-    edtFrom->setValue(r.sectorFrom);
-    edtTo->setValue(r.sectorTo);
-    popUnit->setCurrentIndex(qMax(0, popUnit->findData(r.unit)));
-    edtOutput->setText(r.output);
-    edtHold->setValue(r.holdSeconds);
-    edtHysteresis->setValue(r.hysteresis);
-    chkRuleOn->setChecked(r.enabled);
-    for (auto it = chkRuleChannel.cbegin(); it != chkRuleChannel.cend(); ++it)
+    const AlertRule& r = pRules.at(row);
+    pShowing = true;
+    pEdtRuleName->setText(r.name);
+    pPopCondition->setCurrentIndex(
+        qMax(0, pPopCondition->findData(QString::fromLatin1(WordsOf(r.condition).key))));
+    pEdtValue->setValue(r.value);
+    pEdtLow->setValue(r.low);
+    pEdtHigh->setValue(r.high);
+    pEdtFrom->setValue(r.sectorFrom);
+    pEdtTo->setValue(r.sectorTo);
+    pPopUnit->setCurrentIndex(qMax(0, pPopUnit->findData(r.unit)));
+    pEdtOutput->setText(r.output);
+    pEdtHold->setValue(r.holdSeconds);
+    pEdtHysteresis->setValue(r.hysteresis);
+    pChkRuleOn->setChecked(r.enabled);
+    for (auto it = pChkRuleChannel.cbegin(); it != pChkRuleChannel.cend(); ++it)
         it.value()->setChecked(r.channels & it.key());
-    showing_ = false;
+    pShowing = false;
     ShowRuleFields();
 }
 
 void wndAlerts::ShowRuleFields() {
-    const auto condition = ConditionFromKey(popCondition->currentData().toString());
+    const auto condition = ConditionFromKey(pPopCondition->currentData().toString());
     if (!condition)
         return;
     const Condition c = *condition;
     const bool sector = c == Condition::Sector || c == Condition::SectorAndMean;
     const bool range = c == Condition::SectorAndMean;
     const bool wind = WordsOf(c).wind;
-    edtValue->setEnabled(!sector && c != Condition::BoardLost && c != Condition::HistoryPaused);
-    for (QWidget* w : {static_cast<QWidget*>(edtFrom), static_cast<QWidget*>(edtTo)})
+    pEdtValue->setEnabled(!sector && c != Condition::BoardLost && c != Condition::HistoryPaused);
+    for (QWidget* w : {static_cast<QWidget*>(pEdtFrom), static_cast<QWidget*>(pEdtTo)})
         w->setEnabled(sector);
-    edtLow->setEnabled(range);
-    edtHigh->setEnabled(range);
-    popUnit->setEnabled(wind && c != Condition::Sector);
-    edtOutput->setEnabled(c == Condition::OutputFailing);
+    pEdtLow->setEnabled(range);
+    pEdtHigh->setEnabled(range);
+    pPopUnit->setEnabled(wind && c != Condition::Sector);
+    pEdtOutput->setEnabled(c == Condition::OutputFailing);
     ShowRuleHints();
 }
 
@@ -418,15 +418,15 @@ QString wndAlerts::RuleLine(const AlertRule& rule) const {
 }
 
 void wndAlerts::ShowRuleHints() {
-    const auto condition = ConditionFromKey(popCondition->currentData().toString());
+    const auto condition = ConditionFromKey(pPopCondition->currentData().toString());
     if (!condition)
         return;
     const Condition c = *condition;
     QString unit = UnitLabel();
-    if (const wind::SpeedUnit* chosen = wind::FindUnit(popUnit->currentData().toString()))
+    if (const wind::SpeedUnit* chosen = wind::FindUnit(pPopUnit->currentData().toString()))
         unit = QString::fromLatin1(chosen->label);
-    const QString value = QString::number(edtValue->value(), 'f', 1);
-    const QString back = QString::number(edtHysteresis->value(), 'f', 1);
+    const QString value = QString::number(pEdtValue->value(), 'f', 1);
+    const QString back = QString::number(pEdtHysteresis->value(), 'f', 1);
     QString valueUnit, meaning, clears;
     switch (c) {
     case Condition::GustAbove:
@@ -451,8 +451,8 @@ void wndAlerts::ShowRuleHints() {
         valueUnit = unit;
         meaning = QStringLiteral("Raised when the wind comes from the sector with a 10-min "
                                  "mean from %1 to %2 %3.")
-                      .arg(QString::number(edtLow->value(), 'f', 1),
-                           QString::number(edtHigh->value(), 'f', 1), unit);
+                      .arg(QString::number(pEdtLow->value(), 'f', 1),
+                           QString::number(pEdtHigh->value(), 'f', 1), unit);
         clears = QStringLiteral("Clears when %1° outside the sector or %1 %2 outside the range.")
                      .arg(back, unit);
         break;
@@ -489,49 +489,49 @@ void wndAlerts::ShowRuleHints() {
         clears = QStringLiteral("Clears when it works again.");
         break;
     }
-    edtValue->setSuffix(valueUnit.isEmpty() || c == Condition::Sector ||
-                                c == Condition::SectorAndMean
-                            ? QString()
-                            : QLatin1Char(' ') + valueUnit);
+    pEdtValue->setSuffix(valueUnit.isEmpty() || c == Condition::Sector ||
+                                 c == Condition::SectorAndMean
+                             ? QString()
+                             : QLatin1Char(' ') + valueUnit);
     const bool speedBack = WordsOf(c).wind && c != Condition::Sector;
-    edtHysteresis->setSuffix(c == Condition::Sector      ? QStringLiteral("°")
-                             : c == Condition::Checksums ? QStringLiteral(" %")
-                             : speedBack                 ? QLatin1Char(' ') + unit
-                                                         : QString());
-    edtHysteresis->setEnabled(speedBack || c == Condition::Sector || c == Condition::Checksums);
-    for (QDoubleSpinBox* spin : {edtLow, edtHigh})
+    pEdtHysteresis->setSuffix(c == Condition::Sector      ? QStringLiteral("°")
+                              : c == Condition::Checksums ? QStringLiteral(" %")
+                              : speedBack                 ? QLatin1Char(' ') + unit
+                                                          : QString());
+    pEdtHysteresis->setEnabled(speedBack || c == Condition::Sector || c == Condition::Checksums);
+    for (QDoubleSpinBox* spin : {pEdtLow, pEdtHigh})
         spin->setSuffix(QLatin1Char(' ') + unit);
-    lblValueMeaning->setText(meaning);
-    lblHoldMeaning->setText(
-        edtHold->value() > 0
-            ? QStringLiteral("Raised only once the condition has held %1 s.").arg(edtHold->value())
+    pLblValueMeaning->setText(meaning);
+    pLblHoldMeaning->setText(
+        pEdtHold->value() > 0
+            ? QStringLiteral("Raised only once the condition has held %1 s.").arg(pEdtHold->value())
             : QStringLiteral("Raised as soon as the condition holds."));
-    lblClears->setText(clears);
+    pLblClears->setText(clears);
 }
 
 void wndAlerts::TakeRule() {
-    const int row = lstRules->currentRow();
-    if (showing_ || row < 0 || row >= rules_.size())
+    const int row = pLstRules->currentRow();
+    if (pShowing || row < 0 || row >= pRules.size())
         return;
-    AlertRule& r = rules_[row];
-    r.name = edtRuleName->text();
-    if (const auto c = ConditionFromKey(popCondition->currentData().toString()))
+    AlertRule& r = pRules[row];
+    r.name = pEdtRuleName->text();
+    if (const auto c = ConditionFromKey(pPopCondition->currentData().toString()))
         r.condition = *c;
-    r.value = edtValue->value();
-    r.low = edtLow->value();
-    r.high = edtHigh->value();
-    r.sectorFrom = edtFrom->value();
-    r.sectorTo = edtTo->value();
-    r.unit = popUnit->currentData().toString();
-    r.output = edtOutput->text().trimmed();
-    r.holdSeconds = edtHold->value();
-    r.hysteresis = edtHysteresis->value();
-    r.enabled = chkRuleOn->isChecked();
+    r.value = pEdtValue->value();
+    r.low = pEdtLow->value();
+    r.high = pEdtHigh->value();
+    r.sectorFrom = pEdtFrom->value();
+    r.sectorTo = pEdtTo->value();
+    r.unit = pPopUnit->currentData().toString();
+    r.output = pEdtOutput->text().trimmed();
+    r.holdSeconds = pEdtHold->value();
+    r.hysteresis = pEdtHysteresis->value();
+    r.enabled = pChkRuleOn->isChecked();
     r.channels = 0;
-    for (auto it = chkRuleChannel.cbegin(); it != chkRuleChannel.cend(); ++it)
+    for (auto it = pChkRuleChannel.cbegin(); it != pChkRuleChannel.cend(); ++it)
         if (it.value()->isChecked())
             r.channels |= it.key();
-    lstRules->item(row)->setText(RuleLine(r));
+    pLstRules->item(row)->setText(RuleLine(r));
 }
 
 void wndAlerts::pshAddRule_Action() {
@@ -543,39 +543,39 @@ void wndAlerts::pshAddRule_Action() {
     rule.holdSeconds = 60;
     rule.channels = Desktop;
     rule.id = AlertRule::NewId();
-    rules_.append(rule);
-    lstRules->addItem(RuleLine(rule));
-    lstRules->setCurrentRow(int(rules_.size()) - 1);
+    pRules.append(rule);
+    pLstRules->addItem(RuleLine(rule));
+    pLstRules->setCurrentRow(int(pRules.size()) - 1);
 }
 
 void wndAlerts::pshRemoveRule_Action() {
-    const int row = lstRules->currentRow();
-    if (row < 0 || row >= rules_.size())
+    const int row = pLstRules->currentRow();
+    if (row < 0 || row >= pRules.size())
         return;
-    rules_.removeAt(row);
-    delete lstRules->takeItem(row);
-    ShowRule(lstRules->currentRow());
+    pRules.removeAt(row);
+    delete pLstRules->takeItem(row);
+    ShowRule(pLstRules->currentRow());
 }
 
 void wndAlerts::pshTest_Action(Channel channel) {
-    lblTestResult->setText(QStringLiteral("Sending a test through %1…").arg(ChannelName(channel)));
+    pLblTestResult->setText(QStringLiteral("Sending a test through %1…").arg(ChannelName(channel)));
     QPointer<wndAlerts> self(this);
     SendTest(
         channel, Fields(), this,
         [self](bool, const QString& sentence) {
             if (!self)
                 return;
-            self->lblTestResult->setText(sentence);
+            self->pLblTestResult->setText(sentence);
             emit self->testFinished(sentence);
         },
-        60000, station_);
+        60000, pStation);
 }
 
 bool wndAlerts::pshSave_Action() {
     Fields().ToPrefs();
     if (!PrefsModule::SavePrefs()) {
-        lblTestResult->setText(QStringLiteral("The settings could not be written to %1.")
-                                   .arg(PrefsModule::FilePath()));
+        pLblTestResult->setText(QStringLiteral("The settings could not be written to %1.")
+                                    .arg(PrefsModule::FilePath()));
         return false;
     }
     emit saved();

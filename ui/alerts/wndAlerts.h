@@ -27,7 +27,7 @@ public:
     // Fills the controls from the store.
     void init();
     // The station an MQTT test goes through (its MQTT output publishes it); none: not sent.
-    void SetStation(StationView* station) { station_ = station; }
+    void SetStation(StationView* station) { pStation = station; }
     // The settings as the controls show them.
     AlertsSettings Fields() const;
 
@@ -56,53 +56,53 @@ private:
     // The words beside the fields that depend on the condition (units, when it clears).
     void ShowRuleHints();
 
-    QList<alerts::AlertRule> rules_;
-    bool showing_ = false;
-    StationView* station_ = nullptr;
-    bool keepInTray_ = false; // kept as stored: the View menu sets it
+    QList<alerts::AlertRule> pRules;
+    bool pShowing = false;
+    StationView* pStation = nullptr;
+    bool pKeepInTray = false; // kept as stored: the View menu sets it
 
-    QCheckBox* chkAlertsEnabled = nullptr;
-    QListWidget* lstRules = nullptr;
-    QPushButton* pshAddRule = nullptr;
-    QPushButton* pshRemoveRule = nullptr;
-    QLineEdit* edtRuleName = nullptr;
-    QComboBox* popCondition = nullptr;
-    QDoubleSpinBox* edtValue = nullptr;
-    QDoubleSpinBox* edtLow = nullptr;
-    QDoubleSpinBox* edtHigh = nullptr;
-    QSpinBox* edtFrom = nullptr;
-    QSpinBox* edtTo = nullptr;
-    QComboBox* popUnit = nullptr;
-    QLineEdit* edtOutput = nullptr;
-    QSpinBox* edtHold = nullptr;
-    QDoubleSpinBox* edtHysteresis = nullptr;
-    QCheckBox* chkRuleOn = nullptr;
-    QWidget* ruleEditor = nullptr;
-    QLabel* lblNoRule = nullptr;
-    QLabel* lblValueMeaning = nullptr;
-    QLabel* lblHoldMeaning = nullptr;
-    QLabel* lblClears = nullptr;
-    QMap<alerts::Channel, QCheckBox*> chkRuleChannel;
+    QCheckBox* pChkAlertsEnabled = nullptr;
+    QListWidget* pLstRules = nullptr;
+    QPushButton* pPshAddRule = nullptr;
+    QPushButton* pPshRemoveRule = nullptr;
+    QLineEdit* pEdtRuleName = nullptr;
+    QComboBox* pPopCondition = nullptr;
+    QDoubleSpinBox* pEdtValue = nullptr;
+    QDoubleSpinBox* pEdtLow = nullptr;
+    QDoubleSpinBox* pEdtHigh = nullptr;
+    QSpinBox* pEdtFrom = nullptr;
+    QSpinBox* pEdtTo = nullptr;
+    QComboBox* pPopUnit = nullptr;
+    QLineEdit* pEdtOutput = nullptr;
+    QSpinBox* pEdtHold = nullptr;
+    QDoubleSpinBox* pEdtHysteresis = nullptr;
+    QCheckBox* pChkRuleOn = nullptr;
+    QWidget* pRuleEditor = nullptr;
+    QLabel* pLblNoRule = nullptr;
+    QLabel* pLblValueMeaning = nullptr;
+    QLabel* pLblHoldMeaning = nullptr;
+    QLabel* pLblClears = nullptr;
+    QMap<alerts::Channel, QCheckBox*> pChkRuleChannel;
 
-    QCheckBox* chkDesktop = nullptr;
-    QLineEdit* edtNtfyServer = nullptr;
-    QLineEdit* edtNtfyTopic = nullptr;
-    QLineEdit* edtNtfyToken = nullptr;
-    QLineEdit* edtNtfyClick = nullptr;
-    QLineEdit* edtSmtpServer = nullptr;
-    QSpinBox* edtSmtpPort = nullptr;
-    QComboBox* popSmtpSecurity = nullptr;
-    QLineEdit* edtSmtpUser = nullptr;
-    QLineEdit* edtSmtpPassword = nullptr;
-    QLineEdit* edtSmtpFrom = nullptr;
-    QLineEdit* edtSmtpTo = nullptr;
-    QLineEdit* edtSmtpCAFile = nullptr;
-    QLineEdit* edtCommand = nullptr;
-    QSpinBox* edtCommandSeconds = nullptr;
-    QCheckBox* chkMqtt = nullptr;
-    QLabel* lblTestResult = nullptr;
+    QCheckBox* pChkDesktop = nullptr;
+    QLineEdit* pEdtNtfyServer = nullptr;
+    QLineEdit* pEdtNtfyTopic = nullptr;
+    QLineEdit* pEdtNtfyToken = nullptr;
+    QLineEdit* pEdtNtfyClick = nullptr;
+    QLineEdit* pEdtSmtpServer = nullptr;
+    QSpinBox* pEdtSmtpPort = nullptr;
+    QComboBox* pPopSmtpSecurity = nullptr;
+    QLineEdit* pEdtSmtpUser = nullptr;
+    QLineEdit* pEdtSmtpPassword = nullptr;
+    QLineEdit* pEdtSmtpFrom = nullptr;
+    QLineEdit* pEdtSmtpTo = nullptr;
+    QLineEdit* pEdtSmtpCAFile = nullptr;
+    QLineEdit* pEdtCommand = nullptr;
+    QSpinBox* pEdtCommandSeconds = nullptr;
+    QCheckBox* pChkMqtt = nullptr;
+    QLabel* pLblTestResult = nullptr;
 
-    QLineEdit* edtQuietFrom = nullptr;
-    QLineEdit* edtQuietTo = nullptr;
-    QSpinBox* edtRateMinutes = nullptr;
+    QLineEdit* pEdtQuietFrom = nullptr;
+    QLineEdit* pEdtQuietTo = nullptr;
+    QSpinBox* pEdtRateMinutes = nullptr;
 };

@@ -57,7 +57,7 @@ QString HistoryWindow::RangeName(qint64 seconds) {
 }
 
 HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWidget* parent)
-    : QWidget(parent, Qt::Window), recorder(recorder), query(path) {
+    : QWidget(parent, Qt::Window), pRecorder(recorder), pQuery(path) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(tr("History"));
     resize(1000, 640);
@@ -88,14 +88,14 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     top->addWidget(staMessage);
 
     auto* bar = new QHBoxLayout;
-    rangeButtons = new QButtonGroup(this);
+    pRangeButtons = new QButtonGroup(this);
     // Not exclusive: a zoomed or panned view shows no range button lit.
-    rangeButtons->setExclusive(false);
+    pRangeButtons->setExclusive(false);
     for (qint64 r : Ranges()) {
         auto* b = new QPushButton(RangeName(r), this);
         b->setCheckable(true);
         b->setObjectName(QStringLiteral("pshRange%1").arg(r));
-        rangeButtons->addButton(b);
+        pRangeButtons->addButton(b);
         connect(b, &QPushButton::clicked, this, [this, r] { ShowRange(r); });
         bar->addWidget(b);
     }
@@ -122,19 +122,19 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     top->addLayout(bar);
 
     auto* body = new QHBoxLayout;
-    charts = new QWidget(this);
-    auto* chartColumn = new QVBoxLayout(charts);
+    pCharts = new QWidget(this);
+    auto* chartColumn = new QVBoxLayout(pCharts);
     chartColumn->setContentsMargins(0, 0, 0, 0);
-    speedChart = new SpeedChart(charts);
-    directionChart = new DirectionChart(charts);
-    staSpeedLegend = new QLabel(SpeedLegend(), charts);
+    speedChart = new SpeedChart(pCharts);
+    directionChart = new DirectionChart(pCharts);
+    staSpeedLegend = new QLabel(SpeedLegend(), pCharts);
     staSpeedLegend->setObjectName(QStringLiteral("staSpeedLegend"));
     staSpeedLegend->setTextFormat(Qt::RichText);
     staSpeedLegend->setContentsMargins(TimeChart::MarginLeft, 0, 0, 0);
     chartColumn->addWidget(staSpeedLegend);
     chartColumn->addWidget(speedChart, 3);
     chartColumn->addWidget(directionChart, 2);
-    body->addWidget(charts, 1);
+    body->addWidget(pCharts, 1);
     windRose = new WindRoseView(this);
     body->addWidget(windRose);
     top->addLayout(body, 1);
@@ -144,13 +144,13 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
         connect(chart, &TimeChart::viewRequested, this,
                 [this](qint64 f, qint64 t) { SetView(f, t); });
     }
-    roseTimer = new QTimer(this);
-    roseTimer->setSingleShot(true);
-    roseTimer->setInterval(200);
-    connect(roseTimer, &QTimer::timeout, this, &HistoryWindow::RefreshRose);
-    timer = new QTimer(this);
-    timer->setInterval(1000);
-    connect(timer, &QTimer::timeout, this, &HistoryWindow::Tick);
+    pRoseTimer = new QTimer(this);
+    pRoseTimer->setSingleShot(true);
+    pRoseTimer->setInterval(200);
+    connect(pRoseTimer, &QTimer::timeout, this, &HistoryWindow::RefreshRose);
+    pTimer = new QTimer(this);
+    pTimer->setInterval(1000);
+    connect(pTimer, &QTimer::timeout, this, &HistoryWindow::Tick);
     if (recorder) {
         connect(recorder, &HistoryRecorder::message, this, &HistoryWindow::ShowMessage);
         if (recorder->ReadOnly())
@@ -172,23 +172,23 @@ qint64 HistoryWindow::Now() const {
 }
 
 void HistoryWindow::SetFiguresSource(std::function<WindFigures()> source) {
-    figuresSource = std::move(source);
+    pFiguresSource = std::move(source);
     RefreshFigures();
 }
 
 void HistoryWindow::SetHealthSource(std::function<StationHealth()> source) {
-    healthSource = std::move(source);
-    if (healthSource)
-        SetHealth(healthSource());
+    pHealthSource = std::move(source);
+    if (pHealthSource)
+        SetHealth(pHealthSource());
 }
 
 void HistoryWindow::SetUnit(const QString& name, double perMps) {
-    if (name == unit && perMps == factor)
+    if (name == pUnit && perMps == pFactor)
         return; // the station says it with every reading
-    unit = name;
-    factor = perMps > 0.0 ? perMps : 1.0;
-    speedChart->SetUnit(name, factor);
-    windRose->SetUnit(name, factor);
+    pUnit = name;
+    pFactor = perMps > 0.0 ? perMps : 1.0;
+    speedChart->SetUnit(name, pFactor);
+    windRose->SetUnit(name, pFactor);
     RefreshFigures();
 }
 
@@ -197,15 +197,15 @@ void HistoryWindow::SetAlarm(std::optional<double> speedInUnit) {
 }
 
 QString HistoryWindow::Speed(std::optional<double> mps) const {
-    return mps ? QString::number(*mps * factor, 'f', 1) : QStringLiteral("–");
+    return mps ? QString::number(*mps * pFactor, 'f', 1) : QStringLiteral("–");
 }
 
 void HistoryWindow::RefreshFigures() {
-    if (!figuresSource) {
+    if (!pFiguresSource) {
         staFigures->setText(tr("No live figures."));
         return;
     }
-    const WindFigures f = figuresSource();
+    const WindFigures f = pFiguresSource();
     QString direction;
     if (f.calm)
         direction = tr("calm");
@@ -218,7 +218,7 @@ void HistoryWindow::RefreshFigures() {
         direction = QStringLiteral("–");
     staFigures->setText(
         tr("%1 — 2 min %2 · 10 min %3 · gust %4 · lull %5 · gust factor %6 · %7 · %8")
-            .arg(unit, Speed(f.mean2), Speed(f.mean10), Speed(f.gust), Speed(f.lull),
+            .arg(pUnit, Speed(f.mean2), Speed(f.mean10), Speed(f.gust), Speed(f.lull),
                  f.gustFactor ? QString::number(*f.gustFactor, 'f', 2) : QStringLiteral("–"),
                  direction,
                  f.beaufort ? tr("force %1 %2").arg(*f.beaufort).arg(f.beaufortName)
@@ -251,7 +251,7 @@ void HistoryWindow::ShowMessage(const QString& text) {
 }
 
 void HistoryWindow::ShowRange(qint64 seconds) {
-    span = seconds;
+    pSpan = seconds;
     if (Ranges().contains(seconds))
         settings::HistoryRange.Set(qint32(seconds));
     LightRangeButton(seconds);
@@ -262,61 +262,61 @@ void HistoryWindow::ShowRange(qint64 seconds) {
 }
 
 void HistoryWindow::GoLive() {
-    live = true;
+    pLive = true;
     pshLive->setEnabled(false);
-    to = Now() + 1;
-    from = to - span;
+    pTo = Now() + 1;
+    pFrom = pTo - pSpan;
     Refresh();
 }
 
 void HistoryWindow::LightRangeButton(qint64 seconds) {
-    for (QAbstractButton* b : rangeButtons->buttons())
+    for (QAbstractButton* b : pRangeButtons->buttons())
         b->setChecked(b->objectName() == QStringLiteral("pshRange%1").arg(seconds));
 }
 
 void HistoryWindow::SetView(qint64 newFrom, qint64 newTo) {
-    live = false;
+    pLive = false;
     LightRangeButton(0); // a view of its own: no range button stands for it
     pshLive->setEnabled(true);
-    from = newFrom;
-    to = std::max(newTo, newFrom + TimeChart::ShortestView);
-    span = to - from;
+    pFrom = newFrom;
+    pTo = std::max(newTo, newFrom + TimeChart::ShortestView);
+    pSpan = pTo - pFrom;
     Refresh(false);
 }
 
 void HistoryWindow::Refresh(bool roseNow) {
     const int columns = std::max(1, speedChart->Plot().width());
-    series = query.Series(from, to, columns);
-    speedChart->SetView(from, to);
-    directionChart->SetView(from, to);
-    speedChart->SetSeries(series);
-    directionChart->SetSeries(series);
-    lastQuery = Now();
+    pSeries = pQuery.Series(pFrom, pTo, columns);
+    speedChart->SetView(pFrom, pTo);
+    directionChart->SetView(pFrom, pTo);
+    speedChart->SetSeries(pSeries);
+    directionChart->SetSeries(pSeries);
+    pLastQuery = Now();
     if (roseNow)
         RefreshRose();
     else
-        roseTimer->start();
+        pRoseTimer->start();
 }
 
 void HistoryWindow::RefreshRose() {
-    roseTimer->stop();
+    pRoseTimer->stop();
     WindRoseBins bins;
-    query.Rose(from, to, bins);
+    pQuery.Rose(pFrom, pTo, bins);
     windRose->SetBins(bins);
 }
 
 void HistoryWindow::Tick() {
     RefreshFigures();
-    if (healthSource)
-        SetHealth(healthSource());
-    if (!live)
+    if (pHealthSource)
+        SetHealth(pHealthSource());
+    if (!pLive)
         return;
     // Look again when the clock has moved by a pixel column's worth of time (at least 1 s).
     const qint64 now = Now();
-    const qint64 perColumn = std::max<qint64>(1, span / std::max(1, speedChart->Plot().width()));
-    if (now - lastQuery >= perColumn) {
-        to = now + 1;
-        from = to - span;
+    const qint64 perColumn = std::max<qint64>(1, pSpan / std::max(1, speedChart->Plot().width()));
+    if (now - pLastQuery >= perColumn) {
+        pTo = now + 1;
+        pFrom = pTo - pSpan;
         Refresh();
     }
 }
@@ -352,19 +352,19 @@ bool HistoryWindow::ExportCsv(const QString& path, qint64 rowSeconds) {
     if (rowSeconds <= 0)
         return false;
     // Rows of whole minutes, hours or days (UTC) that touch the shown range.
-    const qint64 first = from >= 0 ? from / rowSeconds * rowSeconds : from;
-    const qint64 rows = (to - first + rowSeconds - 1) / rowSeconds;
+    const qint64 first = pFrom >= 0 ? pFrom / rowSeconds * rowSeconds : pFrom;
+    const qint64 rows = (pTo - first + rowSeconds - 1) / rowSeconds;
     if (rows > 1 << 24)
         return false;
     // A whole number of rows asked for as many samples: each sample is one row.
-    const ChartSeries exported = query.Series(first, first + rows * rowSeconds, int(rows));
+    const ChartSeries exported = pQuery.Series(first, first + rows * rowSeconds, int(rows));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    QString u = unit.toLower();
+    QString u = pUnit.toLower();
     u.replace(QLatin1Char('/'), QLatin1Char('p'));
     const auto value = [this](std::optional<double> v) {
-        return v ? QString::number(*v * factor, 'f', 2) : QString();
+        return v ? QString::number(*v * pFactor, 'f', 2) : QString();
     };
     const auto write = [&file](const QString& line) {
         const QByteArray bytes = line.toUtf8();
@@ -377,7 +377,7 @@ bool HistoryWindow::ExportCsv(const QString& path, qint64 rowSeconds) {
     for (const ChartSample& s : exported.samples) {
         if (!ok)
             break;
-        if (s.t + s.span <= from || s.t >= to)
+        if (s.t + s.span <= pFrom || s.t >= pTo)
             continue;
         ok = write(QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
                        .arg(Iso(s.t))
@@ -398,18 +398,18 @@ QString HistoryWindow::PictureTitle() const {
         return QLocale::c().toString(QDateTime::fromSecsSinceEpoch(t).toLocalTime(),
                                      QStringLiteral("d MMM yyyy HH:mm"));
     };
-    const qint64 span = to - from;
+    const qint64 span = pTo - pFrom;
     const QString length = Ranges().contains(span) ? RangeName(span)
                            : span >= 2 * 86400     ? tr("%1 days").arg(span / 86400.0, 0, 'f', 1)
                            : span >= 2 * 3600      ? tr("%1 hours").arg(span / 3600.0, 0, 'f', 1)
                                                    : tr("%1 min").arg(span / 60.0, 0, 'f', 0);
     return tr("Ventaro wind history, %1 – %2 (%3), speeds in %4")
-        .arg(local(from), local(to), length, unit);
+        .arg(local(pFrom), local(pTo), length, pUnit);
 }
 
 QImage HistoryWindow::Picture() const {
     // The title with the range, then the charts with their legend beside the wind rose.
-    const QImage chartImage = charts->grab().toImage();
+    const QImage chartImage = pCharts->grab().toImage();
     const QImage roseImage = windRose->grab().toImage();
     QFont titleFont = staFigures->font();
     titleFont.setBold(true);
@@ -437,7 +437,7 @@ bool HistoryWindow::SavePng(const QString& path) const {
 QString HistoryWindow::DefaultName(const char* extension) const {
     // The start of the shown range, on the local clock, as the user sees it on the axis.
     return QStringLiteral("ventaro-history-%1.%2")
-        .arg(QDateTime::fromSecsSinceEpoch(from).toLocalTime().toString(
+        .arg(QDateTime::fromSecsSinceEpoch(pFrom).toLocalTime().toString(
                  QStringLiteral("yyyyMMdd-HHmm")),
              QLatin1String(extension));
 }
@@ -460,20 +460,20 @@ void HistoryWindow::SavePngAction() {
 
 void HistoryWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!restored) {
-        restored = true;
+    if (!pRestored) {
+        pRestored = true;
         if (settings::HistoryWindowGeometry.Stored())
             restoreGeometry(
                 QByteArray::fromBase64(settings::HistoryWindowGeometry.Text().toLatin1()));
     }
-    timer->start();
+    pTimer->start();
     RefreshFigures();
-    if (live)
+    if (pLive)
         GoLive();
 }
 
 void HistoryWindow::closeEvent(QCloseEvent* event) {
     settings::HistoryWindowGeometry.Set(QString::fromLatin1(saveGeometry().toBase64()));
-    timer->stop();
+    pTimer->stop();
     QWidget::closeEvent(event);
 }

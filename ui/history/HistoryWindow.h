@@ -55,9 +55,9 @@ public:
     void ShowRange(qint64 seconds); // live, ending now
     void GoLive();
     void SetView(qint64 from, qint64 to); // leaves live
-    bool IsLive() const { return live; }
-    qint64 From() const { return from; }
-    qint64 To() const { return to; }
+    bool IsLive() const { return pLive; }
+    qint64 From() const { return pFrom; }
+    qint64 To() const { return pTo; }
     // Reads the store for the view and repaints; the live timer calls it as time moves. While
     // the user zooms or pans, the rose (a year of it reads half a million rows) waits until
     // the view has stood still for a moment.
@@ -78,7 +78,7 @@ public:
     QString DefaultName(const char* extension) const;
     // The speed chart's legend (rich text with the layers' colours).
     static QString SpeedLegend();
-    const ChartSeries& Series() const { return series; }
+    const ChartSeries& Series() const { return pSeries; }
 
     SpeedChart* speedChart = nullptr;
     DirectionChart* directionChart = nullptr;
@@ -104,21 +104,21 @@ private:
     qint64 Now() const;
     QString Speed(std::optional<double> mps) const;
 
-    QPointer<HistoryRecorder> recorder;
-    std::function<StationHealth()> healthSource;
-    std::function<WindFigures()> figuresSource;
-    HistoryQuery query;
-    ChartSeries series;
-    QButtonGroup* rangeButtons = nullptr;
-    QWidget* charts = nullptr;
-    QTimer* timer = nullptr;
-    QTimer* roseTimer = nullptr;
-    QString unit = QStringLiteral("M/S");
-    double factor = 1.0;
-    qint64 span = 3600;
-    qint64 from = 0;
-    qint64 to = 0;
-    qint64 lastQuery = 0;
-    bool live = true;
-    bool restored = false;
+    QPointer<HistoryRecorder> pRecorder;
+    std::function<StationHealth()> pHealthSource;
+    std::function<WindFigures()> pFiguresSource;
+    HistoryQuery pQuery;
+    ChartSeries pSeries;
+    QButtonGroup* pRangeButtons = nullptr;
+    QWidget* pCharts = nullptr;
+    QTimer* pTimer = nullptr;
+    QTimer* pRoseTimer = nullptr;
+    QString pUnit = QStringLiteral("M/S");
+    double pFactor = 1.0;
+    qint64 pSpan = 3600;
+    qint64 pFrom = 0;
+    qint64 pTo = 0;
+    qint64 pLastQuery = 0;
+    bool pLive = true;
+    bool pRestored = false;
 };

@@ -11,25 +11,25 @@ SpeedChart::SpeedChart(QWidget* parent) : TimeChart(parent) {
 }
 
 void SpeedChart::SetUnit(const QString& name, double perMps) {
-    unit = name;
-    factor = perMps > 0.0 ? perMps : 1.0;
+    pUnit = name;
+    pFactor = perMps > 0.0 ? perMps : 1.0;
     update();
 }
 
 void SpeedChart::SetAlarm(std::optional<double> speedInUnit) {
-    alarm = speedInUnit;
+    pAlarm = speedInUnit;
     update();
 }
 
 ValueScale SpeedChart::Scale() const {
-    return ChartGeometry::SpeedScale(ChartGeometry::Highest(Runs()) * factor, alarm);
+    return ChartGeometry::SpeedScale(ChartGeometry::Highest(Runs()) * pFactor, pAlarm);
 }
 
 void SpeedChart::PaintContent(QPainter& p, const TimeAxis&) {
     const QRect plot = Plot();
     const ValueScale scale = Scale();
     const auto y = [&](double mps) {
-        return plot.bottom() - mps * factor / scale.top * (plot.height() - 1);
+        return plot.bottom() - mps * pFactor / scale.top * (plot.height() - 1);
     };
     // Value grid and labels (drawn left of the plot: the clip allows the margin).
     p.save();
@@ -44,7 +44,7 @@ void SpeedChart::PaintContent(QPainter& p, const TimeAxis&) {
         p.drawText(QPointF(plot.left() - 6 - fm.horizontalAdvance(label), yy + fm.ascent() / 2.5),
                    label);
     }
-    p.drawText(QPointF(4, plot.top() + fm.ascent()), unit);
+    p.drawText(QPointF(4, plot.top() + fm.ascent()), pUnit);
     p.restore();
 
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -74,8 +74,8 @@ void SpeedChart::PaintContent(QPainter& p, const TimeAxis&) {
         else
             p.drawPolyline(line);
     }
-    if (alarm && *alarm <= scale.top) {
-        const double ya = plot.bottom() - *alarm / scale.top * (plot.height() - 1);
+    if (pAlarm && *pAlarm <= scale.top) {
+        const double ya = plot.bottom() - *pAlarm / scale.top * (plot.height() - 1);
         p.setPen(QPen(AlarmColour(), 1, Qt::DashLine));
         p.drawLine(QPointF(plot.left(), ya), QPointF(plot.right(), ya));
     }
@@ -87,8 +87,8 @@ QString SpeedChart::ReadOut(const ChartColumn& c) const {
         const int degrees = qRound(*c.direction) % 360;
         text = QStringLiteral("%1 %2°  ").arg(wind::StandardPoint(degrees)).arg(degrees);
     }
-    text += tr("mean %1").arg(c.mean * factor, 0, 'f', 1);
+    text += tr("mean %1").arg(c.mean * pFactor, 0, 'f', 1);
     if (c.gust)
-        text += tr("  gust %1").arg(*c.gust * factor, 0, 'f', 1);
-    return text + QLatin1Char(' ') + unit;
+        text += tr("  gust %1").arg(*c.gust * pFactor, 0, 'f', 1);
+    return text + QLatin1Char(' ') + pUnit;
 }

@@ -16,7 +16,7 @@ public:
     // `perMps`: the unit's value of 1 m/s.
     void SetUnit(const QString& name, double perMps);
     void SetAlarm(std::optional<double> speedInUnit);
-    std::optional<double> Alarm() const { return alarm; }
+    std::optional<double> Alarm() const { return pAlarm; }
     ValueScale Scale() const;
 
     // The colours of the layers, for the chart and its legend.
@@ -30,7 +30,7 @@ protected:
     QString ReadOut(const ChartColumn& column) const override;
 
 private:
-    QString unit = QStringLiteral("M/S");
-    double factor = 1.0;
-    std::optional<double> alarm;
+    QString pUnit = QStringLiteral("M/S");
+    double pFactor = 1.0;
+    std::optional<double> pAlarm;
 };

@@ -11,7 +11,7 @@
 TimeChart::TimeChart(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setMinimumSize(320, 120);
-    utcOffset = QDateTime::currentDateTime().offsetFromUtc();
+    pUtcOffset = QDateTime::currentDateTime().offsetFromUtc();
 }
 
 QRect TimeChart::Plot() const {
@@ -20,27 +20,27 @@ QRect TimeChart::Plot() const {
 
 TimeAxis TimeChart::Axis() const {
     const QRect plot = Plot();
-    return TimeAxis(from, to, plot.left(), plot.right() + 1);
+    return TimeAxis(pFrom, pTo, plot.left(), plot.right() + 1);
 }
 
 void TimeChart::SetUtcOffset(int seconds) {
-    utcOffset = seconds;
+    pUtcOffset = seconds;
     update();
 }
 
 void TimeChart::SetView(qint64 newFrom, qint64 newTo) {
-    from = newFrom;
-    to = std::max(newTo, newFrom + 1);
+    pFrom = newFrom;
+    pTo = std::max(newTo, newFrom + 1);
     Rebuild();
 }
 
 void TimeChart::SetSeries(const ChartSeries& newSeries) {
-    series = newSeries;
+    pSeries = newSeries;
     Rebuild();
 }
 
 void TimeChart::Rebuild() {
-    runs = ChartGeometry::Columns(series, Axis());
+    pRuns = ChartGeometry::Columns(pSeries, Axis());
     update();
 }
 
@@ -50,7 +50,7 @@ void TimeChart::resizeEvent(QResizeEvent* event) {
 }
 
 QString TimeChart::ReadOutAt(int x) const {
-    const std::optional<ChartColumn> column = ChartGeometry::Nearest(runs, x);
+    const std::optional<ChartColumn> column = ChartGeometry::Nearest(pRuns, x);
     if (!column)
         return QString();
     const QString when = QDateTime::fromSecsSinceEpoch(column->t).toLocalTime().toString(
@@ -71,7 +71,7 @@ void TimeChart::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), palette().base());
     const QRect plot = Plot();
     const TimeAxis axis = Axis();
-    const QVector<TimeAxis::Tick> ticks = axis.Ticks(utcOffset);
+    const QVector<TimeAxis::Tick> ticks = axis.Ticks(pUtcOffset);
     // A new day (or year) gets a darker line and a bold label.
     for (const TimeAxis::Tick& tick : ticks) {
         p.setPen(tick.major ? QColor(0, 0, 0, 110) : QColor(0, 0, 0, 40));
@@ -95,12 +95,12 @@ void TimeChart::paintEvent(QPaintEvent*) {
     p.restore();
     p.setPen(QColor(0, 0, 0, 120));
     p.drawRect(plot);
-    if (hoverX) {
+    if (pHoverX) {
         p.setPen(QColor(0, 0, 0, 160));
-        p.drawLine(*hoverX, plot.top(), *hoverX, plot.bottom());
-        const QString text = ReadOutAt(*hoverX);
+        p.drawLine(*pHoverX, plot.top(), *pHoverX, plot.bottom());
+        const QString text = ReadOutAt(*pHoverX);
         if (!text.isEmpty()) {
-            const QRect placed = ReadOutRect(*hoverX);
+            const QRect placed = ReadOutRect(*pHoverX);
             p.fillRect(placed, QColor(255, 255, 224, 230));
             p.drawRect(placed);
             p.drawText(placed, Qt::AlignCenter, text);
@@ -109,9 +109,9 @@ void TimeChart::paintEvent(QPaintEvent*) {
 }
 
 void TimeChart::Zoom(double factor, double centre) {
-    const double span = double(to - from);
+    const double span = double(pTo - pFrom);
     double newSpan = std::clamp(span * factor, double(ShortestView), double(LongestView));
-    const double share = span > 0 ? (centre - from) / span : 0.5;
+    const double share = span > 0 ? (centre - pFrom) / span : 0.5;
     const qint64 newFrom = qint64(std::llround(centre - share * newSpan));
     emit viewRequested(newFrom, newFrom + qint64(std::llround(newSpan)));
 }
@@ -126,28 +126,28 @@ void TimeChart::wheelEvent(QWheelEvent* event) {
 
 void TimeChart::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        dragStart = event->position().toPoint();
-        dragFrom = from;
-        dragTo = to;
+        pDragStart = event->position().toPoint();
+        pDragFrom = pFrom;
+        pDragTo = pTo;
     }
 }
 
 void TimeChart::mouseMoveEvent(QMouseEvent* event) {
-    hoverX = event->position().toPoint().x();
-    if (dragStart) {
-        const double dx = event->position().x() - dragStart->x();
+    pHoverX = event->position().toPoint().x();
+    if (pDragStart) {
+        const double dx = event->position().x() - pDragStart->x();
         const qint64 shift = qint64(std::llround(dx * Axis().SecondsPerPixel()));
         if (shift != 0)
-            emit viewRequested(dragFrom - shift, dragTo - shift);
+            emit viewRequested(pDragFrom - shift, pDragTo - shift);
     }
     update();
 }
 
 void TimeChart::mouseReleaseEvent(QMouseEvent*) {
-    dragStart.reset();
+    pDragStart.reset();
 }
 
 void TimeChart::leaveEvent(QEvent*) {
-    hoverX.reset();
+    pHoverX.reset();
     update();
 }

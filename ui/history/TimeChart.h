@@ -25,11 +25,11 @@ public:
 
     void SetView(qint64 from, qint64 to);
     void SetSeries(const ChartSeries& series);
-    qint64 From() const { return from; }
-    qint64 To() const { return to; }
+    qint64 From() const { return pFrom; }
+    qint64 To() const { return pTo; }
     QRect Plot() const;
     TimeAxis Axis() const;
-    const QVector<ChartRun>& Runs() const { return runs; }
+    const QVector<ChartRun>& Runs() const { return pRuns; }
     // The local clock's offset from UTC for tick labels (the system's, by default).
     void SetUtcOffset(int seconds);
     // Zooms by `factor` (< 1 narrows) about time `centre`, within the shortest and longest
@@ -59,13 +59,13 @@ protected:
 private:
     void Rebuild();
 
-    qint64 from = 0;
-    qint64 to = 600;
-    int utcOffset = 0;
-    ChartSeries series;
-    QVector<ChartRun> runs;
-    std::optional<int> hoverX;
-    std::optional<QPoint> dragStart;
-    qint64 dragFrom = 0;
-    qint64 dragTo = 0;
+    qint64 pFrom = 0;
+    qint64 pTo = 600;
+    int pUtcOffset = 0;
+    ChartSeries pSeries;
+    QVector<ChartRun> pRuns;
+    std::optional<int> pHoverX;
+    std::optional<QPoint> pDragStart;
+    qint64 pDragFrom = 0;
+    qint64 pDragTo = 0;
 };

@@ -15,40 +15,40 @@ WindRoseView::WindRoseView(QWidget* parent) : QWidget(parent) {
 }
 
 void WindRoseView::SetBins(const WindRoseBins& newBins) {
-    bins = newBins;
+    pBins = newBins;
     update();
 }
 
 void WindRoseView::SetUnit(const QString& name, double perMps) {
-    unit = name;
-    factor = perMps > 0.0 ? perMps : 1.0;
+    pUnit = name;
+    pFactor = perMps > 0.0 ? perMps : 1.0;
     update();
 }
 
 QString WindRoseView::ClassForces(int k) const {
-    const int low = Beaufort::Force(bins.Edge(k));
-    if (k + 1 >= bins.Classes())
+    const int low = Beaufort::Force(pBins.Edge(k));
+    if (k + 1 >= pBins.Classes())
         return QStringLiteral("%1+").arg(low);
     // The top edge belongs to the next class.
-    const int high = Beaufort::Force(std::nextafter(bins.Edge(k + 1), 0.0));
+    const int high = Beaufort::Force(std::nextafter(pBins.Edge(k + 1), 0.0));
     return high > low ? QStringLiteral("%1–%2").arg(low).arg(high) : QString::number(low);
 }
 
 QString WindRoseView::ClassLabel(int k) const {
-    const double low = bins.Edge(k) * factor;
+    const double low = pBins.Edge(k) * pFactor;
     const QString force = tr("F%1").arg(ClassForces(k));
-    if (k + 1 >= bins.Classes())
+    if (k + 1 >= pBins.Classes())
         return QStringLiteral("%1: ≥ %2").arg(force).arg(low, 0, 'f', 1);
     return QStringLiteral("%1: %2 – %3")
         .arg(force)
         .arg(low, 0, 'f', 1)
-        .arg(bins.Edge(k + 1) * factor, 0, 'f', 1);
+        .arg(pBins.Edge(k + 1) * pFactor, 0, 'f', 1);
 }
 
 QString WindRoseView::LegendTitle() const {
     return tr("Beaufort force bands, %1\ncentre: calm below %2")
-        .arg(unit)
-        .arg(wind::CalmBelowMps * factor, 0, 'f', 1);
+        .arg(pUnit)
+        .arg(wind::CalmBelowMps * pFactor, 0, 'f', 1);
 }
 
 QColor WindRoseView::ClassColour(int k, int classes) {
@@ -63,13 +63,14 @@ void WindRoseView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), palette().base());
     const QFontMetrics fm(font());
     const QStringList title = LegendTitle().split(QLatin1Char('\n'));
-    const int legendHeight = (fm.height() + 2) * ((bins.Classes() + 1) / 2 + int(title.size())) + 8;
+    const int legendHeight =
+        (fm.height() + 2) * ((pBins.Classes() + 1) / 2 + int(title.size())) + 8;
     const QRect area = rect().adjusted(fm.height() + 4, fm.height() + 4, -fm.height() - 4,
                                        -legendHeight - fm.height() - 4);
     const double radius = std::max(10, std::min(area.width(), area.height()) / 2);
     const QPointF centre = area.center();
     const double calmRadius = std::max(14.0, radius * 0.12);
-    const RoseLayout layout = RoseGeometry::Layout(bins, radius, calmRadius);
+    const RoseLayout layout = RoseGeometry::Layout(pBins, radius, calmRadius);
 
     // Compass degrees (clockwise from north) to Qt's (anticlockwise from three o'clock).
     const auto qtAngle = [](double compass) { return 90.0 - compass; };
@@ -82,7 +83,7 @@ void WindRoseView::paintEvent(QPaintEvent*) {
         path.arcTo(inner, qtAngle(w.startDegrees + w.spanDegrees), w.spanDegrees);
         path.closeSubpath();
         p.setPen(QPen(QColor(0, 0, 0, 90), 0.5));
-        p.setBrush(ClassColour(w.klass, bins.Classes()));
+        p.setBrush(ClassColour(w.klass, pBins.Classes()));
         p.drawPath(path);
     }
     p.setBrush(Qt::NoBrush);
@@ -110,8 +111,9 @@ void WindRoseView::paintEvent(QPaintEvent*) {
     p.setPen(palette().color(QPalette::Text));
     p.setBrush(palette().base());
     p.drawEllipse(centre, calmRadius, calmRadius);
-    const QString calm = bins.Total() > 0 ? QStringLiteral("%1%").arg(layout.calmPercent, 0, 'f', 0)
-                                          : QStringLiteral("–");
+    const QString calm = pBins.Total() > 0
+                             ? QStringLiteral("%1%").arg(layout.calmPercent, 0, 'f', 0)
+                             : QStringLiteral("–");
     p.drawText(
         QRectF(centre.x() - calmRadius, centre.y() - calmRadius, 2 * calmRadius, 2 * calmRadius),
         Qt::AlignCenter, calm);
@@ -131,11 +133,11 @@ void WindRoseView::paintEvent(QPaintEvent*) {
         p.drawText(QPointF(6, y + fm.ascent()), line);
         y += fm.height() + 2;
     }
-    for (int k = 0; k < bins.Classes(); ++k) {
+    for (int k = 0; k < pBins.Classes(); ++k) {
         const int x = 6 + (k % 2) * column;
         const int yy = y + (k / 2) * (fm.height() + 2);
         p.setPen(Qt::NoPen);
-        p.setBrush(ClassColour(k, bins.Classes()));
+        p.setBrush(ClassColour(k, pBins.Classes()));
         p.drawRect(x, yy + 2, 14, fm.height() - 4);
         p.setPen(palette().color(QPalette::Text));
         p.drawText(QPointF(x + 20, yy + fm.ascent()), ClassLabel(k));

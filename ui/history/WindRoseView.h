@@ -14,7 +14,7 @@ public:
     explicit WindRoseView(QWidget* parent = nullptr);
     void SetBins(const WindRoseBins& bins);
     void SetUnit(const QString& name, double perMps);
-    const WindRoseBins& Bins() const { return bins; }
+    const WindRoseBins& Bins() const { return pBins; }
     // The legend text of speed class k: its Beaufort forces and its speeds in the user's unit.
     QString ClassLabel(int klass) const;
     // The Beaufort forces of speed class k: "1–2", "3", "7+".
@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    WindRoseBins bins;
-    QString unit = QStringLiteral("M/S");
-    double factor = 1.0;
+    WindRoseBins pBins;
+    QString pUnit = QStringLiteral("M/S");
+    double pFactor = 1.0;
 };

@@ -41,8 +41,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
 
 wndMain::wndMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("wndMain"));
-    myStation = new WindStation(this);
-    myStation->setObjectName(QStringLiteral("myStation"));
+    pStation = new WindStation(this);
+    pStation->setObjectName(QStringLiteral("myStation"));
     Layout();
     CreateControls();
     AddMenuHandlers();
@@ -51,18 +51,18 @@ wndMain::wndMain(QWidget* parent) : QMainWindow(parent) {
 
 wndMain::~wndMain() {
     // The station and its receiver must not call back into a window that is going away.
-    disconnect(myStation, nullptr, this, nullptr);
-    delete myStation;
-    myStation = nullptr;
+    disconnect(pStation, nullptr, this, nullptr);
+    delete pStation;
+    pStation = nullptr;
 }
 
 void wndMain::ShowStation() {
-    WindStation* station = myStation;
+    WindStation* station = pStation;
     connect(station, &WindStation::messageForUser, this, [this](const QString& text) {
         // The board held by the service on this computer: its page shows the wind instead.
         if (text.startsWith(QLatin1String("Connection Failed: Serial Port could not be opened."))) {
-            const QString port = myStation->PortName().isEmpty() ? settings::SerialPortStr.Text()
-                                                                 : myStation->PortName();
+            const QString port = pStation->PortName().isEmpty() ? settings::SerialPortStr.Text()
+                                                                : pStation->PortName();
             const ServicePage::Note note = ServicePage::FindNote(port);
             const QString held = QStringLiteral(
                 "The board is being read by the Ventaro service running on this computer.");
@@ -96,9 +96,9 @@ void wndMain::ShowStation() {
     // (the tray, the web API, Home Assistant) empties the read-outs as the button does.
     connect(station, &WindStation::resetRequested, this, &wndMain::ClearDisplays);
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
-    myTray = new AlertsTray(station, this, this);
-    connect(myTray, &AlertsTray::quitRequested, this, &wndMain::Quit);
-    myHealth = new StationHealthTracker(station, this);
+    pTray = new AlertsTray(station, this, this);
+    connect(pTray, &AlertsTray::quitRequested, this, &wndMain::Quit);
+    pHealth = new StationHealthTracker(station, this);
     connect(station, &WindStation::outputMessage, this, &wndMain::Station_OutputMessage);
     // A network's state changes without a sentence (one switched on without its station id).
     connect(station, &WindStation::outputHealthChanged, this, [this] { ShowOutputStatus(); });
@@ -211,11 +211,11 @@ void wndMain::CreateControls() {
 
     // The status line for the outputs' trouble, in the free corner beside "Data Logging:";
     // hidden while there is none.
-    staOutputStatus = MakeLabel(w, QStringLiteral("staOutputStatus"), QString(),
-                                QRect(410, 189, 165, 70), Qt::AlignLeft, 11);
-    staOutputStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    staOutputStatus->setWordWrap(true);
-    staOutputStatus->setVisible(false);
+    pStaOutputStatus = MakeLabel(w, QStringLiteral("staOutputStatus"), QString(),
+                                 QRect(410, 189, 165, 70), Qt::AlignLeft, 11);
+    pStaOutputStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pStaOutputStatus->setWordWrap(true);
+    pStaOutputStatus->setVisible(false);
 
     chkLog = new QCheckBox(QStringLiteral("Log"), w);
     chkLog->setObjectName(QStringLiteral("chkLog"));
@@ -249,8 +249,8 @@ void wndMain::Station_OutputMessage(const StationMessage& message) {
         logText(message.text);
     if (message.source == QLatin1String("history")) {
         pHistoryMessage = message.text;
-        if (myHistoryWindow)
-            myHistoryWindow->ShowMessage(message.text);
+        if (pHistoryWindow)
+            pHistoryWindow->ShowMessage(message.text);
         // Trouble with the history is told at once; that it is over only shows in the History
         // window.
         if (message.kind == StationMessage::Kind::Error ||
@@ -272,15 +272,15 @@ void wndMain::Station_OutputMessage(const StationMessage& message) {
 }
 
 void wndMain::ShowOutputStatus() {
-    if (!myStation)
+    if (!pStation)
         return;
-    pStatusLine.Refresh(myStation->OutputsHealth());
+    pStatusLine.Refresh(pStation->OutputsHealth());
     // The corner holds about three lines: each trouble in short ("Windy: no answer"), the
     // tooltip carries each whole message with what to do about it.
     const QString text = pStatusLine.Text();
-    staOutputStatus->setText(text);
-    staOutputStatus->setToolTip(pStatusLine.Details());
-    staOutputStatus->setVisible(!text.isEmpty());
+    pStaOutputStatus->setText(text);
+    pStaOutputStatus->setToolTip(pStatusLine.Details());
+    pStaOutputStatus->setVisible(!text.isEmpty());
 }
 
 void wndMain::Station_LoggingChanged(bool on) {

@@ -65,7 +65,7 @@ public:
     // WindStation::ReconnectPollMs; this is one look.
     void SavedPort_Check();
     // The running station the window shows.
-    WindStation* Station() const { return myStation; }
+    WindStation* Station() const { return pStation; }
 
     // --- Reading display (wndMainUpdate.cpp)
     // Shows one reading the station took: read-outs, alarm, dial and debug line. (Named so it
@@ -216,11 +216,11 @@ private:
     int MenuBarHeight() const;
 
     QWidget* pContent = nullptr;
-    QPointer<HistoryWindow> myHistoryWindow;
-    StationHealthTracker* myHealth = nullptr;
-    QString pHistoryMessage;           // the history's last word, for a window opened later
-    QLabel* staOutputStatus = nullptr; // the outputs' trouble (web, MQTT, each network, ...)
-    OutputStatusLine pStatusLine;      // what it says
+    QPointer<HistoryWindow> pHistoryWindow;
+    StationHealthTracker* pHealth = nullptr;
+    QString pHistoryMessage;            // the history's last word, for a window opened later
+    QLabel* pStaOutputStatus = nullptr; // the outputs' trouble (web, MQTT, each network, ...)
+    OutputStatusLine pStatusLine;       // what it says
     std::array<QLabel*, 3> pStaLabel{};
     // The reading label's font for readings (errors use a smaller one), its metrics, and the
     // font the last reading was fitted to.
@@ -231,14 +231,14 @@ private:
     // The status texts' font: the reading font, 12 pixels after a firmware error.
     QFont pStatusFont;
     static constexpr int MinReadingPixels = 16;
-    WindStation* myStation = nullptr;
+    WindStation* pStation = nullptr;
     bool pClosed = false;
     // A start without a known board: the saved board looked for by name, and the first-launch
     // Preferences sheet it may make unnecessary.
     QTimer* pSavedPortTimer = nullptr;
     QPointer<wndPrefs> pFirstLaunchPrefs;
     // The tray icon; with "KeepInTray:" closing the window only hides it, until its Quit.
-    AlertsTray* myTray = nullptr;
+    AlertsTray* pTray = nullptr;
     bool pQuitting = false;
     bool pOpened = false; // Event_Open has run
     // The date-time each date-time label shows, so a reading that leaves it unchanged costs no

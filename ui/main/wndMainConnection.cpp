@@ -20,7 +20,7 @@ void wndMain::Event_Open() {
     // can show the window behind it.
     staWindSpeed->clear();
     // History records from the start of the run, and can be looked at even without a board.
-    myStation->StartHistory();
+    pStation->StartHistory();
     QString title = QStringLiteral("Ventaro ") + platform::version::ShortVersion();
     if (TheApp().DebugMode)
         title += QStringLiteral("  DebugMode");
@@ -110,13 +110,13 @@ void wndMain::Init() {
 void wndMain::Init(qint32 portIndex) {
     TheApp().SerialPortIndex = portIndex;
     edtDebugLog->clear();
-    myStation->SetDebugMode(TheApp().DebugMode);
+    pStation->SetDebugMode(TheApp().DebugMode);
     // Saved preferences come through here; the station's Init makes its outputs follow them.
-    myStation->Init(portIndex);
+    pStation->Init(portIndex);
 }
 
 void wndMain::Timer2_Action() {
-    myStation->Timer2_Action();
+    pStation->Timer2_Action();
 }
 
 void wndMain::Station_WatchdogTicked() {

@@ -92,7 +92,7 @@ bool wndMain::eventFilter(QObject* watched, QEvent* event) {
 
 void wndMain::closeEvent(QCloseEvent* event) {
     // Kept in the tray: the window goes, the station and its alerts go on.
-    if (!pQuitting && !pClosed && myTray && myTray->InTray() &&
+    if (!pQuitting && !pClosed && pTray && pTray->InTray() &&
         AlertsSettings::FromPrefs().keepInTray) {
         hide();
         event->ignore();
@@ -119,10 +119,10 @@ void wndMain::Quit() {
 bool wndMain::Event_CancelClose(bool appQuitting) {
     Q_UNUSED(appQuitting); // closing does the same whether or not the application quits
     // The port is freed and nothing may tick into a window that is closing.
-    myStation->Close();
-    myStation->StopOutputs();
-    if (myHistoryWindow)
-        myHistoryWindow->close(); // stores its place before the preferences are written
+    pStation->Close();
+    pStation->StopOutputs();
+    if (pHistoryWindow)
+        pHistoryWindow->close(); // stores its place before the preferences are written
     if (LoggingOn())
         StopLogging();
     settings::WindowWidth.Set(qint32(ContentWidth()));

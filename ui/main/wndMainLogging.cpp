@@ -9,27 +9,27 @@
 #include <QRadioButton>
 
 void wndMain::StartLogging() {
-    myStation->StartLogging();
+    pStation->StartLogging();
 }
 
 void wndMain::StopLogging() {
-    myStation->StopLogging();
+    pStation->StopLogging();
 }
 
 bool wndMain::LogToFile(const QString& text) {
-    return myStation->LogToFile(text);
+    return pStation->LogToFile(text);
 }
 
 void wndMain::Timer1_Action() {
-    myStation->Timer1_Action();
+    pStation->Timer1_Action();
 }
 
 void wndMain::LogToInternet() {
-    myStation->LogToInternet();
+    pStation->LogToInternet();
 }
 
 void wndMain::PostLiveDisplay() {
-    myStation->PostLiveDisplay();
+    pStation->PostLiveDisplay();
 }
 
 void wndMain::radOn_Action() {
@@ -45,14 +45,14 @@ void wndMain::radOff_Action() {
 bool wndMain::staWindSpeed_MouseDown(int x, int y) {
     Q_UNUSED(x);
     Q_UNUSED(y);
-    const QString path = myStation->LogPath();
+    const QString path = pStation->LogPath();
     if (QFileInfo::exists(path))
         PrefsModule::Reveal(path);
     return false;
 }
 
 bool wndMain::LoggingOn() const {
-    return myStation->Logging();
+    return pStation->Logging();
 }
 
 void wndMain::SelectLoggingOff() {

@@ -91,13 +91,13 @@ void wndMain::Event_EnableMenuItems() {
 }
 
 bool wndMain::AppleAboutVentaro_Action() {
-    wndAbout::Open(this, myStation->FirmwareVersion());
+    wndAbout::Open(this, pStation->FirmwareVersion());
     return false;
 }
 
 bool wndMain::EditAlarmTest_Action() {
     staAlarmMessage->setVisible(true);
-    myStation->AlarmTest();
+    pStation->AlarmTest();
     return false;
 }
 
@@ -109,18 +109,18 @@ bool wndMain::EditPreferences_Action() {
 }
 
 bool wndMain::EditHomeAutomation_Action() {
-    auto* window = new wndHomeAutomation(myStation->Output<MqttOutput>()->Publisher(), this);
+    auto* window = new wndHomeAutomation(pStation->Output<MqttOutput>()->Publisher(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &wndHomeAutomation::saved, myStation, &WindStation::ApplyOutputSettings);
+    connect(window, &wndHomeAutomation::saved, pStation, &WindStation::ApplyOutputSettings);
     window->init();
     window->open();
     return false;
 }
 
 bool wndMain::EditNetworks_Action() {
-    auto* window = new wndNetworks(myStation->Output<UploadsOutput>(), this);
+    auto* window = new wndNetworks(pStation->Output<UploadsOutput>(), this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &wndNetworks::saved, myStation, &WindStation::ApplyOutputSettings);
+    connect(window, &wndNetworks::saved, pStation, &WindStation::ApplyOutputSettings);
     window->init();
     window->open();
     return false;
@@ -129,8 +129,8 @@ bool wndMain::EditNetworks_Action() {
 bool wndMain::EditAlerts_Action() {
     auto* window = new wndAlerts(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &wndAlerts::saved, myStation, &WindStation::ApplyOutputSettings);
-    window->SetStation(myStation);
+    connect(window, &wndAlerts::saved, pStation, &WindStation::ApplyOutputSettings);
+    window->SetStation(pStation);
     window->init();
     window->open();
     return false;
@@ -240,7 +240,7 @@ bool wndMain::ViewOpenOnPhone_Action() {
     QStringList addresses;
     bool tokenNeeded = false;
     QString why;
-    if (const WebOutput* web = myStation->Output<WebOutput>()) {
+    if (const WebOutput* web = pStation->Output<WebOutput>()) {
         addresses = web->Addresses();
         why = web->Health().state;
     }
@@ -264,29 +264,29 @@ QAction* wndMain::ViewHistory() const {
 }
 
 bool wndMain::ViewHistory_Action() {
-    if (!myHistoryWindow) {
-        myHistoryWindow = new HistoryWindow(myStation->Output<HistoryOutput>()->Recorder(),
-                                            WindStation::DefaultHistoryPath(), this);
-        HistoryWindow* window = myHistoryWindow;
-        window->SetHealthSource([this] { return myHealth->Health(); });
-        window->SetFiguresSource([station = myStation] { return station->Figures(); });
+    if (!pHistoryWindow) {
+        pHistoryWindow = new HistoryWindow(pStation->Output<HistoryOutput>()->Recorder(),
+                                           WindStation::DefaultHistoryPath(), this);
+        HistoryWindow* window = pHistoryWindow;
+        window->SetHealthSource([this] { return pHealth->Health(); });
+        window->SetFiguresSource([station = pStation] { return station->Figures(); });
         window->ShowMessage(pHistoryMessage);
         // Beside the main window, unless it remembers a place of its own.
         window->move(frameGeometry().topRight() + QPoint(8, 0));
-        connect(myStation, &WindStation::readingTaken, window,
+        connect(pStation, &WindStation::readingTaken, window,
                 [window](const StationReading& r) { window->SetUnit(r.units, r.unitsPerMps); });
     }
-    if (myStation->myDisplaySpeedSensor()) {
-        myHistoryWindow->SetUnit(myStation->Units(), myStation->UnitsPerMps());
+    if (pStation->myDisplaySpeedSensor()) {
+        pHistoryWindow->SetUnit(pStation->Units(), pStation->UnitsPerMps());
         // Every setting is an alarm: an empty or zero one latches at the first speed above 0.
-        myHistoryWindow->SetAlarm(myStation->AlarmSpeed());
+        pHistoryWindow->SetAlarm(pStation->AlarmSpeed());
     }
-    myHistoryWindow->show();
-    myHistoryWindow->raise();
-    myHistoryWindow->activateWindow();
+    pHistoryWindow->show();
+    pHistoryWindow->raise();
+    pHistoryWindow->activateWindow();
     return false;
 }
 
 HistoryWindow* wndMain::History() const {
-    return myHistoryWindow;
+    return pHistoryWindow;
 }

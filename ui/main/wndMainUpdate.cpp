@@ -29,9 +29,9 @@ void wndMain::ShowReading(const StationReading& reading) {
 
     // The debug line is only composed when the debug log is taking lines.
     if (chkLog->isChecked()) {
-        QString raw = myStation->RawMessage();
+        QString raw = pStation->RawMessage();
         raw.remove(QStringLiteral("\r\n"));
-        logText(QStringLiteral("bmc=") + QString::number(myStation->BadMessageCount()) +
+        logText(QStringLiteral("bmc=") + QString::number(pStation->BadMessageCount()) +
                 QStringLiteral("  RawMessage=") + raw);
     }
 }
@@ -98,7 +98,7 @@ void wndMain::ShowDateTime(QLabel* label, const QDateTime& when) {
 }
 
 void wndMain::pshResetDisplays_Action() {
-    myStation->ResetDisplays();
+    pStation->ResetDisplays();
     ClearDisplays();
 }
 

@@ -26,155 +26,155 @@ template <typename T> T* Named(T* widget, const char* name) {
 } // namespace
 
 wndHomeAutomation::wndHomeAutomation(MqttPublisher* running, QWidget* parent)
-    : QDialog(parent), running_(running) {
+    : QDialog(parent), pRunning(running) {
     setObjectName(QStringLiteral("wndHomeAutomation"));
     setWindowTitle(QStringLiteral("Home Automation"));
     // Wide enough for a broker's name, a CA file's path and the hints in the empty fields.
     setMinimumWidth(440);
     BuildControls();
-    if (running_)
-        connect(running_, &MqttPublisher::stateChanged, this, &wndHomeAutomation::ShowRunningState);
+    if (pRunning)
+        connect(pRunning, &MqttPublisher::stateChanged, this, &wndHomeAutomation::ShowRunningState);
     ShowRunningState();
 }
 
 wndHomeAutomation::~wndHomeAutomation() = default;
 
 void wndHomeAutomation::BuildControls() {
-    chkMqttEnabled =
+    pChkMqttEnabled =
         Named(new QCheckBox(QStringLiteral("Publish to an MQTT broker")), "chkMqttEnabled");
-    edtMqttHost = Named(new QLineEdit, "edtMqttHost");
-    edtMqttHost->setPlaceholderText(QStringLiteral("broker host name or address"));
-    edtMqttPort = Named(new QSpinBox, "edtMqttPort");
-    edtMqttPort->setRange(1, 65535);
-    edtMqttUser = Named(new QLineEdit, "edtMqttUser");
-    edtMqttPassword = Named(new QLineEdit, "edtMqttPassword");
-    edtMqttPassword->setEchoMode(QLineEdit::Password);
-    chkMqttTLS = Named(new QCheckBox(QStringLiteral("Use TLS")), "chkMqttTLS");
-    edtMqttCAFile = Named(new QLineEdit, "edtMqttCAFile");
-    edtMqttCAFile->setPlaceholderText(QStringLiteral("empty: the system's certificates"));
-    edtMqttBaseTopic = Named(new QLineEdit, "edtMqttBaseTopic");
-    edtMqttInterval = Named(new QSpinBox, "edtMqttInterval");
-    edtMqttInterval->setRange(1, 3600);
-    edtMqttInterval->setSuffix(QStringLiteral(" s"));
-    chkMqttDiscovery =
+    pEdtMqttHost = Named(new QLineEdit, "edtMqttHost");
+    pEdtMqttHost->setPlaceholderText(QStringLiteral("broker host name or address"));
+    pEdtMqttPort = Named(new QSpinBox, "edtMqttPort");
+    pEdtMqttPort->setRange(1, 65535);
+    pEdtMqttUser = Named(new QLineEdit, "edtMqttUser");
+    pEdtMqttPassword = Named(new QLineEdit, "edtMqttPassword");
+    pEdtMqttPassword->setEchoMode(QLineEdit::Password);
+    pChkMqttTLS = Named(new QCheckBox(QStringLiteral("Use TLS")), "chkMqttTLS");
+    pEdtMqttCAFile = Named(new QLineEdit, "edtMqttCAFile");
+    pEdtMqttCAFile->setPlaceholderText(QStringLiteral("empty: the system's certificates"));
+    pEdtMqttBaseTopic = Named(new QLineEdit, "edtMqttBaseTopic");
+    pEdtMqttInterval = Named(new QSpinBox, "edtMqttInterval");
+    pEdtMqttInterval->setRange(1, 3600);
+    pEdtMqttInterval->setSuffix(QStringLiteral(" s"));
+    pChkMqttDiscovery =
         Named(new QCheckBox(QStringLiteral("Home Assistant discovery")), "chkMqttDiscovery");
-    edtMqttDiscoveryPrefix = Named(new QLineEdit, "edtMqttDiscoveryPrefix");
-    edtMqttDiscoveryPrefix->setPlaceholderText(QLatin1String(MqttPayloads::DiscoveryPrefix));
-    edtStationName = Named(new QLineEdit, "edtStationName");
-    staStationID = Named(new QLabel, "staStationID");
-    staStationID->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    staMqttState = Named(new QLabel, "staMqttState");
-    staTestResult = Named(new QLabel, "staTestResult");
-    staTestResult->setWordWrap(true);
-    staProblem = Named(new QLabel, "staProblem");
-    staProblem->setWordWrap(true);
-    staProblem->setStyleSheet(QStringLiteral("color: #b00020"));
-    staProblem->hide();
-    pshTest = Named(new QPushButton(QStringLiteral("Test connection")), "pshTest");
+    pEdtMqttDiscoveryPrefix = Named(new QLineEdit, "edtMqttDiscoveryPrefix");
+    pEdtMqttDiscoveryPrefix->setPlaceholderText(QLatin1String(MqttPayloads::DiscoveryPrefix));
+    pEdtStationName = Named(new QLineEdit, "edtStationName");
+    pStaStationID = Named(new QLabel, "staStationID");
+    pStaStationID->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pStaMqttState = Named(new QLabel, "staMqttState");
+    pStaTestResult = Named(new QLabel, "staTestResult");
+    pStaTestResult->setWordWrap(true);
+    pStaProblem = Named(new QLabel, "staProblem");
+    pStaProblem->setWordWrap(true);
+    pStaProblem->setStyleSheet(QStringLiteral("color: #b00020"));
+    pStaProblem->hide();
+    pPshTest = Named(new QPushButton(QStringLiteral("Test connection")), "pshTest");
     pshCancel = Named(new QPushButton(QStringLiteral("Cancel")), "pshCancel");
     pshSave = Named(new QPushButton(QStringLiteral("Save")), "pshSave");
     pshSave->setDefault(true);
 
     auto* form = new QFormLayout;
-    form->addRow(chkMqttEnabled);
-    form->addRow(QStringLiteral("Host:"), edtMqttHost);
-    form->addRow(QStringLiteral("Port:"), edtMqttPort);
-    form->addRow(QStringLiteral("User:"), edtMqttUser);
-    form->addRow(QStringLiteral("Password:"), edtMqttPassword);
-    form->addRow(chkMqttTLS);
-    form->addRow(QStringLiteral("CA file:"), edtMqttCAFile);
-    form->addRow(QStringLiteral("Base topic:"), edtMqttBaseTopic);
-    form->addRow(QStringLiteral("Publish every:"), edtMqttInterval);
-    form->addRow(chkMqttDiscovery);
-    form->addRow(QStringLiteral("Discovery prefix:"), edtMqttDiscoveryPrefix);
-    form->addRow(QStringLiteral("Station name:"), edtStationName);
-    form->addRow(QStringLiteral("Station ID:"), staStationID);
-    form->addRow(QStringLiteral("Connection:"), staMqttState);
+    form->addRow(pChkMqttEnabled);
+    form->addRow(QStringLiteral("Host:"), pEdtMqttHost);
+    form->addRow(QStringLiteral("Port:"), pEdtMqttPort);
+    form->addRow(QStringLiteral("User:"), pEdtMqttUser);
+    form->addRow(QStringLiteral("Password:"), pEdtMqttPassword);
+    form->addRow(pChkMqttTLS);
+    form->addRow(QStringLiteral("CA file:"), pEdtMqttCAFile);
+    form->addRow(QStringLiteral("Base topic:"), pEdtMqttBaseTopic);
+    form->addRow(QStringLiteral("Publish every:"), pEdtMqttInterval);
+    form->addRow(pChkMqttDiscovery);
+    form->addRow(QStringLiteral("Discovery prefix:"), pEdtMqttDiscoveryPrefix);
+    form->addRow(QStringLiteral("Station name:"), pEdtStationName);
+    form->addRow(QStringLiteral("Station ID:"), pStaStationID);
+    form->addRow(QStringLiteral("Connection:"), pStaMqttState);
     auto* test = new QHBoxLayout;
-    test->addWidget(pshTest);
-    test->addWidget(staTestResult, 1);
+    test->addWidget(pPshTest);
+    test->addWidget(pStaTestResult, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(pshCancel);
     buttons->addWidget(pshSave);
     auto* all = new QVBoxLayout(this);
-    all->addWidget(staProblem);
+    all->addWidget(pStaProblem);
     all->addLayout(form);
     all->addLayout(test);
     all->addLayout(buttons);
 
-    connect(pshTest, &QPushButton::clicked, this, &wndHomeAutomation::pshTest_Action);
+    connect(pPshTest, &QPushButton::clicked, this, &wndHomeAutomation::pshTest_Action);
     connect(pshSave, &QPushButton::clicked, this, &wndHomeAutomation::pshSave_Action);
     connect(pshCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void wndHomeAutomation::init() {
     const MqttSettings s = MqttSettings::FromPrefs();
-    stationId_ = s.stationId;
-    chkMqttEnabled->setChecked(s.enabled);
-    edtMqttHost->setText(s.host);
-    edtMqttPort->setValue(s.port);
-    edtMqttUser->setText(s.user);
-    edtMqttPassword->setText(s.password);
-    chkMqttTLS->setChecked(s.tls);
-    edtMqttCAFile->setText(s.caFile);
-    edtMqttBaseTopic->setText(s.baseTopic);
-    edtMqttBaseTopic->setPlaceholderText(MqttPayloads::BaseTopic(QString(), s.stationId));
-    edtMqttInterval->setValue(s.intervalSeconds);
-    chkMqttDiscovery->setChecked(s.discovery);
-    edtMqttDiscoveryPrefix->setText(s.discoveryPrefix);
-    edtStationName->setText(s.stationName);
-    edtStationName->setPlaceholderText(settings::StationNameOr(QString(), s.stationId));
-    staStationID->setText(s.stationId);
+    pStationId = s.stationId;
+    pChkMqttEnabled->setChecked(s.enabled);
+    pEdtMqttHost->setText(s.host);
+    pEdtMqttPort->setValue(s.port);
+    pEdtMqttUser->setText(s.user);
+    pEdtMqttPassword->setText(s.password);
+    pChkMqttTLS->setChecked(s.tls);
+    pEdtMqttCAFile->setText(s.caFile);
+    pEdtMqttBaseTopic->setText(s.baseTopic);
+    pEdtMqttBaseTopic->setPlaceholderText(MqttPayloads::BaseTopic(QString(), s.stationId));
+    pEdtMqttInterval->setValue(s.intervalSeconds);
+    pChkMqttDiscovery->setChecked(s.discovery);
+    pEdtMqttDiscoveryPrefix->setText(s.discoveryPrefix);
+    pEdtStationName->setText(s.stationName);
+    pEdtStationName->setPlaceholderText(settings::StationNameOr(QString(), s.stationId));
+    pStaStationID->setText(s.stationId);
     // Settings from the file that cannot be used: publishing is off until they are mended.
     const QString problem = s.enabled ? s.Problem() : QString();
-    staProblem->setText(problem.isEmpty() ? QString()
-                                          : QStringLiteral("Publishing is off: ") + problem);
-    staProblem->setVisible(!problem.isEmpty());
+    pStaProblem->setText(problem.isEmpty() ? QString()
+                                           : QStringLiteral("Publishing is off: ") + problem);
+    pStaProblem->setVisible(!problem.isEmpty());
 }
 
 MqttSettings wndHomeAutomation::Fields() const {
     MqttSettings s;
-    s.enabled = chkMqttEnabled->isChecked();
-    s.host = edtMqttHost->text().trimmed();
-    s.port = edtMqttPort->value();
-    s.user = edtMqttUser->text();
-    s.password = edtMqttPassword->text();
-    s.tls = chkMqttTLS->isChecked();
-    s.caFile = edtMqttCAFile->text().trimmed();
-    s.baseTopic = edtMqttBaseTopic->text().trimmed();
-    s.intervalSeconds = edtMqttInterval->value();
-    s.discovery = chkMqttDiscovery->isChecked();
-    s.discoveryPrefix = edtMqttDiscoveryPrefix->text().trimmed();
-    s.stationName = edtStationName->text().trimmed();
-    s.stationId = stationId_;
+    s.enabled = pChkMqttEnabled->isChecked();
+    s.host = pEdtMqttHost->text().trimmed();
+    s.port = pEdtMqttPort->value();
+    s.user = pEdtMqttUser->text();
+    s.password = pEdtMqttPassword->text();
+    s.tls = pChkMqttTLS->isChecked();
+    s.caFile = pEdtMqttCAFile->text().trimmed();
+    s.baseTopic = pEdtMqttBaseTopic->text().trimmed();
+    s.intervalSeconds = pEdtMqttInterval->value();
+    s.discovery = pChkMqttDiscovery->isChecked();
+    s.discoveryPrefix = pEdtMqttDiscoveryPrefix->text().trimmed();
+    s.stationName = pEdtStationName->text().trimmed();
+    s.stationId = pStationId;
     return s;
 }
 
 void wndHomeAutomation::ShowRunningState() {
-    staMqttState->setText(running_ ? running_->Client().StateText() : QStringLiteral("off"));
+    pStaMqttState->setText(pRunning ? pRunning->Client().StateText() : QStringLiteral("off"));
 }
 
 void wndHomeAutomation::pshTest_Action() {
     const MqttSettings s = Fields();
     const QString problem = s.Problem();
     if (!problem.isEmpty()) {
-        staTestResult->setText(problem);
+        pStaTestResult->setText(problem);
         emit testFinished(problem);
         return;
     }
     // One attempt with its own client (no will, no availability), then it is dropped.
     MqttConfig config = s.Connection();
     config.connectTimeoutMs = testTimeoutMs;
-    test_ = std::make_unique<MqttClient>();
-    connect(test_.get(), &MqttClient::attemptFinished, this, [this](bool, const QString& text) {
-        staTestResult->setText(text);
+    pTest = std::make_unique<MqttClient>();
+    connect(pTest.get(), &MqttClient::attemptFinished, this, [this](bool, const QString& text) {
+        pStaTestResult->setText(text);
         // Stopped from the event loop, outside the client's own signal.
-        QTimer::singleShot(0, this, [this] { test_.reset(); });
+        QTimer::singleShot(0, this, [this] { pTest.reset(); });
         emit testFinished(text);
     });
-    staTestResult->setText(QStringLiteral("testing…"));
-    test_->Start(config);
+    pStaTestResult->setText(QStringLiteral("testing…"));
+    pTest->Start(config);
 }
 
 bool wndHomeAutomation::pshSave_Action() {

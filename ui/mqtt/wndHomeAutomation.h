@@ -46,27 +46,27 @@ private:
     void BuildControls();
     void ShowRunningState();
 
-    QPointer<MqttPublisher> running_;
-    std::unique_ptr<MqttClient> test_;
-    QString stationId_;
+    QPointer<MqttPublisher> pRunning;
+    std::unique_ptr<MqttClient> pTest;
+    QString pStationId;
 
-    QCheckBox* chkMqttEnabled = nullptr;
-    QLineEdit* edtMqttHost = nullptr;
-    QSpinBox* edtMqttPort = nullptr;
-    QLineEdit* edtMqttUser = nullptr;
-    QLineEdit* edtMqttPassword = nullptr;
-    QCheckBox* chkMqttTLS = nullptr;
-    QLineEdit* edtMqttCAFile = nullptr;
-    QLineEdit* edtMqttBaseTopic = nullptr;
-    QSpinBox* edtMqttInterval = nullptr;
-    QCheckBox* chkMqttDiscovery = nullptr;
-    QLineEdit* edtMqttDiscoveryPrefix = nullptr;
-    QLineEdit* edtStationName = nullptr;
-    QLabel* staStationID = nullptr;
-    QLabel* staMqttState = nullptr;
-    QLabel* staTestResult = nullptr;
-    QLabel* staProblem = nullptr; // why the stored settings do not publish
-    QPushButton* pshTest = nullptr;
+    QCheckBox* pChkMqttEnabled = nullptr;
+    QLineEdit* pEdtMqttHost = nullptr;
+    QSpinBox* pEdtMqttPort = nullptr;
+    QLineEdit* pEdtMqttUser = nullptr;
+    QLineEdit* pEdtMqttPassword = nullptr;
+    QCheckBox* pChkMqttTLS = nullptr;
+    QLineEdit* pEdtMqttCAFile = nullptr;
+    QLineEdit* pEdtMqttBaseTopic = nullptr;
+    QSpinBox* pEdtMqttInterval = nullptr;
+    QCheckBox* pChkMqttDiscovery = nullptr;
+    QLineEdit* pEdtMqttDiscoveryPrefix = nullptr;
+    QLineEdit* pEdtStationName = nullptr;
+    QLabel* pStaStationID = nullptr;
+    QLabel* pStaMqttState = nullptr;
+    QLabel* pStaTestResult = nullptr;
+    QLabel* pStaProblem = nullptr; // why the stored settings do not publish
+    QPushButton* pPshTest = nullptr;
     QPushButton* pshSave = nullptr;
     QPushButton* pshCancel = nullptr;
 };

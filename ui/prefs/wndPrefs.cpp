@@ -115,7 +115,7 @@ bool MakeDocumentsFolder(const QString& folder) {
 
 } // namespace
 
-wndPrefs::wndPrefs(PrefsHost* host, QWidget* parent) : QDialog(parent), host_(host) {
+wndPrefs::wndPrefs(PrefsHost* host, QWidget* parent) : QDialog(parent), pHost(host) {
     setObjectName(QStringLiteral("wndPrefs"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Ventaro Preferences"));
@@ -156,20 +156,20 @@ void wndPrefs::BuildControls() {
     // Up/down arrows that never take the focus, so the keyboard stays in the text fields.
     auto* arrows = Place(new QWidget(w), w, QStringLiteral("LittleArrows1"), {222, 146, 13, 23});
     arrows->setFocusPolicy(Qt::NoFocus);
-    arrowUp = new QToolButton(arrows);
-    arrowDown = new QToolButton(arrows);
-    arrowUp->setObjectName(QStringLiteral("LittleArrows1Up"));
-    arrowDown->setObjectName(QStringLiteral("LittleArrows1Down"));
-    arrowUp->setGeometry(0, 0, 13, 11);
-    arrowDown->setGeometry(0, 12, 13, 11);
-    arrowUp->setArrowType(Qt::UpArrow);
-    arrowDown->setArrowType(Qt::DownArrow);
-    for (QToolButton* arrow : {arrowUp, arrowDown}) {
+    pArrowUp = new QToolButton(arrows);
+    pArrowDown = new QToolButton(arrows);
+    pArrowUp->setObjectName(QStringLiteral("LittleArrows1Up"));
+    pArrowDown->setObjectName(QStringLiteral("LittleArrows1Down"));
+    pArrowUp->setGeometry(0, 0, 13, 11);
+    pArrowDown->setGeometry(0, 12, 13, 11);
+    pArrowUp->setArrowType(Qt::UpArrow);
+    pArrowDown->setArrowType(Qt::DownArrow);
+    for (QToolButton* arrow : {pArrowUp, pArrowDown}) {
         arrow->setFocusPolicy(Qt::NoFocus);
         arrow->setAutoRepeat(true);
     }
-    connect(arrowUp, &QToolButton::clicked, this, &wndPrefs::LittleArrows1_Up);
-    connect(arrowDown, &QToolButton::clicked, this, &wndPrefs::LittleArrows1_Down);
+    connect(pArrowUp, &QToolButton::clicked, this, &wndPrefs::LittleArrows1_Up);
+    connect(pArrowDown, &QToolButton::clicked, this, &wndPrefs::LittleArrows1_Down);
 
     chkDirInvert = MakeCheck(w, QStringLiteral("chkDirInvert"), QStringLiteral("Invert Direction"),
                              {251, 147, 186, 20});
@@ -292,7 +292,7 @@ void wndPrefs::init() {
     edtDirMaxVolt->setText(settings::MaxVoltCal.Text());
     edtUrl->setText(settings::Url.Text());
     edtLiveDisplayURL->setText(settings::LiveDisplayURL.Text());
-    shown_ = ControlValues();
+    pShown = ControlValues();
 }
 
 QStringList wndPrefs::ControlValues() const {
@@ -309,7 +309,7 @@ QStringList wndPrefs::ControlValues() const {
 }
 
 bool wndPrefs::Edited() const {
-    return ControlValues() != shown_;
+    return ControlValues() != pShown;
 }
 
 void wndPrefs::OfferPort(const QString& port) {
@@ -319,20 +319,20 @@ void wndPrefs::OfferPort(const QString& port) {
 }
 
 void wndPrefs::Dismiss() {
-    if (closing_)
+    if (pClosing)
         return;
-    closing_ = true;
+    pClosing = true;
     QDialog::reject();
 }
 
 void wndPrefs::ShowRotorValue(const QString& stored) {
     // Shown as written; it is stored again only when the user changes it.
     edtRotorVal->setText(stored);
-    rotorShown_ = edtRotorVal->text();
+    pRotorShown = edtRotorVal->text();
 }
 
 bool wndPrefs::RotorValueEdited() const {
-    return edtRotorVal->text() != rotorShown_;
+    return edtRotorVal->text() != pRotorShown;
 }
 
 void wndPrefs::LittleArrows1_Up() {
@@ -366,8 +366,8 @@ void wndPrefs::pshSet_Action() {
         return;
     edtlogfile->setPlainText(QFileInfo(chosen).absoluteFilePath());
     // Logging must not go on into the old file; this holds even if the window is cancelled.
-    if (host_ && host_->LoggingOn())
-        host_->SelectLoggingOff();
+    if (pHost && pHost->LoggingOn())
+        pHost->SelectLoggingOff();
 }
 
 void wndPrefs::reject() {
@@ -375,12 +375,12 @@ void wndPrefs::reject() {
 }
 
 void wndPrefs::pshCancel_Action() {
-    if (closing_)
+    if (pClosing)
         return;
-    closing_ = true;
+    pClosing = true;
     // Closing deletes the window later; keep what the quit needs.
     const bool quit = firstlaunch;
-    PrefsHost* host = host_;
+    PrefsHost* host = pHost;
     QDialog::reject();
     if (quit && host)
         host->QuitApplication();
@@ -391,9 +391,9 @@ void wndPrefs::pshSave_Action() {
 }
 
 bool wndPrefs::SavePrefs() {
-    if (closing_ || !CheckFields() || !PrepareLogFile())
+    if (pClosing || !CheckFields() || !PrepareLogFile())
         return false;
-    closing_ = true;
+    pClosing = true;
     hide();
     // The chosen row is the port's index; the main window gets it with its set-up.
     const qint32 portIndex = popPort->currentIndex();
@@ -406,7 +406,7 @@ bool wndPrefs::SavePrefs() {
                                     parentWidget());
     // The main window's set-up may show message boxes; make sure this window still exists after.
     const QPointer<wndPrefs> self(this);
-    if (PrefsHost* host = host_) {
+    if (PrefsHost* host = pHost) {
         if (firstlaunch) {
             host->ShowMainWindow();
         } else if (host->LoggingOn()) {

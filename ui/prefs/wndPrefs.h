@@ -71,12 +71,12 @@ private:
     // Every control's value, to tell whether the user changed any.
     QStringList ControlValues() const;
 
-    PrefsHost* host_ = nullptr;
-    bool closing_ = false;
+    PrefsHost* pHost = nullptr;
+    bool pClosing = false;
     // The rotor field's text as init() left it: Save stores the field only when it differs.
-    QString rotorShown_;
+    QString pRotorShown;
     // ControlValues() as init() left them.
-    QStringList shown_;
+    QStringList pShown;
 
     QComboBox* popPort = nullptr;         // Described name.
     QComboBox* popUnits = nullptr;        // Described name.
@@ -84,8 +84,8 @@ private:
     QLineEdit* edtAlarmSpeed = nullptr;   // Described name.
     QLineEdit* edtRotorVal = nullptr;     // Described name.
     QLineEdit* edtDirSmoothVal = nullptr; // Described name.
-    QToolButton* arrowUp = nullptr;
-    QToolButton* arrowDown = nullptr;
+    QToolButton* pArrowUp = nullptr;
+    QToolButton* pArrowDown = nullptr;
     QCheckBox* chkDirInvert = nullptr;           // Described name.
     QLineEdit* edtDirAdjust = nullptr;           // Described name.
     QLineEdit* edtDirMinVolt = nullptr;          // Described name.

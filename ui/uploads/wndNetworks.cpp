@@ -36,16 +36,16 @@ QString TabName(const settings::NetworkRow& row) {
 } // namespace
 
 wndNetworks::wndNetworks(UploadsOutput* running, QWidget* parent)
-    : QDialog(parent), running_(running) {
+    : QDialog(parent), pRunning(running) {
     setObjectName(QStringLiteral("wndNetworks"));
     setWindowTitle(QStringLiteral("Networks"));
     setMinimumWidth(520);
     BuildControls();
-    if (running_)
-        connect(&running_->Scheduler(), &UploadScheduler::statusChanged, this, [this](int index) {
+    if (pRunning)
+        connect(&pRunning->Scheduler(), &UploadScheduler::statusChanged, this, [this](int index) {
             // The station's own result is newer than Send now's.
-            const QString key = running_->Scheduler().Network(index).Key();
-            for (Controls& c : nets_)
+            const QString key = pRunning->Scheduler().Network(index).Key();
+            for (Controls& c : pNets)
                 if (QString::fromLatin1(c.row->key) == key)
                     c.sentByHand.clear();
             ShowStates();
@@ -55,33 +55,33 @@ wndNetworks::wndNetworks(UploadsOutput* running, QWidget* parent)
 wndNetworks::~wndNetworks() = default;
 
 UploadScheduler& wndNetworks::Tester() {
-    if (!tester_) {
-        tester_ = std::make_unique<UploadScheduler>();
-        tester_->automatic = false; // only Send now
-        connect(tester_.get(), &UploadScheduler::sendFinished, this,
+    if (!pTester) {
+        pTester = std::make_unique<UploadScheduler>();
+        pTester->automatic = false; // only Send now
+        connect(pTester.get(), &UploadScheduler::sendFinished, this,
                 [this](int index, const QString& words) {
-                    staSendResult->setText(words);
-                    const QString key = tester_->Network(index).Key();
-                    for (Controls& c : nets_)
+                    pStaSendResult->setText(words);
+                    const QString key = pTester->Network(index).Key();
+                    for (Controls& c : pNets)
                         if (QString::fromLatin1(c.row->key) == key)
                             c.sentByHand = words;
                     ShowStates();
                     emit sendFinished(words);
                 });
     }
-    if (running_) {
-        tester_->SetHistoryPath(running_->Scheduler().HistoryPath());
-        tester_->SetMeasuring(running_->Scheduler().Measuring());
+    if (pRunning) {
+        pTester->SetHistoryPath(pRunning->Scheduler().HistoryPath());
+        pTester->SetMeasuring(pRunning->Scheduler().Measuring());
     }
-    return *tester_;
+    return *pTester;
 }
 
 void wndNetworks::BuildControls() {
-    tabs = Named(new QTabWidget, QStringLiteral("tabNetworks"));
+    pTabs = Named(new QTabWidget, QStringLiteral("tabNetworks"));
     // Every tab in sight: the window is never narrower than its tabs (no scroll arrows hiding
     // the last ones).
-    tabs->setUsesScrollButtons(false);
-    tabs->tabBar()->setExpanding(false);
+    pTabs->setUsesScrollButtons(false);
+    pTabs->tabBar()->setExpanding(false);
     for (const settings::NetworkRow& row : settings::Networks) {
         const auto net = MakeUpload(row.id);
         const QString n = QString::fromLatin1(row.tag);
@@ -117,69 +117,69 @@ void wndNetworks::BuildControls() {
                                                    "Station page.")));
         form->addRow(QStringLiteral("Last result:"), c.state);
         // Short names on the tabs; the full one in the box and the tip.
-        tabs->addTab(page, TabName(row));
-        tabs->setTabToolTip(tabs->count() - 1, net->Name());
-        nets_.push_back(c);
+        pTabs->addTab(page, TabName(row));
+        pTabs->setTabToolTip(pTabs->count() - 1, net->Name());
+        pNets.push_back(c);
     }
-    edtStationName = Named(new QLineEdit, QStringLiteral("edtStationName"));
-    edtStationLatitude = Named(new QLineEdit, QStringLiteral("edtStationLatitude"));
-    edtStationLatitude->setPlaceholderText(QStringLiteral("decimal degrees, north positive"));
-    edtStationLongitude = Named(new QLineEdit, QStringLiteral("edtStationLongitude"));
-    edtStationLongitude->setPlaceholderText(QStringLiteral("decimal degrees, east positive"));
-    edtStationHeight = Named(new QLineEdit, QStringLiteral("edtStationHeight"));
-    edtStationHeight->setPlaceholderText(QStringLiteral("m of the anemometer above ground"));
-    stationPage = new QWidget;
-    stationPage->setObjectName(QStringLiteral("pageStation"));
-    auto* sform = new QFormLayout(stationPage);
-    edtStationName->setPlaceholderText(QStringLiteral("the title of the web page, and the device "
-                                                      "in Home Assistant"));
-    sform->addRow(QStringLiteral("Name:"), edtStationName);
-    sform->addRow(QStringLiteral("Latitude:"), edtStationLatitude);
-    sform->addRow(QStringLiteral("Longitude:"), edtStationLongitude);
-    sform->addRow(QStringLiteral("Height:"), edtStationHeight);
-    tabs->addTab(stationPage, QStringLiteral("Station"));
+    pEdtStationName = Named(new QLineEdit, QStringLiteral("edtStationName"));
+    pEdtStationLatitude = Named(new QLineEdit, QStringLiteral("edtStationLatitude"));
+    pEdtStationLatitude->setPlaceholderText(QStringLiteral("decimal degrees, north positive"));
+    pEdtStationLongitude = Named(new QLineEdit, QStringLiteral("edtStationLongitude"));
+    pEdtStationLongitude->setPlaceholderText(QStringLiteral("decimal degrees, east positive"));
+    pEdtStationHeight = Named(new QLineEdit, QStringLiteral("edtStationHeight"));
+    pEdtStationHeight->setPlaceholderText(QStringLiteral("m of the anemometer above ground"));
+    pStationPage = new QWidget;
+    pStationPage->setObjectName(QStringLiteral("pageStation"));
+    auto* sform = new QFormLayout(pStationPage);
+    pEdtStationName->setPlaceholderText(QStringLiteral("the title of the web page, and the device "
+                                                       "in Home Assistant"));
+    sform->addRow(QStringLiteral("Name:"), pEdtStationName);
+    sform->addRow(QStringLiteral("Latitude:"), pEdtStationLatitude);
+    sform->addRow(QStringLiteral("Longitude:"), pEdtStationLongitude);
+    sform->addRow(QStringLiteral("Height:"), pEdtStationHeight);
+    pTabs->addTab(pStationPage, QStringLiteral("Station"));
 
-    txtPreview = Named(new QPlainTextEdit, QStringLiteral("txtPreview"));
-    txtPreview->setReadOnly(true);
-    txtPreview->setMinimumHeight(140);
-    staSendResult = Named(new QLabel, QStringLiteral("staSendResult"));
-    staSendResult->setWordWrap(true);
-    pshPreview = Named(new QPushButton(QStringLiteral("Show what would be sent")),
-                       QStringLiteral("pshPreview"));
-    pshSendNow = Named(new QPushButton(QStringLiteral("Send now")), QStringLiteral("pshSendNow"));
+    pTxtPreview = Named(new QPlainTextEdit, QStringLiteral("txtPreview"));
+    pTxtPreview->setReadOnly(true);
+    pTxtPreview->setMinimumHeight(140);
+    pStaSendResult = Named(new QLabel, QStringLiteral("staSendResult"));
+    pStaSendResult->setWordWrap(true);
+    pPshPreview = Named(new QPushButton(QStringLiteral("Show what would be sent")),
+                        QStringLiteral("pshPreview"));
+    pPshSendNow = Named(new QPushButton(QStringLiteral("Send now")), QStringLiteral("pshSendNow"));
     pshCancel = Named(new QPushButton(QStringLiteral("Cancel")), QStringLiteral("pshCancel"));
     pshSave = Named(new QPushButton(QStringLiteral("Save")), QStringLiteral("pshSave"));
     pshSave->setDefault(true);
 
     auto* actions = new QHBoxLayout;
-    actions->addWidget(pshPreview);
-    actions->addWidget(pshSendNow);
-    actions->addWidget(staSendResult, 1);
+    actions->addWidget(pPshPreview);
+    actions->addWidget(pPshSendNow);
+    actions->addWidget(pStaSendResult, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(pshCancel);
     buttons->addWidget(pshSave);
     auto* all = new QVBoxLayout(this);
-    all->addWidget(tabs);
+    all->addWidget(pTabs);
     all->addLayout(actions);
-    all->addWidget(txtPreview);
+    all->addWidget(pTxtPreview);
     all->addLayout(buttons);
 
-    connect(pshPreview, &QPushButton::clicked, this, &wndNetworks::pshPreview_Action);
-    connect(pshSendNow, &QPushButton::clicked, this, &wndNetworks::pshSendNow_Action);
+    connect(pPshPreview, &QPushButton::clicked, this, &wndNetworks::pshPreview_Action);
+    connect(pPshSendNow, &QPushButton::clicked, this, &wndNetworks::pshSendNow_Action);
     connect(pshSave, &QPushButton::clicked, this, &wndNetworks::pshSave_Action);
     connect(pshCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+    connect(pTabs, &QTabWidget::currentChanged, this, [this] {
         const bool net = CurrentNetwork() >= 0;
-        pshPreview->setEnabled(net);
-        pshSendNow->setEnabled(net);
-        txtPreview->clear();
-        staSendResult->clear();
+        pPshPreview->setEnabled(net);
+        pPshSendNow->setEnabled(net);
+        pTxtPreview->clear();
+        pStaSendResult->clear();
     });
 }
 
 void wndNetworks::init() {
-    for (const Controls& c : nets_) {
+    for (const Controls& c : pNets) {
         const settings::NetworkRow& row = *c.row;
         c.enabled->setChecked(row.enabled.Boolean());
         c.station->setText(row.station.Text());
@@ -188,25 +188,25 @@ void wndNetworks::init() {
         c.interval->setValue(interval > 0 ? interval : row.defaultInterval);
         c.url->setText(row.url.Text());
     }
-    edtStationName->setText(settings::StationName.Text());
-    edtStationLatitude->setText(settings::StationLatitude.Text());
-    edtStationLongitude->setText(settings::StationLongitude.Text());
-    edtStationHeight->setText(settings::StationHeight.Text());
+    pEdtStationName->setText(settings::StationName.Text());
+    pEdtStationLatitude->setText(settings::StationLatitude.Text());
+    pEdtStationLongitude->setText(settings::StationLongitude.Text());
+    pEdtStationHeight->setText(settings::StationHeight.Text());
     ShowStates();
 }
 
 void wndNetworks::ShowStationPage() {
-    tabs->setCurrentWidget(stationPage);
-    edtStationName->setFocus();
+    pTabs->setCurrentWidget(pStationPage);
+    pEdtStationName->setFocus();
 }
 
 int wndNetworks::CurrentNetwork() const {
-    const int i = tabs->currentIndex();
-    return i >= 0 && size_t(i) < nets_.size() ? i : -1;
+    const int i = pTabs->currentIndex();
+    return i >= 0 && size_t(i) < pNets.size() ? i : -1;
 }
 
 UploadSettings wndNetworks::Fields(int index) const {
-    const Controls& c = nets_[size_t(index)];
+    const Controls& c = pNets[size_t(index)];
     UploadSettings s;
     s.enabled = c.enabled->isChecked();
     s.station = c.station->text().trimmed();
@@ -214,18 +214,18 @@ UploadSettings wndNetworks::Fields(int index) const {
     s.interval = c.interval->value();
     s.url = c.url->text().trimmed();
     bool latOk = false, lonOk = false;
-    s.latitude = edtStationLatitude->text().trimmed().toDouble(&latOk);
-    s.longitude = edtStationLongitude->text().trimmed().toDouble(&lonOk);
+    s.latitude = pEdtStationLatitude->text().trimmed().toDouble(&latOk);
+    s.longitude = pEdtStationLongitude->text().trimmed().toDouble(&lonOk);
     s.havePosition = latOk && lonOk && std::abs(s.latitude) <= 90 && std::abs(s.longitude) <= 180 &&
                      !(s.latitude == 0 && s.longitude == 0);
     return s;
 }
 
 void wndNetworks::ShowStates() {
-    for (Controls& c : nets_) {
+    for (Controls& c : pNets) {
         QString words = QStringLiteral("off");
-        if (running_) {
-            UploadScheduler& scheduler = running_->Scheduler();
+        if (pRunning) {
+            UploadScheduler& scheduler = pRunning->Scheduler();
             const OutputHealth h =
                 scheduler.Health(scheduler.IndexOf(QString::fromLatin1(c.row->key)));
             if (h.enabled && !h.state.isEmpty())
@@ -238,7 +238,7 @@ void wndNetworks::ShowStates() {
 }
 
 QString wndNetworks::MissingField(int i, QWidget** field) const {
-    const Controls& c = nets_[size_t(i)];
+    const Controls& c = pNets[size_t(i)];
     const UploadSettings s = Fields(i);
     const auto net = MakeUpload(c.row->id);
     const QString label = net->MissingLabel(s);
@@ -254,7 +254,7 @@ QString wndNetworks::MissingField(int i, QWidget** field) const {
         *field = c.password;
         return QStringLiteral("its ") + words;
     }
-    *field = edtStationLatitude;
+    *field = pEdtStationLatitude;
     return QStringLiteral("the station's Latitude and Longitude (on the Station page)");
 }
 
@@ -263,11 +263,11 @@ void wndNetworks::pshPreview_Action() {
     if (i < 0)
         return;
     UploadScheduler& t = Tester();
-    const int n = t.IndexOf(QString::fromLatin1(nets_[size_t(i)].row->key));
+    const int n = t.IndexOf(QString::fromLatin1(pNets[size_t(i)].row->key));
     UploadSettings s = Fields(i);
     s.enabled = true;
     t.Configure(n, s);
-    txtPreview->setPlainText(t.Preview(n));
+    pTxtPreview->setPlainText(t.Preview(n));
 }
 
 void wndNetworks::pshSendNow_Action() {
@@ -275,21 +275,21 @@ void wndNetworks::pshSendNow_Action() {
     if (i < 0)
         return;
     UploadScheduler& t = Tester();
-    const int n = t.IndexOf(QString::fromLatin1(nets_[size_t(i)].row->key));
+    const int n = t.IndexOf(QString::fromLatin1(pNets[size_t(i)].row->key));
     UploadSettings s = Fields(i);
     s.enabled = true;
     t.Configure(n, s);
-    staSendResult->setText(QStringLiteral("sending…"));
-    txtPreview->clear();
+    pStaSendResult->setText(QStringLiteral("sending…"));
+    pTxtPreview->clear();
     t.SendNow(n);
     // What went out, exactly (secrets masked), not what a fresh preview would build.
     if (t.Busy(n))
-        txtPreview->setPlainText(QStringLiteral("Sent:\n") + t.SentText(n));
+        pTxtPreview->setPlainText(QStringLiteral("Sent:\n") + t.SentText(n));
 }
 
 bool wndNetworks::pshSave_Action() {
-    const QString lat = edtStationLatitude->text().trimmed();
-    const QString lon = edtStationLongitude->text().trimmed();
+    const QString lat = pEdtStationLatitude->text().trimmed();
+    const QString lon = pEdtStationLongitude->text().trimmed();
     bool latOk = lat.isEmpty(), lonOk = lon.isEmpty();
     if (!lat.isEmpty())
         latOk = std::abs(lat.toDouble(&latOk)) <= 90 && latOk;
@@ -302,23 +302,24 @@ bool wndNetworks::pshSave_Action() {
             this);
         return false;
     }
-    for (size_t i = 0; i < nets_.size(); ++i) {
-        if (!nets_[i].enabled->isChecked())
+    for (size_t i = 0; i < pNets.size(); ++i) {
+        if (!pNets[i].enabled->isChecked())
             continue;
         QWidget* field = nullptr;
         const QString missing = MissingField(int(i), &field);
         if (missing.isEmpty())
             continue;
-        tabs->setCurrentIndex(field == edtStationLatitude ? tabs->indexOf(stationPage) : int(i));
+        pTabs->setCurrentIndex(field == pEdtStationLatitude ? pTabs->indexOf(pStationPage)
+                                                            : int(i));
         field->setFocus();
-        const QString name = QString::fromUtf8(nets_[i].row->name);
+        const QString name = QString::fromUtf8(pNets[i].row->name);
         platform::dialogs().Message(
             QStringLiteral("%1 is switched on without %2. Fill it in, or switch %1 off.")
                 .arg(name, missing),
             this);
         return false;
     }
-    for (const Controls& c : nets_) {
+    for (const Controls& c : pNets) {
         const settings::NetworkRow& row = *c.row;
         row.enabled.Set(c.enabled->isChecked());
         row.station.Set(c.station->text().trimmed());
@@ -326,10 +327,10 @@ bool wndNetworks::pshSave_Action() {
         row.interval.Set(qint32(c.interval->value()));
         row.url.Set(c.url->text().trimmed());
     }
-    settings::StationName.Set(edtStationName->text().trimmed());
+    settings::StationName.Set(pEdtStationName->text().trimmed());
     settings::StationLatitude.Set(lat);
     settings::StationLongitude.Set(lon);
-    settings::StationHeight.Set(edtStationHeight->text().trimmed());
+    settings::StationHeight.Set(pEdtStationHeight->text().trimmed());
     if (!PrefsModule::SavePrefs())
         platform::dialogs().Message(QStringLiteral("Your preferences could not be saved to ") +
                                         PrefsModule::FilePath(),
