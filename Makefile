@@ -48,7 +48,7 @@ format:
 	cd web/page && npx --offline --no-install prettier --write --log-level warn .
 
 format-check:
-	@scripts/check-format.sh
+	@BUILD=$(BUILD) scripts/check-format.sh
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
