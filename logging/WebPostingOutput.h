@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "output/StationOutput.h"
+#include "output/WindLog.h"
 
 #include <QString>
 
@@ -9,7 +10,7 @@ class WebPoster;
 // Web posting: the interval summary at every log tick and the live display after every N-th
 // reading, both fire-and-forget GETs through the one HTTP client `TCPSocket1`, whose replies
 // and errors are ignored. Switched on by "PostInternet:"; every setting is read when used.
-class WebPostingOutput : public StationOutput {
+class WebPostingOutput : public StationOutput, public WebPosting {
     Q_OBJECT
 public:
     explicit WebPostingOutput(StationView& station, QObject* parent = nullptr);
@@ -29,7 +30,7 @@ public:
     // The interval summary: the current speed and direction with the interval's average,
     // maximum and minimum from `tickLogString` ("current,average,max,min").
     void LogToInternet(const QString& tickLogString);
-    void PostLiveDisplay();
+    void PostLiveDisplay() override;
     // The error event of `TCPSocket1`: ignored, as every failure of a post is.
     void TCPSocket1_Error(int code);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "output/StationOutput.h"
+#include "output/WindLog.h"
 
 #include <QString>
 
@@ -18,7 +19,7 @@ class WindSpeedSensor;
 // When a write fails, the described path tells the user and asks for logging off. A program
 // without a user at its side (the service) sets a retry period instead: the failure is said
 // once, the file is tried again at that period, and the run resumes with a new start block.
-class WindLogOutput : public StationOutput {
+class WindLogOutput : public StationOutput, public WindLog {
     Q_OBJECT
 public:
     using SensorMaker = std::function<std::shared_ptr<WindSpeedSensor>()>;
@@ -37,19 +38,19 @@ public:
     // sensor, the start block, the tick started.
     void StartLogging();
     // Ends the run that is going with its stop banner (nothing when none is).
-    void StopLogging();
+    void StopLogging() override;
     // Appends `text` to the log file. Returns false when it could not be written, after the
     // failure was told (and, without a retry period, logging off was asked for).
-    bool LogToFile(const QString& text);
+    bool LogToFile(const QString& text) override;
     // One log tick: the interval's line when the interval had readings, then a new interval.
-    void Timer1_Action();
+    void Timer1_Action() override;
 
     // A run is going (from StartLogging to StopLogging), ticking or waiting to retry.
-    bool Logging() const { return pLogging; }
+    bool Logging() const override { return pLogging; }
     bool Ticking() const;
     // Waiting for the file to become writable again (retry period set).
     bool Waiting() const { return pWaiting; }
-    QString LogPath() const;
+    QString LogPath() const override;
     // The log tick, for looking at, and the run's sensor (nullptr: none).
     const QTimer& LogTimer() const { return *Timer1; }
     std::shared_ptr<WindSpeedSensor> LogSensor() const { return myLogSpeedSensor; }
@@ -58,7 +59,7 @@ public:
 
     // 0 (the default): a failed write is told with the described message and logging off is
     // asked for. Otherwise the run waits and tries the file again every `ms` milliseconds.
-    void SetRetryAfterFailure(int ms);
+    void SetRetryAfterFailure(int ms) override;
     int RetryAfterFailure() const { return pRetryMs; }
 
 signals:

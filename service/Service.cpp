@@ -87,7 +87,7 @@ Service::Service(const JournalSink& journal, const ServicePrefs& prefs, QObject*
     });
     // No one is at the service's side to fix a log file: a failed write is said once and the
     // file tried again until it can be written, when logging resumes with a new start block.
-    pStation->SetLogRetryAfterFailure(RetryLogMs);
+    pStation->Log().SetRetryAfterFailure(RetryLogMs);
     connect(pStation, &WindStation::debugLine, this,
             [this](const QString& text) { pJournal.Write(JournalSink::Debug, text); });
     // Who reset the read-out from afar.
@@ -138,7 +138,7 @@ void Service::Stop() {
         ServicePage::Remove(pPrefs.PortName());
         pPageNoted = false;
     }
-    pStation->StopLogging();
+    pStation->Log().StopLogging();
     pJournal.Write(JournalSink::Info, QStringLiteral("Ventaro service stopped."));
 }
 
@@ -240,7 +240,7 @@ void Service::Station_ConnectionChanged(WindStation::Connection state, const QSt
 }
 
 void Service::Station_LoggingOn() {
-    if (pStation->Logging())
+    if (pStation->Log().Logging())
         return;
     if (pRetrying) {
         pLogDeferred = true;
@@ -250,19 +250,19 @@ void Service::Station_LoggingOn() {
     pJournal.Write(
         JournalSink::Info,
         QStringLiteral("Logging to \"%1\" every %2 minutes.")
-            .arg(pStation->LogPath(), WindLogText::IntervalInUse(settings::LogInterval.Text())));
+            .arg(pStation->Log().LogPath(), WindLogText::IntervalInUse(settings::LogInterval.Text())));
     pStation->StartLogging();
 }
 
 void Service::Station_LoggingOff() {
     // Asked only without a retry period: the run ends with its stop banner, as when the
     // window's Off button is selected.
-    pStation->StopLogging();
+    pStation->Log().StopLogging();
 }
 
 void Service::Station_LogLine(const QString& line) {
     pJournal.Write(JournalSink::Info, QStringLiteral("Logged %1 (%2 readings): %3")
-                                          .arg(pStation->LogPath())
+                                          .arg(pStation->Log().LogPath())
                                           .arg(pReadingsSinceTick)
                                           .arg(line));
     pReadingsSinceTick = 0;

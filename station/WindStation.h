@@ -6,6 +6,7 @@
 #include "output/StationOutput.h"
 #include "output/StationReading.h"
 #include "output/StationView.h"
+#include "output/WindLog.h"
 #include "wind/WindStatistics.h"
 
 #include <QObject>
@@ -91,19 +92,12 @@ public:
     // Starts a logging run (nothing when one is going), then web posting's live-display count
     // starts afresh with the interval as now set.
     void StartLogging();
-    // Ends the logging run, with its stop banner.
-    void StopLogging();
-    // Appends one line to the wind log; false when it could not be written.
-    bool LogToFile(const QString& text);
-    // The log tick: the interval's line and its summary post.
-    void Timer1_Action();
     // Posts the summary of the interval so far, as a log line would write its values.
     void LogToInternet();
-    void PostLiveDisplay();
-    QString LogPath() const;
-    bool Logging() const;
-    // After a failed write the log tries again this often (the service), 0: never.
-    void SetLogRetryAfterFailure(int ms);
+    // The wind log run (stop, tick, write, its file) and web posting's live post, as the front
+    // ends drive them.
+    WindLog& Log() const;
+    WebPosting& Posting() const;
 
     // --- History (WindStationHistory.cpp)
     // Records every accepted reading (speed in m/s) into the history file in the data folder
@@ -169,7 +163,7 @@ signals:
     // A line for the debug log (debug mode only).
     void debugLine(const QString& text);
     // Logging should start (AutoLogStart) or stop (the log file failed): the front end asks
-    // for it with StartLogging()/StopLogging() (the window by selecting its logging buttons).
+    // for it with StartLogging()/Log().StopLogging() (the window by selecting its logging buttons).
     void loggingOnRequested();
     void loggingOffRequested();
     // A logging run started or stopped: what the front ends show as the logging state.

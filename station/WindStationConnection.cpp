@@ -175,7 +175,7 @@ void WindStation::Timer2_Action() {
         SetState(Connection::FirmwareError, QStringLiteral("Error: Firmware incompatibility"));
         // Stops a logging run that is going: its stop banner marks in the log where the
         // incompatible board was found.
-        StopLogging();
+        Log().StopLogging();
         if (pWeatherData)
             pWeatherData->Close();
         Tell(message, Severity::Error);

@@ -32,34 +32,14 @@ void WindStation::StartLogging() {
     Output<WebPostingOutput>()->LoggingStarted();
 }
 
-void WindStation::StopLogging() {
-    Output<WindLogOutput>()->StopLogging();
-}
-
-bool WindStation::LogToFile(const QString& text) {
-    return Output<WindLogOutput>()->LogToFile(text);
-}
-
-void WindStation::Timer1_Action() {
-    Output<WindLogOutput>()->Timer1_Action();
-}
-
 void WindStation::LogToInternet() {
     Output<WebPostingOutput>()->LogToInternet(Output<WindLogOutput>()->IntervalLogString());
 }
 
-void WindStation::PostLiveDisplay() {
-    Output<WebPostingOutput>()->PostLiveDisplay();
+WindLog& WindStation::Log() const {
+    return *Output<WindLogOutput>();
 }
 
-QString WindStation::LogPath() const {
-    return Output<WindLogOutput>()->LogPath();
-}
-
-bool WindStation::Logging() const {
-    return Output<WindLogOutput>()->Logging();
-}
-
-void WindStation::SetLogRetryAfterFailure(int ms) {
-    Output<WindLogOutput>()->SetRetryAfterFailure(ms);
+WebPosting& WindStation::Posting() const {
+    return *Output<WebPostingOutput>();
 }

@@ -13,15 +13,15 @@ void wndMain::StartLogging() {
 }
 
 void wndMain::StopLogging() {
-    pStation->StopLogging();
+    pStation->Log().StopLogging();
 }
 
 bool wndMain::LogToFile(const QString& text) {
-    return pStation->LogToFile(text);
+    return pStation->Log().LogToFile(text);
 }
 
 void wndMain::Timer1_Action() {
-    pStation->Timer1_Action();
+    pStation->Log().Timer1_Action();
 }
 
 void wndMain::LogToInternet() {
@@ -29,7 +29,7 @@ void wndMain::LogToInternet() {
 }
 
 void wndMain::PostLiveDisplay() {
-    pStation->PostLiveDisplay();
+    pStation->Posting().PostLiveDisplay();
 }
 
 void wndMain::radOn_Action() {
@@ -45,14 +45,14 @@ void wndMain::radOff_Action() {
 bool wndMain::staWindSpeed_MouseDown(int x, int y) {
     Q_UNUSED(x);
     Q_UNUSED(y);
-    const QString path = pStation->LogPath();
+    const QString path = pStation->Log().LogPath();
     if (QFileInfo::exists(path))
         PrefsModule::Reveal(path);
     return false;
 }
 
 bool wndMain::LoggingOn() const {
-    return pStation->Logging();
+    return pStation->Log().Logging();
 }
 
 void wndMain::SelectLoggingOff() {
