@@ -18,7 +18,8 @@
 #     scripts/measure-memory.sh [BUILD_DIR]
 #
 # Environment: MEASURE_SECONDS (default 60), MEASURE_RATE (lines a second, default 300),
-# MEASURE_PROFILE (default or everything).
+# MEASURE_PROFILE (default or everything), MEASURE_SMAPS (1: keep each program's resident
+# memory by mapping beside the run).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -204,6 +205,18 @@ w1=$(cpu_ticks $window_pid)
 f1=$(cpu_ticks $floor_pid)
 w=$(rss $window_pid)
 f=$(rss $floor_pid)
+# MEASURE_SMAPS=1: each program's resident memory by mapping (library, heap, stacks), kept
+# beside the run for reading where the difference lies.
+if [[ ${MEASURE_SMAPS:-0} == 1 ]]; then
+    for which in window floor; do
+        pid_var=${which}_pid
+        awk '/^[0-9a-f]+-[0-9a-f]+ / { name = (NF >= 6 ? $6 : "[anon]") }
+             /^Rss:/ { rss[name] += $2 }
+             END { for (n in rss) if (rss[n] > 0) printf "%8d kB %s\n", rss[n], n }' \
+            "/proc/${!pid_var}/smaps" | sort -rn >"$run/$which.smaps.txt"
+    done
+    echo "measure-memory: resident memory by mapping in $run/window.smaps.txt and floor.smaps.txt"
+fi
 hz=$(getconf CLK_TCK)
 span=$((seconds - settle))
 cpu() { awk -v t="$1" -v hz="$hz" -v s="$span" 'BEGIN { printf "%d ms (%.1f %% of a core)", t * 1000 / hz, t * 100 / hz / s }'; }
