@@ -111,9 +111,11 @@ QString QcEpisode::Sentence(int flatMinutes) const {
     return QString();
 }
 
-WindQuality::WindQuality(const QcSettings& settings) : pSettings(settings) {
+WindQuality::WindQuality(const QcSettings& settings) {
     pJudged.reserve(4);
     pEpisodes.reserve(4);
+    pSettings.enabled = settings.enabled;
+    SetSettings(settings);
 }
 
 void WindQuality::SetSettings(const QcSettings& settings) {

@@ -47,9 +47,11 @@ struct WindFigures {
     QString beaufortName;
     double coverage10 = 0.0; // share of the last 600 seconds that had readings
     int readings10 = 0;
-    // Quality: the verdict on the newest second, the flagged seconds of the last 10 minutes,
-    // today's share of seconds with readings that passed or were only suspect, and the share of
-    // the last 24 hours' seconds that hold a usable (not failed) reading.
+    // Quality: the verdict on the newest second so far (missing when the windows hold no
+    // second with readings; failed when its readings were all refused), the flagged seconds of
+    // the last 10 minutes, today's share of seconds with readings that passed or were only
+    // suspect, and the share of the last 24 hours' seconds (since the first judged one, when
+    // that is later) that hold a usable (not failed) reading.
     wind::QcVerdict qc;
     int suspect10 = 0;
     int failed10 = 0;
