@@ -147,6 +147,17 @@ inline constexpr Key AlertCommand{"AlertCommand:"}; // a program and its argumen
 inline constexpr NumberKey AlertCommandSeconds{"AlertCommandSeconds:"};
 inline constexpr FlagKey AlertMqtt{"AlertMqtt:"};
 inline constexpr FlagKey KeepInTray{"KeepInTray:"};
+// Quality control of every reading: thresholds in m/s, degrees, minutes and ms.
+inline constexpr FlagKey QcEnabled{"QcEnabled:"};
+inline constexpr NumberKey QcMaxSpeed{"QcMaxSpeed:"};
+inline constexpr NumberKey QcShortestPeriod{"QcShortestPeriod:"};
+inline constexpr NumberKey QcStep{"QcStep:"};
+inline constexpr NumberKey QcFlatSpeed{"QcFlatSpeed:"};
+inline constexpr NumberKey QcFlatDirection{"QcFlatDirection:"};
+inline constexpr NumberKey QcFlatMinutes{"QcFlatMinutes:"};
+inline constexpr NumberKey QcFlatDirectionMinMean{"QcFlatDirectionMinMean:"};
+inline constexpr NumberKey QcGustFactor{"QcGustFactor:"};
+inline constexpr NumberKey QcGustFactorMinMean{"QcGustFactorMinMean:"};
 // The History window's place and its chosen range, written when it closes or changes range.
 inline constexpr Key HistoryWindowGeometry{"HistoryWindowGeometry:"};
 inline constexpr NumberKey HistoryRange{"HistoryRange:"};

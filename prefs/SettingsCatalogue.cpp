@@ -191,8 +191,34 @@ QVariant AlertsValue(const settings::Key& key) {
     return QVariant();
 }
 
+namespace {
+
+const DefaultTable& QcDefaults() {
+    static const DefaultTable table = {
+        {settings::QcEnabled, true},
+        {settings::QcMaxSpeed, qint32(75)},
+        {settings::QcShortestPeriod, qint32(10)},
+        {settings::QcStep, qint32(20)},
+        {settings::QcFlatSpeed, QStringLiteral("0.5")},
+        {settings::QcFlatDirection, qint32(10)},
+        {settings::QcFlatMinutes, qint32(60)},
+        {settings::QcFlatDirectionMinMean, qint32(2)},
+        {settings::QcGustFactor, QStringLiteral("2.5")},
+        {settings::QcGustFactorMinMean, qint32(5)},
+    };
+    return table;
+}
+
+} // namespace
+
+void InstallQcDefaults() {
+    for (const auto& [key, value] : QcDefaults())
+        key.Set(value);
+}
+
 std::optional<QVariant> UnwrittenDefault(const QString& key) {
-    for (const DefaultTable* table : {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults()})
+    for (const DefaultTable* table :
+         {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(), &QcDefaults()})
         for (const auto& [known, value] : *table)
             if (known.Name() == key)
                 return value;

@@ -43,8 +43,13 @@ void InstallUploadDefaults();
 // AlertsValue reads a key, or its default when the store has none.
 void InstallAlertsDefaults();
 QVariant AlertsValue(const settings::Key& key);
-// The default of a key that start-up does not write (MQTT, web, uploads, alerts); none for
-// any other key.
+// The quality check's thresholds: on, 0 to 75 m/s, a 10 ms shortest rotor period, steps of
+// 20 m/s, flat lines of 0.5 m/s and 10 degrees over 60 minutes (the vane judged above 2 m/s),
+// a gust factor of 2.5 (judged above 5 m/s). Not written until the user adds them, like the
+// keys above; InstallQcDefaults registers them all in the store (tests and tools).
+void InstallQcDefaults();
+// The default of a key that start-up does not write (MQTT, web, uploads, alerts, quality);
+// none for any other key.
 std::optional<QVariant> UnwrittenDefault(const QString& key);
 // The keys with no default: the windows write them (the main window's place when it closes, the
 // History window's place and range); they are absent from a store until then.

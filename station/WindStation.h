@@ -7,6 +7,7 @@
 #include "output/StationReading.h"
 #include "output/StationView.h"
 #include "output/WindLog.h"
+#include "wind/WindQuality.h"
 #include "wind/WindStatistics.h"
 
 #include <QObject>
@@ -43,6 +44,10 @@ public:
     static constexpr int ReconnectPollMs = 2000;
     // How long a live board may send nothing before the station says there is no data.
     static constexpr int SilentAfterMs = 10000;
+    // The shortest rotor period the board plausibly reports ("QcShortestPeriod:"): below it a
+    // step of one millisecond changes the speed by more than 10 %, and with the standard rotor
+    // it is 112 m/s, as fast as the strongest gust ever measured at the surface.
+    static constexpr double ShortestRotorPeriodMs = 10.0;
 
     explicit WindStation(QObject* parent = nullptr);
     ~WindStation() override;
@@ -158,6 +163,9 @@ signals:
     void watchdogTicked();
     // An accepted line, processed.
     void readingTaken(const StationReading& reading);
+    // A whole second with its final quality verdict, after the outputs had it
+    // (StationOutput::TakeSecond).
+    void secondJudged(const WindSecond& second);
     // The speed alarm latched or was reset.
     void alarmChanged(bool latched);
     // A line for the debug log (debug mode only).
@@ -204,6 +212,14 @@ private:
     void SetAlarmLatched(bool latched);
     void Tell(const QString& text, Severity severity);
     void Debug(const QString& text);
+    // The quality check (WindStationQuality.cpp): its thresholds from the settings; one
+    // reading judged and counted in the live figures; what the check decided, kept for the
+    // outputs and the journal and then handed over; the clock's tick for a silent board.
+    void ApplyQualitySettings();
+    void CheckQuality(StationReading& reading);
+    void TakeQualityResults();
+    void HandOverQuality();
+    void TickQuality();
 
     // The receiver; released with deleteLater so it is never deleted inside one of its calls.
     QPointer<WeatherData> pWeatherData;
@@ -225,6 +241,10 @@ private:
     std::vector<std::unique_ptr<StationOutput>> pOutputs;
     // The live wind figures, fed with every accepted reading (m/s).
     WindStatistics pStatistics;
+    // The quality check of every reading and second, before any output sees them.
+    wind::WindQuality pQuality;
+    std::vector<WindSecond> pSecondsToHand;
+    std::vector<wind::QcEpisode> pEpisodesToTell;
     QDateTime pStartedAt;
     QDateTime pLastLineTime;
     StationReading pLastReading;

@@ -266,6 +266,9 @@ void WindStation::Reconnect_Action() {
 }
 
 void WindStation::Silence_Check() {
+    // A board that stopped still has its last seconds judged and handed over.
+    if (pHaveReading)
+        TickQuality();
     if (pState != Connection::Live || !pLastLineTime.isValid())
         return;
     if (pLastLineTime.msecsTo(platform::clock().NowUtc()) >= SilentAfterMs)

@@ -43,6 +43,8 @@ void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
 }
 
 void WindStation::ApplyOutputSettings() {
+    // The quality check's thresholds first: outputs that start now see judged readings.
+    ApplyQualitySettings();
     for (const auto& output : pOutputs)
         output->ApplySettings();
 }

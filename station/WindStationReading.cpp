@@ -52,12 +52,13 @@ void WindStation::update() {
     reading.directionText = direction->GetDirectionAsText();
     reading.alarm = display->AlarmStatus();
     reading.speedField = speedField;
+    // The quality check, then the live figures in m/s for every output whether or not the
+    // history records: a refused reading stays out of them. The read-outs above show what the
+    // board said.
+    if (reading.unitsPerMps > 0)
+        CheckQuality(reading);
     pLastReading = reading;
     pHaveReading = true;
-    // The live figures, in m/s, for every output whether or not the history records.
-    if (reading.unitsPerMps > 0)
-        pStatistics.Add(reading.time.toMSecsSinceEpoch(), reading.speed / reading.unitsPerMps,
-                        reading.directionDegrees);
     SetAlarmLatched(reading.alarm);
 
     // The front end shows it.
@@ -69,8 +70,10 @@ void WindStation::update() {
     if (reading.alarm)
         receiver->WriteCommand(QStringLiteral("A"));
 
-    // Then each output in its order: the wind log's interval, the history, MQTT, the web,
-    // uploads, alerts, and last the live-display count of web posting.
+    // The seconds this reading closed, with their final verdicts, and the journal's words on
+    // them; then each output in its order: the wind log's interval, the history, MQTT, the
+    // web, uploads, alerts, and last the live-display count of web posting.
+    HandOverQuality();
     for (const auto& output : pOutputs)
         output->TakeReading(reading);
 }

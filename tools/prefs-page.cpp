@@ -69,6 +69,7 @@ QList<Entry> Catalogue() {
     SettingsCatalogue::InstallMqttDefaults();
     SettingsCatalogue::InstallUploadDefaults();
     SettingsCatalogue::InstallAlertsDefaults();
+    SettingsCatalogue::InstallQcDefaults();
     QList<Entry> entries;
     // Key names must outlive the typed handles made from them.
     static std::list<QByteArray> names;

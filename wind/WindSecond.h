@@ -23,6 +23,11 @@ struct WindSecond {
     int failedReadings = 0; // readings refused one by one (out of range); not in the sums
 
     void Add(double speedMps, std::optional<int> directionDegrees);
+    // Left out of every figure: judged failed (a spike), or every reading of it was refused.
+    bool Failed() const {
+        return qc.speed == wind::QcFlag::Fail || qc.speed == wind::QcFlag::Missing ||
+               (n == 0 && failedReadings > 0);
+    }
     double Mean() const { return n > 0 ? sum / n : 0.0; }
     bool Empty() const { return n == 0; }
 };

@@ -5,6 +5,8 @@
 #include "wind/Calm.h"
 #include "wind/WindSummary.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,10 +26,7 @@ double SpreadDegrees(double length) {
 
 } // namespace
 
-void WindStatistics::Add(qint64 timeMs, double speedMps, std::optional<int> directionDegrees) {
-    if (!(speedMps >= 0.0) || speedMps > 1000.0) // NaN, negative or absurd: not wind
-        return;
-    const qint64 second = SecondOf(timeMs);
+WindSecond& WindStatistics::SecondAt(qint64 second) {
     if (pNewest && second < *pNewest - 1)
         Clear();
     const size_t slot =
@@ -37,9 +36,55 @@ void WindStatistics::Add(qint64 timeMs, double speedMps, std::optional<int> dire
         pRing[slot].t = second;
         pUsed[slot] = true;
     }
-    pRing[slot].Add(speedMps, directionDegrees);
     if (!pNewest || second > *pNewest)
         pNewest = second;
+    return pRing[slot];
+}
+
+void WindStatistics::Add(qint64 timeMs, double speedMps, std::optional<int> directionDegrees,
+                         const wind::QcVerdict& verdict) {
+    if (!(speedMps >= 0.0) || speedMps > 1000.0) // NaN, negative or absurd: not wind
+        return;
+    WindSecond& second = SecondAt(SecondOf(timeMs));
+    // The second's verdict so far: the worst of its readings'; its direction is not evaluated
+    // only while every reading was calm.
+    if (second.n == 0) {
+        second.qc = verdict;
+    } else if (verdict != second.qc) {
+        second.qc.speed = wind::QcWorse(second.qc.speed, verdict.speed);
+        second.qc.direction = wind::QcWorse(second.qc.direction, verdict.direction);
+        second.qc.reasons |= verdict.reasons;
+        if (second.qc.direction != wind::QcFlag::NotEvaluated)
+            second.qc.reasons &= quint16(~wind::QcCalm);
+    }
+    second.Add(speedMps, directionDegrees);
+}
+
+void WindStatistics::AddFailed(qint64 timeMs) {
+    ++SecondAt(SecondOf(timeMs)).failedReadings;
+}
+
+void WindStatistics::Judge(const WindSecond& second) {
+    if (pNewest && second.t <= *pNewest && second.t > *pNewest - qint64(pRing.size())) {
+        const size_t slot =
+            static_cast<size_t>(((second.t % qint64(pRing.size())) + pRing.size()) % pRing.size());
+        if (pUsed[slot] && pRing[slot].t == second.t) {
+            pRing[slot].qc = second.qc;
+            pRing[slot].failedReadings = second.failedReadings;
+        }
+    }
+    if (second.Empty() && second.failedReadings == 0)
+        return;
+    const qint64 minute = second.t >= 0 ? second.t / 60 : -((-second.t + 59) / 60);
+    MinuteTally& tally = pTally[size_t(((minute % TallyMinutes) + TallyMinutes) % TallyMinutes)];
+    if (!tally.used || tally.minute != minute)
+        tally = MinuteTally{minute, true, 0, 0};
+    ++tally.seconds;
+    if (second.Failed())
+        ++tally.failed;
+    if (!pTallyFirst || second.t < *pTallyFirst)
+        pTallyFirst = second.t;
+    pTallyLast = std::max(pTallyLast, second.t);
 }
 
 WindFigures WindStatistics::Figures(qint64 nowMs) const {
@@ -50,14 +95,27 @@ WindFigures WindStatistics::Figures(qint64 nowMs) const {
     constexpr qint64 kReach = Span + 2;
     const qint64 first = now - (kReach - 1);
     std::array<const WindSecond*, kReach> seconds{};
+    const WindSecond* newestSecond = nullptr;
     size_t slot =
         static_cast<size_t>(((first % qint64(pRing.size())) + pRing.size()) % pRing.size());
     for (qint64 i = 0; i < kReach; ++i) {
-        if (pUsed[slot] && pRing[slot].t == first + i)
-            seconds[size_t(i)] = &pRing[slot];
+        if (pUsed[slot] && pRing[slot].t == first + i) {
+            const WindSecond& sec = pRing[slot];
+            seconds[size_t(i)] = &sec;
+            newestSecond = &sec;
+            // The flagged seconds of the last 10 minutes (the first two only feed a window).
+            if (i >= kReach - Span) {
+                if (sec.Failed())
+                    ++f.failed10;
+                else if (sec.qc.speed == wind::QcFlag::Suspect ||
+                         sec.qc.direction == wind::QcFlag::Suspect)
+                    ++f.suspect10;
+            }
+        }
         if (++slot == pRing.size())
             slot = 0;
     }
+    Quality(f, nowMs, newestSecond);
     const auto lookup = [&seconds, first](qint64 t) { return seconds[size_t(t - first)]; };
     const WindSummary s2 = WindSummary::Of(now - 119, now, lookup);
     const WindSummary s10 = WindSummary::Of(now - (Span - 1), now, lookup);
@@ -92,7 +150,48 @@ WindFigures WindStatistics::Figures(qint64 nowMs) const {
     return f;
 }
 
+void WindStatistics::Quality(WindFigures& f, qint64 nowMs, const WindSecond* newestSecond) const {
+    // The newest second's verdict so far; none within the windows: missing.
+    if (!newestSecond) {
+        f.qc = wind::QcVerdict{wind::QcFlag::Missing, wind::QcFlag::Missing, wind::QcNoReason};
+    } else if (newestSecond->Empty()) {
+        f.qc = wind::QcVerdict{wind::QcFlag::Fail, wind::QcFlag::Fail, wind::QcRange};
+    } else {
+        f.qc = newestSecond->qc;
+    }
+    if (!pTallyFirst)
+        return;
+    if (nowMs < pTodayFrom * 60000 || nowMs >= pTodayTo * 60000) {
+        const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs).date();
+        pTodayFrom = today.startOfDay().toSecsSinceEpoch() / 60;
+        pTodayTo = today.addDays(1).startOfDay().toSecsSinceEpoch() / 60;
+    }
+    const qint64 lastMinute = pTallyLast / 60;
+    int seconds = 0;
+    int failed = 0;
+    int usable24h = 0;
+    for (const MinuteTally& tally : pTally) {
+        if (!tally.used)
+            continue;
+        if (tally.minute >= pTodayFrom && tally.minute < pTodayTo) {
+            seconds += tally.seconds;
+            failed += tally.failed;
+        }
+        if (tally.minute <= lastMinute && tally.minute > lastMinute - TallyMinutes)
+            usable24h += tally.seconds - tally.failed;
+    }
+    if (seconds > 0)
+        f.goodShareToday = double(seconds - failed) / seconds;
+    // Of the seconds since the first judged one, at most the last 24 hours.
+    const qint64 span = std::min<qint64>(qint64(TallyMinutes) * 60, pTallyLast - *pTallyFirst + 1);
+    if (span > 0)
+        f.recovery24h = std::min(1.0, double(usable24h) / double(span));
+}
+
 void WindStatistics::Clear() {
     pUsed.fill(false);
     pNewest.reset();
+    pTally.fill(MinuteTally{});
+    pTallyFirst.reset();
+    pTallyLast = 0;
 }

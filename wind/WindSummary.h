@@ -8,6 +8,7 @@
 
 // The figures of a span of whole seconds, computed the same way for the live statistics and
 // for the minute rows of the store:
+// - failed seconds (WindSecond::Failed) count as seconds in which nothing arrived.
 // - mean: the mean of the per-second means, so each second with readings weighs the same
 //   whatever the board's rate was in it; seconds without readings do not count.
 // - gust / lull: the highest / lowest 3-second running mean, one window ending at each second
@@ -62,11 +63,16 @@ template <typename Lookup>
 WindSummary WindSummary::Of(qint64 first, qint64 last, const Lookup& lookup) {
     WindSummary s;
     Sums sums;
-    // The two seconds before t, carried along so each second is looked up once.
-    const WindSecond* before2 = lookup(first - 2);
-    const WindSecond* before1 = lookup(first - 1);
-    for (qint64 t = first; t <= last; ++t) {
+    // A failed second counts as one in which nothing arrived.
+    const auto usable = [&lookup](qint64 t) -> const WindSecond* {
         const WindSecond* sec = lookup(t);
+        return sec && !sec->Failed() ? sec : nullptr;
+    };
+    // The two seconds before t, carried along so each second is looked up once.
+    const WindSecond* before2 = usable(first - 2);
+    const WindSecond* before1 = usable(first - 1);
+    for (qint64 t = first; t <= last; ++t) {
+        const WindSecond* sec = usable(t);
         if (sec && !sec->Empty()) {
             ++s.secondsWithReadings;
             s.readings += sec->n;

@@ -66,6 +66,29 @@ private slots:
         QVERIFY(!QFileInfo::exists(LogPath()));         // the log file is not created here
     }
 
+    // The quality check's thresholds hold their defaults without being in the file, so an
+    // older file does not grow; one the user adds is read and kept.
+    void qualityDefaultsReadUntilWritten() {
+        StartUp();
+        QVERIFY(settings::QcEnabled.Boolean());
+        QCOMPARE(settings::QcMaxSpeed.Double(), 75.0);
+        QCOMPARE(settings::QcShortestPeriod.Double(), 10.0);
+        QCOMPARE(settings::QcStep.Double(), 20.0);
+        QCOMPARE(settings::QcFlatSpeed.Double(), 0.5);
+        QCOMPARE(settings::QcFlatDirection.Double(), 10.0);
+        QCOMPARE(settings::QcFlatMinutes.Int32(), 60);
+        QCOMPARE(settings::QcFlatDirectionMinMean.Double(), 2.0);
+        QCOMPARE(settings::QcGustFactor.Double(), 2.5);
+        QCOMPARE(settings::QcGustFactorMinMean.Double(), 5.0);
+        QVERIFY(!settings::QcMaxSpeed.Stored());
+        QVERIFY(SavePrefs());
+        QVERIFY(!pFx->ReadFile().contains("Qc"));
+        settings::QcMaxSpeed.Set(QStringLiteral("60"));
+        QVERIFY(SavePrefs());
+        QVERIFY(pFx->ReadFile().contains("QcMaxSpeed:\t60\n"));
+        QCOMPARE(pFx->dialogs.messages, QStringList());
+    }
+
     void defaultsReadAsTheirKinds() {
         StartUp();
         QCOMPARE(GetDouble(QStringLiteral("LogInterval:")), 3.0);

@@ -64,6 +64,7 @@ private slots:
         SettingsCatalogue::InstallMqttDefaults();
         SettingsCatalogue::InstallUploadDefaults();
         SettingsCatalogue::InstallAlertsDefaults();
+        SettingsCatalogue::InstallQcDefaults();
         QStringList keys = PrefsModule::Keys();
         for (const settings::Key& key : SettingsCatalogue::KeysWithoutDefault())
             keys << key.Name();
@@ -87,7 +88,9 @@ private slots:
               ".B StationID:\ntext, made at first start. ",
               ".BR WindowTop: \", \" WindowLeft: \", \" WindowWidth: \", \" "
               "WindowHeight:\ninteger. ",
-              ".B AlertNtfyServer:\ntext, \\fBhttps://ntfy.sh\\fR. "})
+              ".B AlertNtfyServer:\ntext, \\fBhttps://ntfy.sh\\fR. ",
+              ".B QcShortestPeriod:\nnumber, \\fB10\\fR. ",
+              ".B QcEnabled:\nBoolean, \\fBTrue\\fR. ", ".B QcFlatSpeed:\nnumber, \\fB0.5\\fR. "})
             QVERIFY2(page.contains(QLatin1String(entry)), entry);
         QVERIFY(page.contains(
             QStringLiteral(".BR WindyInterval: \", \" WindguruInterval: \", \" WuInterval:")));

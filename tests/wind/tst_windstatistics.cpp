@@ -3,6 +3,7 @@
 // direction and steadiness, calm and Beaufort force, and what each does across a silence.
 #include "wind/Beaufort.h"
 #include "wind/Calm.h"
+#include "wind/Quality.h"
 #include "wind/WindStatistics.h"
 #include "wind/WindSummary.h"
 
@@ -73,6 +74,9 @@ private slots:
     void newestThreeSecondMean();
     void beaufort_data();
     void beaufort();
+    void qualityVerdicts_data();
+    void qualityVerdicts();
+    void dayShares();
 };
 
 void TstWindStatistics::figures_data() {
@@ -376,6 +380,97 @@ void TstWindStatistics::beaufort() {
     QFETCH(QString, name);
     QCOMPARE(Beaufort::Force(speed), force);
     QCOMPARE(Beaufort::Name(force), name);
+}
+
+// The quality check's verdicts: a refused reading stays out of its second, a second judged
+// failed leaves every figure (also after the fact: a spike is known a second late), a suspect
+// one counts; the last 10 minutes' flagged seconds and the newest second's verdict.
+void TstWindStatistics::qualityVerdicts_data() {
+    QTest::addColumn<QString>("judged"); // per second of the last ten: . pass, s suspect, f fail
+    QTest::addColumn<bool>("refusedReading"); // a refused reading of 900 m/s in second 595
+    QTest::addColumn<double>("gust");
+    QTest::addColumn<int>("failed10");
+    QTest::addColumn<int>("suspect10");
+    QTest::addColumn<QString>("newest");
+    QTest::newRow("all pass") << QStringLiteral("..........") << false << 5.0 << 0 << 0
+                              << QStringLiteral("pass");
+    QTest::newRow("refused reading left out")
+        << QStringLiteral("..........") << true << 5.0 << 0 << 0 << QStringLiteral("pass");
+    QTest::newRow("spike judged failed afterwards")
+        << QStringLiteral(".....f....") << false << 5.0 << 1 << 0 << QStringLiteral("pass");
+    QTest::newRow("suspect seconds count")
+        << QStringLiteral("....sss...") << false << 30.0 << 0 << 3 << QStringLiteral("pass");
+    QTest::newRow("newest second failed")
+        << QStringLiteral(".........f") << false << 5.0 << 1 << 0 << QStringLiteral("fail");
+}
+
+void TstWindStatistics::qualityVerdicts() {
+    QFETCH(QString, judged);
+    QFETCH(bool, refusedReading);
+    QFETCH(double, gust);
+    QFETCH(int, failed10);
+    QFETCH(int, suspect10);
+    QFETCH(QString, newest);
+    WindStatistics stats;
+    // 600 seconds at 5 m/s; the flagged seconds of the last ten at 30 m/s.
+    for (int s = 0; s < 600; ++s) {
+        const int last = s - 590;
+        const QChar flag = last >= 0 ? judged.at(last) : QLatin1Char('.');
+        stats.Add(kStart + s * 1000LL + 300, flag == QLatin1Char('.') ? 5.0 : 30.0, 90);
+        if (refusedReading && s == 595)
+            stats.AddFailed(kStart + s * 1000LL + 600);
+    }
+    // The verdicts come after the readings, as the check gives them.
+    for (int s = 0; s < 600; ++s) {
+        WindSecond second;
+        second.t = kStart / 1000 + s;
+        const int last = s - 590;
+        const QChar flag = last >= 0 ? judged.at(last) : QLatin1Char('.');
+        if (flag == QLatin1Char('f'))
+            second.qc = {wind::QcFlag::Fail, wind::QcFlag::Fail, wind::QcSpike};
+        else if (flag == QLatin1Char('s'))
+            second.qc = {wind::QcFlag::Suspect, wind::QcFlag::Pass, wind::QcStep};
+        second.Add(flag == QLatin1Char('.') ? 5.0 : 30.0, 90);
+        second.failedReadings = refusedReading && s == 595 ? 1 : 0;
+        stats.Judge(second);
+    }
+    const WindFigures f = stats.Figures(kStart + 599'900);
+    QVERIFY2(Same(f.gust, gust), qPrintable(Show(f.gust)));
+    QCOMPARE(f.failed10, failed10);
+    QCOMPARE(f.suspect10, suspect10);
+    QCOMPARE(wind::QcFlagName(f.qc.speed), newest);
+    const int usable = 600 - failed10;
+    QCOMPARE(f.readings10, usable);
+    QVERIFY(f.recovery24h && std::abs(*f.recovery24h - usable / 600.0) < 1e-9);
+}
+
+// Today's share of good seconds and the last 24 hours' recovery come from a tally of one slot
+// a minute: a day of seconds, an hour of them failed, and the hours before today.
+void TstWindStatistics::dayShares() {
+    WindStatistics stats;
+    QCOMPARE(stats.Figures(kStart).goodShareToday.has_value(), false);
+    QCOMPARE(stats.Figures(kStart).qc.speed, wind::QcFlag::Missing);
+    const qint64 midnight =
+        QDateTime::fromMSecsSinceEpoch(kStart).date().addDays(1).startOfDay().toSecsSinceEpoch();
+    // From six hours before local midnight to six after, one second in two failed from
+    // midnight on; no readings at all in the last hour before midnight.
+    for (qint64 t = midnight - 6 * 3600; t < midnight + 6 * 3600; ++t) {
+        if (t >= midnight - 3600 && t < midnight)
+            continue;
+        WindSecond second;
+        second.t = t;
+        second.Add(4.0, 180);
+        stats.Add(t * 1000 + 200, 4.0, 180);
+        if (t >= midnight && t % 2)
+            second.qc = {wind::QcFlag::Fail, wind::QcFlag::Fail, wind::QcSpike};
+        stats.Judge(second);
+    }
+    const WindFigures f = stats.Figures((midnight + 6 * 3600 - 1) * 1000);
+    QVERIFY(f.goodShareToday && std::abs(*f.goodShareToday - 0.5) < 1e-9);
+    // 12 hours since the first second: 5 good before midnight, 3 of 6 after.
+    QVERIFY(f.recovery24h && std::abs(*f.recovery24h - 8.0 / 12.0) < 1e-9);
+    // Tomorrow nothing has come yet: no share for the day.
+    QCOMPARE(stats.Figures((midnight + 86400 + 60) * 1000).goodShareToday.has_value(), false);
 }
 
 QTEST_GUILESS_MAIN(TstWindStatistics)
