@@ -5,6 +5,7 @@
 #include "output/StationConnection.h"
 #include "output/StationMessage.h"
 #include "output/StationReading.h"
+#include "wind/WindSecond.h"
 
 #include <QObject>
 
@@ -27,6 +28,9 @@ public:
     virtual void ApplySettings() {}
     // One accepted reading, after the station processed it.
     virtual void TakeReading(const StationReading& reading) { Q_UNUSED(reading) }
+    // A whole second closed with its final verdict (handed over once the following second can
+    // tell a spike); failed readings are not in its sums.
+    virtual void TakeSecond(const WindSecond& second) { Q_UNUSED(second) }
     virtual void ConnectionChanged(StationState::Connection state) { Q_UNUSED(state) }
     virtual void AlarmChanged(bool latched) { Q_UNUSED(latched) }
     // The read-out's statistics (maximum, minimum, average) and the alarm were reset.
