@@ -28,8 +28,9 @@ public:
     virtual void ApplySettings() {}
     // One accepted reading, after the station processed it.
     virtual void TakeReading(const StationReading& reading) { Q_UNUSED(reading) }
-    // A whole second closed with its final verdict (handed over once the following second can
-    // tell a spike); failed readings are not in its sums.
+    // A whole second closed with its final quality verdict, once the following second could
+    // tell a spike: about a second after its last reading, oldest first, before the reading
+    // that closed it. A failed second is for counting only, never for a figure.
     virtual void TakeSecond(const WindSecond& second) { Q_UNUSED(second) }
     virtual void ConnectionChanged(StationState::Connection state) { Q_UNUSED(state) }
     virtual void AlarmChanged(bool latched) { Q_UNUSED(latched) }
