@@ -33,6 +33,11 @@ struct SpeedSums {
 // its good seconds only, with the count of suspect and failed seconds in it. `sums` is absent
 // for rows whose seconds were gone when the history learnt to keep them.
 struct MinuteRow {
+    MinuteRow() = default;
+    // A row made elsewhere (a generator, a test) from its summary alone: no flagged seconds,
+    // sums unknown.
+    MinuteRow(qint64 first, const WindSummary& figures) : t(first), summary(figures) {}
+
     qint64 t = 0;
     WindSummary summary;
     int suspectSeconds = 0;
