@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/HistoryAggregator.h"
 
+#include <algorithm>
+
 namespace {
 
 qint64 FloorDiv(qint64 a, qint64 b) {
@@ -40,8 +42,16 @@ void HistoryAggregator::AddSecond(const WindSecond& second) {
     const qint64 minute = FloorDiv(second.t, 60) * 60;
     if (pOpenMinute && *pOpenMinute != minute)
         CloseMinute();
-    if (!pOpenMinute)
+    if (!pOpenMinute) {
         pOpenMinute = minute;
+        // A second later than the hand-over delay reopens its closed minute: the seconds kept
+        // from it were written with its row and must not count twice (the store merges the
+        // late part into that row).
+        pMinuteSeconds.erase(
+            std::remove_if(pMinuteSeconds.begin(), pMinuteSeconds.end(),
+                           [minute](const WindSecond& s) { return s.t >= minute; }),
+            pMinuteSeconds.end());
+    }
     pDone.seconds.append(second);
     pMinuteSeconds.append(second);
 }

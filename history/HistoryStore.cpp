@@ -173,6 +173,26 @@ UPDATE hours SET good_seconds = m.k, sum_speed = m.s1, sum_speed2 = m.s2, sum_sp
 // suspect, fail (missing counts as fail).
 #define QC_RANK(x) "(CASE " x " WHEN 2 THEN 0 WHEN 1 THEN 1 WHEN 3 THEN 2 ELSE 3 END)"
 #define QC_WORSE(a, b) "CASE WHEN " QC_RANK(b) " > " QC_RANK(a) " THEN " b " ELSE " a " END"
+
+// clang-format off
+// A seconds row; a second already stored takes the new part in: readings added, its flags the
+// worse of the two parts', with the reasons of both.
+const char* const kSecondsUpsert =
+    "INSERT INTO seconds(t, mean, max, min, n, dir_sin, dir_cos, dir_n, qc_speed, qc_direction, "
+    "qc_reasons, failed_n) VALUES(?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(t) DO UPDATE SET "
+    "mean = CASE WHEN n + excluded.n > 0 THEN (mean * n + excluded.mean * excluded.n) / "
+    "(n + excluded.n) ELSE 0 END, "
+    "max = CASE WHEN excluded.n = 0 THEN max WHEN n = 0 THEN excluded.max "
+    "ELSE max(max, excluded.max) END, "
+    "min = CASE WHEN excluded.n = 0 THEN min WHEN n = 0 THEN excluded.min "
+    "ELSE min(min, excluded.min) END, "
+    "n = n + excluded.n, dir_sin = dir_sin + excluded.dir_sin, "
+    "dir_cos = dir_cos + excluded.dir_cos, dir_n = dir_n + excluded.dir_n, "
+    "qc_speed = " QC_WORSE("qc_speed", "excluded.qc_speed") ", "
+    "qc_direction = " QC_WORSE("qc_direction", "excluded.qc_direction") ", "
+    "qc_reasons = qc_reasons | excluded.qc_reasons, failed_n = failed_n + excluded.failed_n";
+// clang-format on
+
 // A failed second's readings are no minute's: as SecondFailed.
 #define QC_USED_N "CASE WHEN qc_speed IN (4, 9) THEN 0 ELSE n END"
 
@@ -387,28 +407,7 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
     {
         // A second that is already stored (a run that ended or was killed within it) takes
         // the new readings in with its own.
-        // Its flags are the worse of the two parts', with the reasons of both.
-        Statement st(
-            pDb, "INSERT INTO seconds VALUES(?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(t) DO "
-                 "UPDATE SET "
-                 "mean = CASE WHEN n + excluded.n > 0 THEN (mean * n + excluded.mean * "
-                 "excluded.n) / (n + excluded.n) ELSE 0 END, "
-                 "max = CASE WHEN excluded.n = 0 THEN max WHEN n = 0 THEN excluded.max "
-                 "ELSE max(max, excluded.max) END, "
-                 "min = CASE WHEN excluded.n = 0 THEN min WHEN n = 0 THEN excluded.min "
-                 "ELSE min(min, excluded.min) END, "
-                 "n = n + excluded.n, dir_sin = dir_sin + excluded.dir_sin, "
-                 "dir_cos = dir_cos + excluded.dir_cos, dir_n = dir_n + excluded.dir_n, "
-                 "qc_speed = " QC_WORSE(
-                     "qc_speed",
-                     "excluded.qc_speed") ", "
-                                          "qc_direction = " QC_WORSE(
-                                              "qc_direction",
-                                              "excluded.qc_direction") ", "
-                                                                       "qc_reasons = qc_reasons | "
-                                                                       "excluded.qc_reasons, "
-                                                                       "failed_n = failed_n + "
-                                                                       "excluded.failed_n");
+        Statement st(pDb, kSecondsUpsert);
         if (!st.ok)
             return rollback(sqlite3_errcode(pDb));
         for (const WindSecond& s : batch.seconds) {

@@ -298,6 +298,19 @@ void TstHistoryQuality::minuteWaitsForItsLastSeconds() {
     const HistoryBatch batch = aggregator.Take();
     QCOMPARE(batch.minutes.size(), 1);
     QCOMPARE(batch.minutes.first().summary.secondsWithReadings, 60);
+
+    // Later than the delay, a second reopens its minute: the row for that part holds it alone
+    // (the store merges it into the row written without it), not the seconds kept beside it.
+    const qint64 next = m + 60;
+    for (qint64 t = next; t < next + 59; ++t)
+        aggregator.AddSecond(Second(t, 3.0));
+    aggregator.CloseBefore((next + 60) * 1000 + HistoryAggregator::HandOverDelayMs);
+    QCOMPARE(aggregator.Take().minutes.size(), 1);
+    aggregator.AddSecond(Second(next + 59, 3.0));
+    aggregator.CloseBefore((next + 120) * 1000 + HistoryAggregator::HandOverDelayMs);
+    const HistoryBatch late = aggregator.Take();
+    QCOMPARE(late.minutes.size(), 1);
+    QCOMPARE(late.minutes.first().summary.secondsWithReadings, 1);
 }
 
 void TstHistoryQuality::upgradesTheFirstFormatInPlace() {
