@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // History: from the store to a painted chart for a day of seconds (86,400 rows) and a year of
 // minutes (525,600 rows, less the generator's gaps), and the wind rose over 30 days, on the
-// offscreen platform with a one-year generated store. Peak resident memory is reported as a
-// counter.
+// offscreen platform with a one-year generated store, and the upgrade of such a year written
+// in the first format. Peak resident memory is reported as a counter.
 #include "HistoryGenerator.h"
 #include "history/HistoryQuery.h"
 #include "history/HistoryRecorder.h"
@@ -15,8 +15,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -111,6 +114,68 @@ void BM_RepairAtOpen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepairAtOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A year of history written by the release before quality flags (its tables as it made them,
+// filled from the generated year: 509,400 minute rows, a week of seconds) upgraded by a
+// writer's open: the added columns, and the sums of the minutes and hours whose seconds are
+// kept. Each iteration upgrades a fresh copy.
+bool MakeFirstFormatCopy(const QString& path) {
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    const QByteArray sql =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE seconds(t INTEGER PRIMARY KEY, mean REAL NOT NULL, max REAL NOT NULL,"
+        " min REAL NOT NULL, n INTEGER NOT NULL, dir_sin REAL NOT NULL, dir_cos REAL NOT NULL,"
+        " dir_n INTEGER NOT NULL);"
+        "CREATE TABLE minutes(t INTEGER PRIMARY KEY, mean REAL NOT NULL, gust REAL,"
+        " lull REAL, max REAL NOT NULL, min REAL NOT NULL, dir REAL, steadiness REAL,"
+        " n INTEGER NOT NULL);"
+        "CREATE TABLE hours(t INTEGER PRIMARY KEY, mean REAL NOT NULL,"
+        " mean_low REAL NOT NULL, mean_high REAL NOT NULL, gust REAL, lull REAL,"
+        " dir_x REAL NOT NULL, dir_y REAL NOT NULL, dir_n INTEGER NOT NULL,"
+        " minutes INTEGER NOT NULL, n INTEGER NOT NULL);"
+        "ATTACH '" +
+        QFile::encodeName(gPath) +
+        "' AS year;"
+        "BEGIN;"
+        "INSERT INTO seconds SELECT t, mean, max, min, n, dir_sin, dir_cos, dir_n"
+        " FROM year.seconds;"
+        "INSERT INTO minutes SELECT t, mean, gust, lull, max, min, dir, steadiness, n"
+        " FROM year.minutes;"
+        "INSERT INTO hours SELECT t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y,"
+        " dir_n, minutes, n FROM year.hours;"
+        "COMMIT; DETACH year;";
+    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+void BM_UpgradeAYear(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("first-format.sqlite"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!MakeFirstFormatCopy(path)) {
+            state.SkipWithError("cannot write the first-format copy");
+            break;
+        }
+        state.ResumeTiming();
+        HistoryStore store;
+        const HistoryStore::Result r = store.Open(path, true, false);
+        if (!r.Ok()) {
+            state.SkipWithError(qPrintable(r.detail));
+            break;
+        }
+    }
+    state.counters["file_mb"] = QFileInfo(path).size() / 1048576.0;
+}
+BENCHMARK(BM_UpgradeAYear)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // What recording costs in resident memory with the window closed: a recorder fed two hours of
 // readings at 5 a second (its writer thread writing them), against the process before it.

@@ -2,6 +2,7 @@
 #include "history/ChartGeometry.h"
 #include "wind/CompassPoints.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ChartGeometry {
@@ -39,6 +40,8 @@ struct Merger {
         column.high = std::max(column.high, s.meanHigh);
         if (s.gust)
             column.gust = column.gust ? std::max(*column.gust, *s.gust) : *s.gust;
+        column.suspectSeconds += s.suspectSeconds;
+        column.failedSeconds += s.failedSeconds;
         if (s.direction) {
             const double rad = *s.direction * M_PI / 180.0;
             x += std::sin(rad);
@@ -91,6 +94,38 @@ QVector<ChartRun> Columns(const ChartSeries& series, const TimeAxis& axis) {
         runs.last().append(merger.Finish());
     }
     return runs;
+}
+
+QVector<int> FailedColumns(const ChartSeries& series, const TimeAxis& axis) {
+    QVector<int> columns;
+    for (const QVector<ChartSample>* samples : {&series.samples, &series.unusable}) {
+        for (const ChartSample& s : *samples) {
+            if (s.failedSeconds <= 0 || s.t + s.span <= axis.From() || s.t >= axis.To())
+                continue;
+            const int px = static_cast<int>(std::floor(axis.X(s.t + s.span / 2.0)));
+            if (!columns.contains(px))
+                columns.append(px);
+        }
+    }
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
+QVector<std::pair<int, int>> SuspectSpans(const QVector<ChartRun>& runs, int least) {
+    QVector<std::pair<int, int>> spans;
+    for (const ChartRun& run : runs) {
+        for (const ChartColumn& c : run) {
+            if (c.suspectSeconds <= 0)
+                continue;
+            const int from = c.x - least / 2;
+            const int to = from + std::max(least, 1);
+            if (!spans.isEmpty() && from <= spans.last().second)
+                spans.last().second = std::max(spans.last().second, to);
+            else
+                spans.append({from, to});
+        }
+    }
+    return spans;
 }
 
 std::optional<ChartColumn> Nearest(const QVector<ChartRun>& runs, double x, double reach) {

@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <optional>
+#include <utility>
 
 // One pixel column of a chart: the samples that fall in it merged into one min/max pair of
 // the mean, their mean, the highest gust and the vector-mean direction. Values in m/s.
@@ -18,6 +19,8 @@ struct ChartColumn {
     double high = 0.0;
     std::optional<double> gust;
     std::optional<double> direction;
+    int suspectSeconds = 0; // of the samples in the column
+    int failedSeconds = 0;
 };
 
 // Columns with no gap between them: a chart draws each run as one line and one band.
@@ -30,6 +33,11 @@ namespace ChartGeometry {
 qint64 GapAfter(qint64 step);
 // The series as runs of pixel columns on the axis; samples outside it are left out.
 QVector<ChartRun> Columns(const ChartSeries& series, const TimeAxis& axis);
+// The pixel columns holding failed seconds (figures or not), left to right, each once.
+QVector<int> FailedColumns(const ChartSeries& series, const TimeAxis& axis);
+// The stretches [from, to) of pixels over suspect columns, each at least `least` pixels wide
+// about its column so a lone suspect second shows, neighbours joined.
+QVector<std::pair<int, int>> SuspectSpans(const QVector<ChartRun>& runs, int least = 5);
 // The column under pixel x (within `reach` pixels), for the hover read-out.
 std::optional<ChartColumn> Nearest(const QVector<ChartRun>& runs, double x, double reach = 6.0);
 // The highest value a speed chart must show (gusts included), m/s.

@@ -17,6 +17,10 @@ struct ChartSample {
     std::optional<double> gust;
     std::optional<double> lull;
     std::optional<double> direction; // degrees, vector mean
+    // The seconds of the span the station judged suspect (counted in the figures, marked) and
+    // failed (left out of them).
+    int suspectSeconds = 0;
+    int failedSeconds = 0;
 };
 
 // Samples of a range, with the spacing beyond which two neighbours have a gap between them.
@@ -24,4 +28,7 @@ struct ChartSeries {
     QVector<ChartSample> samples;
     qint64 step = 1;          // nominal seconds between samples
     bool fromMinutes = false; // seconds rows were gone (or the range is long): minute rows
+    // Steps that held only failed seconds (read from seconds rows): their time, span and
+    // failedSeconds, and no figures, so that no reader of `samples` mistakes them for wind.
+    QVector<ChartSample> unusable;
 };

@@ -24,9 +24,9 @@ void HistoryOutput::Finish() {
     pRecorder.reset();
 }
 
-void HistoryOutput::TakeReading(const StationReading& reading) {
+void HistoryOutput::TakeSecond(const WindSecond& second) {
     if (pRecorder)
-        pRecorder->Add(reading.time, reading.speed / reading.unitsPerMps, reading.directionDegrees);
+        pRecorder->AddSecond(second);
 }
 
 OutputHealth HistoryOutput::Health() const {

@@ -9,10 +9,10 @@
 
 class HistoryRecorder;
 
-// The wind history as one of the station's outputs: every accepted reading (speed in m/s) goes
-// to a recorder that stores seconds and minutes on a thread of its own. What the user must know
-// about it (paused, resumed, a damaged file kept aside, read-only) leaves as messages with their
-// kind.
+// The wind history as one of the station's outputs: every closed second, with the station's
+// quality verdict, goes to a recorder that stores seconds and minutes on a thread of its own. What
+// the user must know about it (paused, resumed, a damaged file kept aside, read-only) leaves as
+// messages with their kind.
 class HistoryOutput : public StationOutput {
     Q_OBJECT
 public:
@@ -21,7 +21,7 @@ public:
     ~HistoryOutput() override;
 
     QString OutputName() const override { return QStringLiteral("history"); }
-    void TakeReading(const StationReading& reading) override;
+    void TakeSecond(const WindSecond& second) override;
     OutputHealth Health() const override;
 
     // Records into the history file `path` from now on (nothing when already recording). A

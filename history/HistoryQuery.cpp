@@ -21,19 +21,42 @@ std::optional<double> Direction(double x, double y, int n) {
     return wind::BearingOf(x, y);
 }
 
+// What of a second goes into figures: nothing of a failed one (none), the speed alone of one
+// whose direction failed.
+std::optional<WindSecond> Usable(const WindSecond& s) {
+    if (SecondFailed(s))
+        return std::nullopt;
+    WindSecond u = s;
+    if (s.qc.direction == wind::QcFlag::Fail || s.qc.direction == wind::QcFlag::Missing) {
+        u.dirSin = u.dirCos = 0.0;
+        u.dirN = 0;
+    }
+    return u;
+}
+
 // Builds samples of `step` seconds from seconds rows arriving oldest first, with the 3-second
 // gust and lull of each second by the same rule as the live figures (two of three seconds).
+// Failed seconds are counted in their sample and left out of its figures; a step that held
+// only failed seconds becomes an unusable sample (its counts, no figures).
 class SecondsReducer {
 public:
     explicit SecondsReducer(qint64 step) : pStep(step) { pSeries.step = step; }
 
     // A second before the range: only feeds the first gust windows.
     void Prime(const WindSecond& s) {
-        pPrev2 = pPrev1;
-        pPrev1 = s;
+        if (const std::optional<WindSecond> u = Usable(s)) {
+            pPrev2 = pPrev1;
+            pPrev1 = *u;
+        }
     }
 
-    void Add(const WindSecond& s) {
+    void Add(const WindSecond& row) {
+        const std::optional<WindSecond> usable = Usable(row);
+        if (!usable) {
+            Failed(row.t);
+            return;
+        }
+        const WindSecond& s = *usable;
         if (s.n <= 0)
             return;
         // The 3-second window ending at s.t, from the two rows before it when they are close.
@@ -62,7 +85,13 @@ public:
             pOpen->meanLow = pOpen->meanHigh = s.Mean();
             pMeanSum = pX = pY = 0.0;
             pSeconds = pDirSeconds = 0;
+            if (pPending && pPending->t == start) {
+                pOpen->failedSeconds = pPending->failedSeconds;
+                pPending.reset();
+            }
+            FlushPending();
         }
+        pOpen->suspectSeconds += SecondSuspect(s) ? 1 : 0;
         const double mean = s.Mean();
         pMeanSum += mean;
         ++pSeconds;
@@ -81,10 +110,34 @@ public:
 
     ChartSeries Finish() {
         Close();
+        FlushPending();
         return std::move(pSeries);
     }
 
 private:
+    void Failed(qint64 t) {
+        const qint64 start = Align(t, pStep);
+        if (pOpen && pOpen->t == start) {
+            ++pOpen->failedSeconds;
+            return;
+        }
+        if (pPending && pPending->t != start)
+            FlushPending();
+        if (!pPending) {
+            pPending = ChartSample{};
+            pPending->t = start;
+            pPending->span = pStep;
+        }
+        ++pPending->failedSeconds;
+    }
+    // A step of failed seconds that no good second joined.
+    void FlushPending() {
+        if (!pPending)
+            return;
+        pSeries.unusable.append(*pPending);
+        pPending.reset();
+    }
+
     void Close() {
         if (!pOpen)
             return;
@@ -97,6 +150,7 @@ private:
     qint64 pStep;
     ChartSeries pSeries;
     std::optional<ChartSample> pOpen;
+    std::optional<ChartSample> pPending; // failed seconds of a step after the open one
     WindSecond pPrev1;
     WindSecond pPrev2;
     double pMeanSum = 0.0, pX = 0.0, pY = 0.0;
@@ -190,9 +244,12 @@ void HistoryQuery::Rose(qint64 from, qint64 to, WindRoseBins& bins) {
     if (to <= from || !Ready())
         return;
     if (UseSeconds(from, to)) {
-        if (!pStore.ForEachSecond(from, to, [&](const WindSecond& s) {
-                const std::optional<double> dir = Direction(s.dirSin, s.dirCos, s.dirN);
-                bins.Add(s.Mean(), dir ? *dir : std::nan(""));
+        if (!pStore.ForEachSecond(from, to, [&](const WindSecond& row) {
+                const std::optional<WindSecond> s = Usable(row);
+                if (!s)
+                    return; // a failed second is in no figure
+                const std::optional<double> dir = Direction(s->dirSin, s->dirCos, s->dirN);
+                bins.Add(s->Mean(), dir ? *dir : std::nan(""));
             }))
             ReadFailed();
         return;
@@ -212,5 +269,7 @@ ChartSample HistoryQuery::FromBucket(const HistoryStore::MinuteBucket& b, qint64
     s.gust = b.gust;
     s.lull = b.lull;
     s.direction = Direction(b.dirX, b.dirY, b.dirN);
+    s.suspectSeconds = int(b.suspectSeconds);
+    s.failedSeconds = int(b.failedSeconds);
     return s;
 }

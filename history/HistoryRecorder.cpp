@@ -63,7 +63,7 @@ HistoryRecorder::~HistoryRecorder() {
     pTick.stop();
     if (pWriter) {
         // The open second and minute are what the run ended with: keep them.
-        pAggregator.CloseBefore(pClock() + 61000);
+        pAggregator.CloseBefore(pClock() + 61000 + HistoryAggregator::HandOverDelayMs);
         const HistoryBatch last = pAggregator.Take();
         HistoryWriter* w = pWriter;
         // Waits for the writer to take them, so nothing is left in its queue when it stops.
@@ -167,6 +167,11 @@ void HistoryRecorder::Add(const QDateTime& time, double speedMps,
                           std::optional<int> directionDegrees) {
     if (pWriter)
         pAggregator.Add(time.toMSecsSinceEpoch(), speedMps, directionDegrees);
+}
+
+void HistoryRecorder::AddSecond(const WindSecond& second) {
+    if (pWriter)
+        pAggregator.AddSecond(second);
 }
 
 void HistoryRecorder::Tick() {

@@ -16,9 +16,10 @@
 
 class HistoryWriter;
 
-// The station's history: fed one accepted reading at a time (speed in m/s, direction after
-// calibration, inversion and adjustment), it hands the finished seconds and minutes to a writer
-// thread once a second, so the caller never waits on the disk. Only one program records into a
+// The station's history: fed the station's closed seconds with their quality verdict (speeds in
+// m/s, directions after calibration, inversion and adjustment), or readings where no station
+// judges them (tools, tests), it hands the finished seconds and minutes to a writer thread once
+// a second, so the caller never waits on the disk. Only one program records into a
 // profile's history: a second one finds the lock taken, says so and stays read-only (nothing
 // is written). The live figures are the station's (wind/WindStatistics), not the recorder's.
 class HistoryRecorder : public QObject {
@@ -35,6 +36,9 @@ public:
     // Starts the writer (or finds the history read-only). Messages of the start come through
     // `message`, so connect first.
     void Start();
+    // One closed second as the station judged it, in time order.
+    void AddSecond(const WindSecond& second);
+    // One reading, gathered into seconds that pass (no station judged it).
     void Add(const QDateTime& time, double speedMps, std::optional<int> directionDegrees);
     // Hands what is finished to the writer now (also done once a second by a timer).
     void FlushNow();

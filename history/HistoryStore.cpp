@@ -42,6 +42,32 @@ std::optional<double> ColumnOptional(sqlite3_stmt* st, int index) {
     return sqlite3_column_double(st, index);
 }
 
+// The sums of good seconds in columns index.. index + 3 (count, sum, squares, cubes).
+void BindSums(sqlite3_stmt* st, int index, const std::optional<SpeedSums>& sums) {
+    if (!sums) {
+        for (int i = 0; i < 4; ++i)
+            sqlite3_bind_null(st, index + i);
+        return;
+    }
+    sqlite3_bind_int64(st, index, sums->seconds);
+    sqlite3_bind_double(st, index + 1, sums->sum);
+    sqlite3_bind_double(st, index + 2, sums->sum2);
+    sqlite3_bind_double(st, index + 3, sums->sum3);
+}
+
+std::optional<SpeedSums> ColumnSums(sqlite3_stmt* st, int index) {
+    for (int i = 0; i < 4; ++i) {
+        if (sqlite3_column_type(st, index + i) == SQLITE_NULL)
+            return std::nullopt;
+    }
+    SpeedSums sums;
+    sums.seconds = sqlite3_column_int64(st, index);
+    sums.sum = sqlite3_column_double(st, index + 1);
+    sums.sum2 = sqlite3_column_double(st, index + 2);
+    sums.sum3 = sqlite3_column_double(st, index + 3);
+    return sums;
+}
+
 // Runs `sql`, whose two parameters are the range [from, to), and hands each row to `row`;
 // true when every row was read.
 template <typename RowFn>
@@ -74,7 +100,29 @@ HistoryStore::Status Classify(int code) {
     }
 }
 
+// The current format. A new file gets it whole; a file of the first format gets the added
+// columns (kUpgradeFrom0), with the same names, types and defaults, at the end of each table.
 const char* const kSchema = R"sql(
+CREATE TABLE seconds(t INTEGER PRIMARY KEY, mean REAL NOT NULL, max REAL NOT NULL,
+    min REAL NOT NULL, n INTEGER NOT NULL, dir_sin REAL NOT NULL, dir_cos REAL NOT NULL,
+    dir_n INTEGER NOT NULL, qc_speed INTEGER NOT NULL DEFAULT 2,
+    qc_direction INTEGER NOT NULL DEFAULT 2, qc_reasons INTEGER NOT NULL DEFAULT 0,
+    failed_n INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE minutes(t INTEGER PRIMARY KEY, mean REAL NOT NULL, gust REAL,
+    lull REAL, max REAL NOT NULL, min REAL NOT NULL, dir REAL, steadiness REAL,
+    n INTEGER NOT NULL, suspect_seconds INTEGER NOT NULL DEFAULT 0,
+    failed_seconds INTEGER NOT NULL DEFAULT 0, good_seconds INTEGER, sum_speed REAL,
+    sum_speed2 REAL, sum_speed3 REAL);
+CREATE TABLE hours(t INTEGER PRIMARY KEY, mean REAL NOT NULL,
+    mean_low REAL NOT NULL, mean_high REAL NOT NULL, gust REAL, lull REAL, dir_x REAL NOT NULL,
+    dir_y REAL NOT NULL, dir_n INTEGER NOT NULL, minutes INTEGER NOT NULL, n INTEGER NOT NULL,
+    suspect_seconds INTEGER NOT NULL DEFAULT 0, failed_seconds INTEGER NOT NULL DEFAULT 0,
+    good_seconds INTEGER, sum_speed REAL, sum_speed2 REAL, sum_speed3 REAL);
+)sql";
+
+// The first format, as it created its tables: a file of it that lacks one gets it before the
+// upgrade.
+const char* const kSchema0 = R"sql(
 CREATE TABLE IF NOT EXISTS seconds(t INTEGER PRIMARY KEY, mean REAL NOT NULL, max REAL NOT NULL,
     min REAL NOT NULL, n INTEGER NOT NULL, dir_sin REAL NOT NULL, dir_cos REAL NOT NULL,
     dir_n INTEGER NOT NULL);
@@ -85,6 +133,68 @@ CREATE TABLE IF NOT EXISTS hours(t INTEGER PRIMARY KEY, mean REAL NOT NULL,
     mean_low REAL NOT NULL, mean_high REAL NOT NULL, gust REAL, lull REAL, dir_x REAL NOT NULL,
     dir_y REAL NOT NULL, dir_n INTEGER NOT NULL, minutes INTEGER NOT NULL, n INTEGER NOT NULL);
 )sql";
+
+// From the first format: the flags of the old seconds say "not evaluated" (2); the old minutes
+// and hours counted no flagged second. The sums of the minutes whose seconds are still kept
+// (whole minutes, holding every reading of their row) come from those seconds; the hours get
+// theirs when every minute of the hour has them. Older minutes keep NULL: unknown.
+const char* const kUpgradeFrom0 = R"sql(
+ALTER TABLE seconds ADD COLUMN qc_speed INTEGER NOT NULL DEFAULT 2;
+ALTER TABLE seconds ADD COLUMN qc_direction INTEGER NOT NULL DEFAULT 2;
+ALTER TABLE seconds ADD COLUMN qc_reasons INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE seconds ADD COLUMN failed_n INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE minutes ADD COLUMN suspect_seconds INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE minutes ADD COLUMN failed_seconds INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE minutes ADD COLUMN good_seconds INTEGER;
+ALTER TABLE minutes ADD COLUMN sum_speed REAL;
+ALTER TABLE minutes ADD COLUMN sum_speed2 REAL;
+ALTER TABLE minutes ADD COLUMN sum_speed3 REAL;
+ALTER TABLE hours ADD COLUMN suspect_seconds INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE hours ADD COLUMN failed_seconds INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE hours ADD COLUMN good_seconds INTEGER;
+ALTER TABLE hours ADD COLUMN sum_speed REAL;
+ALTER TABLE hours ADD COLUMN sum_speed2 REAL;
+ALTER TABLE hours ADD COLUMN sum_speed3 REAL;
+UPDATE minutes SET good_seconds = s.k, sum_speed = s.s1, sum_speed2 = s.s2, sum_speed3 = s.s3
+    FROM (SELECT t - ((t % 60) + 60) % 60 AS m, count(*) AS k, sum(mean) AS s1,
+                 sum(mean * mean) AS s2, sum(mean * mean * mean) AS s3, sum(n) AS total
+          FROM seconds WHERE n > 0 GROUP BY m) AS s
+    WHERE minutes.t = s.m AND minutes.n = s.total
+      AND minutes.t >= (SELECT min(t) FROM seconds);
+UPDATE hours SET good_seconds = m.k, sum_speed = m.s1, sum_speed2 = m.s2, sum_speed3 = m.s3
+    FROM (SELECT t - ((t % 3600) + 3600) % 3600 AS h, sum(good_seconds) AS k,
+                 sum(sum_speed) AS s1, sum(sum_speed2) AS s2, sum(sum_speed3) AS s3,
+                 count(*) AS rows, count(good_seconds) AS known
+          FROM minutes WHERE t >= (SELECT min(t) - 3600 FROM seconds) GROUP BY h) AS m
+    WHERE hours.t = m.h AND m.rows = m.known AND hours.minutes = m.rows;
+)sql";
+
+// The flag's rank for "the worse of two" in SQL, as wind::QcWorse: not evaluated, pass,
+// suspect, fail (missing counts as fail).
+#define QC_RANK(x) "(CASE " x " WHEN 2 THEN 0 WHEN 1 THEN 1 WHEN 3 THEN 2 ELSE 3 END)"
+#define QC_WORSE(a, b) "CASE WHEN " QC_RANK(b) " > " QC_RANK(a) " THEN " b " ELSE " a " END"
+
+// clang-format off
+// A seconds row; a second already stored takes the new part in: readings added, its flags the
+// worse of the two parts', with the reasons of both.
+const char* const kSecondsUpsert =
+    "INSERT INTO seconds(t, mean, max, min, n, dir_sin, dir_cos, dir_n, qc_speed, qc_direction, "
+    "qc_reasons, failed_n) VALUES(?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(t) DO UPDATE SET "
+    "mean = CASE WHEN n + excluded.n > 0 THEN (mean * n + excluded.mean * excluded.n) / "
+    "(n + excluded.n) ELSE 0 END, "
+    "max = CASE WHEN excluded.n = 0 THEN max WHEN n = 0 THEN excluded.max "
+    "ELSE max(max, excluded.max) END, "
+    "min = CASE WHEN excluded.n = 0 THEN min WHEN n = 0 THEN excluded.min "
+    "ELSE min(min, excluded.min) END, "
+    "n = n + excluded.n, dir_sin = dir_sin + excluded.dir_sin, "
+    "dir_cos = dir_cos + excluded.dir_cos, dir_n = dir_n + excluded.dir_n, "
+    "qc_speed = " QC_WORSE("qc_speed", "excluded.qc_speed") ", "
+    "qc_direction = " QC_WORSE("qc_direction", "excluded.qc_direction") ", "
+    "qc_reasons = qc_reasons | excluded.qc_reasons, failed_n = failed_n + excluded.failed_n";
+// clang-format on
+
+// A failed second's readings are no minute's: as SecondFailed.
+#define QC_USED_N "CASE WHEN qc_speed IN (4, 9) THEN 0 ELSE n END"
 
 } // namespace
 
@@ -135,22 +245,99 @@ HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool c
             return r;
         }
     }
-    if (create) {
-        Statement wal(pDb, "PRAGMA journal_mode=WAL");
-        rc = wal.ok ? sqlite3_step(*wal) : sqlite3_errcode(pDb);
-        if (rc != SQLITE_ROW) {
-            Result r = Fail(sqlite3_errcode(pDb), QStringLiteral("cannot set up %1").arg(path));
-            Close();
-            return r;
-        }
-        // A crash of the program loses nothing committed in WAL mode with NORMAL; a power cut
-        // may lose the last transactions, never the file.
-        if (!Exec("PRAGMA synchronous=NORMAL") || !Exec(kSchema)) {
-            Result r = Fail(sqlite3_errcode(pDb), QStringLiteral("cannot set up %1").arg(path));
-            Close();
-            return r;
-        }
+    const Result format = SetUpFormat(create);
+    if (!format.Ok())
+        Close();
+    return format;
+}
+
+namespace {
+
+// The file's format number, or the SQLite code that kept it from being read.
+std::optional<int> UserVersion(sqlite3* db, int* code) {
+    Statement st(db, "PRAGMA user_version");
+    *code = st.ok ? sqlite3_step(*st) : sqlite3_errcode(db);
+    if (*code != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int(*st, 0);
+}
+
+bool HasTables(sqlite3* db) {
+    Statement st(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                     "('seconds', 'minutes', 'hours')");
+    return st.ok && sqlite3_step(*st) == SQLITE_ROW && sqlite3_column_int(*st, 0) > 0;
+}
+
+} // namespace
+
+HistoryStore::Result HistoryStore::SetUpFormat(bool create) {
+    const QString setUp = QStringLiteral("cannot set up %1").arg(pFilePath);
+    // Read before anything is written: a newer file is left exactly as it is.
+    int code = SQLITE_OK;
+    const std::optional<int> version = UserVersion(pDb, &code);
+    if (!version)
+        return Fail(code, setUp);
+    if (*version > FormatVersion) {
+        Result r;
+        r.status = Status::TooNew;
+        r.detail = QStringLiteral("format %1; this version reads format %2 and older")
+                       .arg(*version)
+                       .arg(FormatVersion);
+        return r;
     }
+    if (!create) {
+        if (*version < FormatVersion && HasTables(pDb)) {
+            Result r;
+            r.status = Status::TooOld;
+            r.detail = QStringLiteral("format %1, not yet upgraded").arg(*version);
+            return r;
+        }
+        return Result{};
+    }
+    {
+        Statement wal(pDb, "PRAGMA journal_mode=WAL");
+        const int rc = wal.ok ? sqlite3_step(*wal) : sqlite3_errcode(pDb);
+        if (rc != SQLITE_ROW)
+            return Fail(sqlite3_errcode(pDb), setUp);
+    }
+    // A crash of the program loses nothing committed in WAL mode with NORMAL; a power cut
+    // may lose the last transactions, never the file.
+    if (!Exec("PRAGMA synchronous=NORMAL"))
+        return Fail(sqlite3_errcode(pDb), setUp);
+    if (*version == FormatVersion)
+        return Result{};
+    return Upgrade(*version);
+}
+
+HistoryStore::Result HistoryStore::Upgrade(int from) {
+    // One transaction: a crash or a failure in the middle leaves the file as it was, in its
+    // old format, for the next start to try again.
+    int rc = sqlite3_exec(pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return Fail(rc, QStringLiteral("cannot set up %1").arg(pFilePath));
+    const auto rollback = [this](int code) {
+        Result r = Fail(code, QStringLiteral("cannot upgrade %1").arg(pFilePath));
+        sqlite3_exec(pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    };
+    // Looked at again inside the transaction: another writer may have set it up meanwhile.
+    int code = SQLITE_OK;
+    const std::optional<int> version = UserVersion(pDb, &code);
+    if (!version)
+        return rollback(code);
+    if (*version == from) {
+        // A new file gets the whole schema; one of the first format its added columns.
+        const bool made =
+            from == 0 && !HasTables(pDb) ? Exec(kSchema) : Exec(kSchema0) && Exec(kUpgradeFrom0);
+        if (!made)
+            return rollback(sqlite3_errcode(pDb));
+        const QByteArray set = "PRAGMA user_version=" + QByteArray::number(FormatVersion);
+        if (!Exec(set.constData()))
+            return rollback(sqlite3_errcode(pDb));
+    }
+    rc = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rollback(rc);
     return Result{};
 }
 
@@ -220,13 +407,7 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
     {
         // A second that is already stored (a run that ended or was killed within it) takes
         // the new readings in with its own.
-        Statement st(pDb,
-                     "INSERT INTO seconds VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(t) DO UPDATE SET "
-                     "mean = CASE WHEN n + excluded.n > 0 THEN (mean * n + excluded.mean * "
-                     "excluded.n) / (n + excluded.n) ELSE 0 END, "
-                     "max = max(max, excluded.max), min = min(min, excluded.min), "
-                     "n = n + excluded.n, dir_sin = dir_sin + excluded.dir_sin, "
-                     "dir_cos = dir_cos + excluded.dir_cos, dir_n = dir_n + excluded.dir_n");
+        Statement st(pDb, kSecondsUpsert);
         if (!st.ok)
             return rollback(sqlite3_errcode(pDb));
         for (const WindSecond& s : batch.seconds) {
@@ -238,6 +419,10 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
             sqlite3_bind_double(*st, 6, s.dirSin);
             sqlite3_bind_double(*st, 7, s.dirCos);
             sqlite3_bind_int(*st, 8, s.dirN);
+            sqlite3_bind_int(*st, 9, int(s.qc.speed));
+            sqlite3_bind_int(*st, 10, int(s.qc.direction));
+            sqlite3_bind_int(*st, 11, s.qc.reasons);
+            sqlite3_bind_int(*st, 12, s.failedReadings);
             rc = sqlite3_step(*st);
             sqlite3_reset(*st);
             if (rc != SQLITE_DONE)
@@ -265,15 +450,18 @@ HistoryStore::Result HistoryStore::Write(const HistoryBatch& batch) {
     return Result{};
 }
 
-std::optional<WindSummary> HistoryStore::StoredMinute(qint64 t) {
-    Statement st(pDb, "SELECT mean, gust, lull, max, min, dir, steadiness, n FROM minutes WHERE "
-                      "t = ?");
+std::optional<MinuteRow> HistoryStore::StoredMinute(qint64 t) {
+    Statement st(pDb, "SELECT mean, gust, lull, max, min, dir, steadiness, n, suspect_seconds, "
+                      "failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3 FROM "
+                      "minutes WHERE t = ?");
     if (!st.ok)
         return std::nullopt;
     sqlite3_bind_int64(*st, 1, t);
     if (sqlite3_step(*st) != SQLITE_ROW)
         return std::nullopt;
-    WindSummary s;
+    MinuteRow row;
+    row.t = t;
+    WindSummary& s = row.summary;
     s.mean = sqlite3_column_double(*st, 0);
     s.gust = ColumnOptional(*st, 1);
     s.lull = ColumnOptional(*st, 2);
@@ -282,11 +470,15 @@ std::optional<WindSummary> HistoryStore::StoredMinute(qint64 t) {
     s.direction = ColumnOptional(*st, 5);
     s.steadiness = ColumnOptional(*st, 6);
     s.readings = sqlite3_column_int(*st, 7);
-    return s;
+    row.suspectSeconds = sqlite3_column_int(*st, 8);
+    row.failedSeconds = sqlite3_column_int(*st, 9);
+    row.sums = ColumnSums(*st, 10);
+    return row;
 }
 
 qint64 HistoryStore::SecondsReadings(qint64 from, qint64 to) {
-    Statement st(pDb, "SELECT coalesce(sum(n), 0) FROM seconds WHERE t >= ? AND t < ?");
+    Statement st(pDb, "SELECT coalesce(sum(" QC_USED_N "), 0) FROM seconds WHERE t >= ? AND "
+                      "t < ?");
     if (!st.ok)
         return 0;
     sqlite3_bind_int64(*st, 1, from);
@@ -294,27 +486,23 @@ qint64 HistoryStore::SecondsReadings(qint64 from, qint64 to) {
     return sqlite3_step(*st) == SQLITE_ROW ? sqlite3_column_int64(*st, 0) : 0;
 }
 
-bool HistoryStore::MinuteFromSeconds(qint64 t, WindSummary* summary) {
+bool HistoryStore::MinuteFromSeconds(qint64 t, MinuteRow* row) {
     // The minute's seconds and the two before it, which the first gust windows reach back to.
     QVector<WindSecond> seconds;
     if (!ForEachSecond(t - 2, t + 60, [&](const WindSecond& s) { seconds.append(s); }))
         return false;
-    std::array<const WindSecond*, 62> at{};
-    for (const WindSecond& s : std::as_const(seconds))
-        at[s.t - (t - 2)] = &s;
-    const auto lookup = [&](qint64 second) -> const WindSecond* {
-        const qint64 i = second - (t - 2);
-        return i >= 0 && i < qint64(at.size()) ? at[i] : nullptr;
-    };
-    *summary = WindSummary::Of(t, t + 59, lookup);
+    *row = MinuteRow::Of(t, seconds);
     return true;
 }
 
-bool HistoryStore::PutMinute(qint64 t, const WindSummary& s) {
-    Statement st(pDb, "INSERT OR REPLACE INTO minutes VALUES(?,?,?,?,?,?,?,?,?)");
+bool HistoryStore::PutMinute(const MinuteRow& row) {
+    Statement st(pDb, "INSERT OR REPLACE INTO minutes(t, mean, gust, lull, max, min, dir, "
+                      "steadiness, n, suspect_seconds, failed_seconds, good_seconds, sum_speed, "
+                      "sum_speed2, sum_speed3) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     if (!st.ok)
         return false;
-    sqlite3_bind_int64(*st, 1, t);
+    const WindSummary& s = row.summary;
+    sqlite3_bind_int64(*st, 1, row.t);
     sqlite3_bind_double(*st, 2, s.mean.value_or(0.0));
     BindOptional(*st, 3, s.gust);
     BindOptional(*st, 4, s.lull);
@@ -323,6 +511,9 @@ bool HistoryStore::PutMinute(qint64 t, const WindSummary& s) {
     BindOptional(*st, 7, s.direction);
     BindOptional(*st, 8, s.steadiness);
     sqlite3_bind_int(*st, 9, s.readings);
+    sqlite3_bind_int(*st, 10, row.suspectSeconds);
+    sqlite3_bind_int(*st, 11, row.failedSeconds);
+    BindSums(*st, 12, row.sums);
     return sqlite3_step(*st) == SQLITE_DONE;
 }
 
@@ -331,18 +522,18 @@ bool HistoryStore::MergeMinute(const MinuteRow& m) {
     // leaves part of it, and the next run brings the rest. The minute keeps every reading:
     // rebuilt from its seconds when they hold all of them (the exact figures), otherwise the
     // stored row and the new one combined.
-    const std::optional<WindSummary> stored = StoredMinute(m.t);
+    const std::optional<MinuteRow> stored = StoredMinute(m.t);
     const qint64 inSeconds = SecondsReadings(m.t, m.t + 60);
     if (!stored && inSeconds <= m.summary.readings)
-        return PutMinute(m.t, m.summary); // the usual case: the whole minute in one run
-    const WindSummary merged = stored ? WindSummary::Merged(*stored, m.summary) : m.summary;
-    if (inSeconds >= merged.readings) {
-        WindSummary rebuilt;
+        return PutMinute(m); // the usual case: the whole minute in one run
+    const MinuteRow merged = stored ? MinuteRow::Merged(*stored, m) : m;
+    if (inSeconds >= merged.summary.readings) {
+        MinuteRow rebuilt;
         if (!MinuteFromSeconds(m.t, &rebuilt))
             return false;
-        return PutMinute(m.t, rebuilt);
+        return PutMinute(rebuilt);
     }
-    return PutMinute(m.t, merged);
+    return PutMinute(merged);
 }
 
 HistoryStore::Result HistoryStore::RepairFromSeconds() {
@@ -377,7 +568,7 @@ HistoryStore::Result HistoryStore::RepairFromSeconds() {
             if (rc != SQLITE_DONE)
                 return rollback(rc);
         }
-        Statement st(pDb, "SELECT t, n FROM seconds ORDER BY t");
+        Statement st(pDb, "SELECT t, " QC_USED_N " FROM seconds ORDER BY t");
         if (!st.ok)
             return rollback(sqlite3_errcode(pDb));
         std::optional<qint64> minute;
@@ -400,8 +591,8 @@ HistoryStore::Result HistoryStore::RepairFromSeconds() {
         close();
     }
     for (qint64 t : std::as_const(minutes)) {
-        WindSummary rebuilt;
-        if (!MinuteFromSeconds(t, &rebuilt) || !PutMinute(t, rebuilt))
+        MinuteRow rebuilt;
+        if (!MinuteFromSeconds(t, &rebuilt) || !PutMinute(rebuilt))
             return rollback(sqlite3_errcode(pDb));
     }
     // Hours whose minutes hold more readings than their row, from the oldest second's hour on
@@ -455,7 +646,8 @@ bool HistoryStore::ForEachSecond(qint64 from, qint64 to,
     if (!pDb)
         return false;
     return ForEachRowInRange(pDb,
-                             "SELECT t, mean, max, min, n, dir_sin, dir_cos, dir_n FROM seconds "
+                             "SELECT t, mean, max, min, n, dir_sin, dir_cos, dir_n, qc_speed, "
+                             "qc_direction, qc_reasons, failed_n FROM seconds "
                              "WHERE t >= ? AND t < ? ORDER BY t",
                              from, to, [&](sqlite3_stmt* st) {
                                  WindSecond s;
@@ -467,6 +659,10 @@ bool HistoryStore::ForEachSecond(qint64 from, qint64 to,
                                  s.dirSin = sqlite3_column_double(st, 5);
                                  s.dirCos = sqlite3_column_double(st, 6);
                                  s.dirN = sqlite3_column_int(st, 7);
+                                 s.qc.speed = wind::QcFlag(sqlite3_column_int(st, 8));
+                                 s.qc.direction = wind::QcFlag(sqlite3_column_int(st, 9));
+                                 s.qc.reasons = quint16(sqlite3_column_int(st, 10));
+                                 s.failedReadings = sqlite3_column_int(st, 11);
                                  fn(s);
                              });
 }
@@ -493,6 +689,8 @@ public:
             pOpen->dirX = pOpen->dirY = 0.0;
             pOpen->dirN = 0;
             pOpen->readings = 0;
+            pOpen->suspectSeconds = pOpen->failedSeconds = 0;
+            pOpen->sums = SpeedSums{};
             pMeanSum = 0.0;
             pWeight = 0;
         }
@@ -508,6 +706,13 @@ public:
         pOpen->dirY += row.dirY;
         pOpen->dirN += row.dirN;
         pOpen->readings += row.readings;
+        pOpen->suspectSeconds += row.suspectSeconds;
+        pOpen->failedSeconds += row.failedSeconds;
+        // The sums stand for the whole bucket only when every row has them.
+        if (pOpen->sums && row.sums)
+            pOpen->sums->Add(*row.sums);
+        else
+            pOpen->sums.reset();
     }
     void Finish() {
         if (!pOpen)
@@ -531,8 +736,9 @@ private:
 bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
                                     const std::function<void(const MinuteBucket&)>& fn) {
     return ForEachRowInRange(pDb,
-                             "SELECT t, mean, gust, lull, dir, n FROM minutes WHERE t >= ? AND "
-                             "t < ? ORDER BY t",
+                             "SELECT t, mean, gust, lull, dir, n, suspect_seconds, "
+                             "failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3 "
+                             "FROM minutes WHERE t >= ? AND t < ? ORDER BY t",
                              from, to, [&](sqlite3_stmt* st) {
                                  MinuteBucket b;
                                  b.t = sqlite3_column_int64(st, 0);
@@ -545,12 +751,18 @@ bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
                                      b.dirN = 1;
                                  }
                                  b.readings = sqlite3_column_int64(st, 5);
+                                 b.suspectSeconds = sqlite3_column_int64(st, 6);
+                                 b.failedSeconds = sqlite3_column_int64(st, 7);
+                                 b.sums = ColumnSums(st, 8);
                                  fn(b);
                              });
 }
 
 bool HistoryStore::RebuildHours(qint64 from, qint64 to) {
-    Statement insert(pDb, "INSERT OR REPLACE INTO hours VALUES(?,?,?,?,?,?,?,?,?,?,?)");
+    Statement insert(pDb, "INSERT OR REPLACE INTO hours(t, mean, mean_low, mean_high, gust, lull, "
+                          "dir_x, dir_y, dir_n, minutes, n, suspect_seconds, failed_seconds, "
+                          "good_seconds, sum_speed, sum_speed2, sum_speed3) "
+                          "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     if (!insert.ok)
         return false;
     bool ok = true;
@@ -567,6 +779,9 @@ bool HistoryStore::RebuildHours(qint64 from, qint64 to) {
         sqlite3_bind_int(*insert, 9, h.dirN);
         sqlite3_bind_int64(*insert, 10, minutes);
         sqlite3_bind_int64(*insert, 11, h.readings);
+        sqlite3_bind_int64(*insert, 12, h.suspectSeconds);
+        sqlite3_bind_int64(*insert, 13, h.failedSeconds);
+        BindSums(*insert, 14, h.sums);
         ok = ok && sqlite3_step(*insert) == SQLITE_DONE;
         sqlite3_reset(*insert);
     };
@@ -605,7 +820,8 @@ bool HistoryStore::ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
     // Whole hours: the hour rows, a sixtieth of the rows to read.
     const bool ok = ForEachRowInRange(
         pDb,
-        "SELECT t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n FROM "
+        "SELECT t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n, "
+        "suspect_seconds, failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3 FROM "
         "hours WHERE t >= ? AND t < ? ORDER BY t",
         from, to, [&](sqlite3_stmt* st) {
             MinuteBucket h;
@@ -619,6 +835,9 @@ bool HistoryStore::ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
             h.dirY = sqlite3_column_double(st, 7);
             h.dirN = sqlite3_column_int(st, 8);
             h.readings = sqlite3_column_int64(st, 10);
+            h.suspectSeconds = sqlite3_column_int64(st, 11);
+            h.failedSeconds = sqlite3_column_int64(st, 12);
+            h.sums = ColumnSums(st, 13);
             folder.Add(h, sqlite3_column_int64(st, 9));
         });
     folder.Finish();

@@ -13,12 +13,22 @@ struct sqlite3;
 // the queries behind the charts and the rose. Plain code; one object per thread.
 //
 // Tables (speeds in m/s, times in UTC seconds since 1970):
-//   seconds(t PRIMARY KEY, mean, max, min, n, dir_sin, dir_cos, dir_n)  -- kept 7 days
-//   minutes(t PRIMARY KEY, mean, gust, lull, max, min, dir, steadiness, n) -- kept for good
+//   seconds(t PRIMARY KEY, mean, max, min, n, dir_sin, dir_cos, dir_n,
+//           qc_speed, qc_direction, qc_reasons, failed_n)                 -- kept 7 days
+//   minutes(t PRIMARY KEY, mean, gust, lull, max, min, dir, steadiness, n,
+//           suspect_seconds, failed_seconds, good_seconds, sum_speed, sum_speed2,
+//           sum_speed3)                                                   -- kept for good
 //   hours: the minute rows summed per hour (kept in step with them by Write), so a chart of
 //          months or a year reads a sixtieth of the rows
 // A second or minute written again (a restart within it) is merged with what is stored.
 // Direction per second as the sums of the unit vectors, so any span's vector mean is exact.
+// Each second keeps the station's quality flags (wind::QcFlag numbers, the reason bits, the
+// readings refused one by one); minutes and hours are made of the good seconds only and count
+// the suspect and failed ones, with the sums of the good seconds' means, squares and cubes
+// (NULL where the seconds were gone when a file of the first format was upgraded).
+// The format's number is SQLite's user_version: a file of an older format is upgraded in place
+// at the writer's first open (one transaction: a crash leaves the old file as it was); a file
+// of a newer format is refused and left untouched.
 class HistoryStore {
 public:
     enum class Status {
@@ -26,7 +36,11 @@ public:
         CannotWrite, // folder unwritable, disk full, file too large: pause and retry later
         Damaged,     // not a database, or corrupt
         Busy,        // another connection holds a lock longer than the short wait
+        TooNew,      // written by a newer program: neither read nor written
+        TooOld,      // an older format a reader cannot read until the writer upgrades it
     };
+    // The format this program writes: 0 (no number) was the first, without quality flags.
+    static constexpr int FormatVersion = 1;
     struct Result {
         Status status = Status::Ok;
         QString detail;
@@ -39,7 +53,8 @@ public:
     ~HistoryStore();
 
     // Opens (creating when `create`) and sets up the file. `check` runs a quick integrity check
-    // first. Read-only connections make nothing and write nothing.
+    // first. Read-only connections make nothing and write nothing. A writing open upgrades a
+    // file of an older format; any open refuses a newer one (TooNew) before writing anything.
     Result Open(const QString& path, bool create, bool check);
     void Close();
     // Closes a damaged file as it is found: its journal is not copied into it.
@@ -75,6 +90,8 @@ public:
         double dirX = 0, dirY = 0;
         int dirN = 0;
         qint64 readings = 0;
+        qint64 suspectSeconds = 0, failedSeconds = 0;
+        std::optional<SpeedSums> sums; // absent when a row of the span lacks them
     };
     bool ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
                              const std::function<void(const MinuteBucket&)>& fn);
@@ -87,11 +104,14 @@ public:
     QString LastError() const;
 
 private:
-    std::optional<WindSummary> StoredMinute(qint64 t);
+    // The format of the open file: reads its number and upgrades or refuses it.
+    Result SetUpFormat(bool create);
+    Result Upgrade(int from);
+    std::optional<MinuteRow> StoredMinute(qint64 t);
     // The readings of the seconds rows in [from, to).
     qint64 SecondsReadings(qint64 from, qint64 to);
-    bool MinuteFromSeconds(qint64 t, WindSummary* summary);
-    bool PutMinute(qint64 t, const WindSummary& summary);
+    bool MinuteFromSeconds(qint64 t, MinuteRow* row);
+    bool PutMinute(const MinuteRow& row);
     bool MergeMinute(const MinuteRow& m);
     bool ForEachMinuteRow(qint64 from, qint64 to,
                           const std::function<void(const MinuteBucket&)>& fn);

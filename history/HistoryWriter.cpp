@@ -39,6 +39,10 @@ bool HistoryWriter::EnsureOpen() {
         return true;
     // The thorough check once a run; after a pause only the open and set-up.
     HistoryStore::Result r = pStore.Open(pPath, true, !pChecked);
+    if (r.status == HistoryStore::Status::TooNew) {
+        Refuse(r.detail);
+        return false;
+    }
     if (r.status == HistoryStore::Status::Damaged) {
         MoveAside(r.detail);
         r = pStore.Open(pPath, true, false);
@@ -153,6 +157,23 @@ void HistoryWriter::Flush() {
             EnsureOpen();
         }
     }
+}
+
+void HistoryWriter::Refuse(const QString& why) {
+    // Nothing this version writes may go into a newer format: the file is left exactly as it
+    // is (not moved aside: it is not damaged), and no retry will change that.
+    pIsPaused = true;
+    if (pRetry)
+        pRetry->stop();
+    if (pRefused)
+        return;
+    pRefused = true;
+    emit message(tr("The history file %1 was written by a newer version of Ventaro (%2). It is "
+                    "left untouched and this version records no history: run the newer "
+                    "version, or move the file away to start a new history.")
+                     .arg(pPath, why),
+                 StationMessage::Kind::Error);
+    emit paused(true);
 }
 
 bool HistoryWriter::RoomToResume() const {

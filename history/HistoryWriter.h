@@ -55,6 +55,8 @@ private:
     void Pause(const QString& why);
     bool RoomToResume() const;
     void MoveAside(const QString& why);
+    // The file is of a newer format: says so once and writes nothing for the rest of the run.
+    void Refuse(const QString& why);
 
     QString pPath;
     qint64 pKeepFor;
@@ -65,6 +67,7 @@ private:
     bool pToldPaused = false; // the pause was said, and its end not yet
     qint64 pResumeRoom = DefaultResumeRoomBytes;
     bool pChecked = false;
+    bool pRefused = false; // the file is newer than this program
     qint64 pLastPrune = 0;
     qint64 pLastCheck = 0; // ms since 1970 of the last CheckFile that ran
 };

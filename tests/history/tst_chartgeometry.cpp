@@ -47,6 +47,8 @@ private slots:
     void columns();
     void decimationKeepsOneColumnPerPixelAndTheSpike();
     void nearestColumnForHover();
+    void qualityMarks_data();
+    void qualityMarks();
     void ticks_data();
     void ticks();
     void monthTicks_data();
@@ -170,6 +172,64 @@ void TstChartGeometry::decimationKeepsOneColumnPerPixelAndTheSpike() {
     QCOMPARE(ChartGeometry::Highest(runs), 30.0);
     // The spike's seconds share the sample starting at 50,383 s after the axis's whole 87 s.
     QCOMPARE(spikeX, 579);
+}
+
+void TstChartGeometry::qualityMarks_data() {
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<QList<int>>("failed");  // seconds (of 30 at 3 m/s) judged failed (200 m/s)
+    QTest::addColumn<QList<int>>("suspect"); // and suspect
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("unusable");
+    QTest::addColumn<int>("failedColumns");
+    QTest::addColumn<int>("suspectSpans");
+    QTest::newRow("a failed second among good ones: counted, in no figure")
+        << qint64(10) << QList<int>{15} << QList<int>{} << 3 << 0 << 1 << 0;
+    QTest::newRow("a step of failed seconds only: no sample, a mark, no gap")
+        << qint64(1) << QList<int>{5, 20} << QList<int>{} << 28 << 2 << 2 << 0;
+    QTest::newRow("neighbouring suspect seconds: one hatched span")
+        << qint64(1) << QList<int>{} << QList<int>{10, 11, 12} << 30 << 0 << 0 << 1;
+    QTest::newRow("suspect seconds far apart: a span each")
+        << qint64(1) << QList<int>{} << QList<int>{2, 27} << 30 << 0 << 0 << 2;
+}
+
+void TstChartGeometry::qualityMarks() {
+    QFETCH(qint64, step);
+    QFETCH(QList<int>, failed);
+    QFETCH(QList<int>, suspect);
+    QFETCH(int, samples);
+    QFETCH(int, unusable);
+    QFETCH(int, failedColumns);
+    QFETCH(int, suspectSpans);
+    QVector<WindSecond> rows = Seconds(
+        30, [&](int s) { return failed.contains(s) ? 200.0 : 3.0; }, [](int) { return 90; },
+        kAlways);
+    for (WindSecond& w : rows) {
+        const int s = int(w.t - kT0);
+        if (failed.contains(s))
+            w.qc.speed = wind::QcFlag::Fail;
+        if (suspect.contains(s))
+            w.qc.speed = wind::QcFlag::Suspect;
+    }
+    const ChartSeries series = HistoryQuery::FromSeconds(rows, step);
+    QCOMPARE(series.samples.size(), samples);
+    QCOMPARE(series.unusable.size(), unusable);
+    int failedCount = 0, suspectCount = 0;
+    for (const ChartSample& s : series.samples) {
+        QCOMPARE(s.meanHigh, 3.0);
+        failedCount += s.failedSeconds;
+        suspectCount += s.suspectSeconds;
+    }
+    for (const ChartSample& s : series.unusable)
+        failedCount += s.failedSeconds;
+    QCOMPARE(failedCount, failed.size());
+    QCOMPARE(suspectCount, suspect.size());
+    // 10 pixels a second: each second its own column.
+    const TimeAxis axis(kT0, kT0 + 30, 0, 300);
+    const QVector<ChartRun> runs = ChartGeometry::Columns(series, axis);
+    QCOMPARE(runs.size(), 1);
+    QCOMPARE(ChartGeometry::Highest(runs), 3.0);
+    QCOMPARE(ChartGeometry::FailedColumns(series, axis).size(), failedColumns);
+    QCOMPARE(ChartGeometry::SuspectSpans(runs, 12).size(), suspectSpans);
 }
 
 void TstChartGeometry::nearestColumnForHover() {

@@ -74,6 +74,7 @@ private slots:
     void remembersItsGeometry();
     void headerShowsTheMqttState_data();
     void headerShowsTheMqttState();
+    void qualityIsMarkedAndShared();
 
 private:
     QTemporaryDir pDir;
@@ -289,13 +290,15 @@ void TstHistoryWindow::exportsTheShownRangeAsCsv() {
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    // The quality counts come last, so readers of the earlier columns keep working.
     QCOMPARE(lines.first(), QString("time_utc,seconds,mean_kph,lowest_mean_kph,highest_mean_kph,"
-                                    "gust_kph,lull_kph,direction_deg"));
+                                    "gust_kph,lull_kph,direction_deg,suspect_seconds,"
+                                    "failed_seconds"));
     QCOMPARE(lines.size() - 1, expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         QVERIFY2(lines.at(i + 1).startsWith(expected.at(i)), qPrintable(lines.at(i + 1)));
         QVERIFY2(lines.at(i + 1).contains(",18.00,"), qPrintable(lines.at(i + 1)));
-        QVERIFY(lines.at(i + 1).endsWith(",270"));
+        QVERIFY2(lines.at(i + 1).endsWith(",270,0,0"), qPrintable(lines.at(i + 1)));
     }
     QVERIFY(pDialogs.messages.isEmpty());
 }
@@ -404,6 +407,80 @@ void TstHistoryWindow::headerShowsTheMqttState() {
     QVERIFY2(pWindow->staHealth->text().startsWith(QStringLiteral("Connected · ")),
              qPrintable(pWindow->staHealth->text()));
     QVERIFY2(pWindow->staHealth->text().endsWith(ending), qPrintable(pWindow->staHealth->text()));
+}
+
+void TstHistoryWindow::qualityIsMarkedAndShared() {
+    // Ten minutes of 5 m/s with a failed spike every ten seconds and 20 suspect seconds.
+    const QString path = pDir.filePath("quality.sqlite");
+    {
+        HistoryStore store;
+        QVERIFY(store.Open(path, true, false).Ok());
+        HistoryAggregator aggregator;
+        for (qint64 t = kT - 600; t < kT; ++t) {
+            WindSecond s;
+            s.t = t;
+            const bool spike = t % 10 == 3;
+            for (int i = 0; i < 4; ++i)
+                s.Add(spike ? 224.0 : 5.0, 270);
+            if (spike)
+                s.qc.speed = wind::QcFlag::Fail;
+            else if (t >= kT - 200 && t < kT - 180)
+                s.qc.speed = wind::QcFlag::Suspect;
+            aggregator.AddSecond(s);
+        }
+        aggregator.CloseBefore((kT + 120) * 1000);
+        QVERIFY(store.Write(aggregator.Take()).Ok());
+    }
+    HistoryWindow window(nullptr, path);
+    window.resize(1000, 640);
+    WindFigures figures;
+    figures.goodShareToday = 0.9;
+    figures.suspect10 = 20;
+    figures.failed10 = 60;
+    window.SetFiguresSource([figures] { return figures; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.ShowRange(600);
+    // The header: today's share of good seconds, and the last 10 minutes' flags.
+    QVERIFY2(window.staFigures->text().contains(
+                 "Good seconds today: 90.0 % · last 10 min: 20 suspect, 60 failed"),
+             qPrintable(window.staFigures->text()));
+    // The spikes are in no line or band: the scale stays at the wind's.
+    SpeedChart* chart = window.speedChart;
+    QVERIFY(chart->Scale().top < 10.0);
+    QCOMPARE(chart->FailedColumns().size(), 60);
+    // Grey marks at the foot of the plot where the spikes were, none elsewhere; the suspect
+    // span hatched.
+    const QImage image = chart->grab().toImage();
+    const QRect plot = chart->Plot();
+    const TimeAxis axis = chart->Axis();
+    const auto grey = [&](qint64 t) {
+        return image.pixelColor(int(axis.X(t + 0.5)), plot.bottom() - 1) ==
+               TimeChart::FailedColour();
+    };
+    QVERIFY(grey(kT - 597));
+    QVERIFY(grey(kT - 7));
+    QVERIFY(!grey(kT - 592));
+    bool hatched = false;
+    const int x0 = int(axis.X(kT - 195));
+    for (int x = x0 - 3; x <= x0 + 3 && !hatched; ++x) {
+        for (int y = plot.top() + 1; y < plot.top() + 20 && !hatched; ++y)
+            hatched = image.pixelColor(x, y).red() > image.pixelColor(x, y).blue() + 40;
+    }
+    QVERIFY(hatched);
+    bool orange = false;
+    const int x1 = int(axis.X(kT - 400));
+    for (int y = plot.top() + 1; y < plot.top() + 20 && !orange; ++y)
+        orange = image.pixelColor(x1, y).red() > image.pixelColor(x1, y).blue() + 40;
+    QVERIFY(!orange);
+    // The hover read-out counts the column's flags.
+    QVERIFY2(chart->ReadOutAt(int(axis.X(kT - 190.5))).contains(" s suspect, 0 s failed)"),
+             qPrintable(chart->ReadOutAt(int(axis.X(kT - 190.5)))));
+    // The legend names the marks.
+    QVERIFY(window.staSpeedLegend->text().contains("failed seconds (kept out)"));
+    QVERIFY(window.staSpeedLegend->text().contains("suspect"));
+    if (!qEnvironmentVariableIsEmpty("VENTARO_SHOT"))
+        window.grab().save(qEnvironmentVariable("VENTARO_SHOT"));
 }
 
 QTEST_MAIN(TstHistoryWindow)

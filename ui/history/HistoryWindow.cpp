@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QString Iso(qint64 t) {
@@ -216,13 +218,30 @@ void HistoryWindow::RefreshFigures() {
                         .arg(qRound(f.steadiness.value_or(0.0) * 100));
     else
         direction = QStringLiteral("–");
-    staFigures->setText(
+    QString text =
         tr("%1 — 2 min %2 · 10 min %3 · gust %4 · lull %5 · gust factor %6 · %7 · %8")
             .arg(pUnit, Speed(f.mean2), Speed(f.mean10), Speed(f.gust), Speed(f.lull),
                  f.gustFactor ? QString::number(*f.gustFactor, 'f', 2) : QStringLiteral("–"),
                  direction,
                  f.beaufort ? tr("force %1 %2").arg(*f.beaufort).arg(f.beaufortName)
-                            : QStringLiteral("–")));
+                            : QStringLiteral("–"));
+    text += QLatin1Char('\n') + QualityLine(f);
+    staFigures->setText(text);
+}
+
+QString HistoryWindow::QualityLine(const WindFigures& f) {
+    // Today's share of good seconds (passed or only suspect), to a tenth of a percent, never
+    // rounded up to 100 while one failed; then what the last 10 minutes flagged, if anything.
+    QString share = QStringLiteral("–");
+    if (f.goodShareToday) {
+        const double percent = std::floor(*f.goodShareToday * 1000.0 + 1e-6) / 10.0;
+        share = QStringLiteral("%1 %").arg(percent, 0, 'f', 1);
+    }
+    QString text = tr("Good seconds today: %1").arg(share);
+    if (f.suspect10 > 0 || f.failed10 > 0)
+        text +=
+            tr(" · last 10 min: %1 suspect, %2 failed (kept out)").arg(f.suspect10).arg(f.failed10);
+    return text;
 }
 
 void HistoryWindow::SetHealth(const StationHealth& h) {
@@ -337,7 +356,9 @@ QString HistoryWindow::SpeedLegend() {
            swatch(onWhite(SpeedChart::RangeColour()), QStringLiteral("█"),
                   tr("lowest to highest mean")) +
            gap + swatch(onWhite(SpeedChart::GustColour()), QStringLiteral("█"), tr("gusts")) + gap +
-           swatch(SpeedChart::AlarmColour(), QStringLiteral("╌╌"), tr("alarm speed"));
+           swatch(SpeedChart::AlarmColour(), QStringLiteral("╌╌"), tr("alarm speed")) + gap +
+           swatch(TimeChart::FailedColour(), QStringLiteral("▮"), tr("failed seconds (kept out)")) +
+           gap + swatch(TimeChart::SuspectColour(), QStringLiteral("▨"), tr("suspect"));
 }
 
 qint64 HistoryWindow::CsvRowSeconds() const {
@@ -371,7 +392,7 @@ bool HistoryWindow::ExportCsv(const QString& path, qint64 rowSeconds) {
         return file.write(bytes) == bytes.size();
     };
     bool ok = write(QStringLiteral("time_utc,seconds,mean_%1,lowest_mean_%1,highest_mean_%1,"
-                                   "gust_%1,lull_%1,direction_deg\n")
+                                   "gust_%1,lull_%1,direction_deg,suspect_seconds,failed_seconds\n")
                         .arg(u));
     // Written row by row: a year of minutes is half a million rows.
     for (const ChartSample& s : exported.samples) {
@@ -379,12 +400,14 @@ bool HistoryWindow::ExportCsv(const QString& path, qint64 rowSeconds) {
             break;
         if (s.t + s.span <= pFrom || s.t >= pTo)
             continue;
-        ok = write(QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8\n")
+        ok = write(QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10\n")
                        .arg(Iso(s.t))
                        .arg(s.span)
                        .arg(value(s.mean), value(s.meanLow), value(s.meanHigh), value(s.gust),
                             value(s.lull),
-                            s.direction ? QString::number(*s.direction, 'f', 0) : QString()));
+                            s.direction ? QString::number(*s.direction, 'f', 0) : QString())
+                       .arg(s.suspectSeconds)
+                       .arg(s.failedSeconds));
     }
     if (!ok) {
         file.cancelWriting();

@@ -78,6 +78,8 @@ public:
     QString DefaultName(const char* extension) const;
     // The speed chart's legend (rich text with the layers' colours).
     static QString SpeedLegend();
+    // The header's quality line: today's share of good seconds and the last 10 minutes' flags.
+    static QString QualityLine(const WindFigures& figures);
     const ChartSeries& Series() const { return pSeries; }
 
     SpeedChart* speedChart = nullptr;

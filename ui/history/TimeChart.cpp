@@ -41,6 +41,7 @@ void TimeChart::SetSeries(const ChartSeries& newSeries) {
 
 void TimeChart::Rebuild() {
     pRuns = ChartGeometry::Columns(pSeries, Axis());
+    pFailedColumns = ChartGeometry::FailedColumns(pSeries, Axis());
     update();
 }
 
@@ -55,7 +56,12 @@ QString TimeChart::ReadOutAt(int x) const {
         return QString();
     const QString when = QDateTime::fromSecsSinceEpoch(column->t).toLocalTime().toString(
         QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return when + QStringLiteral("  ") + ReadOut(*column);
+    QString quality;
+    if (column->suspectSeconds > 0 || column->failedSeconds > 0)
+        quality = tr("  (%1 s suspect, %2 s failed)")
+                      .arg(column->suspectSeconds)
+                      .arg(column->failedSeconds);
+    return when + QStringLiteral("  ") + ReadOut(*column) + quality;
 }
 
 QRect TimeChart::ReadOutRect(int x) const {
@@ -91,7 +97,9 @@ void TimeChart::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.save();
     p.setClipRect(plot.adjusted(0, -2, 1, 2));
+    PaintSuspect(p);
     PaintContent(p, axis);
+    PaintFailed(p);
     p.restore();
     p.setPen(QColor(0, 0, 0, 120));
     p.drawRect(plot);
@@ -106,6 +114,27 @@ void TimeChart::paintEvent(QPaintEvent*) {
             p.drawText(placed, Qt::AlignCenter, text);
         }
     }
+}
+
+void TimeChart::PaintSuspect(QPainter& p) const {
+    const QRect plot = Plot();
+    p.save();
+    p.setPen(Qt::NoPen);
+    for (const auto& [from, to] : ChartGeometry::SuspectSpans(pRuns)) {
+        const QRect span(from, plot.top(), to - from, plot.height());
+        p.fillRect(span, QColor(255, 200, 120, 60));
+        p.fillRect(span, QBrush(SuspectColour(), Qt::BDiagPattern));
+    }
+    p.restore();
+}
+
+void TimeChart::PaintFailed(QPainter& p) const {
+    // A short grey bar at the foot of the plot for each column with failed seconds: what the
+    // board said there is in no line, band or point above.
+    const QRect plot = Plot();
+    const int height = std::max(4, plot.height() / 12);
+    for (int x : pFailedColumns)
+        p.fillRect(QRect(x - 1, plot.bottom() - height + 1, 3, height), FailedColour());
 }
 
 void TimeChart::Zoom(double factor, double centre) {

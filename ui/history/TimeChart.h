@@ -3,6 +3,7 @@
 #include "history/ChartGeometry.h"
 #include "history/TimeAxis.h"
 
+#include <QColor>
 #include <QWidget>
 
 #include <optional>
@@ -30,6 +31,11 @@ public:
     QRect Plot() const;
     TimeAxis Axis() const;
     const QVector<ChartRun>& Runs() const { return pRuns; }
+    // The pixel columns with failed seconds, drawn as grey marks along the foot of the plot.
+    const QVector<int>& FailedColumns() const { return pFailedColumns; }
+    // The marks' colours: failed seconds, and the hatching over suspect spans.
+    static QColor FailedColour() { return QColor(128, 128, 128); }
+    static QColor SuspectColour() { return QColor(200, 120, 0, 150); }
     // The local clock's offset from UTC for tick labels (the system's, by default).
     void SetUtcOffset(int seconds);
     // Zooms by `factor` (< 1 narrows) about time `centre`, within the shortest and longest
@@ -58,12 +64,16 @@ protected:
 
 private:
     void Rebuild();
+    // Suspect spans hatched under the content; failed seconds as marks over it.
+    void PaintSuspect(QPainter& painter) const;
+    void PaintFailed(QPainter& painter) const;
 
     qint64 pFrom = 0;
     qint64 pTo = 600;
     int pUtcOffset = 0;
     ChartSeries pSeries;
     QVector<ChartRun> pRuns;
+    QVector<int> pFailedColumns;
     std::optional<int> pHoverX;
     std::optional<QPoint> pDragStart;
     qint64 pDragFrom = 0;
