@@ -17,6 +17,10 @@ struct ChartSample {
     std::optional<double> gust;
     std::optional<double> lull;
     std::optional<double> direction; // degrees, vector mean
+    // The seconds of the span the station judged suspect (counted in the figures, marked) and
+    // failed (left out of them).
+    int suspectSeconds = 0;
+    int failedSeconds = 0;
 };
 
 // Samples of a range, with the spacing beyond which two neighbours have a gap between them.

@@ -5,6 +5,7 @@
 #include "output/StationConnection.h"
 #include "output/StationMessage.h"
 #include "output/StationReading.h"
+#include "wind/WindSecond.h"
 
 #include <QObject>
 
@@ -27,6 +28,10 @@ public:
     virtual void ApplySettings() {}
     // One accepted reading, after the station processed it.
     virtual void TakeReading(const StationReading& reading) { Q_UNUSED(reading) }
+    // A whole second closed with its final quality verdict, once the following second could
+    // tell a spike: about a second after its last reading, oldest first, before the reading
+    // that closed it. A failed second is for counting only, never for a figure.
+    virtual void TakeSecond(const WindSecond& second) { Q_UNUSED(second) }
     virtual void ConnectionChanged(StationState::Connection state) { Q_UNUSED(state) }
     virtual void AlarmChanged(bool latched) { Q_UNUSED(latched) }
     // The read-out's statistics (maximum, minimum, average) and the alarm were reset.
