@@ -293,8 +293,8 @@ QByteArray StateJson(const WindSnapshot& s) {
                    ? QJsonValue(OneDecimal(std::clamp(*share, 0.0, 1.0) * 100))
                    : QJsonValue();
     };
-    o.insert(QStringLiteral("good_today"), percent(s.goodShareToday));
-    o.insert(QStringLiteral("recovery_24h"), percent(s.recovery24h));
+    o.insert(QStringLiteral("good_today"), known(percent(s.goodShareToday)));
+    o.insert(QStringLiteral("recovery_24h"), known(percent(s.recovery24h)));
     return Compact(o);
 }
 
