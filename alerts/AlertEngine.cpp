@@ -4,6 +4,7 @@
 #include "wind/CompassPoints.h"
 #include "wind/WindUnits.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace alerts {
@@ -68,6 +69,8 @@ QString FigureName(Condition condition) {
         return QStringLiteral("Vane unchanged for");
     case Condition::Checksums:
         return QStringLiteral("Checksum errors");
+    case Condition::DataQuality:
+        return QStringLiteral("Failed seconds");
     case Condition::BoardLost:
     case Condition::HistoryPaused:
     case Condition::OutputFailing:
@@ -111,6 +114,57 @@ void AlertEngine::Reset() {
     for (RuleState& state : pStates)
         state = RuleState{};
     pSamples.clear();
+    pQuality.clear();
+    pSuspectSince.reset();
+    pLastSecond = 0;
+}
+
+void AlertEngine::TakeSecond(const WindSecond& second) {
+    if (second.n == 0 && second.failedReadings == 0)
+        return;                   // nothing arrived in it
+    if (second.t < pLastSecond) { // the clock stepped back: start afresh
+        pQuality.clear();
+        pSuspectSince.reset();
+    }
+    pLastSecond = second.t;
+    const qint64 minute = second.t / 60;
+    if (pQuality.empty() || pQuality.back().minute != minute)
+        pQuality.push_back({minute, 0, 0});
+    const wind::QcFlag worst = wind::QcWorse(second.qc.speed, second.qc.direction);
+    const bool failed = worst == wind::QcFlag::Fail || worst == wind::QcFlag::Missing ||
+                        (second.n == 0 && second.failedReadings > 0);
+    ++pQuality.back().seconds;
+    pQuality.back().failed += failed ? 1 : 0;
+    while (pQuality.front().minute <= minute - MaxQualityMinutes)
+        pQuality.pop_front();
+    // An episode runs through failed seconds (a spike inside a frozen rotor's hour); a second
+    // that passes ends it.
+    if (second.qc.speed == wind::QcFlag::Suspect || second.qc.direction == wind::QcFlag::Suspect) {
+        if (!pSuspectSince)
+            pSuspectSince = second.t;
+        pSuspectLast = second.t;
+    } else if (!failed) {
+        pSuspectSince.reset();
+    }
+}
+
+std::optional<double> AlertEngine::FailedShare(int minutes, qint64 nowSeconds) const {
+    const qint64 first = nowSeconds / 60 - std::clamp(minutes, 1, MaxQualityMinutes) + 1;
+    int seconds = 0;
+    int failed = 0;
+    for (auto it = pQuality.crbegin(); it != pQuality.crend() && it->minute >= first; ++it) {
+        seconds += it->seconds;
+        failed += it->failed;
+    }
+    if (seconds < MinQualitySeconds)
+        return std::nullopt;
+    return 100.0 * failed / seconds;
+}
+
+std::optional<double> AlertEngine::SuspectMinutes() const {
+    if (!pSuspectSince)
+        return std::nullopt;
+    return (pSuspectLast - *pSuspectSince + 1) / 60.0;
 }
 
 std::optional<double> AlertEngine::Figure(const AlertRule& rule, const AlertInputs& inputs) {
@@ -139,6 +193,7 @@ std::optional<double> AlertEngine::Figure(const AlertRule& rule, const AlertInpu
     case Condition::VaneStuck:
     case Condition::Checksums:
     case Condition::OutputFailing:
+    case Condition::DataQuality:
         break; // these need the engine's memory
     }
     return std::nullopt;
@@ -253,6 +308,16 @@ AlertEngine::Verdict AlertEngine::Judge(const AlertRule& rule, RuleState& state,
         v.clear = !failing;
         break;
     }
+    case Condition::DataQuality: {
+        const auto share = FailedShare(rule.windowMinutes, inputs.now.toSecsSinceEpoch());
+        const auto suspect = SuspectMinutes();
+        const bool longSuspect =
+            rule.suspectMinutes > 0 && suspect && *suspect >= rule.suspectMinutes;
+        v.figure = share;
+        v.met = (share && *share > rule.value) || longSuspect;
+        v.clear = !longSuspect && share && *share <= rule.value - h;
+        break;
+    }
     default:
         break;
     }
@@ -343,6 +408,18 @@ AlertEvent AlertEngine::Describe(int index, bool raised, const AlertInputs& inpu
         if (figure)
             what = QStringLiteral("%1 %2 % of lines").arg(name, Fixed(*figure));
         break;
+    case Condition::DataQuality: {
+        e.unitLabel = QStringLiteral("%");
+        QStringList parts;
+        if (figure)
+            parts << QStringLiteral("%1 %2 % of the last %3 min")
+                         .arg(name, Fixed(*figure))
+                         .arg(rule.windowMinutes);
+        if (const auto suspect = SuspectMinutes(); suspect && *suspect >= 1)
+            parts << QStringLiteral("suspect data for %1 min").arg(std::lround(*suspect));
+        what = parts.join(QStringLiteral(", "));
+        break;
+    }
     case Condition::BoardLost:
     case Condition::HistoryPaused:
         break;

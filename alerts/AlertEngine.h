@@ -50,6 +50,17 @@ public:
     void SetRules(const QList<AlertRule>& rules);
     const QList<AlertRule>& Rules() const { return pRules; }
     QList<AlertEvent> Evaluate(const AlertInputs& inputs);
+    // One whole second with its final quality verdict (the station hands each over once, a
+    // second or so after it ended): what the data-quality rules look at.
+    void TakeSecond(const WindSecond& second);
+    // The share (percent) of failed seconds among those with readings in the last `minutes`
+    // minutes up to `nowSeconds` (the current minute included); nullopt with fewer than
+    // MinQualitySeconds of them.
+    std::optional<double> FailedShare(int minutes, qint64 nowSeconds) const;
+    // How long the suspect episode going on has lasted, in minutes: from its first suspect
+    // second to its newest; nullopt when none is going on.
+    std::optional<double> SuspectMinutes() const;
+    static constexpr int MinQualitySeconds = 30;
     bool Active(int rule) const;
     int ActiveCount() const;
     // Forgets every rule's state (all quiet, nothing held).
@@ -87,6 +98,16 @@ private:
         quint64 bad;
     };
     std::deque<CountSample> pSamples;
+    // Seconds with readings and failed seconds, by minute, over the last MaxQualityMinutes.
+    struct QualityMinute {
+        qint64 minute = 0;
+        int seconds = 0;
+        int failed = 0;
+    };
+    std::deque<QualityMinute> pQuality;
+    qint64 pLastSecond = 0;
+    std::optional<qint64> pSuspectSince; // the first and newest second of a suspect episode
+    qint64 pSuspectLast = 0;
 };
 
 } // namespace alerts

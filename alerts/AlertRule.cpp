@@ -30,6 +30,7 @@ const QList<ConditionWords>& Conditions() {
         {Condition::BoardLost, "board-lost", "Board lost", false},
         {Condition::HistoryPaused, "history-paused", "Wind history paused", false},
         {Condition::OutputFailing, "output-failing", "An output failing for (min)", false},
+        {Condition::DataQuality, "data-quality", "Data quality", false},
     };
     return table;
 }
@@ -127,6 +128,14 @@ QString AlertRule::Title(const QString& unitLabel) const {
     case Condition::BoardLost:
     case Condition::HistoryPaused:
         return label;
+    case Condition::DataQuality: {
+        QString title = QStringLiteral("Data quality: over %1 % failed in %2 min")
+                            .arg(Number(value))
+                            .arg(windowMinutes);
+        if (suspectMinutes > 0)
+            title += QStringLiteral(" or suspect for %1 min").arg(Number(suspectMinutes));
+        return title;
+    }
     case Condition::OutputFailing:
         return output.isEmpty()
                    ? QStringLiteral("An output failing for %1 min").arg(Number(value))
@@ -154,6 +163,9 @@ QString AlertRule::ToText() const {
         fields << QStringLiteral("unit=") + Encode(unit);
     if (!output.isEmpty())
         fields << QStringLiteral("output=") + Encode(output);
+    if (condition == Condition::DataQuality)
+        fields << QStringLiteral("window=%1").arg(windowMinutes)
+               << QStringLiteral("suspect=") + Number(suspectMinutes);
     fields << QStringLiteral("hold=%1").arg(holdSeconds);
     fields << QStringLiteral("hysteresis=") + Number(hysteresis);
     fields << QStringLiteral("channels=") + channelKeys.join(QLatin1Char(','));
@@ -212,6 +224,12 @@ std::optional<AlertRule> AlertRule::FromText(const QString& line, QString* error
                 return fail(QStringLiteral("unknown unit \"%1\"").arg(rule.unit.left(20)));
         } else if (key == QLatin1String("output")) {
             rule.output = Decode(raw);
+        } else if (key == QLatin1String("window")) {
+            ok = number(&scratch) && scratch >= 1 && scratch <= MaxQualityMinutes;
+            rule.windowMinutes = int(scratch);
+        } else if (key == QLatin1String("suspect")) {
+            ok = number(&rule.suspectMinutes) && rule.suspectMinutes >= 0 &&
+                 rule.suspectMinutes <= 7 * 24 * 60;
         } else if (key == QLatin1String("hold")) {
             ok = number(&scratch) && scratch >= 0 && scratch <= 7 * 24 * 3600;
             rule.holdSeconds = int(scratch);

@@ -25,7 +25,12 @@ enum class Condition {
     BoardLost,     // the board went away
     HistoryPaused, // the wind history stopped writing
     OutputFailing, // an output (`output`, or any) not working for `value` minutes
+    // Failed seconds above `value` % of those with readings in the last `windowMinutes`, or a
+    // suspect episode lasting `suspectMinutes` (0: not looked at).
+    DataQuality,
 };
+// The longest span of a DataQuality rule's failed share: the engine keeps a day of counts.
+inline constexpr int MaxQualityMinutes = 24 * 60;
 
 // The channels a rule can go to, as bits.
 enum Channel : unsigned {
@@ -59,15 +64,17 @@ struct AlertRule {
     QString id;
     QString name; // as the alert's title; empty: made from the condition
     Condition condition = Condition::GustAbove;
-    double value = 0;      // speed in `unit`; seconds, minutes or percent for health rules
-    double low = 0;        // SectorAndMean: the 10-minute mean's range, in `unit`
-    double high = 0;       //
-    int sectorFrom = 0;    // degrees, clockwise from sectorFrom to sectorTo (may cross north)
-    int sectorTo = 0;      //
-    QString unit;          // as the preferences write it ("Knots"); empty: the station's unit
-    QString output;        // OutputFailing: the output's name; empty: any output
-    int holdSeconds = 0;   // the condition must hold this long before the alert is raised
-    double hysteresis = 0; // clears only this far back (speed, degrees or percent)
+    double value = 0;          // speed in `unit`; seconds, minutes or percent for health rules
+    double low = 0;            // SectorAndMean: the 10-minute mean's range, in `unit`
+    double high = 0;           //
+    int sectorFrom = 0;        // degrees, clockwise from sectorFrom to sectorTo (may cross north)
+    int sectorTo = 0;          //
+    QString unit;              // as the preferences write it ("Knots"); empty: the station's unit
+    QString output;            // OutputFailing: the output's name; empty: any output
+    int windowMinutes = 10;    // DataQuality: the span of the failed share
+    double suspectMinutes = 0; // DataQuality: a suspect episode this long raises it; 0: never
+    int holdSeconds = 0;       // the condition must hold this long before the alert is raised
+    double hysteresis = 0;     // clears only this far back (speed, degrees or percent)
     unsigned channels = Desktop;
     bool enabled = true;
 

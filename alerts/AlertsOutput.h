@@ -29,6 +29,8 @@ public:
     void ApplySettings() override;
     // As ApplySettings, from settings given rather than read.
     void Apply(const AlertsSettings& settings);
+    // Each judged second, for the data-quality rules.
+    void TakeSecond(const WindSecond& second) override { pEngine.TakeSecond(second); }
     void ConnectionChanged(StationState::Connection state) override;
     void Stop() override;
     OutputHealth Health() const override;

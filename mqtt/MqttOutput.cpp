@@ -3,6 +3,7 @@
 
 #include "mqtt/MqttPublisher.h"
 #include "mqtt/MqttSettings.h"
+#include "output/QcNow.h"
 #include "output/StationView.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
@@ -111,6 +112,11 @@ WindSnapshot MqttOutput::Snapshot() {
         s.mean10 = inUnit(figures.mean10);
         s.gust = inUnit(figures.gust);
         s.lull = inUnit(figures.lull);
+        s.qc = QcNow(last, figures);
+        s.suspect10 = figures.suspect10;
+        s.failed10 = figures.failed10;
+        s.goodShareToday = figures.goodShareToday;
+        s.recovery24h = figures.recovery24h;
     }
     return s;
 }

@@ -44,7 +44,17 @@ struct Entity {
     QString objectId;
     QString name;
     QString field;
-    enum Kind { Speed, Direction, Point, Number, Alarm, Connection, LastReading } kind;
+    enum Kind {
+        Speed,
+        Direction,
+        Point,
+        Number,
+        Alarm,
+        Connection,
+        LastReading,
+        Quality,
+        Percent
+    } kind;
     // A measurement of the board: unavailable unless the board is connected, and expired when
     // no state came for a while (the program or its computer stopped without a will).
     bool measurement = true;
@@ -67,6 +77,10 @@ QList<Entity> Entities() {
         {sensor, "beaufort", "Beaufort force", "beaufort", Entity::Number},
         {sensor, "connection", "Instrument connection", "connection", Entity::Connection, false},
         {sensor, "last_reading", "Last reading", "time", Entity::LastReading, false},
+        // The check of every reading: the newest one's verdict follows the board (unavailable
+        // without it); the day's share of usable seconds is the program's, board or not.
+        {sensor, "quality", "Data quality", "quality", Entity::Quality},
+        {sensor, "recovery_24h", "Data recovery (24 h)", "recovery_24h", Entity::Percent, false},
         {QStringLiteral("binary_sensor"), "alarm", "Wind alarm", "alarm", Entity::Alarm, false},
     };
 }
@@ -167,6 +181,24 @@ QStringList ConnectionWords() {
     return words;
 }
 
+QStringList QualityWords() {
+    return {QStringLiteral("good"), QStringLiteral("suspect"), QStringLiteral("bad")};
+}
+
+QString QualityWord(const wind::QcVerdict& verdict) {
+    switch (wind::QcWorse(wind::QcWorse(verdict.speed, verdict.direction), wind::QcFlag::Pass)) {
+    case wind::QcFlag::Suspect:
+        return QStringLiteral("suspect");
+    case wind::QcFlag::Fail:
+    case wind::QcFlag::Missing:
+        return QStringLiteral("bad");
+    case wind::QcFlag::Pass:
+    case wind::QcFlag::NotEvaluated:
+        break;
+    }
+    return QStringLiteral("good");
+}
+
 int Beaufort(double ms) {
     return ::Beaufort::Force(ms);
 }
@@ -247,6 +279,22 @@ QByteArray StateJson(const WindSnapshot& s) {
     o.insert(QStringLiteral("beaufort"),
              s.mean10 ? QJsonValue(Beaufort(*s.mean10 * toMps)) : QJsonValue());
     o.insert(QStringLiteral("connection"), s.connection);
+    // Quality: words of the newest verdict, counts of the last 10 minutes, shares in percent.
+    const auto known = [&s](const QJsonValue& value) { return s.reading ? value : QJsonValue(); };
+    o.insert(QStringLiteral("quality"), known(QualityWord(s.qc)));
+    o.insert(QStringLiteral("qc_speed"), known(wind::QcFlagName(s.qc.speed)));
+    o.insert(QStringLiteral("qc_direction"), known(wind::QcFlagName(s.qc.direction)));
+    o.insert(QStringLiteral("qc_reasons"),
+             known(QJsonArray::fromStringList(wind::QcReasonNames(s.qc.reasons))));
+    o.insert(QStringLiteral("suspect_10min"), known(s.suspect10));
+    o.insert(QStringLiteral("failed_10min"), known(s.failed10));
+    const auto percent = [](std::optional<double> share) {
+        return share && std::isfinite(*share)
+                   ? QJsonValue(OneDecimal(std::clamp(*share, 0.0, 1.0) * 100))
+                   : QJsonValue();
+    };
+    o.insert(QStringLiteral("good_today"), known(percent(s.goodShareToday)));
+    o.insert(QStringLiteral("recovery_24h"), known(percent(s.recovery24h)));
     return Compact(o);
 }
 
@@ -330,6 +378,19 @@ QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
         case Entity::LastReading:
             c.insert(QStringLiteral("device_class"), QStringLiteral("timestamp"));
             c.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+            break;
+        case Entity::Quality:
+            c.insert(QStringLiteral("device_class"), QStringLiteral("enum"));
+            c.insert(QStringLiteral("options"), Strings(QualityWords()));
+            c.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+            c.insert(QStringLiteral("icon"), QStringLiteral("mdi:check-decagram-outline"));
+            break;
+        case Entity::Percent:
+            c.insert(QStringLiteral("unit_of_measurement"), QStringLiteral("%"));
+            c.insert(QStringLiteral("state_class"), QStringLiteral("measurement"));
+            c.insert(QStringLiteral("suggested_display_precision"), 1);
+            c.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
+            c.insert(QStringLiteral("icon"), QStringLiteral("mdi:database-check-outline"));
             break;
         case Entity::Alarm:
             c.insert(QStringLiteral("device_class"), QStringLiteral("problem"));

@@ -2,6 +2,7 @@
 #pragma once
 #include "output/AlertAnnouncement.h"
 #include "output/OutputHealth.h"
+#include "wind/Quality.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,6 +33,13 @@ struct WindSnapshot {
     bool alarm = false;
     QString connection; // the instrument connection's state, in words
     QString firmware;   // the board's firmware version; empty: not known yet
+    // Quality: the verdict on the newest reading and second, the flagged seconds of the last
+    // 10 minutes, and the shares (0..1) of today's seconds that were good and of the last 24
+    // hours' seconds that hold a usable reading.
+    wind::QcVerdict qc;
+    int suspect10 = 0;
+    int failed10 = 0;
+    std::optional<double> goodShareToday, recovery24h;
 };
 
 // Who publishes: what Home Assistant's device and origin blocks say.
@@ -80,6 +88,10 @@ QString PrefixProblem(const QString& prefix);
 QString StatusTopic(const QString& prefix);
 // Every word the `connection` key can carry, for the enum entity's options.
 QStringList ConnectionWords();
+// The words of the "Data quality" sensor: "good" (pass, or not evaluated), "suspect", "bad"
+// (fail or missing); a verdict's word is that of its worse flag.
+QStringList QualityWords();
+QString QualityWord(const wind::QcVerdict& verdict);
 
 // The unit as Home Assistant spells it, and the factor that turns a value into it. Ventaro's
 // four units map one to one; a unit Home Assistant has no name for is published in m/s.

@@ -12,7 +12,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialpo
           libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core dbus-daemon libsqlite3-dev
           mosquitto mosquitto-clients libmosquitto-dev openssl systemd lintian ccache
           qt6-websockets-dev libqrencode-dev libcurl4-openssl-dev
-          chromium chromium-driver python3-selenium python3-aiosmtpd poppler-utils nodejs)
+          chromium chromium-driver python3-selenium python3-aiosmtpd poppler-utils nodejs
+          python3-jinja2)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -14,7 +14,10 @@ UploadWind::UploadWind(const QVector<WindSecond>& list) {
 }
 
 void UploadWind::Add(const WindSecond& row) {
-    if (!row.Empty())
+    // An interval uses its good seconds: a failed one (a spike, a reading out of range) is
+    // left out of every figure sent, as if nothing had arrived in it; suspect ones count.
+    const bool failed = row.qc.speed == wind::QcFlag::Fail || row.qc.speed == wind::QcFlag::Missing;
+    if (!row.Empty() && !failed)
         pRows.insert(row.t, row);
 }
 

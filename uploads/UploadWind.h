@@ -22,7 +22,8 @@ struct WindSpan {
     bool Empty() const { return !mean.has_value(); }
 };
 
-// Seconds rows of the history, looked up by their second. Plain code, for the networks and tests.
+// Seconds rows of the history, looked up by their second, failed ones left out. Plain code,
+// for the networks and tests.
 class UploadWind {
 public:
     UploadWind() = default;

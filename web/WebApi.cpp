@@ -3,6 +3,7 @@
 
 #include "history/HistoryQuery.h"
 #include "history/WindRoseBins.h"
+#include "output/QcNow.h"
 #include "output/StationView.h"
 #include "platform/Platform.h"
 #include "platform/Version.h"
@@ -126,6 +127,27 @@ QString WebApi::IsoTime(qint64 seconds) {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
 }
 
+QJsonObject WebApi::Quality(const wind::QcVerdict& verdict) {
+    return QJsonObject{{QStringLiteral("speed"), wind::QcFlagName(verdict.speed)},
+                       {QStringLiteral("direction"), wind::QcFlagName(verdict.direction)},
+                       {QStringLiteral("reasons"),
+                        QJsonArray::fromStringList(wind::QcReasonNames(verdict.reasons))}};
+}
+
+QString WebApi::QualityWord(const wind::QcVerdict& verdict) {
+    switch (wind::QcWorse(wind::QcWorse(verdict.speed, verdict.direction), wind::QcFlag::Pass)) {
+    case wind::QcFlag::Suspect:
+        return QStringLiteral("suspect");
+    case wind::QcFlag::Fail:
+    case wind::QcFlag::Missing:
+        return QStringLiteral("fail");
+    case wind::QcFlag::Pass:
+    case wind::QcFlag::NotEvaluated:
+        break;
+    }
+    return QStringLiteral("pass");
+}
+
 QString WebApi::HistoryPath() const {
     return pStation.HistoryPath();
 }
@@ -177,6 +199,18 @@ QJsonObject WebApi::Current(const QString& stationName) const {
     prevailing.insert(QStringLiteral("spread_degrees"), Optional(figures.directionSpread, 0));
     out.insert(QStringLiteral("direction_10min"), prevailing);
     out.insert(QStringLiteral("coverage_10min"), Round(figures.coverage10, 3));
+    // The check's verdict, with the flagged seconds of the last 10 minutes and the shares of
+    // good seconds today and usable ones over the last 24 hours (0..1, null when unknown).
+    if (valid) {
+        QJsonObject qc = Quality(QcNow(reading, figures));
+        qc.insert(QStringLiteral("suspect_10min"), figures.suspect10);
+        qc.insert(QStringLiteral("failed_10min"), figures.failed10);
+        qc.insert(QStringLiteral("good_share_today"), Optional(figures.goodShareToday, 4));
+        qc.insert(QStringLiteral("recovery_24h"), Optional(figures.recovery24h, 4));
+        out.insert(QStringLiteral("qc"), qc);
+    } else {
+        out.insert(QStringLiteral("qc"), QJsonValue::Null);
+    }
     return out;
 }
 
@@ -266,7 +300,7 @@ QByteArray WebApi::History(const web::RangeRequest& range, QByteArray* contentTy
     if (range.csv) {
         *contentType = "text/csv; charset=utf-8";
         QByteArray out = "time,mean_mps,mean_low_mps,mean_high_mps,gust_mps,lull_mps,"
-                         "direction_degrees\r\n";
+                         "direction_degrees,suspect_seconds,failed_seconds\r\n";
         out.reserve(out.size() + series.samples.size() * 64);
         const auto optional = [](std::optional<double> v) {
             return v ? QByteArray::number(*v, 'f', 2) : QByteArray();
@@ -278,7 +312,8 @@ QByteArray WebApi::History(const web::RangeRequest& range, QByteArray* contentTy
                 QByteArray::number(s.meanHigh, 'f', 2) + ',' + optional(s.gust) + ',' +
                 optional(s.lull) + ',' +
                 (s.direction ? QByteArray::number(std::lround(*s.direction) % 360) : QByteArray()) +
-                "\r\n";
+                ',' + QByteArray::number(s.suspectSeconds) + ',' +
+                QByteArray::number(s.failedSeconds) + "\r\n";
         }
         return out;
     }
@@ -291,7 +326,9 @@ QByteArray WebApi::History(const web::RangeRequest& range, QByteArray* contentTy
                                   {QStringLiteral("high"), Round(s.meanHigh, 2)},
                                   {QStringLiteral("gust"), Optional(s.gust)},
                                   {QStringLiteral("lull"), Optional(s.lull)},
-                                  {QStringLiteral("direction"), Optional(s.direction, 0)}});
+                                  {QStringLiteral("direction"), Optional(s.direction, 0)},
+                                  {QStringLiteral("suspect"), s.suspectSeconds},
+                                  {QStringLiteral("failed"), s.failedSeconds}});
     const QJsonObject out{{QStringLiteral("from"), IsoTime(range.from)},
                           {QStringLiteral("to"), IsoTime(range.to)},
                           {QStringLiteral("step_seconds"),

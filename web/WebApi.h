@@ -41,6 +41,12 @@ public:
     // bound in m/s and its name): /api/v1/units, and the page's own conversions.
     static QJsonObject Units();
 
+    // A verdict in the API's words: {"speed", "direction", "reasons"}.
+    static QJsonObject Quality(const wind::QcVerdict& verdict);
+    // "pass", "suspect" or "fail": the worse of a verdict's two flags ("not evaluated" is a
+    // pass, "missing" a fail), for a second of the stream and a point of the page's charts.
+    static QString QualityWord(const wind::QcVerdict& verdict);
+
     static QString IsoTime(const QDateTime& time);
     static QString IsoTime(qint64 seconds);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/WebOutput.h"
 
+#include "output/QcNow.h"
 #include "output/StationView.h"
 #include "platform/Platform.h"
 #include "prefs/Settings.h"
@@ -603,6 +604,8 @@ QByteArray WebOutput::Replay(qint64 lastEventMs) {
             const double d = wind::BearingOf(s.dirSin, s.dirCos);
             o.insert(QStringLiteral("direction"), int(std::lround(d) % 360));
         }
+        if (const QString word = WebApi::QualityWord(s.qc); word != QLatin1String("pass"))
+            o.insert(QStringLiteral("qc"), word);
         chunk.append(o);
         chunkEnd = s.t;
         if (chunk.size() >= 120)
@@ -665,8 +668,26 @@ void WebOutput::TakeReading(const StationReading& reading) {
         slot.t = t;
     }
     slot.Add(reading.speed / perMps, reading.directionDegrees);
+    // What the readings said of their second, as the live events carried it.
+    slot.qc = QcMerged(slot.qc, reading.qc);
     pLastEventMs = std::max(pLastEventMs, ms);
     ScheduleEvent();
+}
+
+void WebOutput::TakeSecond(const WindSecond& second) {
+    const qint64 t = std::max<qint64>(second.t, 0);
+    WindSecond& slot = pRecent[size_t(t % RecentSeconds)];
+    const QString word = WebApi::QualityWord(second.qc);
+    const bool told = slot.t == second.t && WebApi::QualityWord(slot.qc) == word;
+    if (slot.t == second.t)
+        slot.qc = second.qc;
+    if (told || word == QLatin1String("pass") || !pStream || pStream->Clients() == 0)
+        return;
+    QJsonObject event = WebApi::Quality(second.qc);
+    event.insert(QStringLiteral("t"), WebApi::IsoTime(second.t));
+    event.insert(QStringLiteral("qc"), word);
+    pStream->Broadcast(EventStream::Event("quality", QByteArray(),
+                                          QJsonDocument(event).toJson(QJsonDocument::Compact)));
 }
 
 void WebOutput::ConnectionChanged(StationState::Connection) {

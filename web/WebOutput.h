@@ -64,6 +64,10 @@ public:
     QString OutputName() const override { return QStringLiteral("web"); }
     void ApplySettings() override;
     void TakeReading(const StationReading& reading) override;
+    // Keeps the second's final verdict for a replay, and tells the streams of a second judged
+    // otherwise than its readings said (a spike or a step, known a second late): a `quality`
+    // event, so a page marks what it already drew.
+    void TakeSecond(const WindSecond& second) override;
     void ConnectionChanged(StationState::Connection state) override;
     void AlarmChanged(bool latched) override;
     void Stop() override;

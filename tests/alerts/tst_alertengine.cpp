@@ -75,6 +75,42 @@ bool Matches(const QStringList& got, const QStringList& expected, int slack) {
     return true;
 }
 
+// "p600 f30 s1800 -60": seconds that pass, fail (a speed spike), are suspect (flat speed), or
+// hold no reading, each for so many seconds, handed over as the station does once judged; the
+// rules are looked at once a second. Events as "raised@62".
+QStringList RunQuality(const QString& ruleText, const QString& script) {
+    AlertEngine engine;
+    const auto rule = AlertRule::FromText(ruleText);
+    if (!rule)
+        return {QStringLiteral("bad rule")};
+    engine.SetRules({*rule});
+    QStringList events;
+    int second = 0;
+    for (const QString& part : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QChar kind = part.at(0);
+        for (int n = part.mid(1).toInt(); n > 0; --n, ++second) {
+            WindSecond s;
+            s.t = kStart.toSecsSinceEpoch() + second;
+            if (kind != QLatin1Char('-'))
+                for (int q = 0; q < 4; ++q)
+                    s.Add(kind == QLatin1Char('f') ? 120.0 : 5.0, 270);
+            if (kind == QLatin1Char('f'))
+                s.qc = {wind::QcFlag::Fail, wind::QcFlag::Pass, wind::QcSpike};
+            if (kind == QLatin1Char('s'))
+                s.qc = {wind::QcFlag::Suspect, wind::QcFlag::Pass, wind::QcFlatSpeed};
+            engine.TakeSecond(s);
+            AlertInputs in;
+            in.now = kStart.addSecs(second + 1);
+            in.connection = Connection::Live;
+            in.lastLineTime = in.now;
+            in.unit = QStringLiteral("M/S");
+            for (const AlertEvent& e : engine.Evaluate(in))
+                events << QStringLiteral("%1@%2").arg(e.raised ? "raised" : "cleared").arg(second);
+        }
+    }
+    return events;
+}
+
 AlertInputs Quiet(int second) {
     AlertInputs in;
     in.now = kStart.addSecs(second);
@@ -98,6 +134,9 @@ private slots:
     void ruleText_data();
     void ruleText();
     void sayWhatHappened();
+    void dataQuality_data();
+    void dataQuality();
+    void dataQualitySays();
     void gate_data();
     void gate();
     void quietHours_data();
@@ -279,6 +318,11 @@ void TestAlertEngine::ruleText_data() {
     QTest::newRow("unknown channel") << "if=gust-above;channels=pigeon" << false;
     QTest::newRow("unknown unit") << "if=gust-above;unit=furlongs" << false;
     QTest::newRow("junk") << "\x01;;==;" << false;
+    QTest::newRow("data quality over no minutes") << "if=data-quality;value=5;window=0" << false;
+    QTest::newRow("data quality over more than a day")
+        << "if=data-quality;value=5;window=1441" << false;
+    QTest::newRow("data quality suspect for negative minutes")
+        << "if=data-quality;value=5;suspect=-1" << false;
 }
 
 void TestAlertEngine::ruleText() {
@@ -493,6 +537,80 @@ void TestAlertEngine::ruleIds() {
     QCOMPARE(RulesFromText(RulesToText(rules)), rules);     // and kept once written
     QCOMPARE(AlertRule::NewId().size(), 8);
     QVERIFY(AlertRule::NewId() != AlertRule::NewId());
+}
+
+// The data-quality condition: a share of failed seconds over its window, or a suspect episode of
+// its length; the wind around it is plain 5 m/s.
+void TestAlertEngine::dataQuality_data() {
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("slack"); // seconds each event may be off (minute-wide windows)
+    const QString share = QStringLiteral("if=data-quality;value=5;window=10;suspect=0");
+    const QString episode = QStringLiteral("if=data-quality;value=100;window=10;suspect=30");
+    QTest::newRow("one spike in ten minutes stays quiet")
+        << share << "p600 f1 p600" << QStringList{} << 0;
+    QTest::newRow("failed share above 5 % raises, clears once out of the window")
+        << share << "p600 f60 p1200" << QStringList{"raised@630", "cleared@1200"} << 35;
+    QTest::newRow("every second failed raises at once, ten minutes after clears")
+        << share << "f600 p1200" << QStringList{"raised@29", "cleared@1140"} << 35;
+    QTest::newRow("any failed second with a share of 0")
+        << "if=data-quality;value=0;window=60"
+        << "p600 f1 p60" << QStringList{"raised@600"} << 0;
+    QTest::newRow("suspect for 30 minutes raises, a passing second clears")
+        << episode << "p60 s2400 p60" << QStringList{"raised@1859", "cleared@2460"} << 1;
+    QTest::newRow("suspect for 20 minutes stays quiet")
+        << episode << "p60 s1200 p600" << QStringList{} << 0;
+    QTest::newRow("a spike inside an episode does not end it")
+        << episode << "s1000 f2 s900 p10" << QStringList{"raised@1799", "cleared@1902"} << 1;
+    QTest::newRow("a silence does not end an episode")
+        << episode << "s1000 -600 s900 p10" << QStringList{"raised@1799", "cleared@2500"} << 1;
+    QTest::newRow("suspect part off: an episode never raises")
+        << "if=data-quality;value=100;window=10;suspect=0"
+        << "s4000" << QStringList{} << 0;
+    QTest::newRow("held 60 s") << "if=data-quality;value=5;window=10;hold=60"
+                               << "p600 f60 p1200" << QStringList{"raised@690", "cleared@1260"}
+                               << 35;
+}
+
+void TestAlertEngine::dataQuality() {
+    QFETCH(QString, rule);
+    QFETCH(QString, script);
+    QFETCH(QStringList, expected);
+    QFETCH(int, slack);
+    const QStringList got = RunQuality(rule, script);
+    QVERIFY2(Matches(got, expected, slack), qPrintable(got.join(' ')));
+    // The rule reads back as written, window and suspect minutes included.
+    const auto parsed = AlertRule::FromText(rule);
+    QVERIFY(parsed);
+    QCOMPARE(AlertRule::FromText(parsed->ToText())->ToText(), parsed->ToText());
+    QCOMPARE(parsed->condition, Condition::DataQuality);
+}
+
+void TestAlertEngine::dataQualitySays() {
+    AlertEngine engine;
+    engine.SetRules({*AlertRule::FromText("if=data-quality;value=5;window=10;suspect=30")});
+    QCOMPARE(engine.Rules().first().Title(QStringLiteral("kn")),
+             QStringLiteral("Data quality: over 5 % failed in 10 min or suspect for 30 min"));
+    const QDateTime now = kStart.addSecs(120);
+    for (int second = 0; second < 120; ++second) {
+        WindSecond s;
+        s.t = kStart.toSecsSinceEpoch() + second;
+        s.Add(5.0, 270);
+        if (second % 10 == 0)
+            s.qc.speed = wind::QcFlag::Fail;
+        engine.TakeSecond(s);
+    }
+    AlertInputs in;
+    in.now = now;
+    in.connection = Connection::Live;
+    const QList<AlertEvent> events = engine.Evaluate(in);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0].unitLabel, QStringLiteral("%"));
+    QCOMPARE(events[0].value, 10.0);
+    QVERIFY2(events[0].text.contains(QStringLiteral("Failed seconds 10.0 % of the last 10 min")),
+             qPrintable(events[0].text));
+    QVERIFY(events[0].health);
 }
 
 QTEST_GUILESS_MAIN(TestAlertEngine)

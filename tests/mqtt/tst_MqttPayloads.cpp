@@ -95,6 +95,32 @@ private slots:
             QVERIFY2(o.contains(key) && o.value(key).isNull(), key);
     }
 
+    // The check's verdict in the state: words, reasons, counts and shares in percent; all null
+    // before the first reading.
+    void stateCarriesTheQuality() {
+        WindSnapshot s = Reading("Knots", 8);
+        s.qc = {wind::QcFlag::Suspect, wind::QcFlag::NotEvaluated,
+                quint16(wind::QcStep | wind::QcCalm)};
+        s.suspect10 = 3;
+        s.failed10 = 1;
+        s.goodShareToday = 0.98765;
+        s.recovery24h = 1.0;
+        QJsonObject o = Parse(StateJson(s));
+        QCOMPARE(o.value("quality").toString(), QStringLiteral("suspect"));
+        QCOMPARE(o.value("qc_speed").toString(), QStringLiteral("suspect"));
+        QCOMPARE(o.value("qc_direction").toString(), QStringLiteral("not evaluated"));
+        QCOMPARE(o.value("qc_reasons").toArray(), (QJsonArray{"step", "calm"}));
+        QCOMPARE(o.value("suspect_10min").toInt(), 3);
+        QCOMPARE(o.value("failed_10min").toInt(), 1);
+        QCOMPARE(o.value("good_today").toDouble(), 98.8);
+        QCOMPARE(o.value("recovery_24h").toDouble(), 100.0);
+        s.reading = false;
+        o = Parse(StateJson(s));
+        for (const char* key : {"quality", "qc_speed", "qc_direction", "qc_reasons",
+                                "suspect_10min", "failed_10min", "good_today", "recovery_24h"})
+            QVERIFY2(o.contains(key) && o.value(key).isNull(), key);
+    }
+
     // Every key the discovery configs read is in every state, whatever the snapshot holds.
     void stateHasEveryKeyTheConfigsRead_data() {
         QTest::addColumn<WindSnapshot>("snapshot");
@@ -318,6 +344,11 @@ private slots:
         QTest::newRow("alarm") << "homeassistant/binary_sensor/a1b2c3d4e5f6/alarm/config" << true
                                << "problem"
                                << "" << false;
+        QTest::newRow("data quality as diagnostic enum") << s + "quality/config" << true << "enum"
+                                                         << "diagnostic" << true;
+        QTest::newRow("data recovery as diagnostic percentage")
+            << s + "recovery_24h/config" << true << ""
+            << "diagnostic" << false;
         QTest::newRow("reset button, alerts or not")
             << "homeassistant/button/a1b2c3d4e5f6/reset/config" << true << ""
             << "" << false;
@@ -365,6 +396,30 @@ private slots:
                                  "port failed", "firmware error", "no data"})
             QVERIFY2(connection.contains(QString::fromLatin1(word)), word);
         QCOMPARE(connection.size(), 8); // "no data" for a time-out and a silent board alike
+        QJsonArray quality;
+        QJsonObject recovery;
+        for (const MqttMessage& m : Discovery(Station(), "b", Reading("MPH", 3))) {
+            if (m.topic.endsWith("/quality/config"))
+                quality = Parse(m.payload).value("options").toArray();
+            if (m.topic.endsWith("/recovery_24h/config"))
+                recovery = Parse(m.payload);
+        }
+        QCOMPARE(quality, (QJsonArray{"good", "suspect", "bad"}));
+        // Every verdict the state can carry is an option.
+        for (wind::QcFlag speed :
+             {wind::QcFlag::Pass, wind::QcFlag::NotEvaluated, wind::QcFlag::Suspect,
+              wind::QcFlag::Fail, wind::QcFlag::Missing})
+            for (wind::QcFlag direction :
+                 {wind::QcFlag::Pass, wind::QcFlag::NotEvaluated, wind::QcFlag::Suspect}) {
+                WindSnapshot s = Reading("MPH", 10);
+                s.qc.speed = speed;
+                s.qc.direction = direction;
+                QVERIFY(quality.contains(Parse(StateJson(s)).value("quality")));
+            }
+        QCOMPARE(recovery.value("unit_of_measurement").toString(), QStringLiteral("%"));
+        QCOMPARE(recovery.value("state_class").toString(), QStringLiteral("measurement"));
+        QCOMPARE(recovery.value("value_template").toString(),
+                 QStringLiteral("{{ value_json.recovery_24h }}"));
     }
 
     void expiresAfterThreeIntervals_data() {

@@ -8,6 +8,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -142,6 +144,57 @@ private slots:
         QCOMPARE(publisher.StatePublishes(), 2);
         QCOMPARE(pulls, pullsAfterFirst + 1);
         QVERIFY(pullsAtConnect <= 1);
+    }
+
+    // The quality entities as Home Assistant reads them: the retained configs and state taken
+    // from the broker by mosquitto_sub and held to Home Assistant's sensor rules by a script of
+    // its own (options, unit %, state_class, the state each template renders), for a good, a
+    // suspect and a failed reading and one without the shares known yet.
+    void qualityEntitiesAsHomeAssistantReadsThem_data() {
+        QTest::addColumn<int>("speedFlag");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<QString>("recovery");
+        QTest::newRow("good") << int(wind::QcFlag::Pass) << "good"
+                              << "99.5";
+        QTest::newRow("suspect") << int(wind::QcFlag::Suspect) << "suspect"
+                                 << "99.5";
+        QTest::newRow("failed") << int(wind::QcFlag::Fail) << "bad"
+                                << "99.5";
+        QTest::newRow("shares not known yet") << int(wind::QcFlag::Pass) << "good"
+                                              << "None";
+    }
+    void qualityEntitiesAsHomeAssistantReadsThem() {
+        QFETCH(int, speedFlag);
+        QFETCH(QString, quality);
+        QFETCH(QString, recovery);
+        WindSnapshot s = Reading(12);
+        s.qc.speed = wind::QcFlag(speedFlag);
+        if (recovery != QLatin1String("None")) {
+            s.recovery24h = 0.99512;
+            s.goodShareToday = 0.9931;
+        }
+        MqttPublisher publisher;
+        publisher.SetSnapshot(s);
+        publisher.Start(Settings());
+        QTRY_COMPARE(publisher.StatePublishes(), 1);
+        Subscriber fresh(pBroker->port());
+        QTRY_COMPARE(ConfigCount(fresh, true), pKEntities);
+
+        QProcess check;
+        check.start(QStringLiteral(HA_PYTHON),
+                    {QStringLiteral(HA_CHECK), QString::number(pBroker->port()),
+                     QStringLiteral("homeassistant")});
+        QVERIFY(check.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(check.readAllStandardError());
+        QVERIFY2(check.exitCode() == 0, qPrintable(errors));
+        QMap<QString, QString> shown;
+        for (const QByteArray& line : check.readAllStandardOutput().split('\n'))
+            if (const int tab = line.indexOf('\t'); tab > 0)
+                shown.insert(QString::fromUtf8(line.left(tab)),
+                             QString::fromUtf8(line.mid(tab + 1)));
+        QCOMPARE(shown.value("quality"), quality);
+        QCOMPARE(shown.value("recovery_24h"), recovery);
+        QCOMPARE(shown.value("speed"), QStringLiteral("12"));
     }
 
     void homeAssistantBirthResendsDiscovery() {

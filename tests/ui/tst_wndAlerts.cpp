@@ -167,6 +167,36 @@ private slots:
         QVERIFY(pWindow->Fields().keepInTray);
     }
 
+    // The data-quality condition in the window: its own two fields, on only for it, a meaning
+    // that names them, percent for the value and the way back, and the file format.
+    void dataQualityRule() {
+        QTest::mouseClick(Child<QPushButton>("pshAddRule"), Qt::LeftButton);
+        QVERIFY(!Child<QSpinBox>("edtWindow")->isEnabled());
+        auto* condition = Child<QComboBox>("popCondition");
+        const int index = condition->findData(QStringLiteral("data-quality"));
+        QVERIFY(index >= 0);
+        QCOMPARE(condition->itemText(index), QStringLiteral("Data quality"));
+        condition->setCurrentIndex(index);
+        QVERIFY(Child<QSpinBox>("edtWindow")->isEnabled());
+        QVERIFY(Child<QDoubleSpinBox>("edtSuspect")->isEnabled());
+        Child<QDoubleSpinBox>("edtValue")->setValue(5);
+        Child<QSpinBox>("edtWindow")->setValue(15);
+        Child<QDoubleSpinBox>("edtSuspect")->setValue(60);
+        Child<QDoubleSpinBox>("edtHysteresis")->setValue(1);
+        QCOMPARE(Child<QDoubleSpinBox>("edtValue")->suffix(), QStringLiteral(" %"));
+        QCOMPARE(Child<QDoubleSpinBox>("edtHysteresis")->suffix(), QStringLiteral(" %"));
+        QCOMPARE(Child<QLabel>("lblValueMeaning")->text(),
+                 QStringLiteral("Raised when more than 5.0 % of the seconds of the last 15 min "
+                                "failed the check of every reading, or the data has been "
+                                "suspect for 60 min."));
+        QCOMPARE(Child<QListWidget>("lstRules")->item(0)->text(),
+                 QStringLiteral("Data quality: over 5 % failed in 15 min or suspect for 60 min"));
+        const alerts::AlertRule rule = pWindow->Fields().rules.at(0);
+        QCOMPARE(rule.condition, alerts::Condition::DataQuality);
+        QVERIFY2(rule.ToText().contains(QStringLiteral(";window=15;suspect=60;")),
+                 qPrintable(rule.ToText()));
+    }
+
     void sendATestAnswersInWords() {
         LocalHttpServer ntfy;
         Child<QLineEdit>("edtNtfyServer")->setText(ntfy.BaseUrl());

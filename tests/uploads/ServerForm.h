@@ -37,6 +37,8 @@ public:
     QString Value(const QString& name) const {
         return pFields.value(name).toArray().at(0).toString();
     }
+    // The names of the fields that came.
+    QStringList Names() const { return pFields.keys(); }
     // How many times field `name` came.
     int Count(const QString& name) const { return int(pFields.value(name).toArray().size()); }
 

@@ -98,6 +98,8 @@ private slots:
     void answers_data();
     void answers();
     void noWindNoRequest();
+    void failedSecondsLeftOut_data();
+    void failedSecondsLeftOut();
 };
 
 void TstUploadNetworks::speedsAndRoundings_data() {
@@ -476,6 +478,87 @@ void TstUploadNetworks::noWindNoRequest() {
         QCOMPARE(net->Key(), QString::fromLatin1(row.key));
         QVERIFY2(!net->Build(wind, End + 3600, net->DefaultInterval(), Account(), false), row.key);
     }
+}
+
+namespace {
+// 900 s of 4 m/s from 270°, with `spike` (a 224 m/s second 100 s before the end, its speed flagged
+// `spikeFlag`) and, 30 s before the end, 3 s of 9 m/s flagged `stepFlag`.
+UploadWind FlaggedWind(bool spike, wind::QcFlag spikeFlag, wind::QcFlag stepFlag) {
+    UploadWind wind;
+    for (qint64 t = End - 899; t <= End; ++t) {
+        WindSecond s;
+        s.t = t;
+        const bool stepped = t > End - 30 && t <= End - 27;
+        if (spike && t == End - 100) {
+            s.Add(224.0, 90);
+            s.qc.speed = spikeFlag;
+            s.qc.reasons = wind::QcSpike;
+        } else {
+            s.Add(stepped ? 9.0 : 4.0, 270);
+            if (stepped)
+                s.qc.speed = stepFlag;
+        }
+        wind.Add(s);
+    }
+    return wind;
+}
+} // namespace
+
+// An interval uses its good seconds: a failed spike is in no field of any network (the request
+// is exactly that of the same wind without it), suspect seconds count, and an interval whose
+// every second failed sends nothing. Read by Python's form decoder and the APRS parser.
+void TstUploadNetworks::failedSecondsLeftOut_data() {
+    QTest::addColumn<QString>("network");
+    for (const settings::NetworkRow& row : settings::Networks)
+        QTest::newRow(row.key) << QString::fromLatin1(row.key);
+}
+
+void TstUploadNetworks::failedSecondsLeftOut() {
+    QFETCH(QString, network);
+    const auto net = Make(network);
+    QVERIFY(net);
+    const int interval = 600;
+    UploadSettings account = Account();
+    if (network == QLatin1String("cwop"))
+        account.station = "CW1234";
+    const auto withSpike = net->Build(FlaggedWind(true, wind::QcFlag::Fail, wind::QcFlag::Suspect),
+                                      End, interval, account, false);
+    const auto without = net->Build(FlaggedWind(false, wind::QcFlag::Pass, wind::QcFlag::Suspect),
+                                    End, interval, account, false);
+    QVERIFY(withSpike && without);
+    if (withSpike->IsAprs()) {
+        QCOMPARE(withSpike->packet, without->packet);
+        const QList<QJsonObject> parsed = ParseAprs(withSpike->packet);
+        QCOMPARE(parsed.size(), 1);
+        // The peak of the 9 m/s step (suspect, counted), never the 224 m/s spike: 20 mph.
+        QCOMPARE(parsed[0].value("wx").toObject().value("wind_gust").toString(), "8.9");
+    } else {
+        const ServerForm a(withSpike->url.toEncoded());
+        const ServerForm b(without->url.toEncoded());
+        QVERIFY2(a.ok && b.ok, qPrintable(a.error + b.error));
+        // Field by field, but for a one-time salt and its hash.
+        QCOMPARE(a.Names(), b.Names());
+        for (const QString& name : a.Names())
+            if (name != QLatin1String("salt") && name != QLatin1String("hash"))
+                QCOMPARE(name + '=' + a.Value(name), name + '=' + b.Value(name));
+        if (network == QLatin1String("wu")) // the 10 minutes' gust: the step's 9 m/s
+            QCOMPARE(a.Value("windgustmph_10m"), "20.1");
+    }
+    // The suspect step counts: the gust is 9 m/s, not the 4 m/s of the wind around it.
+    const auto passed = net->Build(FlaggedWind(false, wind::QcFlag::Pass, wind::QcFlag::Pass), End,
+                                   interval, account, false);
+    QVERIFY(passed);
+    QCOMPARE(passed->values, without->values);
+    // Every second of the interval failed: nothing is sent.
+    UploadWind failed;
+    for (qint64 t = End - 899; t <= End; ++t) {
+        WindSecond s;
+        s.t = t;
+        s.Add(60.0, 90);
+        s.qc.speed = wind::QcFlag::Fail;
+        failed.Add(s);
+    }
+    QVERIFY(!net->Build(failed, End, interval, account, false));
 }
 
 QTEST_GUILESS_MAIN(TstUploadNetworks)

@@ -289,6 +289,59 @@ private slots:
         QVERIFY(listed);
     }
 
+    // The check's verdict: in the current reading (words of the check, counts, shares), in each
+    // history point (its suspect and failed seconds, also in the CSV), and as a `quality` event
+    // on the stream when a second is judged otherwise than its readings said (a spike known a
+    // second late); a second that passes sends nothing.
+    void qualityInCurrentHistoryAndStream() {
+        WebRig rig;
+        QVERIFY(rig.Start());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(rig.Line(1000, 500));
+        const QJsonObject qc =
+            Json(Send(rig.Port(), Get("/api/v1/current")).body).value("qc").toObject();
+        QCOMPARE(qc.value("speed").toString(), QStringLiteral("pass"));
+        QVERIFY(qc.value("reasons").isArray());
+        for (const char* key :
+             {"direction", "suspect_10min", "failed_10min", "good_share_today", "recovery_24h"})
+            QVERIFY2(qc.contains(key), key);
+
+        rig.station->Output<HistoryOutput>()->Recorder()->FlushNow();
+        QJsonArray points;
+        QTRY_VERIFY((points = Json(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1")).body)
+                                  .value("points")
+                                  .toArray())
+                        .size() >= 1);
+        QCOMPARE(points.first().toObject().value("failed").toInt(-1), 0);
+        QCOMPARE(points.first().toObject().value("suspect").toInt(-1), 0);
+        QVERIFY(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1&format=csv"))
+                    .body.startsWith("time,mean_mps,mean_low_mps,mean_high_mps,gust_mps,lull_mps,"
+                                     "direction_degrees,suspect_seconds,failed_seconds\r\n"));
+
+        StreamClient client;
+        QVERIFY(client.Open(rig.Port()));
+        QVERIFY(client.WaitFor("event: current\n"));
+        bool valid = false;
+        const qint64 t = rig.station->LastReading(&valid).time.toSecsSinceEpoch();
+        QVERIFY(valid);
+        WindSecond passed;
+        passed.t = t - 1;
+        passed.Add(1.0, 90);
+        rig.Web()->TakeSecond(passed);
+        WindSecond spike;
+        spike.t = t;
+        spike.Add(224.0, 90);
+        spike.qc = {wind::QcFlag::Fail, wind::QcFlag::Pass, wind::QcSpike};
+        rig.Web()->TakeSecond(spike);
+        QVERIFY(client.WaitFor("event: quality\n"));
+        const QJsonObject event = Json(client.LastData("quality"));
+        QCOMPARE(event.value("t").toString(), WebApi::IsoTime(t));
+        QCOMPARE(event.value("qc").toString(), QStringLiteral("fail"));
+        QCOMPARE(event.value("speed").toString(), QStringLiteral("fail"));
+        QCOMPARE(event.value("reasons").toArray(), QJsonArray{QStringLiteral("spike")});
+        QCOMPARE(client.Count("event: quality\n"), 1);
+    }
+
     // A month of history behind the station: every range answers from it, in bounded time.
     void historyRoseAndRecordsFromTheStore_data() {
         QTest::addColumn<QByteArray>("target");

@@ -117,6 +117,12 @@ QWidget* wndAlerts::BuildRulesPage() {
                           QString::fromLatin1(units[i].written));
     pEdtOutput = Named(new QLineEdit, "edtOutput");
     pEdtOutput->setPlaceholderText(QStringLiteral("any output (or mqtt, history, ...)"));
+    pEdtWindow = Named(new QSpinBox, "edtWindow");
+    pEdtWindow->setRange(1, MaxQualityMinutes);
+    pEdtWindow->setSuffix(QStringLiteral(" min"));
+    pEdtSuspect = number("edtSuspect", 7 * 24 * 60, 0);
+    pEdtSuspect->setSuffix(QStringLiteral(" min"));
+    pEdtSuspect->setSpecialValueText(QStringLiteral("never"));
     pEdtHold = Named(new QSpinBox, "edtHold");
     pEdtHold->setRange(0, 24 * 3600);
     pEdtHold->setSuffix(QStringLiteral(" s"));
@@ -147,6 +153,8 @@ QWidget* wndAlerts::BuildRulesPage() {
     form->addRow(QStringLiteral("Mean from:"), pEdtLow);
     form->addRow(QStringLiteral("Mean to:"), pEdtHigh);
     form->addRow(QStringLiteral("Output:"), pEdtOutput);
+    form->addRow(QStringLiteral("Of the last:"), pEdtWindow);
+    form->addRow(QStringLiteral("Or suspect for:"), pEdtSuspect);
     form->addRow(QStringLiteral("For at least:"), pEdtHold);
     form->addRow(QString(), pLblHoldMeaning);
     form->addRow(QStringLiteral("Clears past:"), pEdtHysteresis);
@@ -173,8 +181,11 @@ QWidget* wndAlerts::BuildRulesPage() {
         ShowRuleFields();
     });
     connect(pPopUnit, &QComboBox::currentIndexChanged, this, &wndAlerts::TakeRule);
-    for (QDoubleSpinBox* spin : {pEdtValue, pEdtLow, pEdtHigh, pEdtHysteresis})
+    for (QDoubleSpinBox* spin : {pEdtValue, pEdtLow, pEdtHigh, pEdtHysteresis, pEdtSuspect})
         connect(spin, &QDoubleSpinBox::valueChanged, this, &wndAlerts::TakeRule);
+    connect(pEdtWindow, &QSpinBox::valueChanged, this, &wndAlerts::TakeRule);
+    connect(pEdtWindow, &QSpinBox::valueChanged, this, &wndAlerts::ShowRuleHints);
+    connect(pEdtSuspect, &QDoubleSpinBox::valueChanged, this, &wndAlerts::ShowRuleHints);
     connect(pPopUnit, &QComboBox::currentIndexChanged, this, &wndAlerts::ShowRuleHints);
     for (QDoubleSpinBox* spin : {pEdtValue, pEdtHysteresis})
         connect(spin, &QDoubleSpinBox::valueChanged, this, &wndAlerts::ShowRuleHints);
@@ -375,6 +386,8 @@ void wndAlerts::ShowRule(int row) {
     pEdtTo->setValue(r.sectorTo);
     pPopUnit->setCurrentIndex(qMax(0, pPopUnit->findData(r.unit)));
     pEdtOutput->setText(r.output);
+    pEdtWindow->setValue(r.windowMinutes);
+    pEdtSuspect->setValue(r.suspectMinutes);
     pEdtHold->setValue(r.holdSeconds);
     pEdtHysteresis->setValue(r.hysteresis);
     pChkRuleOn->setChecked(r.enabled);
@@ -399,6 +412,8 @@ void wndAlerts::ShowRuleFields() {
     pEdtHigh->setEnabled(range);
     pPopUnit->setEnabled(wind && c != Condition::Sector);
     pEdtOutput->setEnabled(c == Condition::OutputFailing);
+    pEdtWindow->setEnabled(c == Condition::DataQuality);
+    pEdtSuspect->setEnabled(c == Condition::DataQuality);
     ShowRuleHints();
 }
 
@@ -483,6 +498,20 @@ void wndAlerts::ShowRuleHints() {
         meaning = QStringLiteral("Raised when the wind history stops writing; no value.");
         clears = QStringLiteral("Clears when it writes again.");
         break;
+    case Condition::DataQuality:
+        valueUnit = QStringLiteral("%");
+        meaning = QStringLiteral("Raised when more than %1 % of the seconds of the last %2 min "
+                                 "failed the check of every reading")
+                      .arg(value)
+                      .arg(pEdtWindow->value());
+        meaning += pEdtSuspect->value() > 0
+                       ? QStringLiteral(", or the data has been suspect for %1 min.")
+                             .arg(pEdtSuspect->value())
+                       : QStringLiteral(".");
+        clears = QStringLiteral("Clears when %1 % below the value and no suspect episode that "
+                                "long is going on.")
+                     .arg(back);
+        break;
     case Condition::OutputFailing:
         valueUnit = QStringLiteral("min");
         meaning = QStringLiteral("Raised when the output has not worked for %1 min.").arg(value);
@@ -494,11 +523,12 @@ void wndAlerts::ShowRuleHints() {
                              ? QString()
                              : QLatin1Char(' ') + valueUnit);
     const bool speedBack = WordsOf(c).wind && c != Condition::Sector;
-    pEdtHysteresis->setSuffix(c == Condition::Sector      ? QStringLiteral("°")
-                              : c == Condition::Checksums ? QStringLiteral(" %")
-                              : speedBack                 ? QLatin1Char(' ') + unit
-                                                          : QString());
-    pEdtHysteresis->setEnabled(speedBack || c == Condition::Sector || c == Condition::Checksums);
+    const bool percent = c == Condition::Checksums || c == Condition::DataQuality;
+    pEdtHysteresis->setSuffix(c == Condition::Sector ? QStringLiteral("°")
+                              : percent              ? QStringLiteral(" %")
+                              : speedBack            ? QLatin1Char(' ') + unit
+                                                     : QString());
+    pEdtHysteresis->setEnabled(speedBack || c == Condition::Sector || percent);
     for (QDoubleSpinBox* spin : {pEdtLow, pEdtHigh})
         spin->setSuffix(QLatin1Char(' ') + unit);
     pLblValueMeaning->setText(meaning);
@@ -524,6 +554,8 @@ void wndAlerts::TakeRule() {
     r.sectorTo = pEdtTo->value();
     r.unit = pPopUnit->currentData().toString();
     r.output = pEdtOutput->text().trimmed();
+    r.windowMinutes = pEdtWindow->value();
+    r.suspectMinutes = pEdtSuspect->value();
     r.holdSeconds = pEdtHold->value();
     r.hysteresis = pEdtHysteresis->value();
     r.enabled = pChkRuleOn->isChecked();

@@ -75,6 +75,8 @@ private:
     QComboBox* pPopUnit = nullptr;
     QLineEdit* pEdtOutput = nullptr;
     QSpinBox* pEdtHold = nullptr;
+    QSpinBox* pEdtWindow = nullptr;        // data quality: the failed share's minutes
+    QDoubleSpinBox* pEdtSuspect = nullptr; // data quality: a suspect episode's minutes
     QDoubleSpinBox* pEdtHysteresis = nullptr;
     QCheckBox* pChkRuleOn = nullptr;
     QWidget* pRuleEditor = nullptr;

@@ -79,6 +79,49 @@ function drawBand(g, pts, gap, X, Y) {
   }
 }
 
+// A failed point (a live reading the station's check refused) is left out of the line, the band
+// and the scale: the station left it out of every figure. History points already are.
+const plotted = (p) => p.qc !== 'fail';
+
+// A tile of diagonal lines in the suspect colour, repeated over suspect spans.
+function hatchPattern(g) {
+  const tile = document.createElement('canvas');
+  tile.width = 8;
+  tile.height = 8;
+  const t = tile.getContext('2d');
+  t.strokeStyle = css('--suspect');
+  t.lineWidth = 1.5;
+  t.beginPath();
+  t.moveTo(-2, 10);
+  t.lineTo(10, -2);
+  t.stroke();
+  return g.createPattern(tile, 'repeat');
+}
+
+// Suspect spans hatched over the plot's height, failed seconds as grey marks along its foot.
+// `span` is a point's width in ms (a history point's step; a live second otherwise).
+export function drawQuality(g, pts, X, top, bottom, canvas) {
+  const hatch = hatchPattern(g);
+  let spans = 0;
+  let marks = 0;
+  for (const p of pts) {
+    const x = X(p.t);
+    const w = Math.max(2, X(p.t + (p.span || 1000)) - x);
+    if (p.qc === 'suspect' || p.suspect > 0) {
+      g.fillStyle = hatch;
+      g.fillRect(x, top, w, bottom - top);
+      spans++;
+    }
+    if (p.qc === 'fail' || p.failed > 0) {
+      g.fillStyle = css('--failed');
+      g.fillRect(x, bottom - 7, w, 7);
+      marks++;
+    }
+  }
+  canvas.dataset.suspectSpans = String(spans);
+  canvas.dataset.failedMarks = String(marks);
+}
+
 export function drawSpeed(series, range, alarmMps) {
   const canvas = $('speedChart');
   const [g, w, h, px] = prepare(canvas);
@@ -87,8 +130,10 @@ export function drawSpeed(series, range, alarmMps) {
   const x0 = px * 3.2;
   const top = 8;
   const bottom = h - px - 8;
+  const shown = series.filter((p) => p.t >= t0);
+  const pts = shown.filter(plotted);
   let max = 1;
-  for (const p of series) if (p.t >= t0) max = Math.max(max, p.gust ?? p.mean);
+  for (const p of pts) max = Math.max(max, p.gust ?? p.mean);
   // The alarm line is drawn when it is near the wind; far above, it would flatten the chart.
   const showAlarm = alarmMps && alarmMps <= max * 2;
   if (showAlarm) max = Math.max(max, alarmMps * 1.05);
@@ -99,7 +144,7 @@ export function drawSpeed(series, range, alarmMps) {
   const Y = (mps) => bottom - ((bottom - top) * units.convert(mps)) / vmax;
   speedAxis(g, canvas, { x0, w, top, bottom, px, vmax, step });
   timeAxis(g, w, h, x0, t0, t1, canvas);
-  const pts = series.filter((p) => p.t >= t0);
+  drawQuality(g, shown, X, top, bottom, canvas);
   const gap = Math.max(5000, (3 * range * 1000) / 720);
   drawBand(g, pts, gap, X, Y);
   g.strokeStyle = css('--accent');
@@ -146,10 +191,18 @@ export function drawDirection(series, range) {
     g.fillText(l, x0 - 4, y + px / 3);
   });
   timeAxis(g, w, h, x0, t0, t1, canvas);
+  drawQuality(
+    g,
+    series.filter((p) => p.t >= t0),
+    X,
+    top,
+    bottom,
+    canvas,
+  );
   g.fillStyle = css('--accent');
   let n = 0;
   for (const p of series) {
-    if (p.t < t0 || p.dir === null || p.dir === undefined) continue;
+    if (p.t < t0 || p.dir === null || p.dir === undefined || !plotted(p)) continue;
     g.fillRect(X(p.t) - 1, Y(p.dir) - 1, 2.5, 2.5);
     n++;
   }

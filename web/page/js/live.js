@@ -15,12 +15,14 @@ let lastEventId = '';
 let source = null;
 let streamOpen = false;
 let shown = 0;
-const listeners = { point: () => {}, gap: () => {}, first: () => {} };
+const listeners = { point: () => {}, gap: () => {}, first: () => {}, quality: () => {} };
 
 export const currentReading = () => current;
 
-// `point({t, mean, gust, lull, dir})` for every second that arrives, `gap()` when the station
-// cannot replay what was missed, `first(reading)` for the first reading shown.
+// `point({t, mean, gust, lull, dir, qc})` for every second that arrives, `gap()` when the
+// station cannot replay what was missed, `first(reading)` for the first reading shown,
+// `quality({t, qc})` when the check judged a whole second other than pass (a spike is known
+// only once the next second came, so after its reading was shown).
 export function listen(handlers) {
   Object.assign(listeners, handlers);
 }
@@ -45,6 +47,7 @@ export function showCurrent(c) {
   badge.textContent = c.connection_text;
   badge.className = 'badge ' + (c.connection === 'connected' ? 'live' : 'bad');
   $('alarm').hidden = !c.alarm;
+  showQuality(c.qc);
   drawDial(c);
   showAge();
   if (c.speed && c.time)
@@ -54,7 +57,31 @@ export function showCurrent(c) {
       gust: c.gust_3s ? c.gust_3s.mps : null,
       lull: c.lull_3s ? c.lull_3s.mps : null,
       dir: c.direction ? c.direction.degrees : null,
+      qc: worst(c.qc),
     });
+}
+
+// "pass", "suspect" or "fail": the worse of a verdict's speed and direction flags.
+function worst(qc) {
+  if (!qc) return 'pass';
+  const flags = [qc.speed, qc.direction];
+  return flags.includes('fail') ? 'fail' : flags.includes('suspect') ? 'suspect' : 'pass';
+}
+
+// The newest reading's flag when it is not pass, and today's share of good seconds.
+function showQuality(qc) {
+  const banner = $('quality');
+  const flag = worst(qc);
+  banner.hidden = flag === 'pass';
+  banner.className = 'quality ' + flag;
+  const why = qc && qc.reasons && qc.reasons.length ? ` (${qc.reasons.join(', ')})` : '';
+  banner.textContent =
+    flag === 'fail'
+      ? `The last reading failed the station's check${why}: it is left out of the figures.`
+      : `Suspect data${why}: the figures count it, marked.`;
+  const share = qc ? qc.good_share_today : null;
+  $('goodToday').textContent =
+    share === null || share === undefined ? '' : `${(share * 100).toFixed(1)} % good today`;
 }
 
 // The station's name as the page's title; without one, how to give it one.
@@ -121,7 +148,12 @@ export function openStream() {
         gust: s.max,
         lull: s.min,
         dir: s.direction ?? null,
+        qc: s.qc ?? 'pass',
       });
+  });
+  source.addEventListener('quality', (e) => {
+    const q = JSON.parse(e.data);
+    listeners.quality({ t: Date.parse(q.t), qc: q.qc });
   });
   source.addEventListener('gap', () => listeners.gap());
   source.onerror = () => {

@@ -18,7 +18,9 @@ const picker = $('unitPicker');
 for (const u of units.choices()) picker.add(new Option(u.label, u.key));
 
 let range = 600; // seconds shown by the charts
-let series = []; // [{t, mean, gust, lull, dir}], oldest first
+// [{t, mean, gust, lull, dir, qc | failed, suspect, span}], oldest first: a live point has the
+// flag of its reading, a history point the counts of its span's flagged seconds.
+let series = [];
 let alarmMps = null;
 const live = () => range <= 3600;
 
@@ -35,6 +37,13 @@ function scheduleCharts() {
     chartQueued = false;
     drawCharts();
   });
+}
+
+// A whole second judged after its readings were shown: its points take the flag.
+function markSecond(q) {
+  for (let i = series.length - 1; i >= 0 && series[i].t >= q.t; i--)
+    if (series[i].t < q.t + 1000) series[i] = { ...series[i], qc: q.qc };
+  scheduleCharts();
 }
 
 function addLive(p) {
@@ -58,6 +67,9 @@ async function loadHistory() {
       gust: p.gust ?? p.high,
       lull: p.lull ?? p.low,
       dir: p.direction,
+      failed: p.failed || 0,
+      suspect: p.suspect || 0,
+      span: h.step_seconds * 1000,
     }));
     if (live()) {
       const lastT = points.length ? points[points.length - 1].t : 0;
@@ -126,6 +138,7 @@ picker.addEventListener('change', () => {
 listen({
   point: addLive,
   gap: loadHistory,
+  quality: markSecond,
   first: (c) => {
     if (unitFromStation && c.units && units.choose(c.units.key)) picker.value = c.units.key;
   },
