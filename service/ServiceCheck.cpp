@@ -102,6 +102,10 @@ QString HistoryFinding(const QString& path, const ServicePage::Note& running) {
             .arg(opened.detail);
     case HistoryStore::Status::CannotWrite:
         return QStringLiteral("cannot be written (%1)").arg(opened.detail);
+    case HistoryStore::Status::TooNew:
+        return QStringLiteral("written by a newer Ventaro; left as it is, nothing is recorded");
+    case HistoryStore::Status::TooOld:
+        return QStringLiteral("of an older format; it will be upgraded in place at start");
     }
     const std::optional<qint64> oldest = store.OldestMinute();
     if (!oldest)
