@@ -6,14 +6,16 @@
 // The application object: start-up (store self-test, defaults, preferences file, serial port
 // discovery, debug mode) and the last step of shutdown (writing the preferences file). It also
 // holds the debug flag and the chosen port for the whole run. Reached through TheApp().
-class App { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class App {
 public:
-    bool DebugMode = false;     // Described name.
-    qint32 SerialPortIndex = 0; // Described name.
-    QStringList SerialPortList; // Described name.
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    bool DebugMode = false;
+    qint32 SerialPortIndex = 0;
+    QStringList SerialPortList;
 
-    void Event_Open();  // Described name.
-    void Event_Close(); // Described name.
+    void Event_Open();
+    void Event_Close();
 };
 
 App& TheApp();

@@ -4,12 +4,16 @@
 class Observer;
 
 // Something that tells its registered observers when a reading has arrived.
-class Observable { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class Observable {
 public:
     virtual ~Observable() = default;
-    virtual void addObserver(Observer* observer) = 0;    // Described name.
-    virtual void removeObserver(Observer* observer) = 0; // Described name.
+
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    virtual void addObserver(Observer* observer) = 0;
+    virtual void removeObserver(Observer* observer) = 0;
 
 protected:
-    virtual void notifyObservers() = 0; // Described name.
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    virtual void notifyObservers() = 0;
 };

@@ -2,8 +2,11 @@
 #pragma once
 
 // Something that wants to hear of every accepted instrument line.
-class Observer { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class Observer {
 public:
     virtual ~Observer() = default;
-    virtual void update() = 0; // Described name.
+
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    virtual void update() = 0;
 };

@@ -13,9 +13,22 @@
 // accepts a line when its field count and checksum are right, keeps its fields and notifies
 // the observers. Also remembers the firmware version, counts bad checksums, keeps the last raw
 // batch and sends the one-character commands "A" and "F".
-class WeatherData : public QSerialPort, public Observable { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class WeatherData : public QSerialPort, public Observable {
     Q_OBJECT
 public:
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    // The text of field `index` of the current line. On an empty field list or an index outside
+    // it: emits wrongBoard() with the text for the user, returns "-2" or "-1".
+    QString getMessage(qint32 index);
+    QString RawMessage() const { return pRawMessage; }
+    QString GetFirmwareVersion() const { return FirmwareVersion; }
+    qint32 GetBadMessageCount() const { return badMessageCount; }
+
+    void addObserver(Observer* observer) override;
+    void removeObserver(Observer* observer) override;
+
+    // --- The program's own.
     // Bytes kept waiting for a line end. Every complete line is handed over as soon as its
     // CR LF is there; only the unfinished rest waits, and beyond this the oldest of it is
     // dropped, so a device that never ends its lines cannot grow memory without bound. Far
@@ -41,17 +54,8 @@ public:
     // open or the bytes could not be written.
     bool WriteCommand(const QString& command);
 
-    // The text of field `index` of the current line. On an empty field list or an index outside
-    // it: emits wrongBoard() with the text for the user, returns "-2" or "-1".
-    QString getMessage(qint32 index);
-    QString RawMessage() const { return pRawMessage; }
-    QString GetFirmwareVersion() const { return FirmwareVersion; }
-    qint32 GetBadMessageCount() const { return badMessageCount; }
     // Lines refused for their number of fields (a banner, a cut or garbled line).
     quint64 GetWrongFieldCount() const { return pWrongFieldCount; }
-
-    void addObserver(Observer* observer) override;    // Described name.
-    void removeObserver(Observer* observer) override; // Described name.
 
     // Closing, however it is asked for, ends delivery: lines still waiting in a batch that is
     // being processed are dropped.
@@ -81,9 +85,10 @@ signals:
     void wrongBoard(const QString& text);
 
 protected:
-    void Event_DataAvailable();            // Described name.
-    void receiveData(const QString& line); // Described name.
-    void notifyObservers() override;       // Described name.
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    void Event_DataAvailable();
+    void receiveData(const QString& line);
+    void notifyObservers() override;
 
     QList<Observer*> observers;
     QStringList messages;
@@ -92,6 +97,8 @@ protected:
     qint32 pNumMessages = 0;
     QString FirmwareVersion;
     qint32 badMessageCount = 0;
+
+    // --- The program's own.
     quint64 pWrongFieldCount = 0;
 
 private:

@@ -6,13 +6,13 @@
 // The application's one settings store: a map from key text to a value (text, Int32 or
 // Boolean), kept in memory and persisted as "key<TAB>encoded value" lines in a UTF-8 file in the
 // user's preferences folder (platform::folders().Preferences()).
-namespace PrefsModule { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+namespace PrefsModule {
 
-// The most bytes LoadPrefs reads from the file (a real one is about a kilobyte).
-inline constexpr qint64 MaxFileBytes = 1024 * 1024;
+// --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
 
 // Starts a new, empty map for `fileName` ("MyPrefs.txt" when empty) holding only "PrefFileVer".
-void Init(const QString& fileName, qint32 version); // Described name.
+void Init(const QString& fileName, qint32 version);
 // Reads the file, when there is one, line by line through ParseLine; CR, LF and CR LF all end a
 // line. Silent when absent. Only the first MaxFileBytes are read (the line cut there is dropped),
 // so a wrong or damaged file cannot take unbounded memory.
@@ -21,6 +21,24 @@ void LoadPrefs();
 // tab becomes a key with an empty value, as it always has; it is also noted for LinesWithoutTab,
 // and a key with blanks around it for KeysWithBlanks.
 void ParseLine(const QString& line);
+// Writes the whole map, replacing the file atomically, readable and writable by its owner only
+// (mode 0600: it may hold a password). Returns false (and leaves the old file
+// and the map untouched) when the folder or file cannot be written.
+bool SavePrefs();
+
+QString EncodeString(const QString& text);
+QString DecodeString(const QString& text);
+void RunUnitTests();
+void AssertEqual(const QString& expected, const QString& actual);
+// Shows the file selected in the desktop file manager (or its folder); nothing when empty or
+// missing. When neither can be shown, says so in a message with the folder.
+void Reveal(const QString& path);
+
+// --- The program's own.
+
+// The most bytes LoadPrefs reads from the file (a real one is about a kilobyte).
+inline constexpr qint64 MaxFileBytes = 1024 * 1024;
+
 // The non-blank lines read since Init that held no tab (e.g. "Units: KPH", written by hand with
 // spaces), in file order, so a front end can say why they were not taken.
 QStringList LinesWithoutTab();
@@ -28,18 +46,6 @@ QStringList LinesWithoutTab();
 // "Units: <TAB>KPH", written by hand), in file order: stored as they are, under a key nothing
 // reads, so a front end can say why they were not taken.
 QStringList KeysWithBlanks();
-// Writes the whole map, replacing the file atomically, readable and writable by its owner only
-// (mode 0600: it may hold a password). Returns false (and leaves the old file
-// and the map untouched) when the folder or file cannot be written.
-bool SavePrefs();
-
-QString EncodeString(const QString& text);                        // Described name.
-QString DecodeString(const QString& text);                        // Described name.
-void RunUnitTests();                                              // Described name.
-void AssertEqual(const QString& expected, const QString& actual); // Described name.
-// Shows the file selected in the desktop file manager (or its folder); nothing when empty or
-// missing. When neither can be shown, says so in a message with the folder.
-void Reveal(const QString& path); // Described name.
 
 // The absolute path of the preferences file.
 QString FilePath();
@@ -61,10 +67,15 @@ bool ToBoolean(const QVariant& value);  // Boolean unchanged; Int32 non-zero; te
 // mistyped key is a build error. The configure step refuses this namespace anywhere else.
 namespace detail {
 
+// --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+
 // The value under `key`; a missing key shows "Prefs Item not found!" and gives empty text.
 QVariant GetPrefsItem(const QVariant& key);
 // Stores `value` (a QString, qint32 or bool) under `key`, in memory only.
 void SetPrefsItem(const QVariant& key, const QVariant& value);
+
+// --- The program's own.
+
 // Whether `key` is in the map (no message).
 bool HasPrefsItem(const QString& key);
 

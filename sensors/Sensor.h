@@ -4,15 +4,19 @@
 #include <QtGlobal>
 
 // Base of the instrument's sensors: a name and the index of the line field the sensor reads.
-class Sensor { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class Sensor {
 public:
     virtual ~Sensor() = default;
-    virtual QString Name() const { return pName; }           // Described name.
-    virtual void Name(const QString& name) { pName = name; } // Described name.
-    virtual void Index(qint32 index) { pIndex = index; }     // Described name.
-    virtual qint32 Index() const { return pIndex; }          // Described name.
+
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    virtual QString Name() const { return pName; }
+    virtual void Name(const QString& name) { pName = name; }
+    virtual void Index(qint32 index) { pIndex = index; }
+    virtual qint32 Index() const { return pIndex; }
 
 protected:
-    QString pName;     // Described name.
-    qint32 pIndex = 0; // Described name.
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    QString pName;
+    qint32 pIndex = 0;
 };

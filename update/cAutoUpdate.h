@@ -32,9 +32,34 @@ class QNetworkReply;
 // The archive is written to "<chosen file>.part" and renamed to the chosen file only when the
 // whole body arrived with a success status; a cancelled, failed or refused download removes the
 // partial file, so nothing half-written carries the archive's name.
-class cAutoUpdate : public QObject { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class cAutoUpdate : public QObject {
     Q_OBJECT
 public:
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    // Events of the download.
+    void Event_ReceiveProgress(qint64 received, qint64 total);
+    void Event_Error(int code);
+    void Event_DownloadComplete(const QString& url, int httpStatus,
+                                const QList<QPair<QByteArray, QByteArray>>& headers,
+                                const QString& file);
+    // Starts the download of UpdateURL into `file`: downloadStarted (the progress window takes
+    // the checker), then titleChanged with UpdateName. `window` is the main window; it is not
+    // needed here.
+    void Update(const QString& file, QObject* window);
+    // Runs the whole check; `window` (any QObject; the main window) is the parent of its
+    // dialogs (may be null). The page is fetched "synchronously": a nested event loop, at most
+    // PageTimeoutMs, while the program goes on handling events.
+    void CheckVersion(QObject* window);
+    static QString ParseKey(const QString& key, const QString& text);
+
+    QString UpdateVersion;
+    QString UpdateURL;
+    QString UpdateName;
+    QString UpdateDescription;
+    QString SaveItem; // The chosen file, empty when none
+
+    // --- The program's own.
     // `updateHost` is the base address of the update page, `runningVersion` the version
     // compared with the page's.
     explicit cAutoUpdate(const QString& updateHost = Vendor::UpdateHost(),
@@ -42,32 +67,10 @@ public:
                          QObject* parent = nullptr);
     ~cAutoUpdate() override;
 
-    // Events of the download.
-    void Event_ReceiveProgress(qint64 received, qint64 total);      // Described name.
-    void Event_Error(int code);                                     // Described name.
-    void Event_DownloadComplete(const QString& url, int httpStatus, // Described name.
-                                const QList<QPair<QByteArray, QByteArray>>& headers,
-                                const QString& file);
-    // Starts the download of UpdateURL into `file`: downloadStarted (the progress window takes
-    // the checker), then titleChanged with UpdateName. `window` is the main window; it is not
-    // needed here.
-    void Update(const QString& file, QObject* window); // Described name.
-    // Runs the whole check; `window` (any QObject; the main window) is the parent of its
-    // dialogs (may be null). The page is fetched "synchronously": a nested event loop, at most
-    // PageTimeoutMs, while the program goes on handling events.
-    void CheckVersion(QObject* window);                               // Described name.
-    static QString ParseKey(const QString& key, const QString& text); // Described name.
-
     // Ends the download at once, removing the partial file; no event follows. Nothing
     // happens when no download runs.
     void CloseConnection();
     bool IsDownloading() const { return pReply != nullptr; }
-
-    QString UpdateVersion;     // Described name.
-    QString UpdateURL;         // Described name.
-    QString UpdateName;        // Described name.
-    QString UpdateDescription; // Described name.
-    QString SaveItem;          // Described name. The chosen file, empty when none
 
     // The longest wait for the update page.
     static constexpr int PageTimeoutMs = 5000;

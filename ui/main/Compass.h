@@ -6,9 +6,22 @@
 // The round wind-direction dial: a face, an arrow turned to the direction with a drop shadow
 // beneath it, and the direction as a large number. Each frame is composed off-screen in
 // pBuffer and shown in one step; painting in between shows the last frame again.
-class Compass : public QWidget { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class Compass : public QWidget {
     Q_OBJECT
 public:
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    // Redraws the whole dial for `degrees` (clockwise from the arrow as drawn in its picture).
+    // A complete frame for the same degrees is kept as it is: readings often repeat them.
+    void rotatearrow(double degrees);
+
+    // Pictures with their masks applied as alpha: white in a mask shows the picture, black
+    // hides it, greys blend. A picture that could not be loaded stays null and is left out.
+    QImage pArrow;
+    QImage pShadow;
+    QImage pBuffer;
+
+    // --- The program's own.
     static constexpr int Size = 252;
     static constexpr int ArrowWidth = 30;
     static constexpr int ArrowHeight = 175;
@@ -19,16 +32,6 @@ public:
     static constexpr int TextShift = 3;
 
     explicit Compass(QWidget* parent = nullptr);
-
-    // Redraws the whole dial for `degrees` (clockwise from the arrow as drawn in its picture).
-    // A complete frame for the same degrees is kept as it is: readings often repeat them.
-    void rotatearrow(double degrees); // Described name.
-
-    // Pictures with their masks applied as alpha: white in a mask shows the picture, black
-    // hides it, greys blend. A picture that could not be loaded stays null and is left out.
-    QImage pArrow;  // Described name.
-    QImage pShadow; // Described name.
-    QImage pBuffer; // Described name.
 
     // The artwork, one loader per file in the resources folder. Each loads its file on first
     // use and keeps it; while the file cannot be read it returns a null image and tries again

@@ -9,7 +9,8 @@ class QMenu;
 // The application's one menu bar with the menus File, Edit and Help. Every item keeps the menu
 // it was added to; the main window binds its handlers to the items by name. The edit items act
 // on whichever text control has the focus when they are chosen.
-class MenuBar1 : public QMenuBar { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class MenuBar1 : public QMenuBar {
     Q_OBJECT
 public:
     // The shared instance, created on first use. The main window takes it with setMenuBar() and
@@ -35,12 +36,14 @@ public:
     QAction* AddAlertsItem();
 
 private:
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    void Untitled0(); // File
+    void Untitled1(); // Edit
+    void Untitled2(); // Help
+
+    // --- The program's own.
     // Adds item `name` reading `text` to the Edit menu once, after the first of `after` there.
     QAction* AddEditItem(const QString& name, const QString& text, const QStringList& after);
-    void Untitled0(); // Described name. File
-    void Untitled1(); // Described name. Edit
-    void Untitled2(); // Described name. Help
-
     void AddMenu(const QString& name, const QString& caption);
     // Appends an item; `kind` is the role of a quit, preferences or application-menu item,
     // NoRole for a plain one.

@@ -39,9 +39,92 @@ class wndPrefs;
 // The handlers are split by concern: connection (wndMainConnection.cpp), the reading display
 // (wndMainUpdate.cpp), layout, geometry and debug log (wndMainLayout.cpp), the wind log buttons
 // (wndMainLogging.cpp) and the menu commands (wndMainMenu.cpp).
-class wndMain : public QMainWindow, public PrefsHost { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class wndMain : public QMainWindow, public PrefsHost {
     Q_OBJECT
 public:
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    // Connection and start (wndMainConnection.cpp)
+    void Event_Open();
+    // Sets up the station on the port found at start-up.
+    void Init();
+    // Sets up the station on the port the preferences chose, which becomes the run's port.
+    void Init(qint32 portIndex) override;
+    void Timer2_Action();
+    void Event_Close();
+    // Reading display (wndMainUpdate.cpp)
+    void pshResetDisplays_Action();
+    // Layout, geometry and debug log (wndMainLayout.cpp)
+    void Layout();
+    void CreateControls();
+    bool Event_CancelClose(bool appQuitting);
+    void ShowLog();
+    void logText(const QString& text);
+    void pshClear_Action();
+    // The caption label `staLabel` of index 0 ("Maximum:"), 1 ("Average:") or 2 ("Minimum:").
+    QLabel* staLabel(int index) const;
+    // Wind log and posting (wndMainLogging.cpp): the station does the work.
+    void StartLogging();
+    void StopLogging();
+    // Appends `text` to the log file. Returns false when it could not be written, after the
+    // user was told and logging was switched off.
+    bool LogToFile(const QString& text);
+    void Timer1_Action();
+    void radOn_Action();
+    void radOff_Action();
+    bool staWindSpeed_MouseDown(int x, int y);
+    void LogToInternet();
+    void PostLiveDisplay();
+    // Menu commands (wndMainMenu.cpp)
+    void AddMenuHandlers();
+    void Event_EnableMenuItems();
+    bool AppleAboutVentaro_Action();
+    bool EditAlarmTest_Action();
+    bool EditPreferences_Action();
+    bool AppleCheckforUpdates_Action();
+    bool HelpVentaroontheWeb_Action();
+    bool HelpDocumentation_Action();
+    QAction* FileMenu() const;
+    QAction* FileQuit() const;
+    QAction* EditMenu() const;
+    QAction* EditUndo() const;
+    QAction* UntitledMenu1() const;
+    QAction* EditCut() const;
+    QAction* EditCopy() const;
+    QAction* EditPaste() const;
+    QAction* EditClear() const;
+    QAction* UntitledMenu0() const;
+    QAction* EditSelectAll() const;
+    QAction* UntitledSeparator0() const;
+    QAction* EditAlarmTest() const;
+    QAction* UntitledSeparator1() const;
+    QAction* EditPreferences() const;
+    QAction* HelpMenu() const;
+    QAction* AppleAboutVentaro() const;
+    QAction* AppleCheckforUpdates() const;
+    QAction* UntitledSeparator2() const;
+    QAction* HelpVentaroontheWeb() const;
+    QAction* HelpDocumentation() const;
+    // Controls, named as their objectName.
+    Compass* myCompass = nullptr;
+    QPlainTextEdit* edtDebugLog = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QRadioButton* radOn = nullptr;
+    QRadioButton* radOff = nullptr;
+    QLabel* staWindSpeed = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* staMax = nullptr;
+    QLabel* staAverage = nullptr;
+    QLabel* staMin = nullptr;
+    QPushButton* pshResetDisplays = nullptr;
+    QLabel* staMaxDT = nullptr;
+    QLabel* staSinceDT = nullptr;
+    QLabel* staMinDT = nullptr;
+    QLabel* staAlarmMessage = nullptr;
+    QCheckBox* chkLog = nullptr;
+    QPushButton* pshClear = nullptr;
+
+    // --- The program's own.
     // The window's size in normal mode, and the size limits of the debug layout. Sizes are
     // those of the content area below the menu bar.
     static constexpr int NormalWidth = 585;
@@ -54,13 +137,6 @@ public:
     ~wndMain() override;
 
     // --- Connection and start (wndMainConnection.cpp)
-    void Event_Open(); // Described name.
-    // Sets up the station on the port found at start-up.
-    void Init(); // Described name.
-    // Sets up the station on the port the preferences chose, which becomes the run's port.
-    void Init(qint32 portIndex) override; // Described name.
-    void Timer2_Action();                 // Described name.
-    void Event_Close();                   // Described name.
     // A start without a known board looks for the saved one by name every
     // WindStation::ReconnectPollMs; this is one look.
     void SavedPort_Check();
@@ -71,82 +147,31 @@ public:
     // Shows one reading the station took: read-outs, alarm, dial and debug line. (Named so it
     // cannot hide QWidget::update(), the repaint request.)
     void ShowReading(const StationReading& reading);
-    void pshResetDisplays_Action(); // Described name.
     // Empties the seven reading labels and hides "Alarm On!", as a reset of the displays does.
     void ClearDisplays();
 
     // --- Layout, geometry and debug log (wndMainLayout.cpp)
-    void Layout();                            // Described name.
-    void CreateControls();                    // Described name.
-    bool Event_CancelClose(bool appQuitting); // Described name.
     // The application quits (File > Quit, the tray's Quit, a stop signal): the close sequence
     // runs whether the window is shown or kept in the tray.
     void Quit();
-    void ShowLog();                    // Described name.
-    void logText(const QString& text); // Described name.
-    void pshClear_Action();            // Described name.
-    // The caption label `staLabel` of index 0 ("Maximum:"), 1 ("Average:") or 2 ("Minimum:").
-    QLabel* staLabel(int index) const; // Described name.
     // The content area's size (the window without its menu bar), as stored and restored.
     int ContentWidth() const;
     int ContentHeight() const;
     void SetContentSize(int width, int height);
 
-    // --- Wind log and posting (wndMainLogging.cpp): the station does the work.
-    void StartLogging(); // Described name.
-    void StopLogging();  // Described name.
-    // Appends `text` to the log file. Returns false when it could not be written, after the
-    // user was told and logging was switched off.
-    bool LogToFile(const QString& text);       // Described name.
-    void Timer1_Action();                      // Described name.
-    void radOn_Action();                       // Described name.
-    void radOff_Action();                      // Described name.
-    bool staWindSpeed_MouseDown(int x, int y); // Described name.
-    void LogToInternet();                      // Described name.
-    void PostLiveDisplay();                    // Described name.
-
     // --- Menu commands (wndMainMenu.cpp)
-    void AddMenuHandlers();          // Described name.
-    void Event_EnableMenuItems();    // Described name.
-    bool AppleAboutVentaro_Action(); // Described name.
-    bool EditAlarmTest_Action();     // Described name.
-    bool EditPreferences_Action();   // Described name.
     // Opens the "Home Automation…" window; its Save makes the station follow the new settings.
     bool EditHomeAutomation_Action();
     // Opens the "Networks…" window; its Save makes the station follow the new settings.
     bool EditNetworks_Action();
     // Opens the "Alerts…" window; its Save makes the station follow the new settings.
     bool EditAlerts_Action();
-    bool AppleCheckforUpdates_Action();
-    bool HelpVentaroontheWeb_Action();
-    bool HelpDocumentation_Action();
     // Opens the History window beside this one (made on first use, then raised).
     bool ViewHistory_Action();
     // Shows the station's page address and a QR code for a phone.
     bool ViewOpenOnPhone_Action();
     // The menu or item of that name in the window's menu bar, or nullptr.
     QAction* MenuItem(const QString& name) const;
-    QAction* FileMenu() const;             // Described name.
-    QAction* FileQuit() const;             // Described name.
-    QAction* EditMenu() const;             // Described name.
-    QAction* EditUndo() const;             // Described name.
-    QAction* UntitledMenu1() const;        // Described name.
-    QAction* EditCut() const;              // Described name.
-    QAction* EditCopy() const;             // Described name.
-    QAction* EditPaste() const;            // Described name.
-    QAction* EditClear() const;            // Described name.
-    QAction* UntitledMenu0() const;        // Described name.
-    QAction* EditSelectAll() const;        // Described name.
-    QAction* UntitledSeparator0() const;   // Described name.
-    QAction* EditAlarmTest() const;        // Described name.
-    QAction* UntitledSeparator1() const;   // Described name.
-    QAction* EditPreferences() const;      // Described name.
-    QAction* HelpMenu() const;             // Described name.
-    QAction* AppleAboutVentaro() const;    // Described name.
-    QAction* AppleCheckforUpdates() const; // Described name.
-    QAction* UntitledSeparator2() const;   // Described name.
-    QAction* HelpVentaroontheWeb() const;  // Described name.
-    QAction* HelpDocumentation() const;    // Described name.
     QAction* ViewHistory() const;
     QAction* ViewOpenOnPhone() const;
     HistoryWindow* History() const;
@@ -159,25 +184,6 @@ public:
 
     // The display form of a date-time: the system's short date, ", " and its long time.
     static QString DisplayDateTime(const QDateTime& when);
-
-    // Controls, named as their objectName.
-    Compass* myCompass = nullptr;            // Described name.
-    QPlainTextEdit* edtDebugLog = nullptr;   // Described name.
-    QGroupBox* GroupBox1 = nullptr;          // Described name.
-    QRadioButton* radOn = nullptr;           // Described name.
-    QRadioButton* radOff = nullptr;          // Described name.
-    QLabel* staWindSpeed = nullptr;          // Described name.
-    QGroupBox* GroupBox2 = nullptr;          // Described name.
-    QLabel* staMax = nullptr;                // Described name.
-    QLabel* staAverage = nullptr;            // Described name.
-    QLabel* staMin = nullptr;                // Described name.
-    QPushButton* pshResetDisplays = nullptr; // Described name.
-    QLabel* staMaxDT = nullptr;              // Described name.
-    QLabel* staSinceDT = nullptr;            // Described name.
-    QLabel* staMinDT = nullptr;              // Described name.
-    QLabel* staAlarmMessage = nullptr;       // Described name.
-    QCheckBox* chkLog = nullptr;             // Described name.
-    QPushButton* pshClear = nullptr;         // Described name.
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -14,30 +14,33 @@ class QToolButton;
 // The Preferences window: edits the settings of the store, checks a few of them on Save, writes
 // the preferences file and makes the main window set itself up again. Made anew for every
 // opening (it deletes itself when closed) and shown with open(), as a sheet on the main window.
-class wndPrefs : public QDialog { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class wndPrefs : public QDialog {
     Q_OBJECT
 public:
-    wndPrefs(PrefsHost* host, QWidget* parent);
-
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
     // Opened because no known port was found at start-up: Save then shows the main window and
     // Cancel quits the application.
-    bool firstlaunch = false; // Described name.
+    bool firstlaunch = false;
 
     // Fills the controls from the store.
-    void init(); // Described name.
+    void init();
 
     // Handlers of the controls, public so that the main window's tests and ours can drive them.
-    void popPort_Open();       // Described name.
-    void popUnits_Change();    // Described name.
-    void edtRotorVal_Open();   // Described name.
-    void pshSet_Action();      // Described name.
-    void pshCancel_Action();   // Described name.
-    void pshSave_Action();     // Described name.
-    void LittleArrows1_Up();   // Described name.
-    void LittleArrows1_Down(); // Described name.
+    void popPort_Open();
+    void popUnits_Change();
+    void edtRotorVal_Open();
+    void pshSet_Action();
+    void pshCancel_Action();
+    void pshSave_Action();
+    void LittleArrows1_Up();
+    void LittleArrows1_Down();
     // Checks, stores, writes the file, applies to the main window and closes. Returns false
     // when a check failed and the window stays open.
-    bool SavePrefs(); // Described name.
+    bool SavePrefs();
+
+    // --- The program's own.
+    wndPrefs(PrefsHost* host, QWidget* parent);
 
     // Whether any control differs from what init() showed.
     bool Edited() const;
@@ -61,6 +64,30 @@ protected:
     void reject() override;
 
 private:
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    QComboBox* popPort = nullptr;
+    QComboBox* popUnits = nullptr;
+    QLabel* StaticText5 = nullptr;
+    QLineEdit* edtAlarmSpeed = nullptr;
+    QLineEdit* edtRotorVal = nullptr;
+    QLineEdit* edtDirSmoothVal = nullptr;
+    QCheckBox* chkDirInvert = nullptr;
+    QLineEdit* edtDirAdjust = nullptr;
+    QLineEdit* edtDirMinVolt = nullptr;
+    QLineEdit* edtDirMaxVolt = nullptr;
+    QPlainTextEdit* edtlogfile = nullptr;
+    QPushButton* pshSet = nullptr;
+    QComboBox* popAveMeth = nullptr;
+    QLineEdit* edtLogInterval = nullptr;
+    QCheckBox* chkAutoLogStart = nullptr;
+    QCheckBox* chkPostInternet = nullptr;
+    QLineEdit* edtUrl = nullptr;
+    QComboBox* popLiveDisplayInterval = nullptr;
+    QLineEdit* edtLiveDisplayURL = nullptr;
+    QPushButton* pshCancel = nullptr;
+    QPushButton* pshSave = nullptr;
+
+    // --- The program's own.
     void BuildControls();
     bool CheckFields();
     bool PrepareLogFile();
@@ -77,28 +104,6 @@ private:
     QString pRotorShown;
     // ControlValues() as init() left them.
     QStringList pShown;
-
-    QComboBox* popPort = nullptr;         // Described name.
-    QComboBox* popUnits = nullptr;        // Described name.
-    QLabel* StaticText5 = nullptr;        // Described name.
-    QLineEdit* edtAlarmSpeed = nullptr;   // Described name.
-    QLineEdit* edtRotorVal = nullptr;     // Described name.
-    QLineEdit* edtDirSmoothVal = nullptr; // Described name.
     QToolButton* pArrowUp = nullptr;
     QToolButton* pArrowDown = nullptr;
-    QCheckBox* chkDirInvert = nullptr;           // Described name.
-    QLineEdit* edtDirAdjust = nullptr;           // Described name.
-    QLineEdit* edtDirMinVolt = nullptr;          // Described name.
-    QLineEdit* edtDirMaxVolt = nullptr;          // Described name.
-    QPlainTextEdit* edtlogfile = nullptr;        // Described name.
-    QPushButton* pshSet = nullptr;               // Described name.
-    QComboBox* popAveMeth = nullptr;             // Described name.
-    QLineEdit* edtLogInterval = nullptr;         // Described name.
-    QCheckBox* chkAutoLogStart = nullptr;        // Described name.
-    QCheckBox* chkPostInternet = nullptr;        // Described name.
-    QLineEdit* edtUrl = nullptr;                 // Described name.
-    QComboBox* popLiveDisplayInterval = nullptr; // Described name.
-    QLineEdit* edtLiveDisplayURL = nullptr;      // Described name.
-    QPushButton* pshCancel = nullptr;            // Described name.
-    QPushButton* pshSave = nullptr;              // Described name.
 };

@@ -15,9 +15,22 @@ class QPushButton;
 // It shows what its checker emits; while open it owns the downloading checker (as its Qt
 // child), so the checker lives exactly as long as the window; the window deletes itself when
 // closed.
-class wAutoUpdate : public QWidget { // Described name.
+// Its name is described (CONTRIBUTING.md lists it); do not rename.
+class wAutoUpdate : public QWidget {
     Q_OBJECT
 public:
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    // Makes `updater` the downloading checker this window keeps alive and shows. A different
+    // checker held before is stopped and released.
+    void Associate(cAutoUpdate* updater);
+    cAutoUpdate* Updater() const { return pUpdater; }
+
+    QLabel* stTitle;
+    QProgressBar* pbDownload;
+    QLabel* stProgress;
+    QPushButton* btnCancel;
+
+    // --- The program's own.
     static wAutoUpdate* Instance();
     // The open window, or nullptr; never creates one.
     static wAutoUpdate* Existing();
@@ -25,19 +38,10 @@ public:
     // (created and shown when none is open) and associated with it.
     static void Follow(cAutoUpdate* checker);
 
-    // Makes `updater` the downloading checker this window keeps alive and shows. A different
-    // checker held before is stopped and released.
-    void Associate(cAutoUpdate* updater);             // Described name.
-    cAutoUpdate* Updater() const { return pUpdater; } // Described name.
-
-    QLabel* stTitle;          // Described name.
-    QProgressBar* pbDownload; // Described name.
-    QLabel* stProgress;       // Described name.
-    QPushButton* btnCancel;   // Described name.
-
 public slots:
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
     // Stops the download, if any, and closes the window.
-    void btnCancel_Action(); // Described name.
+    void btnCancel_Action();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
