@@ -52,16 +52,35 @@ public:
     explicit WindStation(QObject* parent = nullptr);
     ~WindStation() override;
 
+    // --- Described names: spelled as documented (CONTRIBUTING.md lists them); do not rename.
+    bool DebugMode() const { return pDebugMode; }
+    // One watchdog tick (WindStationConnection.cpp): the firmware test from the sixth, the
+    // time-out after the tenth.
+    void Timer2_Action();
+    // Called by the receiver for every accepted line (WindStationReading.cpp).
+    void update() override;
+    // The described members, read: the receiver (nullptr when none), the display speed and
+    // direction sensors, the watchdog's ticks since the port was last opened (by Init, or on
+    // finding a lost board) and the watchdog itself.
+    WeatherData* myWeatherData() const;
+    const std::shared_ptr<WindSpeedSensor>& myDisplaySpeedSensor() const {
+        return pDisplaySpeedSensor;
+    }
+    const std::shared_ptr<WindDirectionSensor>& myWindDirectionSensor() const {
+        return pWindDirectionSensor;
+    }
+    qint32 ConnectCounter() const { return pConnectCounter; }
+    QTimer* Timer2() const { return pTimer2; }
+
+    // --- The program's own.
+
     // Debug mode adds debugLine() signals: raw batches at each watchdog tick, log file texts.
     void SetDebugMode(bool on) { pDebugMode = on; }
-    bool DebugMode() const { return pDebugMode; } // Described name.
 
     // --- Connection (WindStationConnection.cpp)
     // Builds the sensors from the settings and a receiver on port `portIndex` of the serial
     // port list (-1: none chosen), opens it and starts the watchdog.
     void Init(qint32 portIndex);
-    // One watchdog tick: the firmware test from the sixth, the time-out after the tenth.
-    void Timer2_Action(); // Described name.
     // Once a second while live: no line for SilentAfterMs makes the state Silent ("no data");
     // the next accepted line makes it Live again.
     void Silence_Check();
@@ -72,8 +91,6 @@ public:
     QString PortName() const { return pPortName; }
 
     // --- Readings (WindStationReading.cpp)
-    // Called by the receiver for every accepted line.
-    void update() override; // Described name.
     // Resets the read-out's statistics and the alarm, and sends "F" to the board.
     void ResetDisplays();
     // Sends "A" to the board, as a latched alarm does.
@@ -136,20 +153,7 @@ public:
     WindFigures Figures() const override;
     QString HistoryPath() const override;
 
-    // --- The described members, read: the receiver (nullptr when none), the display speed
-    // and direction sensors, the watchdog's ticks since the port was last opened (by Init, or
-    // on finding a lost board) and the watchdog itself.
-    WeatherData* myWeatherData() const;                                  // Described name.
-    const std::shared_ptr<WindSpeedSensor>& myDisplaySpeedSensor() const // Described name.
-    {
-        return pDisplaySpeedSensor;
-    }
-    const std::shared_ptr<WindDirectionSensor>& myWindDirectionSensor() const // Described name.
-    {
-        return pWindDirectionSensor;
-    }
-    qint32 ConnectCounter() const { return pConnectCounter; } // Described name.
-    QTimer* Timer2() const { return pTimer2; }                // Described name.
+    // --- The watchdog, for tests and tools
     // Counts the watchdog as if `ticks` had passed since the port opened, so one tick can be
     // judged on its own (the firmware test from the sixth, the time-out after the tenth).
     void SetConnectCounter(qint32 ticks) { pConnectCounter = ticks; }
