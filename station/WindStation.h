@@ -224,6 +224,8 @@ private:
     void TakeQualityResults();
     void HandOverQuality();
     void TickQuality();
+    // Judges and hands over the seconds still held back (the outputs are about to stop).
+    void FlushQuality();
 
     // The receiver; released with deleteLater so it is never deleted inside one of its calls.
     QPointer<WeatherData> pWeatherData;

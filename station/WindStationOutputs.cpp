@@ -50,6 +50,9 @@ void WindStation::ApplyOutputSettings() {
 }
 
 void WindStation::StopOutputs() {
+    // The seconds held back for their neighbour's verdict reach the outputs before they stop,
+    // so the last second before a quit is recorded like any other.
+    FlushQuality();
     // The reverse of their order: an output stops before those it may still hear from.
     for (auto output = pOutputs.rbegin(); output != pOutputs.rend(); ++output)
         (*output)->Stop();

@@ -105,6 +105,12 @@ void WindStation::HandOverQuality() {
                                           QualitySource(episode.kind)});
 }
 
+void WindStation::FlushQuality() {
+    pQuality.Flush();
+    TakeQualityResults();
+    HandOverQuality();
+}
+
 void WindStation::TickQuality() {
     pQuality.Tick(platform::clock().NowUtc().toMSecsSinceEpoch());
     TakeQualityResults();

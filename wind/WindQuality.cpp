@@ -228,6 +228,13 @@ void WindQuality::Tick(qint64 nowMs) {
         EndQuietEpisodes(now);
 }
 
+void WindQuality::Flush() {
+    Begin();
+    CloseOpen();
+    if (pHaveCandidate)
+        JudgeCandidate(nullptr);
+}
+
 void WindQuality::CloseOpen() {
     if (!pHaveOpen)
         return;

@@ -82,7 +82,7 @@ struct QcEpisode {
 class WindQuality {
 public:
     // The farthest a neighbouring second may lie for the spike and step checks.
-    static constexpr int NeighbourGapSeconds = 10;
+    static constexpr int NeighbourGapSeconds = 3;
     // An episode of implausible readings or gust factors ends after this long without one.
     static constexpr int EpisodeQuietSeconds = 600;
     static constexpr int TenMinutes = 600;
@@ -99,6 +99,9 @@ public:
     // The clock says `nowMs`: closes the open second once its time is past and judges a second
     // whose next neighbour is overdue, so a silent board still has its last seconds judged.
     void Tick(qint64 nowMs);
+    // The readings end here (an orderly stop): the open second closes and every second still
+    // waiting for a neighbour is judged without one.
+    void Flush();
 
     // The seconds given their final verdict by the last AddReading or Tick, oldest first, and
     // the episodes that started or ended then.

@@ -16,11 +16,14 @@
     UploadScheduler& scheduler = uploads->Scheduler();
     scheduler.automatic = false;
     const int i = scheduler.IndexOf(network);
-    // It starts as soon as the history holds the lines.
-    if (!QTest::qWaitFor([&] {
-            scheduler.SendNow(i);
-            return scheduler.Busy(i);
-        }))
+    // It starts as soon as the history holds the lines: the station hands each second over
+    // once its neighbour can tell a spike (a few seconds after the board falls silent).
+    if (!QTest::qWaitFor(
+            [&] {
+                scheduler.SendNow(i);
+                return scheduler.Busy(i);
+            },
+            20000))
         return false;
     return QTest::qWaitFor([&] { return !scheduler.Busy(i); });
 }

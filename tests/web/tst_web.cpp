@@ -276,11 +276,15 @@ private slots:
         QVERIFY(current.value("mean_2min").isObject());
 
         // The recorder hands its rows over once a second; the history then shows them.
+        // The station hands a second over once its neighbour can tell a spike (at the latest a
+        // few seconds after the board falls silent), then the recorder's next hand-over.
         rig.station->Output<HistoryOutput>()->Recorder()->FlushNow();
-        QTRY_VERIFY(Json(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1")).body)
-                        .value("points")
-                        .toArray()
-                        .size() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Json(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1")).body)
+                    .value("points")
+                    .toArray()
+                    .size() >= 1,
+            15000);
         const QJsonObject station = Json(Send(rig.Port(), Get("/api/v1/station")).body);
         QCOMPARE(station.value("firmware").toString(), QStringLiteral("110"));
         bool listed = false;
@@ -308,10 +312,12 @@ private slots:
 
         rig.station->Output<HistoryOutput>()->Recorder()->FlushNow();
         QJsonArray points;
-        QTRY_VERIFY((points = Json(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1")).body)
-                                  .value("points")
-                                  .toArray())
-                        .size() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (points = Json(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1")).body)
+                          .value("points")
+                          .toArray())
+                    .size() >= 1,
+            15000);
         QCOMPARE(points.first().toObject().value("failed").toInt(-1), 0);
         QCOMPARE(points.first().toObject().value("suspect").toInt(-1), 0);
         QVERIFY(Send(rig.Port(), Get("/api/v1/history?from=-10m&step=1&format=csv"))
