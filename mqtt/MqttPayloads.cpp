@@ -186,17 +186,14 @@ QStringList QualityWords() {
 }
 
 QString QualityWord(const wind::QcVerdict& verdict) {
-    switch (wind::QcWorse(wind::QcWorse(verdict.speed, verdict.direction), wind::QcFlag::Pass)) {
+    switch (wind::QcOverall(verdict)) {
     case wind::QcFlag::Suspect:
         return QStringLiteral("suspect");
     case wind::QcFlag::Fail:
-    case wind::QcFlag::Missing:
         return QStringLiteral("bad");
-    case wind::QcFlag::Pass:
-    case wind::QcFlag::NotEvaluated:
-        break;
+    default:
+        return QStringLiteral("good");
     }
-    return QStringLiteral("good");
 }
 
 int Beaufort(double ms) {

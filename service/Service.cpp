@@ -247,10 +247,10 @@ void Service::Station_LoggingOn() {
         return;
     }
     pReadingsSinceTick = 0;
-    pJournal.Write(
-        JournalSink::Info,
-        QStringLiteral("Logging to \"%1\" every %2 minutes.")
-            .arg(pStation->Log().LogPath(), WindLogText::IntervalInUse(settings::LogInterval.Text())));
+    pJournal.Write(JournalSink::Info,
+                   QStringLiteral("Logging to \"%1\" every %2 minutes.")
+                       .arg(pStation->Log().LogPath(),
+                            WindLogText::IntervalInUse(settings::LogInterval.Text())));
     pStation->StartLogging();
 }
 

@@ -135,17 +135,7 @@ QJsonObject WebApi::Quality(const wind::QcVerdict& verdict) {
 }
 
 QString WebApi::QualityWord(const wind::QcVerdict& verdict) {
-    switch (wind::QcWorse(wind::QcWorse(verdict.speed, verdict.direction), wind::QcFlag::Pass)) {
-    case wind::QcFlag::Suspect:
-        return QStringLiteral("suspect");
-    case wind::QcFlag::Fail:
-    case wind::QcFlag::Missing:
-        return QStringLiteral("fail");
-    case wind::QcFlag::Pass:
-    case wind::QcFlag::NotEvaluated:
-        break;
-    }
-    return QStringLiteral("pass");
+    return wind::QcFlagName(wind::QcOverall(verdict));
 }
 
 QString WebApi::HistoryPath() const {

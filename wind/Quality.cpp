@@ -50,4 +50,9 @@ QcFlag QcWorse(QcFlag a, QcFlag b) {
     return Rank(a) >= Rank(b) ? a : b;
 }
 
+QcFlag QcOverall(const QcVerdict& verdict) {
+    const QcFlag worst = QcWorse(QcWorse(verdict.speed, verdict.direction), QcFlag::Pass);
+    return worst == QcFlag::Missing ? QcFlag::Fail : worst;
+}
+
 } // namespace wind

@@ -46,5 +46,8 @@ QString QcFlagName(QcFlag flag);
 QStringList QcReasonNames(quint16 reasons);
 // The worse of two flags (Fail > Suspect > Pass > NotEvaluated; Missing counts as Fail).
 QcFlag QcWorse(QcFlag a, QcFlag b);
+// The verdict in one flag, for a single word (the page, Home Assistant): the worse of speed and
+// direction, where a direction not evaluated (calm) counts as a pass; Missing is Fail.
+QcFlag QcOverall(const QcVerdict& verdict);
 
 } // namespace wind
