@@ -324,8 +324,13 @@ private slots:
         QVERIFY(PublishWithTool(pBroker->port(), "homeassistant/status", "online"));
         QVERIFY(PublishWithTool(pBroker->port(), "ha/disc/status", "online"));
         QTRY_COMPARE(live.Count("ha/disc/sensor/abc123/speed/config"), 2);
-        QCOMPARE(heard.size(), 1);
-        QCOMPARE(heard.at(0).at(0).toString(), QStringLiteral("ha/disc/status"));
+        // Only the status topics: while the start's scan for leftover configs is still open (a
+        // slow run), the client also hears its own retained configs.
+        QStringList statusHeard;
+        for (const QList<QVariant>& message : heard)
+            if (message.at(0).toString().endsWith(QLatin1String("/status")))
+                statusHeard << message.at(0).toString();
+        QCOMPARE(statusHeard, QStringList{QStringLiteral("ha/disc/status")});
     }
 
     void firmwareKnownLaterResendsDiscovery() {

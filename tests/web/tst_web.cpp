@@ -1068,7 +1068,13 @@ private slots:
         client.readyRead();
         QTRY_VERIFY_WITH_TIMEOUT(answers >= count, 60000);
         const qint64 grown = PeakResidentKb() - peakBefore;
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed memory in quarantine (256 MB), so resident memory says
+        // nothing of what the server holds: the bound is checked in the plain build.
+        Q_UNUSED(grown)
+#else
         QVERIFY2(grown < 48 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
+#endif
     }
 
     // A changed "WebMaxClients:" applies to the connections the listener takes at once, not
