@@ -427,37 +427,34 @@ std::optional<double> WindQuality::ThreeSecondMean(qint64 second) const {
     return filled >= 2 ? std::optional<double>(sum / n) : std::nullopt;
 }
 
-void WindQuality::NoteImplausible(qint64 second, quint16 reason, double value) {
-    if (!pImplausible.open) {
-        pImplausible = Episode{};
-        pImplausible.open = true;
-        pImplausible.since = second;
-        QcEpisode episode;
-        episode.kind = QcEpisode::Kind::Implausible;
-        episode.second = second;
-        episode.since = second;
-        episode.reason = reason;
-        episode.value = value;
-        pEpisodes.push_back(episode);
+// Opens `state` at `second` when it is not open, saying the start as `start`; then extends it.
+void WindQuality::NoteEpisode(Episode& state, qint64 second, QcEpisode start) {
+    if (!state.open) {
+        state = Episode{};
+        state.open = true;
+        state.since = second;
+        start.second = second;
+        start.since = second;
+        pEpisodes.push_back(start);
     }
-    pImplausible.last = std::max(pImplausible.last, second);
+    state.last = std::max(state.last, second);
+}
+
+void WindQuality::NoteImplausible(qint64 second, quint16 reason, double value) {
+    QcEpisode start;
+    start.kind = QcEpisode::Kind::Implausible;
+    start.reason = reason;
+    start.value = value;
+    NoteEpisode(pImplausible, second, start);
 }
 
 void WindQuality::NoteGust(qint64 second, double gust, double ratio) {
-    if (!pGust.open) {
-        pGust = Episode{};
-        pGust.open = true;
-        pGust.since = second;
-        QcEpisode episode;
-        episode.kind = QcEpisode::Kind::GustFactor;
-        episode.second = second;
-        episode.since = second;
-        episode.reason = QcGustFactor;
-        episode.value = gust;
-        episode.ratio = ratio;
-        pEpisodes.push_back(episode);
-    }
-    pGust.last = std::max(pGust.last, second);
+    QcEpisode start;
+    start.kind = QcEpisode::Kind::GustFactor;
+    start.reason = QcGustFactor;
+    start.value = gust;
+    start.ratio = ratio;
+    NoteEpisode(pGust, second, start);
     ++pGust.suspectSeconds;
 }
 

@@ -147,6 +147,7 @@ private:
     void CheckFlat(qint64 second, const std::optional<double>& mean10);
     std::optional<double> TenMinuteMean(qint64 second) const;
     std::optional<double> ThreeSecondMean(qint64 second) const;
+    void NoteEpisode(Episode& state, qint64 second, QcEpisode start);
     void NoteImplausible(qint64 second, quint16 reason, double value);
     void NoteGust(qint64 second, double gust, double ratio);
     void EndQuietEpisodes(qint64 second);
