@@ -87,7 +87,11 @@ QByteArray ReadBounded(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.read(MaxFileBytes + 1);
+    // Asked for no more than the file holds: a read of the whole bound would reserve 2 MB for
+    // a file of a few hundred bytes, and glibc, once such a block is given back, keeps later
+    // blocks of up to that size on the heap for good, which grows the resident memory.
+    const qint64 wanted = std::min<qint64>(file.size(), MaxFileBytes) + 1;
+    QByteArray bytes = file.read(wanted);
     if (bytes.size() > MaxFileBytes) {
         bytes.truncate(MaxFileBytes);
         const qsizetype lastEnd = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
