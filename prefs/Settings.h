@@ -161,5 +161,8 @@ inline constexpr NumberKey QcGustFactorMinMean{"QcGustFactorMinMean:"};
 // The History window's place and its chosen range, written when it closes or changes range.
 inline constexpr Key HistoryWindowGeometry{"HistoryWindowGeometry:"};
 inline constexpr NumberKey HistoryRange{"HistoryRange:"};
+// Many masts: another station's page address (http://host:8470/?token=...) whose live stream
+// takes the board's place; empty: the board.
+inline constexpr Key FollowUrl{"FollowUrl:"};
 
 } // namespace settings

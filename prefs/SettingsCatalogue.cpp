@@ -87,6 +87,8 @@ const DefaultTable& MqttDefaults() {
         // names the station) and Home Assistant's discovery prefix.
         {settings::StationName, QString()},
         {settings::MqttDiscoveryPrefix, QStringLiteral("homeassistant")},
+        // Many masts: the station followed instead of a board (empty: the board).
+        {settings::FollowUrl, QString()},
     };
     return table;
 }

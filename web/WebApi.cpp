@@ -154,7 +154,7 @@ QJsonObject WebApi::Current(const QString& stationName) const {
     out.insert(QStringLiteral("time"),
                valid ? IsoTime(reading.time) : QJsonValue(QJsonValue::Null));
     out.insert(QStringLiteral("connection"), StationState::Key(pStation.State()));
-    out.insert(QStringLiteral("connection_text"), StationState::Heading(pStation.State()));
+    out.insert(QStringLiteral("connection_text"), pStation.ConnectionHeading());
     const double age = last.isValid() ? std::max<qint64>(0, last.msecsTo(now)) / 1000.0 : -1.0;
     out.insert(QStringLiteral("age_seconds"),
                last.isValid() ? QJsonValue(Round(age, 1)) : QJsonValue(QJsonValue::Null));
