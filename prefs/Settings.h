@@ -164,5 +164,7 @@ inline constexpr NumberKey HistoryRange{"HistoryRange:"};
 // Many masts: another station's page address (http://host:8470/?token=...) whose live stream
 // takes the board's place; empty: the board.
 inline constexpr Key FollowUrl{"FollowUrl:"};
+// Many masts: the history's finished minute rows to the broker (QoS 1, `<base>/minute`).
+inline constexpr FlagKey MqttMinutes{"MqttMinutes:"};
 
 } // namespace settings

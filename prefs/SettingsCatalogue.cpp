@@ -89,6 +89,7 @@ const DefaultTable& MqttDefaults() {
         {settings::MqttDiscoveryPrefix, QStringLiteral("homeassistant")},
         // Many masts: the station followed instead of a board (empty: the board).
         {settings::FollowUrl, QString()},
+        {settings::MqttMinutes, false},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include "ChildProfile.h"
 #include "InstrumentLines.h"
 #include "PtyBoard.h"
+#include "TcpRelay.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -64,67 +65,6 @@ struct Station {
             process.waitForFinished(5000);
         }
     }
-};
-
-// A relay on loopback between the follower and the source: Cut() closes every relayed
-// connection and stops listening (the network went away); Restore() listens again on the same
-// port.
-class Relay : public QObject {
-public:
-    explicit Relay(quint16 target) : pTarget(target) {
-        connect(&pServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* client = pServer.nextPendingConnection())
-                Pair(client);
-        });
-    }
-    bool Listen() {
-        if (!pServer.listen(QHostAddress::LocalHost, pPort))
-            return false;
-        pPort = pServer.serverPort();
-        return true;
-    }
-    quint16 Port() const { return pPort; }
-    void Cut() {
-        pServer.close();
-        for (auto& [a, b] : pPairs) {
-            if (a)
-                a->abort();
-            if (b)
-                b->abort();
-        }
-        pPairs.clear();
-    }
-
-private:
-    void Pair(QTcpSocket* client) {
-        client->setParent(this);
-        auto* upstream = new QTcpSocket(this);
-        const QPointer<QTcpSocket> c(client);
-        const QPointer<QTcpSocket> u(upstream);
-        connect(client, &QTcpSocket::readyRead, this, [c, u] {
-            if (c && u)
-                u->write(c->readAll());
-        });
-        connect(upstream, &QTcpSocket::readyRead, this, [c, u] {
-            if (c && u)
-                c->write(u->readAll());
-        });
-        connect(client, &QTcpSocket::disconnected, this, [u] {
-            if (u)
-                u->disconnectFromHost();
-        });
-        connect(upstream, &QTcpSocket::disconnected, this, [c] {
-            if (c)
-                c->disconnectFromHost();
-        });
-        upstream->connectToHost(QHostAddress::LocalHost, pTarget);
-        pPairs.emplace_back(c, u);
-    }
-
-    QTcpServer pServer;
-    quint16 pTarget;
-    quint16 pPort = 0;
-    std::vector<std::pair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> pPairs;
 };
 
 // A GET with the token, the event loop running meanwhile (the relay lives on this thread).
@@ -231,7 +171,7 @@ private slots:
                              link, {}));
         QTRY_VERIFY_WITH_TIMEOUT(source.WebPort() > 0, 20000);
 
-        Relay relay(source.WebPort());
+        TcpRelay relay(source.WebPort());
         QVERIFY(relay.Listen());
         Station follower;
         const QString address =
