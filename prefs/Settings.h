@@ -166,5 +166,10 @@ inline constexpr NumberKey HistoryRange{"HistoryRange:"};
 inline constexpr Key FollowUrl{"FollowUrl:"};
 // Many masts: the history's finished minute rows to the broker (QoS 1, `<base>/minute`).
 inline constexpr FlagKey MqttMinutes{"MqttMinutes:"};
+// Many masts: the stations shown together (their page addresses with their tokens, separated by
+// spaces), and a map tile server for their positions ("https://host/{z}/{x}/{y}.png"; empty:
+// a plain position plot).
+inline constexpr Key StationsList{"StationsList:"};
+inline constexpr Key StationsTileServer{"StationsTileServer:"};
 
 } // namespace settings

@@ -90,6 +90,8 @@ const DefaultTable& MqttDefaults() {
         // Many masts: the station followed instead of a board (empty: the board).
         {settings::FollowUrl, QString()},
         {settings::MqttMinutes, false},
+        {settings::StationsList, QString()},
+        {settings::StationsTileServer, QString()},
     };
     return table;
 }

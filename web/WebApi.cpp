@@ -257,7 +257,19 @@ QJsonObject WebApi::Station(const QString& stationName, int streamClients) const
         {QStringLiteral("history"), !pStation.HistoryPath().isEmpty()},
         {QStringLiteral("stream_clients"), streamClients},
         {QStringLiteral("outputs"), outputs},
-        {QStringLiteral("networks"), networks}};
+        {QStringLiteral("networks"), networks},
+        {QStringLiteral("position"), Position()}};
+}
+
+QJsonValue WebApi::Position() {
+    // The position the networks are sent, for a page of several stations; null when unset.
+    bool latOk = false;
+    bool lonOk = false;
+    const double lat = settings::StationLatitude.Text().trimmed().toDouble(&latOk);
+    const double lon = settings::StationLongitude.Text().trimmed().toDouble(&lonOk);
+    if (!latOk || !lonOk || std::abs(lat) > 90 || std::abs(lon) > 180)
+        return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{QStringLiteral("latitude"), lat}, {QStringLiteral("longitude"), lon}};
 }
 
 QByteArray WebApi::History(const web::RangeRequest& range, QByteArray* contentType) {

@@ -167,7 +167,8 @@ private slots:
         QVERIFY(QFile::link(board.slavePath(), link));
         QVERIFY(source.Start("SerialPortStr:\t" + QFile::encodeName(link) +
                                  "\nWebPort:\t0\nWebBind:\t127.0.0.1\nWebToken:\t" + Token +
-                                 "\nStationName:\tBeach mast\n",
+                                 "\nStationName:\tBeach mast\nStationLatitude:\t53.5512\n"
+                                 "StationLongitude:\t-9.9981\n",
                              link, {}));
         QTRY_VERIFY_WITH_TIMEOUT(source.WebPort() > 0, 20000);
 
@@ -176,7 +177,14 @@ private slots:
         Station follower;
         const QString address =
             QStringLiteral("http://127.0.0.1:%1/?token=%2").arg(relay.Port()).arg(Token);
-        QVERIFY(follower.Start("WebPort:\t0\nWebBind:\t127.0.0.1\nWebToken:\t" + Token + "\n",
+        // The follower also lists the source (straight, not through the relay) and a station
+        // that is not there, for its page of stations.
+        const QByteArray list = "http://127.0.0.1:" + QByteArray::number(source.WebPort()) +
+                                "/?token=" + Token + " http://127.0.0.1:1/";
+        QVERIFY(follower.Start("WebPort:\t0\nWebBind:\t127.0.0.1\nWebToken:\t" + Token +
+                                   "\nStationsList:\t" + list +
+                                   "\nStationsTileServer:\thttps://tiles.example.org/{z}/{x}/{y}"
+                                   ".png\n",
                                QString(), {QStringLiteral("--follow"), address}));
         QTRY_VERIFY_WITH_TIMEOUT(follower.WebPort() > 0, 20000);
         // The token stays out of the journal.
@@ -208,6 +216,28 @@ private slots:
         QVERIFY(atFollower.second.value("speed").isObject());
         QCOMPARE(atFollower.second.value("connection_text").toString(),
                  QStringLiteral("following Beach mast"));
+
+        // The stations page: a tile per listed station, from each one's own API.
+        QJsonArray tiles;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (tiles = QJsonDocument::fromJson(Get(net, follower.WebPort(), "/api/v1/stations"))
+                         .object()
+                         .value("stations")
+                         .toArray(),
+             tiles.size() == 2 && tiles[0].toObject().value("latitude").isDouble() &&
+                 tiles[1].toObject().value("problem") == QStringLiteral("not reached")),
+            20000);
+        const QJsonObject beach = tiles[0].toObject();
+        QCOMPARE(beach.value("name").toString(), QStringLiteral("Beach mast"));
+        QCOMPARE(beach.value("reachable").toBool(), true);
+        QCOMPARE(beach.value("latitude").toDouble(), 53.5512);
+        QCOMPARE(beach.value("longitude").toDouble(), -9.9981);
+        QCOMPARE(beach.value("address").toString(),
+                 QStringLiteral("http://127.0.0.1:%1/").arg(source.WebPort()));
+        QVERIFY(beach.value("mean_mps").isDouble());
+        QVERIFY(beach.value("hour").isArray());
+        QVERIFY(!Get(net, follower.WebPort(), "/api/v1/stations").contains(Token));
+        QVERIFY(Get(net, follower.WebPort(), "/stations").contains("id=\"stationTiles\""));
 
         // The link goes: the follower says so in the board's words.
         relay.Cut();
