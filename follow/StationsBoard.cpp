@@ -159,9 +159,10 @@ void StationsBoard::Answered(int index, QNetworkReply* reply, const QString& pat
             return;
         tile.reachable = false;
         tile.stale = true;
-        tile.problem = status == 401 ? QStringLiteral("refused the token")
-                       : status > 0  ? QStringLiteral("answered %1").arg(status)
-                                     : QStringLiteral("not reached");
+        tile.problem = status == 401   ? QStringLiteral("refused the token")
+                       : status == 200 ? QStringLiteral("not a station's answer")
+                       : status > 0    ? QStringLiteral("answered %1").arg(status)
+                                       : QStringLiteral("not reached");
         emit changed();
         return;
     }
