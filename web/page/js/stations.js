@@ -99,10 +99,7 @@ function drawTiles(ctx, server, view, w, h) {
       const img = new window.Image();
       const wrapped = ((tx % n) + n) % n;
       img.onload = () => ctx.drawImage(img, tx * 256 - view.cx, ty * 256 - view.cy);
-      img.src = server
-        .replace('{z}', view.zoom)
-        .replace('{x}', wrapped)
-        .replace('{y}', ty);
+      img.src = server.replace('{z}', view.zoom).replace('{x}', wrapped).replace('{y}', ty);
     }
 }
 
