@@ -81,6 +81,10 @@ StationsBoard::StationsBoard(QObject* parent)
     pPoll.setInterval(PollMs);
     connect(&pPoll, &QTimer::timeout, this, [this] {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (pOnDemand && now - pWantedMs > IdleMs) {
+            pPoll.stop();
+            return;
+        }
         Refresh(now - pLastHourMs >= HourMs);
     });
 }
@@ -115,6 +119,15 @@ void StationsBoard::SetAddresses(const QStringList& pageAddresses) {
         pPoll.start();
     emit changed();
     Refresh(true);
+}
+
+void StationsBoard::Wanted() {
+    pOnDemand = true;
+    pWantedMs = QDateTime::currentMSecsSinceEpoch();
+    if (!pPoll.isActive() && !pPages.isEmpty()) {
+        pPoll.start();
+        Refresh(pWantedMs - pLastHourMs >= HourMs);
+    }
 }
 
 void StationsBoard::Refresh(bool withHour) {

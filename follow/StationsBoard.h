@@ -52,6 +52,10 @@ public:
     const QList<StationTile>& Tiles() const { return pTiles; }
     // Asks every station now.
     void Refresh(bool withHour = true);
+    // Asked on demand (a page): polling stops once nobody wanted the tiles for IdleMs, and
+    // starts again at the next Wanted(). Without it (a window) the board polls while it lives.
+    static constexpr int IdleMs = 60000;
+    void Wanted();
 
 signals:
     void changed();
@@ -66,4 +70,6 @@ private:
     QTimer pPoll;
     qint64 pLastHourMs = 0;
     quint64 pGeneration = 0;
+    bool pOnDemand = false;
+    qint64 pWantedMs = 0;
 };

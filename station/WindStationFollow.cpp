@@ -22,6 +22,9 @@
 
 namespace {
 
+// A source's clock that stepped back by more than this is taken as set anew, not as a repeat.
+constexpr qint64 StepBackMs = 60000;
+
 qint64 LocalNowMs() {
     return platform::clock().NowUtc().toMSecsSinceEpoch();
 }
@@ -132,9 +135,14 @@ void WindStation::Follow_Reading(const follow::FollowedReading& followed) {
     pLastLineTime = QDateTime::fromMSecsSinceEpoch(localNow - ageMs, Qt::UTC);
     pFollowFigures = followed.figures;
     // The source says the same reading again when its connection or alarm changes, and as
-    // the first event after a reconnection: one reading is taken once.
-    if (followed.ms <= pFollowedMs)
+    // the first event after a reconnection: one reading is taken once. A source whose clock
+    // stepped back by more than a minute starts the seconds afresh rather than go silent.
+    if (followed.ms <= pFollowedMs && pFollowedMs - followed.ms < StepBackMs)
         return;
+    if (followed.ms <= pFollowedMs) {
+        HandOverFollowed(pFollowSeconds->TakeAll());
+        pFollowSeconds = std::make_unique<FollowedSeconds>();
+    }
     pFollowedMs = followed.ms;
 
     const QString speedField = PeriodFor(*display, followed.mps);

@@ -542,6 +542,7 @@ void WebOutput::AnswerStations(Call& call) {
     if (!pBoard)
         pBoard = std::make_unique<StationsBoard>();
     pBoard->SetAddresses(StationsBoard::Addresses(settings::StationsList.Text()));
+    pBoard->Wanted();
     Json(call, web::StationsJson(pBoard->Tiles(), settings::StationsTileServer.Text()));
 }
 
