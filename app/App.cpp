@@ -19,6 +19,7 @@ void App::Event_Open() {
     SerialPortList << started.portList;
     SerialPortIndex = started.portIndex;
     DebugMode = started.debugMode;
+    FollowAddress = StationStartup::FollowAddress(QCoreApplication::arguments());
 }
 
 void App::Event_Close() {

@@ -16,6 +16,10 @@ public:
 
     void Event_Open();
     void Event_Close();
+
+    // --- The program's own.
+    // The station followed instead of a board (--follow, or "FollowUrl:"); empty: the board.
+    QString FollowAddress;
 };
 
 App& TheApp();

@@ -81,6 +81,8 @@ public:
 
     // Each seconds row in [from, to), oldest first.
     bool ForEachSecond(qint64 from, qint64 to, const std::function<void(const WindSecond&)>& fn);
+    // The minute rows starting in [from, to), oldest first, with their counts and sums.
+    bool ForEachMinuteRow(qint64 from, qint64 to, const std::function<void(const MinuteRow&)>& fn);
     // The minute rows in [from, to) grouped into buckets of `bucket` seconds (1 minute or more;
     // read from the hour rows when a whole number of hours), oldest first.
     struct MinuteBucket {

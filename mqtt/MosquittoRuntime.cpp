@@ -92,6 +92,9 @@ VENTARO_FORWARD_VOID(mosquitto_disconnect_callback_set, (Mosq * m, ConnectCallba
                      (m, callback))
 VENTARO_FORWARD_VOID(mosquitto_message_callback_set, (Mosq * m, MessageCallback callback),
                      (m, callback))
+// The publish callback has the connect callback's shape: (client, user data, message id).
+VENTARO_FORWARD_VOID(mosquitto_publish_callback_set, (Mosq * m, ConnectCallback callback),
+                     (m, callback))
 VENTARO_FORWARD_VOID(mosquitto_log_callback_set, (Mosq * m, LogCallback callback), (m, callback))
 
 // OpenSSL, for the check of the broker's certificate.

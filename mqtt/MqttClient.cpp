@@ -46,6 +46,8 @@ struct Events {
     int connack = -1;
     bool disconnected = false;
     std::deque<std::pair<QString, QByteArray>> messages;
+    // Message ids the broker acknowledged (QoS 1: its PUBACK).
+    std::deque<int> published;
 };
 
 void OnConnect(mosquitto*, void* events, int rc) {
@@ -64,6 +66,13 @@ void OnMessage(mosquitto*, void* events, const mosquitto_message* message) {
     const int length = std::min(std::max(message->payloadlen, 0), kMaxMessageBytes);
     e->messages.emplace_back(QString::fromUtf8(message->topic),
                              QByteArray(static_cast<const char*>(message->payload), length));
+}
+
+void OnPublish(mosquitto*, void* events, int mid) {
+    auto* e = static_cast<Events*>(events);
+    // Bounded: a caller keeps few messages in flight; ids beyond are never waited for.
+    if (e->published.size() < 4096)
+        e->published.push_back(mid);
 }
 
 // Only errors are kept, for the words of a failed attempt. libmosquitto never logs passwords.
@@ -198,6 +207,7 @@ struct MqttClient::Attempt {
         mosquitto_connect_callback_set(mosq, OnConnect);
         mosquitto_disconnect_callback_set(mosq, OnDisconnect);
         mosquitto_message_callback_set(mosq, OnMessage);
+        mosquitto_publish_callback_set(mosq, OnPublish);
         mosquitto_log_callback_set(mosq, OnLog);
         int rc = MOSQ_ERR_SUCCESS;
         if (!c.user.isEmpty())
@@ -265,11 +275,12 @@ void MqttClient::Stop() {
         SetState(State::Stopped, QStringLiteral("off"));
 }
 
-bool MqttClient::Publish(const QString& topic, const QByteArray& payload, int qos, bool retain) {
+bool MqttClient::Publish(const QString& topic, const QByteArray& payload, int qos, bool retain,
+                         int* mid) {
     if (!pSessionUp || !pAttempt || !pAttempt->mosq)
         return false;
     const int rc =
-        mosquitto_publish(pAttempt->mosq, nullptr, topic.toUtf8().constData(),
+        mosquitto_publish(pAttempt->mosq, mid, topic.toUtf8().constData(),
                           static_cast<int>(payload.size()), payload.constData(), qos, retain);
     UpdateWriteInterest();
     return rc == MOSQ_ERR_SUCCESS;
@@ -407,6 +418,14 @@ void MqttClient::AfterIo(int rc) {
         if (generation != pGeneration)
             return;
         emit connected();
+        if (generation != pGeneration || !pAttempt || !pAttempt->mosq)
+            return;
+    }
+
+    while (!events.published.empty()) {
+        const int mid = events.published.front();
+        events.published.pop_front();
+        emit published(mid);
         if (generation != pGeneration || !pAttempt || !pAttempt->mosq)
             return;
     }

@@ -37,7 +37,10 @@ public:
 
     // Sends at once while connected; false (nothing kept) otherwise. Retained publishes and the
     // re-publishing after each `connected()` carry the state across outages, so nothing queues.
-    bool Publish(const QString& topic, const QByteArray& payload, int qos, bool retain);
+    // `mid`, when given, receives the message's id, which published() names once the broker
+    // acknowledged it (QoS 1).
+    bool Publish(const QString& topic, const QByteArray& payload, int qos, bool retain,
+                 int* mid = nullptr);
     // Subscribes now when connected and again after every reconnect.
     void Subscribe(const QString& topic, int qos);
 
@@ -58,6 +61,8 @@ signals:
     // Each attempt's outcome, as stateText() gives it.
     void attemptFinished(bool ok, const QString& text);
     void messageReceived(const QString& topic, const QByteArray& payload);
+    // The broker acknowledged the message `mid` (QoS 1 and 2; QoS 0 as soon as it was sent).
+    void published(int mid);
 
 private:
     struct Attempt;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/MqttOutput.h"
 
+#include "mqtt/MinuteOutbox.h"
+
 #include "mqtt/MqttPublisher.h"
 #include "mqtt/MqttSettings.h"
 #include "output/QcNow.h"
@@ -62,8 +64,10 @@ void MqttOutput::ApplySettings() {
     }
     pProblem.clear();
     const QString key = SettingsKey(settings);
-    if (pMqtt && key == pSettingsKey)
+    if (pMqtt && key == pSettingsKey) {
+        ApplyMinutes();
         return;
+    }
     Stop();
     pSettingsKey = key;
     pMqtt = std::make_unique<MqttPublisher>();
@@ -77,6 +81,20 @@ void MqttOutput::ApplySettings() {
     Arrived(Station().AlarmLatched(), Station().State());
     PublishParts();
     pPartsTimer.start(kPartsEveryMs);
+    ApplyMinutes();
+}
+
+void MqttOutput::ApplyMinutes() {
+    const QString path = Station().HistoryPath();
+    if (!pMqtt || !settings::MqttMinutes.Boolean() || path.isEmpty()) {
+        pMinutes.reset();
+        return;
+    }
+    if (pMinutes)
+        return;
+    pMinutes =
+        std::make_unique<MinuteOutbox>(pMqtt->Client(), pMqtt->Base() + QStringLiteral("/minute"),
+                                       path, settings::StationID.Text());
 }
 
 WindSnapshot MqttOutput::Snapshot() {
@@ -133,6 +151,7 @@ void MqttOutput::PublishParts() {
 
 void MqttOutput::Stop() {
     pPartsTimer.stop();
+    pMinutes.reset();
     pMqtt.reset(); // an orderly stop: "offline" on the availability topic
     pSettingsKey.clear();
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class MinuteOutbox;
 class MqttPublisher;
 
 // Publishing the station's readings to an MQTT broker, while the settings turn it on: the one
@@ -38,6 +39,8 @@ public:
 
     // The running publisher, or nullptr: for its connection state.
     MqttPublisher* Publisher() const { return pMqtt.get(); }
+    // The minute rows' outbox while it runs, or nullptr.
+    MinuteOutbox* Minutes() const { return pMinutes.get(); }
 
 private:
     // Tells the publisher of a reading or a change.
@@ -46,8 +49,11 @@ private:
     WindSnapshot Snapshot();
     // Hands the parts of every output, as the station's health tells them, to the publisher.
     void PublishParts();
+    // The minute rows to the broker while "MqttMinutes:" is on and the history records.
+    void ApplyMinutes();
 
     std::unique_ptr<MqttPublisher> pMqtt;
+    std::unique_ptr<MinuteOutbox> pMinutes; // after pMqtt: it uses the publisher's client
     QTimer pPartsTimer;
     QString pSettingsKey; // the settings it runs with, to tell a change
     QString pProblem;     // why settings that are turned on cannot publish

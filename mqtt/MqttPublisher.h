@@ -67,6 +67,8 @@ public:
 
     QString Base() const { return pBase; }
     const MqttClient& Client() const { return pClient; }
+    // For what else goes to the broker on this one connection (the minute rows).
+    MqttClient& Client() { return pClient; }
     // Publishes of the state since start (for tests and figures).
     int StatePublishes() const { return pStatePublishes; }
 

@@ -17,6 +17,9 @@ public:
     virtual ~StationView() = default;
 
     virtual StationState::Connection State() const = 0;
+    // The connection in the words of headers and the page: StationState::Heading, or
+    // "following <name>" while another station's stream brings the readings.
+    virtual QString ConnectionHeading() const { return StationState::Heading(State()); }
     // The last processed reading; `valid` false before the first one.
     virtual StationReading LastReading(bool* valid = nullptr) const = 0;
     // When the board's last accepted line arrived (UTC); invalid: none yet.

@@ -161,5 +161,15 @@ inline constexpr NumberKey QcGustFactorMinMean{"QcGustFactorMinMean:"};
 // The History window's place and its chosen range, written when it closes or changes range.
 inline constexpr Key HistoryWindowGeometry{"HistoryWindowGeometry:"};
 inline constexpr NumberKey HistoryRange{"HistoryRange:"};
+// Many masts: another station's page address (http://host:8470/?token=...) whose live stream
+// takes the board's place; empty: the board.
+inline constexpr Key FollowUrl{"FollowUrl:"};
+// Many masts: the history's finished minute rows to the broker (QoS 1, `<base>/minute`).
+inline constexpr FlagKey MqttMinutes{"MqttMinutes:"};
+// Many masts: the stations shown together (their page addresses with their tokens, separated by
+// spaces), and a map tile server for their positions ("https://host/{z}/{x}/{y}.png"; empty:
+// a plain position plot).
+inline constexpr Key StationsList{"StationsList:"};
+inline constexpr Key StationsTileServer{"StationsTileServer:"};
 
 } // namespace settings

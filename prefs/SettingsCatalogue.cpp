@@ -87,6 +87,11 @@ const DefaultTable& MqttDefaults() {
         // names the station) and Home Assistant's discovery prefix.
         {settings::StationName, QString()},
         {settings::MqttDiscoveryPrefix, QStringLiteral("homeassistant")},
+        // Many masts: the station followed instead of a board (empty: the board).
+        {settings::FollowUrl, QString()},
+        {settings::MqttMinutes, false},
+        {settings::StationsList, QString()},
+        {settings::StationsTileServer, QString()},
     };
     return table;
 }

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 
@@ -109,10 +110,16 @@ void Service::Start() {
     if (pRunning)
         return;
     pRunning = true;
+    const QString follow = pPrefs.FollowUrl();
     pJournal.Write(
         JournalSink::Info,
-        QStringLiteral("Ventaro service %1 started: preferences \"%2\", port \"%3\".")
-            .arg(platform::version::ShortVersion(), pPrefs.FilePath(), pPrefs.PortName()));
+        follow.isEmpty()
+            ? QStringLiteral("Ventaro service %1 started: preferences \"%2\", port \"%3\".")
+                  .arg(platform::version::ShortVersion(), pPrefs.FilePath(), pPrefs.PortName())
+            : QStringLiteral("Ventaro service %1 started: preferences \"%2\", following the "
+                             "station at %3.")
+                  .arg(platform::version::ShortVersion(), pPrefs.FilePath(),
+                       FollowLinkAddress(follow)));
     // The wind history, as the window keeps it; its messages reach the journal.
     pStation->StartHistory();
     pStation->ApplyOutputSettings();
@@ -121,6 +128,11 @@ void Service::Start() {
     QString page;
     if (const WebOutput* web = pStation->Output<WebOutput>(); web && web->Serving())
         page = web->Addresses().constLast();
+    if (!follow.isEmpty()) {
+        // Another station's stream takes the board's place: no port to look for or note.
+        pStation->Follow(follow);
+        return;
+    }
     pPageNoted = ServicePage::Write(pPrefs.PortName(), page);
     LookForBoard();
 }
@@ -198,6 +210,10 @@ void Service::Station_Message(const QString& text, WindStation::Severity severit
 
 void Service::Station_ConnectionChanged(WindStation::Connection state, const QString& text) {
     Q_UNUSED(text) // the window's label; the journal has its own words for each state
+    if (!pPrefs.FollowUrl().isEmpty()) {
+        FollowLinkChanged(state);
+        return;
+    }
     const QString line =
         StationState::JournalLine(state, pPrefs.PortName(), WindStation::ReconnectPollMs / 1000);
     switch (state) {
@@ -235,6 +251,47 @@ void Service::Station_ConnectionChanged(WindStation::Connection state, const QSt
         break;
     case WindStation::Connection::NoBoard:
     case WindStation::Connection::Idle:
+        break;
+    }
+}
+
+QString Service::FollowLinkAddress(const QString& pageAddress) {
+    // The token stays out of the journal.
+    QUrl url(pageAddress);
+    url.setQuery(QString());
+    return url.toString(QUrl::RemoveUserInfo);
+}
+
+void Service::FollowLinkChanged(WindStation::Connection state) {
+    const QString address = FollowLinkAddress(pPrefs.FollowUrl());
+    switch (state) {
+    case WindStation::Connection::Connecting:
+        pJournal.Write(JournalSink::Info,
+                       QStringLiteral("Connecting to the station at %1.").arg(address));
+        break;
+    case WindStation::Connection::Live:
+        if (pLogDeferred) {
+            pLogDeferred = false;
+            Station_LoggingOn();
+        }
+        pJournal.Write(JournalSink::Info, QStringLiteral("%1: readings arrive from %2.")
+                                              .arg(pStation->ConnectionHeading(), address));
+        break;
+    case WindStation::Connection::Lost:
+    case WindStation::Connection::Failed:
+        pJournal.Write(JournalSink::Warning,
+                       QStringLiteral("%1: the link to the station at %2 went away (%3); trying "
+                                      "again.")
+                           .arg(state == WindStation::Connection::Lost
+                                    ? QStringLiteral("Connection Lost")
+                                    : QStringLiteral("Connection Failed"),
+                                address, pStation->FollowProblem()));
+        break;
+    case WindStation::Connection::Silent:
+        pJournal.Write(JournalSink::Warning,
+                       QStringLiteral("The station at %1 sends no readings.").arg(address));
+        break;
+    default:
         break;
     }
 }

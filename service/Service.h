@@ -41,6 +41,9 @@ private:
     // The saved port's place in the port list, -1 when it is not there now.
     qint32 PortIndex() const;
     void RetryLater();
+    // The journal's words for the link to a followed station.
+    void FollowLinkChanged(WindStation::Connection state);
+    static QString FollowLinkAddress(const QString& pageAddress);
 
     void Station_Message(const QString& text, WindStation::Severity severity);
     void Station_ConnectionChanged(WindStation::Connection state, const QString& text);

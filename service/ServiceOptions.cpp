@@ -31,6 +31,13 @@ ServiceOptions ServiceOptions::Parse(const QStringList& arguments) {
                        "MQTT, and write a complete preferences file (the one of --config, or "
                        "the window's)."));
     parser.addOption(debug);
+    const QCommandLineOption follow(
+        QStringLiteral("follow"),
+        QStringLiteral("Take the readings from another station's live stream instead of a "
+                       "board: its page address, as a browser opens it "
+                       "(http://mast.local:8470/?token=...). Overrides \"FollowUrl:\"."),
+        QStringLiteral("address"));
+    parser.addOption(follow);
     parser.addOption(setup);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -63,6 +70,14 @@ ServiceOptions ServiceOptions::Parse(const QStringList& arguments) {
         if (options.configPath.isEmpty()) {
             options.action = Action::Error;
             options.output = QStringLiteral("--config needs a file name");
+            return options;
+        }
+    }
+    if (parser.isSet(follow)) {
+        options.followUrl = parser.value(follow).trimmed();
+        if (options.followUrl.isEmpty()) {
+            options.action = Action::Error;
+            options.output = QStringLiteral("--follow needs a station's page address");
             return options;
         }
     }

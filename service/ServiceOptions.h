@@ -16,6 +16,8 @@ struct ServiceOptions {
     Action action = Action::Run;
     // The preferences file given with --config, or empty for the window's file.
     QString configPath;
+    // --follow: another station's page address whose stream takes the board's place.
+    QString followUrl;
     QString output;
 
     // Reads `arguments` (the program name first, as in argv).

@@ -30,7 +30,7 @@ QString ServicePrefs::DefaultPath() {
 bool ServicePrefs::Load(const QString& path, QString* error) {
     if (!Read(path, false, error))
         return false;
-    if (PortName().trimmed().isEmpty()) {
+    if (PortName().trimmed().isEmpty() && FollowUrl().isEmpty()) {
         *error = QStringLiteral("The preferences file \"%1\" names no serial port "
                                 "(\"SerialPortStr:\"). Choose the board's port in Ventaro's "
                                 "Preferences window first, or run ventaro-service --setup.")
@@ -38,6 +38,10 @@ bool ServicePrefs::Load(const QString& path, QString* error) {
         return false;
     }
     return true;
+}
+
+QString ServicePrefs::FollowUrl() const {
+    return (pFollowOverride.isEmpty() ? settings::FollowUrl.Text() : pFollowOverride).trimmed();
 }
 
 bool ServicePrefs::Read(const QString& path, bool newFileAllowed, QString* error) {

@@ -33,11 +33,16 @@ public:
     QString FilePath() const { return pPath; }
     // The saved port ("SerialPortStr:").
     QString PortName() const;
+    // The station followed instead of a board: --follow's address when given, else
+    // "FollowUrl:"; empty for the board.
+    QString FollowUrl() const;
+    void SetFollowUrl(const QString& address) { pFollowOverride = address; }
     // The wind log's path ("WindDataFilePath:").
     QString LogPath() const;
     bool AutoLogStart() const;
 
 private:
+    QString pFollowOverride;
     bool Read(const QString& path, bool newFileAllowed, QString* error);
 
     // The folders in force, with the preferences folder moved to the loaded file's folder.

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     }
 
     ServicePrefs prefs;
+    prefs.SetFollowUrl(options.followUrl);
     QString error;
     if (!prefs.Load(options.configPath, &error)) {
         journal.Write(JournalSink::Error, error);
@@ -67,7 +68,9 @@ int main(int argc, char** argv) {
         return ServiceCheck::Run(prefs, out);
 
     InstanceLock locks;
-    if (!locks.Take(QStringLiteral("port"), prefs.PortName(), &error) ||
+    // A follower holds no port.
+    if ((prefs.FollowUrl().isEmpty() &&
+         !locks.Take(QStringLiteral("port"), prefs.PortName(), &error)) ||
         (prefs.AutoLogStart() &&
          !locks.Take(QStringLiteral("wind log"), prefs.LogPath(), &error))) {
         journal.Write(JournalSink::Error, error);

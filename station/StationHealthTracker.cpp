@@ -12,10 +12,12 @@
 
 StationHealthTracker::StationHealthTracker(WindStation* station, QObject* parent)
     : QObject(parent), pStation(station) {
-    pHealth.connection = ConnectionText(station->State());
+    pHealth.connection = station->ConnectionHeading();
+    // "following <name>" while another station's stream brings the readings.
     connect(station, &WindStation::connectionChanged, this,
-            [this](WindStation::Connection state, const QString&) {
-                pHealth.connection = ConnectionText(state);
+            [this](WindStation::Connection, const QString&) {
+                if (pStation)
+                    pHealth.connection = pStation->ConnectionHeading();
             });
     connect(station, &WindStation::readingTaken, this, [this](const StationReading& reading) {
         pHealth.lastLine = reading.time;

@@ -29,6 +29,17 @@ bool DebugRequested(const QStringList& arguments) {
         QDir(platform::folders().Application()).filePath(QStringLiteral("Debug.txt")));
 }
 
+QString FollowAddress(const QStringList& arguments) {
+    const QString option = QStringLiteral("--follow");
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == option && i + 1 < arguments.size())
+            return arguments.at(i + 1).trimmed();
+        if (arguments.at(i).startsWith(option + QLatin1Char('=')))
+            return arguments.at(i).mid(option.size() + 1).trimmed();
+    }
+    return settings::FollowUrl.Text().trimmed();
+}
+
 qint32 FindPort(const QString& name, QStringList* list) {
     qint32 index = -1;
     // The count is asked again before every pass, as the ports may change meanwhile.

@@ -30,6 +30,9 @@ void LoadPreferences(const QString& fileName = PrefsFileName);
 // Whether debug mode is asked for: a file "Debug.txt" in the executable's folder (only its
 // existence counts), or DebugOption among `arguments`.
 bool DebugRequested(const QStringList& arguments);
+// The station to follow instead of a board: the address after "--follow" (or in
+// "--follow=<address>") among `arguments`, else "FollowUrl:"; empty for the board.
+QString FollowAddress(const QStringList& arguments);
 // The index of the port called `name` in the serial port list, compared ignoring letter case,
 // a later match winning; -1 when none. The ports listed on the way go to `list` when given.
 qint32 FindPort(const QString& name, QStringList* list = nullptr);

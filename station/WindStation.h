@@ -17,8 +17,13 @@
 #include <memory>
 #include <vector>
 
+class FollowLink;
+class FollowedSeconds;
 class QTimer;
 class WeatherData;
+namespace follow {
+struct FollowedReading;
+}
 class WindDirectionSensor;
 class WindSpeedSensor;
 
@@ -89,6 +94,18 @@ public:
     Connection State() const override { return pState; }
     // The port opened by the last Init, looked for after an unplug.
     QString PortName() const { return pPortName; }
+
+    // --- Following another station (WindStationFollow.cpp): its live stream instead of a
+    // board. The readings go through the same road as a board's (read-outs, alarm, outputs);
+    // the seconds and figures are the source's, and seconds the link missed are replayed by
+    // the source when it comes back. The link is kept up by itself until Init or Close.
+    void Follow(const QString& pageAddress);
+    // The page address followed (empty for a board), the source's name once it spoke, and why
+    // the link last went down.
+    QString FollowAddress() const { return pFollowAddress; }
+    QString FollowedName() const { return pFollowedName; }
+    QString FollowProblem() const { return pFollowProblem; }
+    QString ConnectionHeading() const override;
 
     // --- Readings (WindStationReading.cpp)
     // Resets the read-out's statistics and the alarm, and sends "F" to the board.
@@ -226,6 +243,16 @@ private:
     void TickQuality();
     // Judges and hands over the seconds still held back (the outputs are about to stop).
     void FlushQuality();
+    // Following (WindStationFollow.cpp).
+    void StopFollowing();
+    void Follow_LinkUp();
+    void Follow_LinkDown(const QString& reason);
+    void Follow_Reading(const follow::FollowedReading& followed);
+    void Follow_Replayed(const QVector<WindSecond>& seconds);
+    void Follow_Judged(qint64 t, const wind::QcVerdict& verdict);
+    void HandOverFollowed(const QVector<WindSecond>& seconds);
+    // The source's figures where its stream carries them, this station's own for the rest.
+    WindFigures FollowedFigures() const;
 
     // The receiver; released with deleteLater so it is never deleted inside one of its calls.
     QPointer<WeatherData> pWeatherData;
@@ -255,6 +282,15 @@ private:
     QDateTime pLastLineTime;
     StationReading pLastReading;
     bool pHaveReading = false;
+    // Following: the link, the seconds it brings, the source's figures as last sent.
+    std::unique_ptr<FollowLink> pFollow;
+    std::unique_ptr<FollowedSeconds> pFollowSeconds;
+    std::optional<WindFigures> pFollowFigures;
+    QString pFollowAddress;
+    QString pFollowedName;
+    QString pFollowProblem;
+    qint64 pFollowOffsetMs = 0; // the source's clock less this one's, as its events tell
+    qint64 pFollowedMs = 0;     // the newest followed reading's time (its event id)
 };
 
 template <typename T> T* WindStation::Output() const {

@@ -4,6 +4,8 @@
 // unplugged.
 #include "station/WindStation.h"
 
+#include "follow/FollowLink.h"
+#include "follow/FollowedSeconds.h"
 #include "instrument/WeatherData.h"
 #include "output/StationOutput.h"
 #include "platform/Platform.h"
@@ -78,6 +80,8 @@ WindStation::WindStation(QObject* parent) : QObject(parent) {
 WindStation::~WindStation() {
     // The receiver must not call back into a station that is going away.
     ReleaseReceiver();
+    if (pFollow)
+        disconnect(pFollow.get(), nullptr, this, nullptr);
     // Outputs go before the members they were given a view of, the last added first.
     while (!pOutputs.empty())
         pOutputs.pop_back();
@@ -95,6 +99,7 @@ void WindStation::Init(qint32 portIndex) {
     pTimer2->stop();
     pReconnectTimer->stop();
     pConnectCounter = 0;
+    StopFollowing();
 
     pWindDirectionSensor = SensorFactory::MakeDirectionSensor();
     pDisplaySpeedSensor = SensorFactory::MakeDisplaySpeedSensor();
@@ -200,6 +205,7 @@ void WindStation::Timer2_Action() {
 
 void WindStation::Close() {
     ReleaseReceiver();
+    StopFollowing();
     // Nothing may tick into a station that is closing.
     pTimer2->stop();
     pReconnectTimer->stop();
@@ -269,6 +275,9 @@ void WindStation::Silence_Check() {
     // A board that stopped still has its last seconds judged and handed over.
     if (pHaveReading)
         TickQuality();
+    if (pFollowSeconds)
+        HandOverFollowed(
+            pFollowSeconds->Take(platform::clock().NowUtc().toMSecsSinceEpoch() + pFollowOffsetMs));
     if (pState != Connection::Live || !pLastLineTime.isValid())
         return;
     if (pLastLineTime.msecsTo(platform::clock().NowUtc()) >= SilentAfterMs)

@@ -79,6 +79,8 @@ quint64 WindStation::RejectedLineCount() const {
 }
 
 WindFigures WindStation::Figures() const {
+    if (!pFollowAddress.isEmpty())
+        return FollowedFigures();
     return pStatistics.Figures(NowMs());
 }
 

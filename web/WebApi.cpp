@@ -154,7 +154,7 @@ QJsonObject WebApi::Current(const QString& stationName) const {
     out.insert(QStringLiteral("time"),
                valid ? IsoTime(reading.time) : QJsonValue(QJsonValue::Null));
     out.insert(QStringLiteral("connection"), StationState::Key(pStation.State()));
-    out.insert(QStringLiteral("connection_text"), StationState::Heading(pStation.State()));
+    out.insert(QStringLiteral("connection_text"), pStation.ConnectionHeading());
     const double age = last.isValid() ? std::max<qint64>(0, last.msecsTo(now)) / 1000.0 : -1.0;
     out.insert(QStringLiteral("age_seconds"),
                last.isValid() ? QJsonValue(Round(age, 1)) : QJsonValue(QJsonValue::Null));
@@ -257,7 +257,19 @@ QJsonObject WebApi::Station(const QString& stationName, int streamClients) const
         {QStringLiteral("history"), !pStation.HistoryPath().isEmpty()},
         {QStringLiteral("stream_clients"), streamClients},
         {QStringLiteral("outputs"), outputs},
-        {QStringLiteral("networks"), networks}};
+        {QStringLiteral("networks"), networks},
+        {QStringLiteral("position"), Position()}};
+}
+
+QJsonValue WebApi::Position() {
+    // The position the networks are sent, for a page of several stations; null when unset.
+    bool latOk = false;
+    bool lonOk = false;
+    const double lat = settings::StationLatitude.Text().trimmed().toDouble(&latOk);
+    const double lon = settings::StationLongitude.Text().trimmed().toDouble(&lonOk);
+    if (!latOk || !lonOk || std::abs(lat) > 90 || std::abs(lon) > 180)
+        return QJsonValue(QJsonValue::Null);
+    return QJsonObject{{QStringLiteral("latitude"), lat}, {QStringLiteral("longitude"), lon}};
 }
 
 QByteArray WebApi::History(const web::RangeRequest& range, QByteArray* contentType) {

@@ -40,6 +40,8 @@ public:
     // The speed units (key, label, factor from m/s) and the Beaufort scale (each force's lower
     // bound in m/s and its name): /api/v1/units, and the page's own conversions.
     static QJsonObject Units();
+    // The station's position ("StationLatitude:", "StationLongitude:"), or null.
+    static QJsonValue Position();
 
     // A verdict in the API's words: {"speed", "direction", "reasons"}.
     static QJsonObject Quality(const wind::QcVerdict& verdict);

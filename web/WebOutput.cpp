@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/WebOutput.h"
 
+#include "follow/StationsBoard.h"
+#include "web/StationsJson.h"
+
 #include "output/QcNow.h"
 #include "output/StationView.h"
 #include "platform/Platform.h"
@@ -52,6 +55,7 @@ const Asset Assets[] = {
     {"/js/rose.js", ":/ventaro/web/js/rose.js", "text/javascript; charset=utf-8"},
     {"/js/panels.js", ":/ventaro/web/js/panels.js", "text/javascript; charset=utf-8"},
     {"/js/live.js", ":/ventaro/web/js/live.js", "text/javascript; charset=utf-8"},
+    {"/js/stations.js", ":/ventaro/web/js/stations.js", "text/javascript; charset=utf-8"},
     {"/style.css", ":/ventaro/web/style.css", "text/css; charset=utf-8"},
     {"/icon.svg", ":/ventaro/web/icon.svg", "image/svg+xml"},
 };
@@ -443,6 +447,8 @@ void WebOutput::Route(Call& call) {
         {"/api/v1/units", &WebOutput::AnswerUnits},
         {"/api/v1/events", &WebOutput::AnswerEvents},
         {"/metrics", &WebOutput::AnswerMetrics},
+        {"/api/v1/stations", &WebOutput::AnswerStations},
+        {"/stations", &WebOutput::AnswerStationsPage},
     };
     for (const Entry& route : Routes)
         if (call.path == QLatin1String(route.path))
@@ -530,6 +536,28 @@ void WebOutput::AnswerMetrics(Call& call) {
           pApi->Metrics(pStream ? pStream->Clients() : 0, pStream ? pStream->EventsSent() : 0,
                         pStream ? pStream->Dropped() : 0, pConnectionsRefused),
           {{"Cache-Control", ApiHeadersCache}});
+}
+
+void WebOutput::AnswerStations(Call& call) {
+    if (!pBoard)
+        pBoard = std::make_unique<StationsBoard>();
+    pBoard->SetAddresses(StationsBoard::Addresses(settings::StationsList.Text()));
+    pBoard->Wanted();
+    Json(call, web::StationsJson(pBoard->Tiles(), settings::StationsTileServer.Text()));
+}
+
+void WebOutput::AnswerStationsPage(Call& call) {
+    QFile file(QStringLiteral(":/ventaro/web/stations.html"));
+    if (!file.open(QIODevice::ReadOnly))
+        return Error(call, 404, QStringLiteral("Not found."));
+    // Map tiles only from the server the user chose.
+    const QByteArray tiles = web::TileOrigin(settings::StationsTileServer.Text());
+    Reply(call, 200, "text/html; charset=utf-8", file.readAll(),
+          {{"Cache-Control", "no-cache"},
+           {"Content-Security-Policy",
+            "default-src 'self'; img-src 'self' data: " + tiles +
+                "; style-src 'self'; script-src 'self'; connect-src 'self'; "
+                "frame-ancestors 'none'"}});
 }
 
 int WebOutput::MaxStreamsPerPeer(int maxClients) {

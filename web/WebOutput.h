@@ -26,6 +26,8 @@ class WebRequest;
 // (WebEnabled, WebPort, WebBind, WebToken, WebCertFile/WebKeyFile for HTTPS, WebMaxClients,
 // StationName); a port in use or a certificate that cannot be used is said once, and the station
 // runs on without the web.
+class StationsBoard;
+
 class WebOutput : public StationOutput {
     Q_OBJECT
 public:
@@ -104,6 +106,9 @@ private:
     void AnswerRose(Call& call);
     void AnswerEvents(Call& call);
     void AnswerMetrics(Call& call);
+    // Many masts: the stations of "StationsList:" as tiles, and the page that shows them.
+    void AnswerStations(Call& call);
+    void AnswerStationsPage(Call& call);
     // The range a history or rose request asks for; answered 400 and none when it is not valid.
     std::optional<web::RangeRequest> Range(Call& call);
     void Reply(Call& call, int status, const QByteArray& type, const QByteArray& body,
@@ -125,6 +130,8 @@ private:
     static int MaxClients();
 
     std::unique_ptr<WebApi> pApi;
+    // Asked only once someone looks at /stations.
+    std::unique_ptr<StationsBoard> pBoard;
     QPointer<WebListener> pListener;
     QPointer<EventStream> pStream;
     QString pKey; // the settings the server runs with, to tell a change

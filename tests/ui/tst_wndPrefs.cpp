@@ -87,6 +87,8 @@ private slots:
     void saveChecks();
     void bothCalibrationsOutOfRangeTakeTwoSaves();
     void noPortSelectedStoresNothing();
+    void followInsteadOfPort_data();
+    void followInsteadOfPort();
     void saveStoresKindsAndWritesFile();
     void saveCreatesMissingLogFile();
     void logPathThatCannotHoldAFileIsRefused_data();
@@ -743,6 +745,48 @@ void tst_wndPrefs::noPortSelectedStoresNothing() {
     QCOMPARE(Field("edtAlarmSpeed")->text(), QStringLiteral("42"));
     QCOMPARE(Field("edtLogInterval")->text(), QStringLiteral("10"));
     QCOMPARE(Child<QComboBox>("popUnits")->currentText(), QStringLiteral("Knots"));
+}
+
+void tst_wndPrefs::followInsteadOfPort_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("message"); // empty: saved
+
+    const QString page = QStringLiteral("http://mast.local:8470/?token=abc");
+    QTest::newRow("an address and no port: saved") << -1 << page << QString();
+    QTest::newRow("an address beside a port: saved") << 1 << page << QString();
+    QTest::newRow("not a web address: refused")
+        << -1 << QStringLiteral("mast.local")
+        << QStringLiteral("This station cannot be followed: it is not a web address "
+                          "(http://host:8470/?token=...).");
+    QTest::newRow("another kind of address: refused")
+        << 1 << QStringLiteral("ftp://mast.local/")
+        << QStringLiteral("This station cannot be followed: only http:// and https:// "
+                          "addresses can be followed.");
+    QTest::newRow("neither: the port's message") << -1 << QString() << QString(kPortMessage);
+}
+
+void tst_wndPrefs::followInsteadOfPort() {
+    QFETCH(int, port);
+    QFETCH(QString, address);
+    QFETCH(QString, message);
+    TheApp().FollowAddress.clear();
+    Open();
+    Child<QComboBox>("popPort")->setCurrentIndex(port);
+    Field("edtFollowUrl")->setText(address);
+    ClickSave();
+    if (!message.isEmpty()) {
+        QCOMPARE(pFixture->dialogs.messages, QStringList{message});
+        QVERIFY(!QFile::exists(pFixture->PrefsPath()));
+        QCOMPARE(pHost.calls, QStringList());
+        return;
+    }
+    QCOMPARE(pFixture->dialogs.messages, QStringList());
+    QCOMPARE(pHost.calls, QStringList{QStringLiteral("Init")});
+    QCOMPARE(Stored("FollowUrl:"), address);
+    QCOMPARE(TheApp().FollowAddress, address);
+    QVERIFY(pFixture->ReadFile().contains("FollowUrl:\t" + address.toUtf8()));
+    TheApp().FollowAddress.clear();
 }
 
 void tst_wndPrefs::saveStoresKindsAndWritesFile() {

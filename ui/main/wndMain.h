@@ -19,6 +19,7 @@ class AlertsTray;
 class Compass;
 class HistoryWindow;
 class StationHealthTracker;
+class wndStations;
 class QAction;
 class QCheckBox;
 class QDateTime;
@@ -170,6 +171,8 @@ public:
     bool ViewHistory_Action();
     // Shows the station's page address and a QR code for a phone.
     bool ViewOpenOnPhone_Action();
+    // Shows the stations of "StationsList:" side by side.
+    bool ViewStations_Action();
     // The menu or item of that name in the window's menu bar, or nullptr.
     QAction* MenuItem(const QString& name) const;
     QAction* ViewHistory() const;
@@ -224,6 +227,7 @@ private:
     QWidget* pContent = nullptr;
     QPointer<HistoryWindow> pHistoryWindow;
     StationHealthTracker* pHealth = nullptr;
+    QPointer<wndStations> pStations;
     QString pHistoryMessage;            // the history's last word, for a window opened later
     QLabel* pStaOutputStatus = nullptr; // the outputs' trouble (web, MQTT, each network, ...)
     OutputStatusLine pStatusLine;       // what it says

@@ -26,7 +26,7 @@ void wndMain::Event_Open() {
         title += QStringLiteral("  DebugMode");
     setWindowTitle(title);
 
-    if (TheApp().SerialPortIndex == -1) {
+    if (TheApp().SerialPortIndex == -1 && TheApp().FollowAddress.isEmpty()) {
         // First launch, or the saved board is not plugged in: the user sets up the
         // preferences, whose Save runs Init (and whose Cancel quits).
         ShowStatus(QStringLiteral("First Launch"));
@@ -112,7 +112,11 @@ void wndMain::Init(qint32 portIndex) {
     edtDebugLog->clear();
     pStation->SetDebugMode(TheApp().DebugMode);
     // Saved preferences come through here; the station's Init makes its outputs follow them.
-    pStation->Init(portIndex);
+    // Another station's stream, when one is chosen, takes the board's place.
+    if (!TheApp().FollowAddress.isEmpty())
+        pStation->Follow(TheApp().FollowAddress);
+    else
+        pStation->Init(portIndex);
 }
 
 void wndMain::Timer2_Action() {

@@ -3,6 +3,9 @@
 // enabling of the program's own items whenever a menu opens.
 #include "ui/main/wndMain.h"
 
+#include "follow/StationsBoard.h"
+#include "ui/stations/wndStations.h"
+
 #include "history/HistoryOutput.h"
 #include "mqtt/MqttOutput.h"
 #include "platform/Platform.h"
@@ -45,6 +48,7 @@ void wndMain::AddMenuHandlers() {
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
         {"ViewHistory", &wndMain::ViewHistory_Action},
         {"ViewOpenOnPhone", &wndMain::ViewOpenOnPhone_Action},
+        {"ViewStations", &wndMain::ViewStations_Action},
     };
     if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
         bar->AddViewMenu();
@@ -234,6 +238,16 @@ QAction* wndMain::HelpDocumentation() const {
 
 QAction* wndMain::ViewOpenOnPhone() const {
     return MenuItem(QStringLiteral("ViewOpenOnPhone"));
+}
+
+bool wndMain::ViewStations_Action() {
+    // One window at a time, raised when asked again; its list as the preferences hold it now.
+    if (!pStations)
+        pStations = new wndStations(StationsBoard::Addresses(settings::StationsList.Text()), this);
+    pStations->setAttribute(Qt::WA_DeleteOnClose);
+    pStations->show();
+    pStations->raise();
+    return false;
 }
 
 bool wndMain::ViewOpenOnPhone_Action() {

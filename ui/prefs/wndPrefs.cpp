@@ -2,6 +2,7 @@
 #include "ui/prefs/wndPrefs.h"
 
 #include "app/App.h"
+#include "follow/FollowLink.h"
 #include "platform/ControlText.h"
 #include "platform/Platform.h"
 #include "platform/TextNumbers.h"
@@ -239,6 +240,15 @@ void wndPrefs::BuildControls() {
     connect(pshCancel, &QPushButton::clicked, this, &wndPrefs::pshCancel_Action);
     connect(pshSave, &QPushButton::clicked, this, &wndPrefs::pshSave_Action);
 
+    // Instead of a port: another station's page address, whose live stream takes the board's
+    // place (made last, so the keyboard reaches it after the described controls).
+    pFollowUrl = MakeField(w, QStringLiteral("edtFollowUrl"), {10, 537, 268, 20}, kSmallTextSize);
+    pFollowUrl->setPlaceholderText(
+        QStringLiteral("or follow a station: http://mast:8470/?token=..."));
+    pFollowUrl->setToolTip(QStringLiteral(
+        "Another Ventaro station's page address, as a browser opens it. Its readings take the "
+        "board's place; leave it empty to read the board chosen above."));
+
     AcceptNumbers(edtAlarmSpeed, Sign::None);
     AcceptNumbers(edtDirAdjust, Sign::Minus); // -179 to 179
     AcceptNumbers(edtDirMinVolt, Sign::None);
@@ -291,6 +301,7 @@ void wndPrefs::init() {
     edtDirMinVolt->setText(settings::MinVoltCal.Text());
     edtDirMaxVolt->setText(settings::MaxVoltCal.Text());
     edtUrl->setText(settings::Url.Text());
+    pFollowUrl->setText(settings::FollowUrl.Text());
     edtLiveDisplayURL->setText(settings::LiveDisplayURL.Text());
     pShown = ControlValues();
 }
@@ -456,7 +467,14 @@ bool wndPrefs::CheckFields() {
             return false;
         }
     }
-    if (popPort->currentIndex() < 0) {
+    const QString follow = pFollowUrl->text().trimmed();
+    QString why;
+    if (!follow.isEmpty() && !FollowLink::Valid(follow, &why)) {
+        platform::dialogs().Message(QStringLiteral("This station cannot be followed: %1.").arg(why),
+                                    this);
+        return false;
+    }
+    if (popPort->currentIndex() < 0 && follow.isEmpty()) {
         platform::dialogs().Message(
             QStringLiteral("Please select a valid Ventaro Multi Device Port or Cancel and Quit"),
             this);
@@ -511,4 +529,10 @@ void wndPrefs::StoreSettings() {
     settings::LiveDisplayURL.Set(edtLiveDisplayURL->text());
     settings::LiveDisplayInterval.Set(popLiveDisplayInterval->currentText());
     settings::WindDataFilePath.Set(edtlogfile->toPlainText());
+    // Written once chosen (a file that never followed a station keeps its lines); the saved
+    // choice replaces a --follow given at start.
+    const QString follow = pFollowUrl->text().trimmed();
+    if (follow != settings::FollowUrl.Text())
+        settings::FollowUrl.Set(follow);
+    TheApp().FollowAddress = follow;
 }

@@ -106,4 +106,6 @@ private:
     QStringList pShown;
     QToolButton* pArrowUp = nullptr;
     QToolButton* pArrowDown = nullptr;
+    // Another station's page address to follow instead of the board ("FollowUrl:").
+    QLineEdit* pFollowUrl = nullptr;
 };
