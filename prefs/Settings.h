@@ -161,5 +161,12 @@ inline constexpr NumberKey QcGustFactorMinMean{"QcGustFactorMinMean:"};
 // The History window's place and its chosen range, written when it closes or changes range.
 inline constexpr Key HistoryWindowGeometry{"HistoryWindowGeometry:"};
 inline constexpr NumberKey HistoryRange{"HistoryRange:"};
+// Wind for airfields: the aviation panel, API, sensors and coverage. The runways as
+// "09/27 087 15; 18/36 177" (designators, true heading, optional crosswind limit in the unit
+// below); the magnetic variation in degrees, east positive; the unit, "KT" or "MPS".
+inline constexpr FlagKey AviationEnabled{"AviationEnabled:"};
+inline constexpr Key AviationRunways{"AviationRunways:"};
+inline constexpr NumberKey AviationVariation{"AviationVariation:"};
+inline constexpr Key AviationUnit{"AviationUnit:"};
 
 } // namespace settings

@@ -45,6 +45,7 @@ void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
 void WindStation::ApplyOutputSettings() {
     // The quality check's thresholds first: outputs that start now see judged readings.
     ApplyQualitySettings();
+    pAviation.ApplySettings();
     for (const auto& output : pOutputs)
         output->ApplySettings();
 }
@@ -80,6 +81,10 @@ quint64 WindStation::RejectedLineCount() const {
 
 WindFigures WindStation::Figures() const {
     return pStatistics.Figures(NowMs());
+}
+
+AviationReport WindStation::Aviation() const {
+    return pAviation.Report(NowMs());
 }
 
 QList<OutputHealth> WindStation::OutputsHealth() const {

@@ -100,13 +100,13 @@ QList<EndWind> RunwayWinds(const QList<Runway>& runways, const WindGroup& group,
             } else if (group.variable || !group.direction) {
                 // From any side: the whole wind may be across.
                 w.crosswindMps = group.meanMps;
-                w.crosswindGustMps = group.gustMps ? *group.gustMps : group.meanMps;
+                w.crosswindGustMps = std::max(group.meanMps, group.maxGustMps.value_or(0.0));
                 w.side = QStringLiteral("variable");
             } else {
                 const double theta = (*group.direction - end.headingTrue) * Radians;
                 w.headwindMps = group.meanMps * std::cos(theta);
                 w.crosswindMps = group.meanMps * std::sin(theta);
-                const double gust = group.gustMps ? *group.gustMps : group.meanMps;
+                const double gust = std::max(group.meanMps, group.maxGustMps.value_or(0.0));
                 w.crosswindGustMps = gust * std::sin(theta);
                 if (std::fabs(*w.crosswindMps) >= 0.005)
                     w.side = *w.crosswindMps > 0 ? QStringLiteral("right") : QStringLiteral("left");

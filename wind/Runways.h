@@ -44,9 +44,11 @@ struct EndWind {
     // Absent in a calm, when the group is missing, or (headwind) when the direction is variable.
     std::optional<double> headwindMps; // negative: tailwind
     std::optional<double> crosswindMps;
-    std::optional<double> crosswindGustMps; // from the group's highest 3-s gust
-    QString side;                           // "left", "right", "variable" or empty
-    bool favoured = false;                  // the end of its runway with the most headwind
+    // From the highest 3-s gust of the ten minutes, whether the group reports it or not: a
+    // gust under the reporting threshold still blows across.
+    std::optional<double> crosswindGustMps;
+    QString side;          // "left", "right", "variable" or empty
+    bool favoured = false; // the end of its runway with the most headwind
     bool limitExceeded = false;
     std::optional<double> crosswindLimitMps;
 };

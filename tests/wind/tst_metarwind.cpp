@@ -252,7 +252,8 @@ void tst_metarwind::discontinuityStartsThePeriod() {
 void tst_metarwind::componentsInClosedForm_data() {
     QTest::addColumn<int>("direction"); // -1: calm, -2: variable
     QTest::addColumn<double>("meanKt");
-    QTest::addColumn<double>("gustKt");  // 0: none
+    QTest::addColumn<double>("gustKt");  // the highest 3-s gust, 0: none
+    QTest::addColumn<bool>("reported");  // whether the group reports that gust
     QTest::addColumn<double>("limitKt"); // 0: none
     // The end "27" (heading 270 true): headwind, crosswind, gust crosswind, side, favoured.
     QTest::addColumn<double>("headwindKt");
@@ -263,28 +264,32 @@ void tst_metarwind::componentsInClosedForm_data() {
     QTest::addColumn<bool>("limitExceeded");
 
     const double h30 = 20 * std::sqrt(3.0) / 2;
+    const double h16 = 16 * std::sqrt(3.0) / 2;
     QTest::newRow("20 kt 30 degrees right of 27")
-        << 300 << 20.0 << 0.0 << 0.0 << h30 << 10.0 << 10.0 << "right" << true << false;
+        << 300 << 20.0 << 0.0 << false << 0.0 << h30 << 10.0 << 10.0 << "right" << true << false;
     QTest::newRow("20 kt 30 degrees left of 27")
-        << 240 << 20.0 << 0.0 << 0.0 << h30 << -10.0 << -10.0 << "left" << true << false;
+        << 240 << 20.0 << 0.0 << false << 0.0 << h30 << -10.0 << -10.0 << "left" << true << false;
     QTest::newRow("tailwind on 27 favours 09")
-        << 60 << 20.0 << 0.0 << 0.0 << -h30 << 10.0 << 10.0 << "right" << false << false;
+        << 60 << 20.0 << 0.0 << false << 0.0 << -h30 << 10.0 << 10.0 << "right" << false << false;
     QTest::newRow("gust crosswind reaches the limit")
-        << 300 << 16.0 << 30.0 << 15.0 << 16 * std::sqrt(3.0) / 2 << 8.0 << 15.0 << "right" << true
-        << true;
+        << 300 << 16.0 << 30.0 << true << 15.0 << h16 << 8.0 << 15.0 << "right" << true << true;
+    QTest::newRow("unreported gust still counts across")
+        << 300 << 16.0 << 24.0 << false << 12.0 << h16 << 8.0 << 12.0 << "right" << true << true;
     QTest::newRow("mean crosswind under the limit")
-        << 300 << 20.0 << 0.0 << 15.0 << h30 << 10.0 << 10.0 << "right" << true << false;
+        << 300 << 20.0 << 0.0 << false << 15.0 << h30 << 10.0 << 10.0 << "right" << true << false;
     QTest::newRow("straight across")
-        << 360 << 12.0 << 0.0 << 12.0 << 0.0 << 12.0 << 12.0 << "right" << false << true;
-    QTest::newRow("calm") << -1 << 0.0 << 0.0 << 10.0 << 0.0 << 0.0 << 0.0 << "" << false << false;
+        << 360 << 12.0 << 0.0 << false << 12.0 << 0.0 << 12.0 << 12.0 << "right" << false << true;
+    QTest::newRow("calm") << -1 << 0.0 << 0.0 << false << 10.0 << 0.0 << 0.0 << 0.0 << "" << false
+                          << false;
     QTest::newRow("variable: the whole wind may be across")
-        << -2 << 8.0 << 0.0 << 8.0 << qQNaN() << 8.0 << 8.0 << "variable" << false << true;
+        << -2 << 8.0 << 0.0 << false << 8.0 << qQNaN() << 8.0 << 8.0 << "variable" << false << true;
 }
 
 void tst_metarwind::componentsInClosedForm() {
     QFETCH(int, direction);
     QFETCH(double, meanKt);
     QFETCH(double, gustKt);
+    QFETCH(bool, reported);
     QFETCH(double, limitKt);
     QFETCH(double, headwindKt);
     QFETCH(double, crosswindKt);
@@ -301,7 +306,9 @@ void tst_metarwind::componentsInClosedForm() {
         g.direction = direction;
     g.meanMps = meanKt * kKnot;
     if (gustKt > 0)
-        g.gustMps = gustKt * kKnot;
+        g.maxGustMps = gustKt * kKnot;
+    if (reported)
+        g.gustMps = g.maxGustMps;
     wind::Runway runway{QStringLiteral("27/09"), 270.0, std::nullopt};
     if (limitKt > 0)
         runway.crosswindLimitMps = limitKt * kKnot;
