@@ -104,6 +104,8 @@ private:
     void AnswerRose(Call& call);
     void AnswerEvents(Call& call);
     void AnswerMetrics(Call& call);
+    void AnswerAviation(Call& call);
+    void AnswerCoverage(Call& call);
     // The range a history or rose request asks for; answered 400 and none when it is not valid.
     std::optional<web::RangeRequest> Range(Call& call);
     void Reply(Call& call, int status, const QByteArray& type, const QByteArray& body,
