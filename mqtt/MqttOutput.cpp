@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/MqttOutput.h"
 
+#include "mqtt/MqttAviation.h"
+
 #include "mqtt/MqttPublisher.h"
 #include "mqtt/MqttSettings.h"
 #include "output/QcNow.h"
@@ -72,6 +74,7 @@ void MqttOutput::ApplySettings() {
     connect(pMqtt.get(), &MqttPublisher::resetPressed, this,
             [this] { Station().RequestReset(QStringLiteral("Home Assistant")); });
     pMqtt->SetSource([this] { return Snapshot(); });
+    pMqtt->SetAviationSource([this] { return MqttAviation::FromReport(Station().Aviation()); });
     pMqtt->SetAlertRules(Station().AlertRules());
     pMqtt->Start(settings.Publisher());
     Arrived(Station().AlarmLatched(), Station().State());
