@@ -4,10 +4,13 @@
 // arrow, and the settings saved to the store (a runway that cannot be read refused).
 #include "tests/prefs/PrefsFixture.h"
 
+#include "history/HistoryStore.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 #include "prefs/SettingsCatalogue.h"
+#include "ui/aviation/CoverageTable.h"
 #include "ui/aviation/RunwaysPanel.h"
+#include "ui/history/HistoryWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <optional>
@@ -40,6 +44,18 @@ AviationReport Report() {
     }
     r.ends = wind::RunwayWinds(r.runways, r.local, r.magneticVariation);
     return r;
+}
+
+// A minute row of a made-up history: its mean (m/s) and direction (none: NaN).
+MinuteRow Minute(qint64 t, double mps, double direction) {
+    WindSummary s;
+    s.mean = mps;
+    s.max = s.min = s.gust = s.lull = mps;
+    if (!std::isnan(direction))
+        s.direction = direction;
+    s.readings = 60;
+    s.secondsWithReadings = 60;
+    return MinuteRow(t, s);
 }
 
 } // namespace
@@ -128,6 +144,43 @@ private slots:
         QFile file(PrefsModule::FilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("AviationRunways:\t09/27 087 15"));
+    }
+
+    // The History window's coverage of the range it shows, from a made-up history: 20 calm
+    // minutes, 40 along 09/27, 40 at 15 kt straight across it; and a gale outside the range.
+    void historyWindowCoverage() {
+        settings::AviationRunways.Set(QStringLiteral("09/27 090"));
+        const QString path = pFx->folders.Path(QStringLiteral("history.sqlite"));
+        const qint64 from = 1'780'000'020 / 60 * 60;
+        HistoryBatch batch;
+        qint64 t = from - 600;
+        for (int i = 0; i < 10; ++i, t += 60)
+            batch.minutes.append(Minute(t, 40 * kKnot, 0.0));
+        for (int i = 0; i < 20; ++i, t += 60)
+            batch.minutes.append(Minute(t, 0.2, qQNaN()));
+        for (int i = 0; i < 40; ++i, t += 60)
+            batch.minutes.append(Minute(t, 15 * kKnot, 270.0));
+        for (int i = 0; i < 40; ++i, t += 60)
+            batch.minutes.append(Minute(t, 15 * kKnot, 180.0));
+        {
+            HistoryStore store;
+            QVERIFY(store.Open(path, true, false).Ok());
+            QVERIFY(store.Write(batch).Ok());
+        }
+        HistoryWindow window(nullptr, path);
+        window.SetView(from, t);
+        CoverageTable* table = window.ShowCoverage();
+        QVERIFY(table && table->Coverage());
+        QCOMPARE(table->Coverage()->Minutes(), qint64(100));
+        const auto* cells = table->findChild<QTableWidget*>("tblCoverage");
+        QCOMPARE(cells->rowCount(), 2);
+        // 60 % within 10.5, 13 kt; all within 16 and 20 kt.
+        const QStringList expected{"60.0 %", "60.0 %", "100.0 %", "100.0 %"};
+        for (int row = 0; row < 2; ++row)
+            for (int l = 0; l < 4; ++l)
+                QCOMPARE(cells->item(row, l)->text(), expected[l]);
+        QCOMPARE(cells->verticalHeaderItem(1)->text(), QStringLiteral("All runways"));
+        QVERIFY(table->findChild<QLabel*>("lblCoverageRange")->text().contains("calm 20.0 %"));
     }
 };
 
