@@ -104,6 +104,22 @@ void BM_CoverageOfAYear(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverageOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same pass over the year's minute rows with nothing done per row: the store's share.
+void BM_MinuteRowsOfAYear(benchmark::State& state) {
+    for (auto _ : state) {
+        HistoryStore store;
+        if (!store.Open(gPath, false, false).Ok()) {
+            state.SkipWithError("cannot open the history");
+            return;
+        }
+        double sum = 0;
+        store.ForEachMinuteWind(gNow - 365 * 86400, gNow,
+                                [&sum](double speed, double) { sum += speed; });
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_MinuteRowsOfAYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
