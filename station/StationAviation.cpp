@@ -21,6 +21,7 @@ void StationAviation::ApplySettings() {
     const double variation = settings::AviationVariation.Double();
     s.magneticVariation = variation >= -180.0 && variation <= 180.0 ? variation : 0.0;
     s.runways = wind::RunwaysFromText(settings::AviationRunways.Text(), s.unit, &s.runwayErrors);
+    s.runwayWarnings = wind::RunwayWarnings(s.runways, s.magneticVariation);
     pSettings = s;
     ++pVersion;
 }

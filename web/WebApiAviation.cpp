@@ -93,6 +93,7 @@ QJsonObject WebApi::Aviation() const {
         {QStringLiteral("local"), Group(r.local, unit)},
         {QStringLiteral("runways"), ends},
         {QStringLiteral("runway_errors"), QJsonArray::fromStringList(r.runwayErrors)},
+        {QStringLiteral("runway_warnings"), QJsonArray::fromStringList(r.runwayWarnings)},
     };
 }
 

@@ -17,6 +17,7 @@ struct AviationReport {
     wind::WindGroup local;
     QList<wind::Runway> runways;
     QList<wind::EndWind> ends;
-    QStringList runwayErrors; // entries of the setting that could not be read
-    qint64 at = 0;            // UTC seconds
+    QStringList runwayErrors;   // entries of the setting that could not be read
+    QStringList runwayWarnings; // runways whose designators do not fit their heading
+    qint64 at = 0;              // UTC seconds
 };

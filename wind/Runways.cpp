@@ -79,6 +79,32 @@ QString RunwaysToText(const QList<Runway>& runways, GroupUnit unit) {
     return parts.join(QStringLiteral("; "));
 }
 
+QStringList RunwayWarnings(const QList<Runway>& runways, double magneticVariation) {
+    static const QRegularExpression number(QStringLiteral("^([0-9]{1,2})[LCR]?$"));
+    QStringList warnings;
+    for (const Runway& runway : runways)
+        for (const Runway::End& end : runway.Ends()) {
+            const QRegularExpressionMatch m = number.match(end.designator);
+            if (!m.hasMatch())
+                continue;
+            const int designated = m.captured(1).toInt() * 10;
+            const double magnetic = Normalised(end.headingTrue - magneticVariation);
+            double apart = std::fmod(std::fabs(magnetic - designated), 360.0);
+            apart = apart > 180.0 ? 360.0 - apart : apart;
+            if (apart > 20.0) {
+                warnings << QStringLiteral("Runway %1: end %2 faces %3° magnetic (%4° true), far "
+                                           "from what its designator says (%5°); check the "
+                                           "heading and the order of the ends.")
+                                .arg(runway.name, end.designator)
+                                .arg(std::lround(magnetic))
+                                .arg(std::lround(end.headingTrue))
+                                .arg(designated);
+                break; // one sentence a runway
+            }
+        }
+    return warnings;
+}
+
 QList<EndWind> RunwayWinds(const QList<Runway>& runways, const WindGroup& group,
                            double magneticVariation) {
     QList<EndWind> out;

@@ -53,6 +53,12 @@ struct EndWind {
     std::optional<double> crosswindLimitMps;
 };
 
+// Runways whose designators do not fit their heading: a designator is the end's magnetic
+// heading in tens of degrees, so one more than 20 degrees off (beyond rounding and an unknown
+// variation) is most likely a mistyped heading or the ends the wrong way round, which would
+// turn headwind into tailwind. One sentence each; designators without a number are not judged.
+QStringList RunwayWarnings(const QList<Runway>& runways, double magneticVariation);
+
 // The ends of every runway against a wind group. With a direction, headwind = V cos(theta) and
 // crosswind = V sin(theta), theta = wind direction - end heading (both true). With a variable
 // direction the wind may come from either side: the whole speed is the crosswind and no end is

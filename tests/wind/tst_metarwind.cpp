@@ -79,6 +79,8 @@ private slots:
     void runwaysFromTheSetting_data();
     void runwaysFromTheSetting();
     void coverageOfKnownMinutes();
+    void designatorsThatDoNotFitTheirHeading_data();
+    void designatorsThatDoNotFitTheirHeading();
 
 private:
     // Every group a test made, for the independent parser.
@@ -409,6 +411,27 @@ void tst_metarwind::coverageOfKnownMinutes() {
                                     .arg(l)
                                     .arg(*coverage.Share(r == 2 ? -1 : r, l))));
     QVERIFY(!wind::CrosswindCoverage(runways).Share(0, 0));
+}
+
+void tst_metarwind::designatorsThatDoNotFitTheirHeading_data() {
+    QTest::addColumn<QString>("runways");
+    QTest::addColumn<double>("variation");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("fits") << "09/27 087; 18L/36R 177" << 0.0 << 0;
+    QTest::newRow("fits with the variation") << "09/27 075" << -12.0 << 0;
+    QTest::newRow("ends the wrong way round") << "09/27 267" << 0.0 << 1;
+    QTest::newRow("a mistyped heading") << "09/27 087; 18/36 117" << 0.0 << 1;
+    QTest::newRow("a variation entered the wrong way") << "09/27 075" << 12.0 << 1;
+    QTest::newRow("names without a number are not judged") << "N/S 100" << 0.0 << 0;
+}
+
+void tst_metarwind::designatorsThatDoNotFitTheirHeading() {
+    QFETCH(QString, runways);
+    QFETCH(double, variation);
+    QFETCH(int, warnings);
+    const QStringList said =
+        wind::RunwayWarnings(wind::RunwaysFromText(runways, GroupUnit::Knots), variation);
+    QVERIFY2(said.size() == warnings, qPrintable(said.join(' ')));
 }
 
 QTEST_GUILESS_MAIN(tst_metarwind)

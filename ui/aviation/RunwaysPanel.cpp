@@ -214,8 +214,8 @@ void RunwaysPanel::Update() {
     }
     if (r.runways.isEmpty())
         lines << QStringLiteral("No runways yet: list them below.");
-    for (const QString& error : r.runwayErrors)
-        lines << QStringLiteral("<i>%1</i>").arg(error.toHtmlEscaped());
+    for (const QString& error : r.runwayErrors + r.runwayWarnings)
+        lines << QStringLiteral("<i style=\"color:#c01919\">%1</i>").arg(error.toHtmlEscaped());
     pLblEnds->setText(lines.join(QStringLiteral("<br>")));
     pDiagram->Show(r);
 }
