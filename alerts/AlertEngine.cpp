@@ -71,6 +71,8 @@ QString FigureName(Condition condition) {
         return QStringLiteral("Checksum errors");
     case Condition::DataQuality:
         return QStringLiteral("Failed seconds");
+    case Condition::Crosswind:
+        return QStringLiteral("Crosswind");
     case Condition::BoardLost:
     case Condition::HistoryPaused:
     case Condition::OutputFailing:
@@ -80,7 +82,8 @@ QString FigureName(Condition condition) {
 }
 
 bool IsAbove(Condition c) {
-    return c == Condition::GustAbove || c == Condition::Mean2Above || c == Condition::Mean10Above;
+    return c == Condition::GustAbove || c == Condition::Mean2Above || c == Condition::Mean10Above ||
+           c == Condition::Crosswind;
 }
 bool IsBelow(Condition c) {
     return c == Condition::Mean2Below || c == Condition::Mean10Below;
@@ -182,6 +185,20 @@ std::optional<double> AlertEngine::Figure(const AlertRule& rule, const AlertInpu
         return InUnit(f.mean10, unit);
     case Condition::Sector:
         return f.direction;
+    case Condition::Crosswind: {
+        // The worst of the mean's and the gust's crosswind on the runway's ends.
+        std::optional<double> worst;
+        for (const wind::EndWind& end : inputs.runways) {
+            if (!rule.runway.isEmpty() &&
+                end.runway.compare(rule.runway, Qt::CaseInsensitive) != 0 &&
+                end.designator.compare(rule.runway, Qt::CaseInsensitive) != 0)
+                continue;
+            for (const auto& across : {end.crosswindMps, end.crosswindGustMps})
+                if (across)
+                    worst = std::max(worst.value_or(0.0), std::fabs(*across));
+        }
+        return InUnit(worst, unit);
+    }
     case Condition::SilentBoard:
         if (!PortOpen(inputs.connection) || !inputs.lastLineTime.isValid())
             return std::nullopt;

@@ -3,6 +3,7 @@
 #include "alerts/AlertRule.h"
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
+#include "wind/Runways.h"
 #include "wind/WindStatistics.h"
 
 #include <QDateTime>
@@ -26,6 +27,7 @@ struct AlertInputs {
     bool historyPaused = false;
     QList<OutputHealth> outputs;
     QString unit; // the station's unit as written ("Knots"), for rules that name none
+    QList<wind::EndWind> runways; // each runway end's components (crosswind rules only)
 };
 
 // A rule raised or cleared, with the words that tell it.

@@ -31,6 +31,7 @@ const QList<ConditionWords>& Conditions() {
         {Condition::HistoryPaused, "history-paused", "Wind history paused", false},
         {Condition::OutputFailing, "output-failing", "An output failing for (min)", false},
         {Condition::DataQuality, "data-quality", "Data quality", false},
+        {Condition::Crosswind, "crosswind", "Crosswind (mean or gust) on runway at or above", true},
     };
     return table;
 }
@@ -136,6 +137,11 @@ QString AlertRule::Title(const QString& unitLabel) const {
             title += QStringLiteral(" or suspect for %1 min").arg(Number(suspectMinutes));
         return title;
     }
+    case Condition::Crosswind:
+        return QStringLiteral("Crosswind on %1 at or above %2 %3")
+            .arg(runway.isEmpty() ? QStringLiteral("any runway")
+                                  : QStringLiteral("runway ") + runway,
+                 Number(value), unitLabel);
     case Condition::OutputFailing:
         return output.isEmpty()
                    ? QStringLiteral("An output failing for %1 min").arg(Number(value))
@@ -163,6 +169,8 @@ QString AlertRule::ToText() const {
         fields << QStringLiteral("unit=") + Encode(unit);
     if (!output.isEmpty())
         fields << QStringLiteral("output=") + Encode(output);
+    if (!runway.isEmpty())
+        fields << QStringLiteral("runway=") + Encode(runway);
     if (condition == Condition::DataQuality)
         fields << QStringLiteral("window=%1").arg(windowMinutes)
                << QStringLiteral("suspect=") + Number(suspectMinutes);
@@ -224,6 +232,8 @@ std::optional<AlertRule> AlertRule::FromText(const QString& line, QString* error
                 return fail(QStringLiteral("unknown unit \"%1\"").arg(rule.unit.left(20)));
         } else if (key == QLatin1String("output")) {
             rule.output = Decode(raw);
+        } else if (key == QLatin1String("runway")) {
+            rule.runway = Decode(raw).trimmed().toUpper();
         } else if (key == QLatin1String("window")) {
             ok = number(&scratch) && scratch >= 1 && scratch <= MaxQualityMinutes;
             rule.windowMinutes = int(scratch);

@@ -28,6 +28,9 @@ enum class Condition {
     // Failed seconds above `value` % of those with readings in the last `windowMinutes`, or a
     // suspect episode lasting `suspectMinutes` (0: not looked at).
     DataQuality,
+    // The crosswind of the mean or of the gust on runway `runway` (any runway when empty)
+    // >= value (the station's aviation wind, runway ends from its settings).
+    Crosswind,
 };
 // The longest span of a DataQuality rule's failed share: the engine keeps a day of counts.
 inline constexpr int MaxQualityMinutes = 24 * 60;
@@ -73,6 +76,7 @@ struct AlertRule {
     QString output;            // OutputFailing: the output's name; empty: any output
     int windowMinutes = 10;    // DataQuality: the span of the failed share
     double suspectMinutes = 0; // DataQuality: a suspect episode this long raises it; 0: never
+    QString runway;            // Crosswind: a runway ("09/27") or one end ("27"); empty: any
     int holdSeconds = 0;       // the condition must hold this long before the alert is raised
     double hysteresis = 0;     // clears only this far back (speed, degrees or percent)
     unsigned channels = Desktop;

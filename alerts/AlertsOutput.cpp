@@ -85,9 +85,11 @@ void AlertsOutput::Apply(const AlertsSettings& settings) {
     pEngine.SetRules(settings.rules);
     pNeedOutputs = false;
     pNeedHistory = false;
+    pNeedRunways = false;
     for (const AlertRule& rule : settings.rules) {
         pNeedOutputs = pNeedOutputs || (rule.enabled && rule.condition == Condition::OutputFailing);
         pNeedHistory = pNeedHistory || (rule.enabled && rule.condition == Condition::HistoryPaused);
+        pNeedRunways = pNeedRunways || (rule.enabled && rule.condition == Condition::Crosswind);
     }
     pGate.SetPolicy(settings.GatePolicy());
     // The channels the rules use, and how they are set up: a change of either builds them anew.
@@ -184,6 +186,8 @@ AlertInputs AlertsOutput::Inputs(const QDateTime& now) const {
             in.outputs = health;
     }
     in.unit = station.Units();
+    if (pNeedRunways)
+        in.runways = station.Aviation().ends;
     return in;
 }
 

@@ -68,6 +68,7 @@ private:
     std::map<alerts::Channel, bool> pLastOk;
     bool pNeedOutputs = false; // a rule looks at the other outputs' health
     bool pNeedHistory = false; // a rule looks at whether the history is paused
+    bool pNeedRunways = false; // a rule looks at the runways' crosswind
     QTimer pTick;
     QDateTime pLastSuccess;
     quint64 pSuccesses = 0;

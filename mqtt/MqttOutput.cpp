@@ -2,6 +2,7 @@
 #include "mqtt/MqttOutput.h"
 
 #include "mqtt/MinuteOutbox.h"
+#include "mqtt/MqttAviation.h"
 
 #include "mqtt/MqttPublisher.h"
 #include "mqtt/MqttSettings.h"
@@ -76,6 +77,7 @@ void MqttOutput::ApplySettings() {
     connect(pMqtt.get(), &MqttPublisher::resetPressed, this,
             [this] { Station().RequestReset(QStringLiteral("Home Assistant")); });
     pMqtt->SetSource([this] { return Snapshot(); });
+    pMqtt->SetAviationSource([this] { return MqttAviation::FromReport(Station().Aviation()); });
     pMqtt->SetAlertRules(Station().AlertRules());
     pMqtt->Start(settings.Publisher());
     Arrived(Station().AlarmLatched(), Station().State());

@@ -411,6 +411,14 @@ QList<MqttMessage> DiscoveryRemoval(const StationInfo& station, const QString& p
     return messages;
 }
 
+QJsonObject DeviceJson(const StationInfo& station, const WindSnapshot& snapshot) {
+    return DeviceOf(station, snapshot);
+}
+
+QJsonObject OriginJson(const StationInfo& station) {
+    return OriginOf(station);
+}
+
 QString PartTopic(const QString& base, const PartStatus& status) {
     return QStringLiteral("%1/%2/%3").arg(base, NodeId(status.output), NodeId(status.part.key));
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -125,6 +126,11 @@ QList<MqttMessage> Discovery(const StationInfo& station, const QString& base,
 // Empty retained payloads on every config topic a station may have published: removes them.
 QList<MqttMessage> DiscoveryRemoval(const StationInfo& station,
                                     const QString& prefix = QLatin1String(DiscoveryPrefix));
+
+// The device block every entity of the station carries, and who made the configs: for configs
+// built beside these functions (the aviation entities).
+QJsonObject DeviceJson(const StationInfo& station, const WindSnapshot& snapshot);
+QJsonObject OriginJson(const StationInfo& station);
 
 // `<base>/<output>/<key>` ("ventaro/abc/uploads/windy"): a part's state, retained.
 QString PartTopic(const QString& base, const PartStatus& status);

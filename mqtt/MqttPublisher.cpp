@@ -86,6 +86,39 @@ void MqttPublisher::Schedule(bool urgent) {
         pPending.start(static_cast<int>(interval - pSinceSent.elapsed()));
 }
 
+void MqttPublisher::SetAviationSource(std::function<MqttAviation::State()> source) {
+    pAviationSource = std::move(source);
+}
+
+void MqttPublisher::PublishAviation() {
+    if (!pAviationSource || pClient.CurrentState() != MqttClient::State::Connected)
+        return;
+    const MqttAviation::State state = pAviationSource();
+    // The configs carry the device, known once the station's configs are out.
+    if (pDiscoverySent || !pSettings.discovery) {
+        const QList<MqttMessage> wanted =
+            pSettings.discovery && pLatest
+                ? MqttAviation::Discovery(pSettings.station, pBase, *pLatest, state,
+                                          {pPrefix, pSettings.intervalSeconds})
+                : QList<MqttMessage>();
+        QStringList keep;
+        for (const MqttMessage& m : wanted) {
+            keep << m.topic;
+            if (pAviationConfigs.value(m.topic) != m.payload &&
+                pClient.Publish(m.topic, m.payload, kRetainedQos, true))
+                pAviationConfigs.insert(m.topic, m.payload);
+        }
+        for (const QString& topic : pAviationConfigs.keys())
+            if (!keep.contains(topic) && pClient.Publish(topic, QByteArray(), kRetainedQos, true))
+                pAviationConfigs.remove(topic);
+    }
+    // Nothing at all for a station that never had it on in this run.
+    const QByteArray payload = state.enabled ? MqttAviation::Json(state) : QByteArray();
+    if ((pAviationSent || state.enabled) && pAviationSent != payload &&
+        pClient.Publish(MqttAviation::Topic(pBase), payload, kRetainedQos, true))
+        pAviationSent = payload;
+}
+
 void MqttPublisher::SetDiscovery(bool on) {
     if (pSettings.discovery == on)
         return;
@@ -101,6 +134,10 @@ void MqttPublisher::OnConnected() {
     pPartsConfigured.clear();
     pAlertConfigsSent.clear();
     pAlertStatesSent.clear();
+    for (QByteArray& payload : pAviationConfigs)
+        payload.clear();
+    if (pAviationSent)
+        pAviationSent = QByteArray("?");
     PublishState();
     PublishParts();
     PublishAlertRules(true);
@@ -144,6 +181,7 @@ void MqttPublisher::PublishState() {
         pSinceSent.start();
         ++pStatePublishes;
     }
+    PublishAviation();
 }
 
 void MqttPublisher::PublishDiscovery() {
@@ -179,6 +217,10 @@ void MqttPublisher::PublishDiscovery() {
                 MqttPayloads::AlertConfigTopic(pPrefix, pSettings.station.stationId, rule.id),
                 QByteArray(), kRetainedQos, true);
     PublishAlertRules(true);
+    // The aviation configs carry the same device: sent again.
+    for (QByteArray& payload : pAviationConfigs)
+        payload.clear();
+    PublishAviation();
 }
 
 void MqttPublisher::PublishNow() {

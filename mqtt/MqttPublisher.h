@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "mqtt/MqttAviation.h"
 #include "mqtt/MqttClient.h"
 #include "mqtt/MqttPayloads.h"
 #include "mqtt/MqttStatusLog.h"
@@ -52,6 +53,10 @@ public:
     // then all a reading costs, and `source` is asked only when a publish is due.
     void SetSource(std::function<WindSnapshot()> source);
     void ReadingArrived(bool alarm, const QString& connection);
+    // Where the aviation wind comes from: published with each state (`<base>/aviation`,
+    // retained, when it changed) with its entities while the user has it on; its entities
+    // are removed when it goes off or a runway leaves the list.
+    void SetAviationSource(std::function<MqttAviation::State()> source);
     // Turns discovery on (configs published) or off (configs removed) while running.
     void SetDiscovery(bool on);
     // The parts of the station's outputs (the networks of the uploads). Each part that is on has
@@ -94,6 +99,7 @@ private:
     // it belongs to nothing the station publishes now.
     void ClearLeftover(const QString& topic);
     bool HasRule(const QString& objectId) const;
+    void PublishAviation();
 
     Settings pSettings;
     QString pBase;
@@ -114,4 +120,8 @@ private:
     QList<AnnouncedRule> pAlertRules;
     QHash<QString, QByteArray> pAlertConfigsSent; // config topic -> payload since connecting
     QHash<QString, bool> pAlertStatesSent;        // rule id -> state since connecting
+    std::function<MqttAviation::State()> pAviationSource;
+    // The aviation configs out (topic -> payload; empty: to send again) and the last state.
+    QHash<QString, QByteArray> pAviationConfigs;
+    std::optional<QByteArray> pAviationSent;
 };

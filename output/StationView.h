@@ -4,6 +4,7 @@
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
 #include "output/StationReading.h"
+#include "wind/AviationReport.h"
 #include "wind/WindStatistics.h"
 
 #include <QDateTime>
@@ -41,6 +42,9 @@ public:
     // The history file being recorded, for an output that reads the store through history/'s
     // HistoryQuery or HistoryStore; empty while the history is off.
     virtual QString HistoryPath() const = 0;
+    // The aviation wind (wind group, runway components) as of now, from the judged seconds and
+    // the runway settings; a view without it gives an empty report (missing groups).
+    virtual AviationReport Aviation() const { return {}; }
     // Every output's health, in the station's order.
     virtual QList<OutputHealth> OutputsHealth() const = 0;
 

@@ -171,5 +171,12 @@ inline constexpr FlagKey MqttMinutes{"MqttMinutes:"};
 // a plain position plot).
 inline constexpr Key StationsList{"StationsList:"};
 inline constexpr Key StationsTileServer{"StationsTileServer:"};
+// Wind for airfields: the aviation panel, API, sensors and coverage. The runways as
+// "09/27 087 15; 18/36 177" (designators, true heading, optional crosswind limit in the unit
+// below); the magnetic variation in degrees, east positive; the unit, "KT" or "MPS".
+inline constexpr FlagKey AviationEnabled{"AviationEnabled:"};
+inline constexpr Key AviationRunways{"AviationRunways:"};
+inline constexpr NumberKey AviationVariation{"AviationVariation:"};
+inline constexpr Key AviationUnit{"AviationUnit:"};
 
 } // namespace settings

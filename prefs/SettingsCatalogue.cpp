@@ -221,9 +221,29 @@ void InstallQcDefaults() {
         key.Set(value);
 }
 
+namespace {
+
+// Wind for airfields: off until the user lists the field's runways and turns it on.
+const DefaultTable& AviationDefaults() {
+    static const DefaultTable table = {
+        {settings::AviationEnabled, false},
+        {settings::AviationRunways, QString()},
+        {settings::AviationVariation, QStringLiteral("0")},
+        {settings::AviationUnit, QStringLiteral("KT")},
+    };
+    return table;
+}
+
+} // namespace
+
+void InstallAviationDefaults() {
+    for (const auto& [key, value] : AviationDefaults())
+        key.Set(value);
+}
+
 std::optional<QVariant> UnwrittenDefault(const QString& key) {
-    for (const DefaultTable* table :
-         {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(), &QcDefaults()})
+    for (const DefaultTable* table : {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(),
+                                      &QcDefaults(), &AviationDefaults()})
         for (const auto& [known, value] : *table)
             if (known.Name() == key)
                 return value;

@@ -48,6 +48,9 @@ QVariant AlertsValue(const settings::Key& key);
 // a gust factor of 2.5 (judged above 5 m/s). Not written until the user adds them, like the
 // keys above; InstallQcDefaults registers them all in the store (tests and tools).
 void InstallQcDefaults();
+// Wind for airfields: off, no runways, no magnetic variation, knots. Not written until the
+// user saves them; InstallAviationDefaults registers them all in the store (tests and tools).
+void InstallAviationDefaults();
 // The default of a key that start-up does not write (MQTT, web, uploads, alerts, quality);
 // none for any other key.
 std::optional<QVariant> UnwrittenDefault(const QString& key);

@@ -7,6 +7,7 @@
 #include "output/StationReading.h"
 #include "output/StationView.h"
 #include "output/WindLog.h"
+#include "station/StationAviation.h"
 #include "wind/WindQuality.h"
 #include "wind/WindStatistics.h"
 
@@ -169,6 +170,7 @@ public:
     bool AnnounceAlert(const AnnouncedAlert& alert, QString* words) override;
     WindFigures Figures() const override;
     QString HistoryPath() const override;
+    AviationReport Aviation() const override;
 
     // --- The watchdog, for tests and tools
     // Counts the watchdog as if `ticks` had passed since the port opened, so one tick can be
@@ -278,6 +280,8 @@ private:
     wind::WindQuality pQuality;
     std::vector<WindSecond> pSecondsToHand;
     std::vector<wind::QcEpisode> pEpisodesToTell;
+    // The aviation wind, fed with every judged second.
+    StationAviation pAviation;
     QDateTime pStartedAt;
     QDateTime pLastLineTime;
     StationReading pLastReading;

@@ -45,6 +45,7 @@ void WindStation::AddOutput(std::unique_ptr<StationOutput> output) {
 void WindStation::ApplyOutputSettings() {
     // The quality check's thresholds first: outputs that start now see judged readings.
     ApplyQualitySettings();
+    pAviation.ApplySettings();
     for (const auto& output : pOutputs)
         output->ApplySettings();
 }
@@ -82,6 +83,10 @@ WindFigures WindStation::Figures() const {
     if (!pFollowAddress.isEmpty())
         return FollowedFigures();
     return pStatistics.Figures(NowMs());
+}
+
+AviationReport WindStation::Aviation() const {
+    return pAviation.Report(NowMs());
 }
 
 QList<OutputHealth> WindStation::OutputsHealth() const {

@@ -77,6 +77,7 @@ void WindStation::CheckQuality(StationReading& reading) {
 void WindStation::TakeQualityResults() {
     for (const WindSecond& second : pQuality.Judged()) {
         pStatistics.Judge(second);
+        pAviation.TakeSecond(second);
         pSecondsToHand.push_back(second);
     }
     for (const wind::QcEpisode& episode : pQuality.Episodes())

@@ -119,6 +119,10 @@ QJsonObject WebApi::Units() {
 }
 
 // Always "Z": a time in a UTC time zone (rather than in UTC) would be written "+00:00".
+QJsonValue WebApi::SpeedJson(std::optional<double> mps, const wind::SpeedUnit& unit) {
+    return Speed(mps, unit);
+}
+
 QString WebApi::IsoTime(const QDateTime& time) {
     return time.isValid() ? IsoTime(time.toSecsSinceEpoch()) : QString();
 }

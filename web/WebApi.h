@@ -3,6 +3,7 @@
 #include "history/HistoryStore.h"
 #include "web/WebQuery.h"
 #include "wind/WindSecond.h"
+#include "wind/WindUnits.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -33,6 +34,14 @@ public:
     QByteArray Metrics(int streamClients, quint64 eventsSent, quint64 clientsDropped,
                        quint64 connectionsRefused) const;
 
+    // /api/v1/aviation: the wind group in both forms and each runway end's components, speeds
+    // in the aviation unit (knots or m/s).
+    QJsonObject Aviation() const;
+    // /api/v1/aviation/coverage: the crosswind coverage of the minute rows in the range, JSON
+    // or CSV; false when the history cannot be read (`error` says why).
+    bool Coverage(const web::RangeRequest& range, QByteArray* body, QByteArray* contentType,
+                  QString* error);
+
     // Stored seconds in [from, to), oldest first: the part of a stream's replay that the
     // station's own memory no longer holds.
     QVector<WindSecond> StoredSeconds(qint64 from, qint64 to);
@@ -48,6 +57,9 @@ public:
     // "pass", "suspect" or "fail": the worse of a verdict's two flags ("not evaluated" is a
     // pass, "missing" a fail), for a second of the stream and a point of the page's charts.
     static QString QualityWord(const wind::QcVerdict& verdict);
+
+    // A speed as the API names it: m/s, its value in `unit` and the unit's key; null for none.
+    static QJsonValue SpeedJson(std::optional<double> mps, const wind::SpeedUnit& unit);
 
     static QString IsoTime(const QDateTime& time);
     static QString IsoTime(qint64 seconds);

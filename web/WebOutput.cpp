@@ -56,6 +56,7 @@ const Asset Assets[] = {
     {"/js/panels.js", ":/ventaro/web/js/panels.js", "text/javascript; charset=utf-8"},
     {"/js/live.js", ":/ventaro/web/js/live.js", "text/javascript; charset=utf-8"},
     {"/js/stations.js", ":/ventaro/web/js/stations.js", "text/javascript; charset=utf-8"},
+    {"/js/aviation.js", ":/ventaro/web/js/aviation.js", "text/javascript; charset=utf-8"},
     {"/style.css", ":/ventaro/web/style.css", "text/css; charset=utf-8"},
     {"/icon.svg", ":/ventaro/web/icon.svg", "image/svg+xml"},
 };
@@ -87,6 +88,7 @@ const char* const ApiHeadersCache = "no-store";
 const char* const ResetPath = "/api/v1/reset";
 // Both the history and the rose cover the last day unless asked otherwise.
 constexpr qint64 DefaultRangeSeconds = 24 * 3600;
+constexpr qint64 CoverageRangeSeconds = 365 * 24 * 3600;
 
 WebServer::Headers ApiHeaders() {
     return {{"Cache-Control", ApiHeadersCache}, {"Access-Control-Allow-Origin", "*"}};
@@ -449,6 +451,8 @@ void WebOutput::Route(Call& call) {
         {"/metrics", &WebOutput::AnswerMetrics},
         {"/api/v1/stations", &WebOutput::AnswerStations},
         {"/stations", &WebOutput::AnswerStationsPage},
+        {"/api/v1/aviation", &WebOutput::AnswerAviation},
+        {"/api/v1/aviation/coverage", &WebOutput::AnswerCoverage},
     };
     for (const Entry& route : Routes)
         if (call.path == QLatin1String(route.path))
@@ -516,6 +520,28 @@ void WebOutput::AnswerRose(Call& call) {
     if (range->csv)
         return Error(call, 400, QStringLiteral("The rose is served as JSON only."));
     Json(call, pApi->Rose(*range));
+}
+
+void WebOutput::AnswerAviation(Call& call) {
+    Json(call, pApi->Aviation());
+}
+
+// The coverage of any span of the history: the last year unless the request says.
+void WebOutput::AnswerCoverage(Call& call) {
+    const qint64 now = platform::clock().NowUtc().toSecsSinceEpoch();
+    const web::RangeRequest range = web::ParseRange(QUrlQuery(call.url), now, CoverageRangeSeconds);
+    if (!range.Ok())
+        return Error(call, 400, range.error);
+    QByteArray body;
+    QByteArray type;
+    QString error;
+    if (!pApi->Coverage(range, &body, &type, &error))
+        return Error(call, 503, error);
+    WebServer::Headers headers = ApiHeaders();
+    if (range.csv)
+        headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                 QByteArray("attachment; filename=\"crosswind-coverage.csv\"")));
+    Reply(call, 200, type, body, headers);
 }
 
 void WebOutput::AnswerEvents(Call& call) {

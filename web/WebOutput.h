@@ -109,6 +109,8 @@ private:
     // Many masts: the stations of "StationsList:" as tiles, and the page that shows them.
     void AnswerStations(Call& call);
     void AnswerStationsPage(Call& call);
+    void AnswerAviation(Call& call);
+    void AnswerCoverage(Call& call);
     // The range a history or rose request asks for; answered 400 and none when it is not valid.
     std::optional<web::RangeRequest> Range(Call& call);
     void Reply(Call& call, int status, const QByteArray& type, const QByteArray& body,

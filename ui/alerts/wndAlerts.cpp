@@ -117,6 +117,8 @@ QWidget* wndAlerts::BuildRulesPage() {
                           QString::fromLatin1(units[i].written));
     pEdtOutput = Named(new QLineEdit, "edtOutput");
     pEdtOutput->setPlaceholderText(QStringLiteral("any output (or mqtt, history, ...)"));
+    pEdtRunway = Named(new QLineEdit, "edtRunway");
+    pEdtRunway->setPlaceholderText(QStringLiteral("any runway (or 09/27, or one end: 27)"));
     pEdtWindow = Named(new QSpinBox, "edtWindow");
     pEdtWindow->setRange(1, MaxQualityMinutes);
     pEdtWindow->setSuffix(QStringLiteral(" min"));
@@ -155,6 +157,7 @@ QWidget* wndAlerts::BuildRulesPage() {
     form->addRow(QStringLiteral("Output:"), pEdtOutput);
     form->addRow(QStringLiteral("Of the last:"), pEdtWindow);
     form->addRow(QStringLiteral("Or suspect for:"), pEdtSuspect);
+    form->addRow(QStringLiteral("Runway:"), pEdtRunway);
     form->addRow(QStringLiteral("For at least:"), pEdtHold);
     form->addRow(QString(), pLblHoldMeaning);
     form->addRow(QStringLiteral("Clears past:"), pEdtHysteresis);
@@ -176,6 +179,7 @@ QWidget* wndAlerts::BuildRulesPage() {
     connect(pPshRemoveRule, &QPushButton::clicked, this, &wndAlerts::pshRemoveRule_Action);
     connect(pEdtRuleName, &QLineEdit::textEdited, this, &wndAlerts::TakeRule);
     connect(pEdtOutput, &QLineEdit::textEdited, this, &wndAlerts::TakeRule);
+    connect(pEdtRunway, &QLineEdit::textEdited, this, &wndAlerts::TakeRule);
     connect(pPopCondition, &QComboBox::currentIndexChanged, this, [this] {
         TakeRule();
         ShowRuleFields();
@@ -386,6 +390,7 @@ void wndAlerts::ShowRule(int row) {
     pEdtTo->setValue(r.sectorTo);
     pPopUnit->setCurrentIndex(qMax(0, pPopUnit->findData(r.unit)));
     pEdtOutput->setText(r.output);
+    pEdtRunway->setText(r.runway);
     pEdtWindow->setValue(r.windowMinutes);
     pEdtSuspect->setValue(r.suspectMinutes);
     pEdtHold->setValue(r.holdSeconds);
@@ -412,6 +417,7 @@ void wndAlerts::ShowRuleFields() {
     pEdtHigh->setEnabled(range);
     pPopUnit->setEnabled(wind && c != Condition::Sector);
     pEdtOutput->setEnabled(c == Condition::OutputFailing);
+    pEdtRunway->setEnabled(c == Condition::Crosswind);
     pEdtWindow->setEnabled(c == Condition::DataQuality);
     pEdtSuspect->setEnabled(c == Condition::DataQuality);
     ShowRuleHints();
@@ -512,6 +518,14 @@ void wndAlerts::ShowRuleHints() {
                                 "long is going on.")
                      .arg(back);
         break;
+    case Condition::Crosswind:
+        valueUnit = unit;
+        meaning = QStringLiteral("Raised when the crosswind of the 2-min mean or of the gust on "
+                                 "the runway (its ends as listed in the aviation settings) "
+                                 "reaches %1 %2.")
+                      .arg(value, unit);
+        clears = QStringLiteral("Clears when %1 %2 below the value.").arg(back, unit);
+        break;
     case Condition::OutputFailing:
         valueUnit = QStringLiteral("min");
         meaning = QStringLiteral("Raised when the output has not worked for %1 min.").arg(value);
@@ -554,6 +568,7 @@ void wndAlerts::TakeRule() {
     r.sectorTo = pEdtTo->value();
     r.unit = pPopUnit->currentData().toString();
     r.output = pEdtOutput->text().trimmed();
+    r.runway = pEdtRunway->text().trimmed().toUpper();
     r.windowMinutes = pEdtWindow->value();
     r.suspectMinutes = pEdtSuspect->value();
     r.holdSeconds = pEdtHold->value();

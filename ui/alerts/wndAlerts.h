@@ -74,6 +74,7 @@ private:
     QSpinBox* pEdtTo = nullptr;
     QComboBox* pPopUnit = nullptr;
     QLineEdit* pEdtOutput = nullptr;
+    QLineEdit* pEdtRunway = nullptr; // a crosswind rule's runway
     QSpinBox* pEdtHold = nullptr;
     QSpinBox* pEdtWindow = nullptr;        // data quality: the failed share's minutes
     QDoubleSpinBox* pEdtSuspect = nullptr; // data quality: a suspect episode's minutes

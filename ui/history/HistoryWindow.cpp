@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/history/HistoryWindow.h"
 
+#include "ui/aviation/CoverageTable.h"
+
 #include "history/HistoryRecorder.h"
 #include "platform/Platform.h"
 #include "prefs/PrefsModule.h"
@@ -59,7 +61,7 @@ QString HistoryWindow::RangeName(qint64 seconds) {
 }
 
 HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWidget* parent)
-    : QWidget(parent, Qt::Window), pRecorder(recorder), pQuery(path) {
+    : QWidget(parent, Qt::Window), pRecorder(recorder), pQuery(path), pPath(path) {
     setObjectName(QStringLiteral("HistoryWindow"));
     setWindowTitle(tr("History"));
     resize(1000, 640);
@@ -121,6 +123,11 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     bar->addWidget(cmbCsvRows);
     bar->addWidget(pshExportCsv);
     bar->addWidget(pshSavePng);
+    // The crosswind coverage of the shown range, per runway of the aviation settings.
+    auto* coverage = new QPushButton(tr("Crosswind coverage…"), this);
+    coverage->setObjectName(QStringLiteral("pshCoverage"));
+    connect(coverage, &QPushButton::clicked, this, &HistoryWindow::ShowCoverage);
+    bar->addWidget(coverage);
     top->addLayout(bar);
 
     auto* body = new QHBoxLayout;
@@ -499,4 +506,13 @@ void HistoryWindow::closeEvent(QCloseEvent* event) {
     settings::HistoryWindowGeometry.Set(QString::fromLatin1(saveGeometry().toBase64()));
     pTimer->stop();
     QWidget::closeEvent(event);
+}
+
+CoverageTable* HistoryWindow::ShowCoverage() {
+    if (!pCoverage)
+        pCoverage = new CoverageTable(this);
+    pCoverage->Show(pPath, pFrom, pTo);
+    pCoverage->show();
+    pCoverage->raise();
+    return pCoverage;
 }

@@ -17,6 +17,7 @@ class DirectionChart;
 class HistoryRecorder;
 class QButtonGroup;
 class QComboBox;
+class CoverageTable;
 class QImage;
 class QLabel;
 class QPushButton;
@@ -81,6 +82,8 @@ public:
     // The header's quality line: today's share of good seconds and the last 10 minutes' flags.
     static QString QualityLine(const WindFigures& figures);
     const ChartSeries& Series() const { return pSeries; }
+    // The crosswind coverage of the shown range, in a window of its own.
+    CoverageTable* ShowCoverage();
 
     SpeedChart* speedChart = nullptr;
     DirectionChart* directionChart = nullptr;
@@ -123,4 +126,6 @@ private:
     qint64 pLastQuery = 0;
     bool pLive = true;
     bool pRestored = false;
+    QString pPath;
+    QPointer<CoverageTable> pCoverage;
 };

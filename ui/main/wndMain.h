@@ -18,6 +18,7 @@
 class AlertsTray;
 class Compass;
 class HistoryWindow;
+class RunwaysPanel;
 class StationHealthTracker;
 class wndStations;
 class QAction;
@@ -173,6 +174,9 @@ public:
     bool ViewOpenOnPhone_Action();
     // Shows the stations of "StationsList:" side by side.
     bool ViewStations_Action();
+    // View > Runways: the aviation wind beside the main window.
+    bool ViewRunways_Action();
+    RunwaysPanel* Runways() const;
     // The menu or item of that name in the window's menu bar, or nullptr.
     QAction* MenuItem(const QString& name) const;
     QAction* ViewHistory() const;
@@ -226,6 +230,7 @@ private:
 
     QWidget* pContent = nullptr;
     QPointer<HistoryWindow> pHistoryWindow;
+    QPointer<RunwaysPanel> pRunwaysPanel;
     StationHealthTracker* pHealth = nullptr;
     QPointer<wndStations> pStations;
     QString pHistoryMessage;            // the history's last word, for a window opened later

@@ -15,6 +15,7 @@
 #include "station/StationHealthTracker.h"
 #include "ui/about/wndAbout.h"
 #include "ui/alerts/wndAlerts.h"
+#include "ui/aviation/RunwaysPanel.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/main/MenuBar1.h"
 #include "ui/mqtt/wndHomeAutomation.h"
@@ -49,6 +50,7 @@ void wndMain::AddMenuHandlers() {
         {"ViewHistory", &wndMain::ViewHistory_Action},
         {"ViewOpenOnPhone", &wndMain::ViewOpenOnPhone_Action},
         {"ViewStations", &wndMain::ViewStations_Action},
+        {"ViewRunways", &wndMain::ViewRunways_Action},
     };
     if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
         bar->AddViewMenu();
@@ -271,6 +273,24 @@ bool wndMain::ViewOpenOnPhone_Action() {
     });
     window->open();
     return false;
+}
+
+bool wndMain::ViewRunways_Action() {
+    if (!pRunwaysPanel) {
+        pRunwaysPanel =
+            new RunwaysPanel([station = pStation] { return station->Aviation(); }, this);
+        connect(pRunwaysPanel, &RunwaysPanel::saved, pStation, &WindStation::ApplyOutputSettings);
+        // Beside the main window, which stays as it is.
+        pRunwaysPanel->move(frameGeometry().topRight() + QPoint(8, 40));
+    }
+    pRunwaysPanel->show();
+    pRunwaysPanel->raise();
+    pRunwaysPanel->activateWindow();
+    return false;
+}
+
+RunwaysPanel* wndMain::Runways() const {
+    return pRunwaysPanel;
 }
 
 QAction* wndMain::ViewHistory() const {
