@@ -857,6 +857,34 @@ bool HistoryStore::ForEachMinuteWind(qint64 from, qint64 to,
                              });
 }
 
+bool HistoryStore::ForEachMinute(qint64 from, qint64 to,
+                                 const std::function<void(const MinuteRow&)>& fn) {
+    if (!pDb)
+        return false;
+    return ForEachRowInRange(
+        pDb,
+        "SELECT t, mean, gust, lull, max, min, dir, steadiness, n, suspect_seconds, "
+        "failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3 FROM minutes "
+        "WHERE t >= ? AND t < ? ORDER BY t",
+        from, to, [&](sqlite3_stmt* st) {
+            MinuteRow row;
+            row.t = sqlite3_column_int64(st, 0);
+            WindSummary& s = row.summary;
+            s.mean = sqlite3_column_double(st, 1);
+            s.gust = ColumnOptional(st, 2);
+            s.lull = ColumnOptional(st, 3);
+            s.max = sqlite3_column_double(st, 4);
+            s.min = sqlite3_column_double(st, 5);
+            s.direction = ColumnOptional(st, 6);
+            s.steadiness = ColumnOptional(st, 7);
+            s.readings = sqlite3_column_int(st, 8);
+            row.suspectSeconds = sqlite3_column_int(st, 9);
+            row.failedSeconds = sqlite3_column_int(st, 10);
+            row.sums = ColumnSums(st, 11);
+            fn(row);
+        });
+}
+
 namespace {
 
 std::optional<qint64> Scalar(sqlite3* db, const char* sql) {

@@ -98,6 +98,8 @@ public:
     // The (mean speed, direction or NaN) of each minute row in [from, to): the rose material.
     bool ForEachMinuteWind(qint64 from, qint64 to,
                            const std::function<void(double speed, double direction)>& fn);
+    // Each minute row in [from, to), whole, oldest first: the material of 10-minute records.
+    bool ForEachMinute(qint64 from, qint64 to, const std::function<void(const MinuteRow&)>& fn);
     std::optional<qint64> OldestSecond();
     std::optional<qint64> OldestMinute();
 
