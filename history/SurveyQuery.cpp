@@ -40,6 +40,9 @@ std::optional<QVector<TenMinuteRecord>> SurveyQuery::Records(qint64 from, qint64
         lastMinute = row.t;
     });
     if (!read) {
+        // A file the writer has only just made has no tables yet: nothing recorded.
+        if (store.LastError().startsWith(QLatin1String("no such table")))
+            return records;
         if (error)
             *error = store.LastError();
         return std::nullopt;

@@ -161,5 +161,13 @@ inline constexpr NumberKey QcGustFactorMinMean{"QcGustFactorMinMean:"};
 // The History window's place and its chosen range, written when it closes or changes range.
 inline constexpr Key HistoryWindowGeometry{"HistoryWindowGeometry:"};
 inline constexpr NumberKey HistoryRange{"HistoryRange:"};
+// The wind survey: the site's height above sea level (m), the turbine's hub height (m above
+// ground; empty: the anemometer's), the shear exponent and the air density (empty: measured or
+// 1/7, and the standard atmosphere at the site), and the turbine's power curve ("m/s,kW;...").
+inline constexpr NumberKey SiteElevation{"SiteElevation:"};
+inline constexpr Key SurveyHubHeight{"SurveyHubHeight:"};
+inline constexpr Key SurveyShear{"SurveyShear:"};
+inline constexpr Key SurveyAirDensity{"SurveyAirDensity:"};
+inline constexpr Key SurveyPowerCurve{"SurveyPowerCurve:"};
 
 } // namespace settings

@@ -48,6 +48,10 @@ QVariant AlertsValue(const settings::Key& key);
 // a gust factor of 2.5 (judged above 5 m/s). Not written until the user adds them, like the
 // keys above; InstallQcDefaults registers them all in the store (tests and tools).
 void InstallQcDefaults();
+// The wind survey's site and turbine: 0 m above sea level, the rest empty (the anemometer's
+// height, a measured or 1/7 shear, the standard atmosphere's air, no power curve). Not written
+// until the user sets them; InstallSurveyDefaults registers them all (tests and tools).
+void InstallSurveyDefaults();
 // The default of a key that start-up does not write (MQTT, web, uploads, alerts, quality);
 // none for any other key.
 std::optional<QVariant> UnwrittenDefault(const QString& key);

@@ -7,6 +7,7 @@
 #include "prefs/Settings.h"
 #include "prefs/StationName.h"
 #include "web/EventStream.h"
+#include "web/SurveyApi.h"
 #include "web/TokenForm.h"
 #include "web/WebAddresses.h"
 #include "web/WebApi.h"
@@ -443,6 +444,7 @@ void WebOutput::Route(Call& call) {
         {"/api/v1/units", &WebOutput::AnswerUnits},
         {"/api/v1/events", &WebOutput::AnswerEvents},
         {"/metrics", &WebOutput::AnswerMetrics},
+        {"/api/v1/survey", &WebOutput::AnswerSurvey},
     };
     for (const Entry& route : Routes)
         if (call.path == QLatin1String(route.path))
@@ -510,6 +512,21 @@ void WebOutput::AnswerRose(Call& call) {
     if (range->csv)
         return Error(call, 400, QStringLiteral("The rose is served as JSON only."));
     Json(call, pApi->Rose(*range));
+}
+
+// The wind survey of a range, or its 10-minute records as CSV.
+void WebOutput::AnswerSurvey(Call& call) {
+    if (!pSurvey)
+        pSurvey = std::make_unique<SurveyApi>();
+    const qint64 now = platform::clock().NowUtc().toSecsSinceEpoch();
+    const SurveyApi::Answer a = pSurvey->Survey(QUrlQuery(call.url), now, Station().HistoryPath());
+    if (a.status != 200)
+        return Error(call, a.status, a.error);
+    WebServer::Headers headers = ApiHeaders();
+    if (a.contentType.startsWith("text/csv"))
+        headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                 QByteArray("attachment; filename=\"wind-survey.csv\"")));
+    Reply(call, 200, a.contentType, a.body, headers);
 }
 
 void WebOutput::AnswerEvents(Call& call) {

@@ -17,6 +17,7 @@ class EventStream;
 class QHostAddress;
 class QJsonObject;
 class QTcpSocket;
+class SurveyApi;
 class WebApi;
 class WebListener;
 class WebRequest;
@@ -104,6 +105,7 @@ private:
     void AnswerRose(Call& call);
     void AnswerEvents(Call& call);
     void AnswerMetrics(Call& call);
+    void AnswerSurvey(Call& call);
     // The range a history or rose request asks for; answered 400 and none when it is not valid.
     std::optional<web::RangeRequest> Range(Call& call);
     void Reply(Call& call, int status, const QByteArray& type, const QByteArray& body,
@@ -125,6 +127,7 @@ private:
     static int MaxClients();
 
     std::unique_ptr<WebApi> pApi;
+    std::unique_ptr<SurveyApi> pSurvey;
     QPointer<WebListener> pListener;
     QPointer<EventStream> pStream;
     QString pKey; // the settings the server runs with, to tell a change
