@@ -22,13 +22,16 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class SpeedChart;
+class SurveyPage;
+class QTabWidget;
 class WindRoseView;
 
 // The History window: the live wind statistics and the station's health in a header, the
 // speed chart over the direction chart on one time axis, and the wind rose, for ranges from
 // 10 minutes to a year. Live ranges follow the clock; zooming or panning leaves live until
 // "Live" is pressed (a zoomed view lights no range button). Exports the shown range as CSV
-// rows per minute, hour or day, and a picture of the charts, their legend and the rose.
+// rows per minute, hour or day, and a picture of the charts, their legend and the rose. A
+// second page holds the wind survey (SurveyPage).
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -93,6 +96,8 @@ public:
     QPushButton* pshLive = nullptr;
     QPushButton* pshExportCsv = nullptr;
     QPushButton* pshSavePng = nullptr;
+    QTabWidget* tabs = nullptr;
+    SurveyPage* surveyPage = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -123,4 +128,5 @@ private:
     qint64 pLastQuery = 0;
     bool pLive = true;
     bool pRestored = false;
+    bool pSurveyed = false; // the Survey page has been read once
 };
