@@ -9,6 +9,7 @@ import { drawDial } from './dial.js';
 import { drawRose } from './rose.js';
 import { showNetworks, showRecords } from './panels.js';
 import { currentReading, listen, openStream, showAge, showCurrent } from './live.js';
+import { setUpSurvey } from './survey.js';
 
 if (params.has('kiosk')) document.body.classList.add('kiosk');
 if (token) $('apiLink').hidden = true;
@@ -185,3 +186,4 @@ loadStation().then(() => {
   loadRecords();
 });
 openStream();
+setUpSurvey();
