@@ -70,8 +70,8 @@ SurveyChartShape Histogram(const SurveyReport& r, const QRectF& area) {
     SurveyChartShape s;
     s.xTitle = QStringLiteral("10-minute mean speed (m/s)");
     s.yTitle = QStringLiteral("% of time");
-    s.legend = {QStringLiteral("measured"), QStringLiteral("Weibull, maximum likelihood"),
-                QStringLiteral("Weibull, empirical")};
+    s.legend = {QStringLiteral("measured"), QStringLiteral("Weibull, max. likelihood"),
+                QStringLiteral("empirical")};
     if (r.histogram.isEmpty())
         return s;
     const double xMax = r.histogram.size() + 1.0;

@@ -137,16 +137,19 @@ SurveyPage::SurveyPage(const QString& historyPath, QWidget* parent)
     staSurveySummary->setTextFormat(Qt::RichText);
     staSurveySummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     staSurveySummary->setText(tr("Press Survey to read the history."));
-    grid->addWidget(staSurveySummary, 0, 0);
-    int i = 1;
+    staSurveySummary->setWordWrap(true);
+    grid->addWidget(staSurveySummary, 0, 0, 1, 2);
+    int i = 0;
     for (SurveyCharts::Kind kind : SurveyCharts::AllKinds) {
         auto* chart = new SurveyChart(kind, inner);
         chart->setObjectName(QStringLiteral("surveyChart%1").arg(int(kind)));
         chart->setMinimumHeight(240);
         charts.append(chart);
-        grid->addWidget(chart, i / 2, i % 2);
+        grid->addWidget(chart, 1 + i / 2, i % 2);
         ++i;
     }
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
     scroll->setWidget(inner);
     top->addWidget(scroll, 1);
 }
