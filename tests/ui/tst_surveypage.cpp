@@ -183,6 +183,26 @@ private slots:
         QVERIFY(!page.staSurveyProblem->isHidden());
     }
 
+    // A power curve and a second height's series loaded from files, as if pasted; a file that
+    // cannot be read says so.
+    void loadsFiles() {
+        SurveyPage page(pPath);
+        const QString curve = pDir.filePath(QStringLiteral("curve.csv"));
+        QFile file(curve);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("m/s;kW\r\n3;0\r\n11;10\r\n25;10\r\n") > 0);
+        file.close();
+        pDialogs.openAnswers << curve << pDir.filePath(QStringLiteral("missing.csv"));
+        QTest::mouseClick(page.pshLoadPowerCurve, Qt::LeftButton);
+        QCOMPARE(page.edtPowerCurve->toPlainText(), QStringLiteral("m/s;kW\n3;0\n11;10\n25;10\n"));
+        QVERIFY(page.Refresh());
+        QCOMPARE(page.Report().ratedKw, 10.0);
+        QTest::mouseClick(page.pshLoadSecondSeries, Qt::LeftButton);
+        QVERIFY(
+            pDialogs.messages.last().endsWith(QStringLiteral("missing.csv could not be read.")));
+        QVERIFY(page.edtSecondSeries->toPlainText().isEmpty());
+    }
+
     // The History window shows the survey on its second page, read when first opened.
     void aPageOfTheHistoryWindow() {
         HistoryWindow window(nullptr, pPath);

@@ -12,6 +12,7 @@
 #include "ui/history/SurveyPdf.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -117,8 +118,22 @@ SurveyPage::SurveyPage(const QString& historyPath, QWidget* parent)
            "a time (ISO 8601 or seconds since 1970, UTC) and m/s"));
     for (QPlainTextEdit* e : {edtPowerCurve, edtSecondSeries})
         e->setMaximumHeight(130);
-    site->addWidget(edtPowerCurve, 1);
-    site->addWidget(edtSecondSeries, 1);
+    pshLoadPowerCurve = new QPushButton(tr("Load power curve…"), this);
+    pshLoadPowerCurve->setObjectName(QStringLiteral("pshLoadPowerCurve"));
+    pshLoadSecondSeries = new QPushButton(tr("Load second height…"), this);
+    pshLoadSecondSeries->setObjectName(QStringLiteral("pshLoadSecondSeries"));
+    connect(pshLoadPowerCurve, &QPushButton::clicked, this,
+            [this] { LoadInto(edtPowerCurve, tr("Load a power curve (CSV of m/s, kW)")); });
+    connect(pshLoadSecondSeries, &QPushButton::clicked, this, [this] {
+        LoadInto(edtSecondSeries, tr("Load a second height's 10-minute means (CSV of time, m/s)"));
+    });
+    for (auto [box, button] : {std::pair{edtPowerCurve, pshLoadPowerCurve},
+                               std::pair{edtSecondSeries, pshLoadSecondSeries}}) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(box);
+        column->addWidget(button, 0, Qt::AlignLeft);
+        site->addLayout(column, 1);
+    }
     top->addLayout(site);
 
     staSurveyProblem = new QLabel(this);
@@ -281,6 +296,23 @@ bool SurveyPage::ExportRecords(const QString& path) {
         return false;
     }
     return file.commit();
+}
+
+void SurveyPage::LoadInto(QPlainTextEdit* box, const QString& prompt) {
+    const QString path = platform::dialogs().OpenFile(
+        platform::folders().Documents(), prompt,
+        {tr("CSV and text files (*.csv *.txt)"), tr("All files (*)")}, this);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxLoadBytes) {
+        platform::dialogs().Message(
+            file.isOpen() ? tr("%1 is too large to be a power curve or a series.").arg(path)
+                          : tr("%1 could not be read.").arg(path),
+            this);
+        return;
+    }
+    box->setPlainText(QString::fromUtf8(file.readAll()));
 }
 
 void SurveyPage::SavePdfAction() {

@@ -46,6 +46,8 @@ public:
     QPushButton* pshSurveyRefresh = nullptr;
     QPushButton* pshSurveyPdf = nullptr;
     QPushButton* pshSurveyCsv = nullptr;
+    QPushButton* pshLoadPowerCurve = nullptr;
+    QPushButton* pshLoadSecondSeries = nullptr;
     QLabel* staSurveySummary = nullptr;
     QLabel* staSurveyProblem = nullptr;
     QVector<SurveyChart*> charts;
@@ -56,6 +58,9 @@ private:
     void SaveFields() const;
     void SavePdfAction();
     void ExportRecordsAction();
+    // Puts a chosen text file (at most MaxLoadBytes) into the box, as if pasted.
+    void LoadInto(QPlainTextEdit* box, const QString& prompt);
+    static constexpr qint64 MaxLoadBytes = 16 * 1024 * 1024;
     QString DefaultName(const char* extension) const;
 
     QString pPath;
