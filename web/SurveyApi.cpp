@@ -73,6 +73,19 @@ SurveyApi::Answer SurveyApi::Survey(const QUrlQuery& query, qint64 now, const QS
     if (key == pKey && pKeptAt.isValid() && pKeptAt.elapsed() < KeepMs)
         return pKept;
     Answer answer;
+    if (!pWindow.isValid() || pWindow.elapsed() > BudgetWindowMs) {
+        pWindow.start();
+        pSpentMs = 0;
+        pMade = 0;
+    }
+    if (pMade > 0 && pSpentMs >= pBudgetMs) {
+        answer.status = 503;
+        answer.error = QStringLiteral("The station is busy with other surveys; try again in a few "
+                                      "seconds.");
+        return answer;
+    }
+    QElapsedTimer cost;
+    cost.start();
     const auto refuse = [&answer](const QString& why) {
         answer.status = 400;
         answer.error = why;
@@ -140,6 +153,8 @@ SurveyApi::Answer SurveyApi::Survey(const QUrlQuery& query, qint64 now, const QS
     pKey = key;
     pKept = answer;
     pKeptAt.start();
+    pSpentMs += cost.elapsed();
+    ++pMade;
     return answer;
 }
 

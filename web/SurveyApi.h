@@ -25,6 +25,12 @@ public:
         QString error; // the sentence of a 400 answer
     };
     static constexpr qint64 KeepMs = 10 * 1000;
+    // A survey of a long history takes the station's thread for a while (most of a second for
+    // a year): new surveys are refused (503, "try again") once they have taken this much of
+    // the last BudgetWindowMs, so a client asking for one variant after another cannot starve
+    // the readings.
+    static constexpr qint64 BudgetWindowMs = 10 * 1000;
+    explicit SurveyApi(qint64 budgetMs = 2000) : pBudgetMs(budgetMs) {}
 
     Answer Survey(const QUrlQuery& query, qint64 now, const QString& historyPath);
 
@@ -37,4 +43,8 @@ private:
     QString pKey;
     Answer pKept;
     QElapsedTimer pKeptAt;
+    qint64 pBudgetMs;
+    qint64 pSpentMs = 0;
+    int pMade = 0; // surveys made in the current window
+    QElapsedTimer pWindow;
 };

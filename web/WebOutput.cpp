@@ -520,6 +520,8 @@ void WebOutput::AnswerSurvey(Call& call) {
         pSurvey = std::make_unique<SurveyApi>();
     const qint64 now = platform::clock().NowUtc().toSecsSinceEpoch();
     const SurveyApi::Answer a = pSurvey->Survey(QUrlQuery(call.url), now, Station().HistoryPath());
+    if (a.status == 503)
+        return Error(call, a.status, a.error, {{"Retry-After", "5"}});
     if (a.status != 200)
         return Error(call, a.status, a.error);
     WebServer::Headers headers = ApiHeaders();

@@ -7,6 +7,7 @@
 #include "WebRig.h"
 
 #include "history/HistoryStore.h"
+#include "web/SurveyApi.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,6 +178,30 @@ private slots:
         const Answer a = Send(rig.Port(), Get(target));
         QCOMPARE(a.status, 400);
         QCOMPARE(Object(a.body).value("error").toString(), sentence);
+    }
+
+    // Surveys that have taken the station's time budget make the next new one wait; the same
+    // question is answered from what was kept.
+    void surveysWithinATimeBudget() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        QVERIFY(WriteSurveyHistory(path));
+        SurveyApi api(0);
+        const qint64 now = Start + 3 * 86400;
+        const QUrlQuery first(QStringLiteral("from=2026-03-01T00:00:00Z"));
+        QCOMPARE(api.Survey(first, now, path).status, 200);
+        const SurveyApi::Answer busy =
+            api.Survey(QUrlQuery(QStringLiteral("from=2026-03-02T00:00:00Z")), now, path);
+        QCOMPARE(busy.status, 503);
+        QCOMPARE(busy.error, QStringLiteral("The station is busy with other surveys; try again "
+                                            "in a few seconds."));
+        QCOMPARE(api.Survey(first, now, path).status, 200);
+        // A generous budget lets a second survey through.
+        SurveyApi roomy;
+        QCOMPARE(roomy.Survey(first, now, path).status, 200);
+        QCOMPARE(
+            roomy.Survey(QUrlQuery(QStringLiteral("from=2026-03-02T00:00:00Z")), now, path).status,
+            200);
     }
 
     // No history yet: an empty survey, not an error.
