@@ -35,7 +35,7 @@ void TenMinuteFolder::Add(const MinuteRow& row) {
         pOpen.emplace();
         pOpen->record.t = block;
     }
-    Open& o = *pOpen;
+    TenMinuteBlock& o = *pOpen;
     TenMinuteRecord& r = o.record;
     const WindSummary& s = row.summary;
     ++r.minutes;
@@ -65,7 +65,7 @@ void TenMinuteFolder::Add(const MinuteRow& row) {
 void TenMinuteFolder::Finish() {
     if (!pOpen)
         return;
-    Open& o = *pOpen;
+    TenMinuteBlock& o = *pOpen;
     TenMinuteRecord& r = o.record;
     r.sumCubes += o.sums.sum3;
     if (r.good > 0) {

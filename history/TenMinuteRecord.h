@@ -39,6 +39,16 @@ struct TenMinuteRecord {
     bool Recovered() const { return good >= RecoveredSeconds; }
 };
 
+// A block being folded (outside the folder: a nested class's member defaults are not usable
+// by std::optional until the enclosing class is complete).
+struct TenMinuteBlock {
+    TenMinuteRecord record;
+    SpeedSums sums;
+    double weightedMean = 0.0; // Σ minute mean × its good seconds, for rows without sums
+    double dirX = 0.0, dirY = 0.0;
+    bool hasDirection = false;
+};
+
 // Folds minute rows, oldest first, into 10-minute records; each block is handed on when a row
 // of a later block arrives, and the last at Finish().
 class TenMinuteFolder {
@@ -48,15 +58,8 @@ public:
     void Finish();
 
 private:
-    struct Open {
-        TenMinuteRecord record;
-        SpeedSums sums;
-        double weightedMean = 0.0; // Σ minute mean × its good seconds, for rows without sums
-        double dirX = 0.0, dirY = 0.0;
-        bool hasDirection = false;
-    };
     std::function<void(const TenMinuteRecord&)> pFn;
-    std::optional<Open> pOpen;
+    std::optional<TenMinuteBlock> pOpen;
 };
 
 // The records of minute rows (oldest first), as TenMinuteFolder makes them.
