@@ -42,29 +42,36 @@ std::optional<double> ColumnOptional(sqlite3_stmt* st, int index) {
     return sqlite3_column_double(st, index);
 }
 
+// Minute rows from the second format on keep their sums in thousandths (mm/s, 0.001 m²/s²,
+// 0.001 m³/s³), rounded to whole numbers, which SQLite stores in 1 to 4 bytes instead of 8;
+// rows written before keep them in m/s as they were (old columns are never rewritten).
+constexpr double SumsScale = 1000.0;
+
 // The sums of good seconds in columns index.. index + 3 (count, sum, squares, cubes).
-void BindSums(sqlite3_stmt* st, int index, const std::optional<SpeedSums>& sums) {
+void BindSums(sqlite3_stmt* st, int index, const std::optional<SpeedSums>& sums, bool scaled) {
     if (!sums) {
         for (int i = 0; i < 4; ++i)
             sqlite3_bind_null(st, index + i);
         return;
     }
+    const auto value = [scaled](double v) { return scaled ? std::round(v * SumsScale) : v; };
     sqlite3_bind_int64(st, index, sums->seconds);
-    sqlite3_bind_double(st, index + 1, sums->sum);
-    sqlite3_bind_double(st, index + 2, sums->sum2);
-    sqlite3_bind_double(st, index + 3, sums->sum3);
+    sqlite3_bind_double(st, index + 1, value(sums->sum));
+    sqlite3_bind_double(st, index + 2, value(sums->sum2));
+    sqlite3_bind_double(st, index + 3, value(sums->sum3));
 }
 
-std::optional<SpeedSums> ColumnSums(sqlite3_stmt* st, int index) {
+std::optional<SpeedSums> ColumnSums(sqlite3_stmt* st, int index, bool scaled) {
     for (int i = 0; i < 4; ++i) {
         if (sqlite3_column_type(st, index + i) == SQLITE_NULL)
             return std::nullopt;
     }
+    const double unit = scaled ? 1.0 / SumsScale : 1.0;
     SpeedSums sums;
     sums.seconds = sqlite3_column_int64(st, index);
-    sums.sum = sqlite3_column_double(st, index + 1);
-    sums.sum2 = sqlite3_column_double(st, index + 2);
-    sums.sum3 = sqlite3_column_double(st, index + 3);
+    sums.sum = sqlite3_column_double(st, index + 1) * unit;
+    sums.sum2 = sqlite3_column_double(st, index + 2) * unit;
+    sums.sum3 = sqlite3_column_double(st, index + 3) * unit;
     return sums;
 }
 
@@ -118,6 +125,16 @@ CREATE TABLE hours(t INTEGER PRIMARY KEY, mean REAL NOT NULL,
     dir_y REAL NOT NULL, dir_n INTEGER NOT NULL, minutes INTEGER NOT NULL, n INTEGER NOT NULL,
     suspect_seconds INTEGER NOT NULL DEFAULT 0, failed_seconds INTEGER NOT NULL DEFAULT 0,
     good_seconds INTEGER, sum_speed REAL, sum_speed2 REAL, sum_speed3 REAL);
+CREATE TABLE notes(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
+INSERT INTO notes VALUES('sums_scaled_from', -9223372036854775808);
+)sql";
+
+// From the second format: the minute rows from the first minute after those stored keep their
+// sums scaled (SumsScale); the stored ones, and the hours, keep theirs in m/s.
+const char* const kUpgradeFrom1 = R"sql(
+CREATE TABLE notes(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
+INSERT INTO notes SELECT 'sums_scaled_from', coalesce(max(t) + 60, -9223372036854775808)
+    FROM minutes;
 )sql";
 
 // The first format, as it created its tables: a file of it that lacks one gets it before the
@@ -246,8 +263,15 @@ HistoryStore::Result HistoryStore::Open(const QString& path, bool create, bool c
         }
     }
     const Result format = SetUpFormat(create);
-    if (!format.Ok())
+    if (!format.Ok()) {
         Close();
+        return format;
+    }
+    // Where the scaled sums begin (a file without tables yet: everywhere).
+    pSumsScaledFrom = std::numeric_limits<qint64>::min();
+    Statement note(pDb, "SELECT value FROM notes WHERE key = 'sums_scaled_from'");
+    if (note.ok && sqlite3_step(*note) == SQLITE_ROW)
+        pSumsScaledFrom = sqlite3_column_int64(*note, 0);
     return format;
 }
 
@@ -326,9 +350,16 @@ HistoryStore::Result HistoryStore::Upgrade(int from) {
     if (!version)
         return rollback(code);
     if (*version == from) {
-        // A new file gets the whole schema; one of the first format its added columns.
-        const bool made =
-            from == 0 && !HasTables(pDb) ? Exec(kSchema) : Exec(kSchema0) && Exec(kUpgradeFrom0);
+        // A new file gets the whole schema; an older one the steps from its format on.
+        bool made = true;
+        if (from == 0 && !HasTables(pDb)) {
+            made = Exec(kSchema);
+        } else {
+            if (from == 0)
+                made = Exec(kSchema0) && Exec(kUpgradeFrom0);
+            if (made && from <= 1)
+                made = Exec(kUpgradeFrom1);
+        }
         if (!made)
             return rollback(sqlite3_errcode(pDb));
         const QByteArray set = "PRAGMA user_version=" + QByteArray::number(FormatVersion);
@@ -472,7 +503,7 @@ std::optional<MinuteRow> HistoryStore::StoredMinute(qint64 t) {
     s.readings = sqlite3_column_int(*st, 7);
     row.suspectSeconds = sqlite3_column_int(*st, 8);
     row.failedSeconds = sqlite3_column_int(*st, 9);
-    row.sums = ColumnSums(*st, 10);
+    row.sums = ColumnSums(*st, 10, t >= pSumsScaledFrom);
     return row;
 }
 
@@ -513,7 +544,7 @@ bool HistoryStore::PutMinute(const MinuteRow& row) {
     sqlite3_bind_int(*st, 9, s.readings);
     sqlite3_bind_int(*st, 10, row.suspectSeconds);
     sqlite3_bind_int(*st, 11, row.failedSeconds);
-    BindSums(*st, 12, row.sums);
+    BindSums(*st, 12, row.sums, row.t >= pSumsScaledFrom);
     return sqlite3_step(*st) == SQLITE_DONE;
 }
 
@@ -781,7 +812,7 @@ bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
                                  b.readings = sqlite3_column_int64(st, 5);
                                  b.suspectSeconds = sqlite3_column_int64(st, 6);
                                  b.failedSeconds = sqlite3_column_int64(st, 7);
-                                 b.sums = ColumnSums(st, 8);
+                                 b.sums = ColumnSums(st, 8, b.t >= pSumsScaledFrom);
                                  fn(b);
                              });
 }
@@ -809,7 +840,7 @@ bool HistoryStore::RebuildHours(qint64 from, qint64 to) {
         sqlite3_bind_int64(*insert, 11, h.readings);
         sqlite3_bind_int64(*insert, 12, h.suspectSeconds);
         sqlite3_bind_int64(*insert, 13, h.failedSeconds);
-        BindSums(*insert, 14, h.sums);
+        BindSums(*insert, 14, h.sums, false);
         ok = ok && sqlite3_step(*insert) == SQLITE_DONE;
         sqlite3_reset(*insert);
     };
@@ -865,7 +896,7 @@ bool HistoryStore::ForEachMinuteBucket(qint64 from, qint64 to, qint64 bucket,
             h.readings = sqlite3_column_int64(st, 10);
             h.suspectSeconds = sqlite3_column_int64(st, 11);
             h.failedSeconds = sqlite3_column_int64(st, 12);
-            h.sums = ColumnSums(st, 13);
+            h.sums = ColumnSums(st, 13, false);
             folder.Add(h, sqlite3_column_int64(st, 9));
         });
     folder.Finish();
@@ -883,6 +914,34 @@ bool HistoryStore::ForEachMinuteWind(qint64 from, qint64 to,
                                                         : sqlite3_column_double(st, 1);
                                  fn(sqlite3_column_double(st, 0), dir);
                              });
+}
+
+bool HistoryStore::ForEachMinute(qint64 from, qint64 to,
+                                 const std::function<void(const MinuteRow&)>& fn) {
+    if (!pDb)
+        return false;
+    return ForEachRowInRange(
+        pDb,
+        "SELECT t, mean, gust, lull, max, min, dir, steadiness, n, suspect_seconds, "
+        "failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3 FROM minutes "
+        "WHERE t >= ? AND t < ? ORDER BY t",
+        from, to, [&](sqlite3_stmt* st) {
+            MinuteRow row;
+            row.t = sqlite3_column_int64(st, 0);
+            WindSummary& s = row.summary;
+            s.mean = sqlite3_column_double(st, 1);
+            s.gust = ColumnOptional(st, 2);
+            s.lull = ColumnOptional(st, 3);
+            s.max = sqlite3_column_double(st, 4);
+            s.min = sqlite3_column_double(st, 5);
+            s.direction = ColumnOptional(st, 6);
+            s.steadiness = ColumnOptional(st, 7);
+            s.readings = sqlite3_column_int(st, 8);
+            row.suspectSeconds = sqlite3_column_int(st, 9);
+            row.failedSeconds = sqlite3_column_int(st, 10);
+            row.sums = ColumnSums(st, 11, row.t >= pSumsScaledFrom);
+            fn(row);
+        });
 }
 
 namespace {

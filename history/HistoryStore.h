@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 struct sqlite3;
@@ -20,12 +21,15 @@ struct sqlite3;
 //           sum_speed3)                                                   -- kept for good
 //   hours: the minute rows summed per hour (kept in step with them by Write), so a chart of
 //          months or a year reads a sixtieth of the rows
+//   notes(key PRIMARY KEY, value): sums_scaled_from, the first minute whose sums are scaled
 // A second or minute written again (a restart within it) is merged with what is stored.
 // Direction per second as the sums of the unit vectors, so any span's vector mean is exact.
 // Each second keeps the station's quality flags (wind::QcFlag numbers, the reason bits, the
 // readings refused one by one); minutes and hours are made of the good seconds only and count
 // the suspect and failed ones, with the sums of the good seconds' means, squares and cubes
-// (NULL where the seconds were gone when a file of the first format was upgraded).
+// (NULL where the seconds were gone when a file of the first format was upgraded). From the
+// minute noted in notes('sums_scaled_from') on, a minute row's sums are kept in thousandths of
+// their units as whole numbers (see HistoryStore.cpp); the hours keep theirs in m/s.
 // The format's number is SQLite's user_version: a file of an older format is upgraded in place
 // at the writer's first open (one transaction: a crash leaves the old file as it was); a file
 // of a newer format is refused and left untouched.
@@ -40,7 +44,9 @@ public:
         TooOld,      // an older format a reader cannot read until the writer upgrades it
     };
     // The format this program writes: 0 (no number) was the first, without quality flags.
-    static constexpr int FormatVersion = 1;
+    // 1 added the flags and the sums; 2 keeps new minute rows' sums in thousandths, as whole
+    // numbers (a smaller row), from the note `sums_scaled_from` on.
+    static constexpr int FormatVersion = 2;
     struct Result {
         Status status = Status::Ok;
         QString detail;
@@ -100,6 +106,8 @@ public:
     // The (mean speed, direction or NaN) of each minute row in [from, to): the rose material.
     bool ForEachMinuteWind(qint64 from, qint64 to,
                            const std::function<void(double speed, double direction)>& fn);
+    // Each minute row in [from, to), whole, oldest first: the material of 10-minute records.
+    bool ForEachMinute(qint64 from, qint64 to, const std::function<void(const MinuteRow&)>& fn);
     std::optional<qint64> OldestSecond();
     std::optional<qint64> OldestMinute();
 
@@ -124,4 +132,6 @@ private:
 
     sqlite3* pDb = nullptr;
     QString pFilePath;
+    // The first minute whose row keeps its sums scaled (format 2 on).
+    qint64 pSumsScaledFrom = std::numeric_limits<qint64>::min();
 };

@@ -65,4 +65,16 @@ QString DesktopDialogs::SaveFile(const QString& folder, const QString& prompt,
     return QDir::cleanPath(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
 }
 
+QString DesktopDialogs::OpenFile(const QString& folder, const QString& prompt,
+                                 const QStringList& filters, QObject* parent) {
+    QFileDialog dialog(ParentWindow(parent), prompt, folder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::cleanPath(QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
+}
+
 } // namespace platform

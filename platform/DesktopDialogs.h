@@ -13,6 +13,8 @@ public:
                    const QString& cancelCaption, QObject* parent) override;
     QString SaveFile(const QString& folder, const QString& prompt, const QString& suggestedName,
                      QObject* parent, const SaveFileOptions& options) override;
+    QString OpenFile(const QString& folder, const QString& prompt, const QStringList& filters,
+                     QObject* parent) override;
 };
 
 } // namespace platform

@@ -32,6 +32,13 @@ public:
     virtual QString SaveFile(const QString& folder, const QString& prompt,
                              const QString& suggestedName, QObject* parent = nullptr,
                              const SaveFileOptions& options = {}) = 0;
+    // An open-file dialog; returns the chosen absolute path, or an empty text when cancelled.
+    // `filters` as SaveFileOptions::filters. None by default: a double that never opens a file.
+    virtual QString OpenFile(const QString& folder, const QString& prompt,
+                             const QStringList& filters = {}, QObject* parent = nullptr) {
+        (void)folder, (void)prompt, (void)filters, (void)parent;
+        return {};
+    }
 };
 
 } // namespace platform

@@ -178,5 +178,13 @@ inline constexpr FlagKey AviationEnabled{"AviationEnabled:"};
 inline constexpr Key AviationRunways{"AviationRunways:"};
 inline constexpr NumberKey AviationVariation{"AviationVariation:"};
 inline constexpr Key AviationUnit{"AviationUnit:"};
+// The wind survey: the site's height above sea level (m), the turbine's hub height (m above
+// ground; empty: the anemometer's), the shear exponent and the air density (empty: measured or
+// 1/7, and the standard atmosphere at the site), and the turbine's power curve ("m/s,kW;...").
+inline constexpr NumberKey SiteElevation{"SiteElevation:"};
+inline constexpr Key SurveyHubHeight{"SurveyHubHeight:"};
+inline constexpr Key SurveyShear{"SurveyShear:"};
+inline constexpr Key SurveyAirDensity{"SurveyAirDensity:"};
+inline constexpr Key SurveyPowerCurve{"SurveyPowerCurve:"};
 
 } // namespace settings

@@ -216,6 +216,20 @@ const DefaultTable& QcDefaults() {
 
 } // namespace
 
+namespace {
+
+// The survey's keys: unwritten defaults, like the quality checks'.
+const DefaultTable& SurveyDefaults() {
+    static const DefaultTable table = {
+        {settings::SiteElevation, qint32(0)},    {settings::SurveyHubHeight, QString()},
+        {settings::SurveyShear, QString()},      {settings::SurveyAirDensity, QString()},
+        {settings::SurveyPowerCurve, QString()},
+    };
+    return table;
+}
+
+} // namespace
+
 void InstallQcDefaults() {
     for (const auto& [key, value] : QcDefaults())
         key.Set(value);
@@ -241,9 +255,14 @@ void InstallAviationDefaults() {
         key.Set(value);
 }
 
+void InstallSurveyDefaults() {
+    for (const auto& [key, value] : SurveyDefaults())
+        key.Set(value);
+}
+
 std::optional<QVariant> UnwrittenDefault(const QString& key) {
     for (const DefaultTable* table : {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(),
-                                      &QcDefaults(), &AviationDefaults()})
+                                      &QcDefaults(), &AviationDefaults(), &SurveyDefaults()})
         for (const auto& [known, value] : *table)
             if (known.Name() == key)
                 return value;

@@ -51,6 +51,10 @@ void InstallQcDefaults();
 // Wind for airfields: off, no runways, no magnetic variation, knots. Not written until the
 // user saves them; InstallAviationDefaults registers them all in the store (tests and tools).
 void InstallAviationDefaults();
+// The wind survey's site and turbine: 0 m above sea level, the rest empty (the anemometer's
+// height, a measured or 1/7 shear, the standard atmosphere's air, no power curve). Not written
+// until the user sets them; InstallSurveyDefaults registers them all (tests and tools).
+void InstallSurveyDefaults();
 // The default of a key that start-up does not write (MQTT, web, uploads, alerts, quality);
 // none for any other key.
 std::optional<QVariant> UnwrittenDefault(const QString& key);

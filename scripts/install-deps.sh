@@ -6,14 +6,15 @@
 # sudo when not root. (systemd brings systemd-analyze, with which the tests verify the service's
 # unit files; lintian checks the Debian package in the tests; pdftotext, from poppler-utils,
 # reads the user guide's PDF back page by page; node and npm install and run the APRS parser
-# that reads the CWOP packets in the uploads' tests, pinned by its lockfile.)
+# that reads the CWOP packets in the uploads' tests, pinned by its lockfile; python3-scipy fits
+# the survey's Weibull distribution independently in its tests.)
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
           libgl-dev libbenchmark-dev xvfb xauth fonts-dejavu-core dbus-daemon libsqlite3-dev
           mosquitto mosquitto-clients libmosquitto-dev openssl systemd lintian ccache
           qt6-websockets-dev libqrencode-dev libcurl4-openssl-dev
           chromium chromium-driver python3-selenium python3-aiosmtpd poppler-utils nodejs
-          python3-jinja2)
+          python3-jinja2 python3-scipy)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -71,6 +71,7 @@ QList<Entry> Catalogue() {
     SettingsCatalogue::InstallAlertsDefaults();
     SettingsCatalogue::InstallQcDefaults();
     SettingsCatalogue::InstallAviationDefaults();
+    SettingsCatalogue::InstallSurveyDefaults();
     QList<Entry> entries;
     // Key names must outlive the typed handles made from them.
     static std::list<QByteArray> names;

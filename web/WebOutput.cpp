@@ -10,6 +10,7 @@
 #include "prefs/Settings.h"
 #include "prefs/StationName.h"
 #include "web/EventStream.h"
+#include "web/SurveyApi.h"
 #include "web/TokenForm.h"
 #include "web/WebAddresses.h"
 #include "web/WebApi.h"
@@ -453,6 +454,7 @@ void WebOutput::Route(Call& call) {
         {"/stations", &WebOutput::AnswerStationsPage},
         {"/api/v1/aviation", &WebOutput::AnswerAviation},
         {"/api/v1/aviation/coverage", &WebOutput::AnswerCoverage},
+        {"/api/v1/survey", &WebOutput::AnswerSurvey},
     };
     for (const Entry& route : Routes)
         if (call.path == QLatin1String(route.path))
@@ -542,6 +544,23 @@ void WebOutput::AnswerCoverage(Call& call) {
         headers.append(qMakePair(QByteArray("Content-Disposition"),
                                  QByteArray("attachment; filename=\"crosswind-coverage.csv\"")));
     Reply(call, 200, type, body, headers);
+}
+
+// The wind survey of a range, or its 10-minute records as CSV.
+void WebOutput::AnswerSurvey(Call& call) {
+    if (!pSurvey)
+        pSurvey = std::make_unique<SurveyApi>();
+    const qint64 now = platform::clock().NowUtc().toSecsSinceEpoch();
+    const SurveyApi::Answer a = pSurvey->Survey(QUrlQuery(call.url), now, Station().HistoryPath());
+    if (a.status == 503)
+        return Error(call, a.status, a.error, {{"Retry-After", "5"}});
+    if (a.status != 200)
+        return Error(call, a.status, a.error);
+    WebServer::Headers headers = ApiHeaders();
+    if (a.contentType.startsWith("text/csv"))
+        headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                 QByteArray("attachment; filename=\"wind-survey.csv\"")));
+    Reply(call, 200, a.contentType, a.body, headers);
 }
 
 void WebOutput::AnswerEvents(Call& call) {

@@ -17,6 +17,7 @@ class EventStream;
 class QHostAddress;
 class QJsonObject;
 class QTcpSocket;
+class SurveyApi;
 class WebApi;
 class WebListener;
 class WebRequest;
@@ -111,6 +112,7 @@ private:
     void AnswerStationsPage(Call& call);
     void AnswerAviation(Call& call);
     void AnswerCoverage(Call& call);
+    void AnswerSurvey(Call& call);
     // The range a history or rose request asks for; answered 400 and none when it is not valid.
     std::optional<web::RangeRequest> Range(Call& call);
     void Reply(Call& call, int status, const QByteArray& type, const QByteArray& body,
@@ -134,6 +136,7 @@ private:
     std::unique_ptr<WebApi> pApi;
     // Asked only once someone looks at /stations.
     std::unique_ptr<StationsBoard> pBoard;
+    std::unique_ptr<SurveyApi> pSurvey;
     QPointer<WebListener> pListener;
     QPointer<EventStream> pStream;
     QString pKey; // the settings the server runs with, to tell a change

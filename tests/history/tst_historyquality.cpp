@@ -127,12 +127,14 @@ private slots:
     void suspectSecondsCountAndAreMarked();
     void minuteWaitsForItsLastSeconds();
     void upgradesTheFirstFormatInPlace();
+    void upgradesTheSecondFormatInPlace();
     void failedUpgradeLeavesTheOldFile();
     void refusesANewerFile();
 
 private:
     // A previous-release file written by Python's sqlite3; rows end at `end`.
-    bool PreviousRelease(const QString& path, qint64 end);
+    bool PreviousRelease(const QString& path, qint64 end,
+                         const char* script = PREVIOUS_HISTORY_SCRIPT);
     QTemporaryDir pDir;
     QString Fresh(const QString& name) {
         QDir().mkpath(pDir.filePath(name));
@@ -140,10 +142,10 @@ private:
     }
 };
 
-bool TstHistoryQuality::PreviousRelease(const QString& path, qint64 end) {
+bool TstHistoryQuality::PreviousRelease(const QString& path, qint64 end, const char* script) {
     QProcess python;
     python.start(QStringLiteral(HISTORY_PYTHON),
-                 {QStringLiteral(PREVIOUS_HISTORY_SCRIPT), path, QString::number(end)});
+                 {QString::fromLatin1(script), path, QString::number(end)});
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return false;
@@ -370,6 +372,69 @@ void TstHistoryQuality::upgradesTheFirstFormatInPlace() {
             known += m.sums->seconds;
         }));
     QCOMPARE(known, qint64(7200));
+}
+
+// A file of the format with flags and sums in m/s (written by Python's sqlite3 with that
+// release's schema): every row stays as it was, its sums read as they were; minutes written
+// after the upgrade keep theirs in thousandths as whole numbers.
+void TstHistoryQuality::upgradesTheSecondFormatInPlace() {
+    const qint64 end = 1765584000; // 2025-12-13 00:00 UTC
+    const QString path = Fresh("upgrade1");
+    QVERIFY(PreviousRelease(path, end, FORMAT1_HISTORY_SCRIPT));
+    QCOMPARE(Scalar(path, "(SELECT user_version FROM pragma_user_version)"), QString("1"));
+    const char* const minuteColumns = "t, mean, gust, lull, max, min, dir, steadiness, n, "
+                                      "suspect_seconds, failed_seconds, good_seconds, sum_speed, "
+                                      "sum_speed2, sum_speed3";
+    const char* const hourColumns =
+        "t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n, "
+        "suspect_seconds, failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3";
+    const char* const secondColumns = "t, mean, max, min, n, dir_sin, dir_cos, dir_n, qc_speed, "
+                                      "qc_direction, qc_reasons, failed_n";
+    const QStringList seconds = Rows(path, "seconds", secondColumns);
+    const QStringList minutes = Rows(path, "minutes", minuteColumns);
+    const QStringList hours = Rows(path, "hours", hourColumns);
+    QCOMPARE(minutes.size(), 2 * 1440);
+    HistoryStore reader;
+    QCOMPARE(reader.Open(path, false, false).status, HistoryStore::Status::TooOld);
+
+    HistoryStore writer;
+    const HistoryStore::Result r = writer.Open(path, true, true);
+    QVERIFY2(r.Ok(), qPrintable(r.detail));
+    QCOMPARE(Scalar(path, "(SELECT user_version FROM pragma_user_version)"),
+             QString::number(HistoryStore::FormatVersion));
+    QCOMPARE(Rows(path, "seconds", secondColumns), seconds);
+    QCOMPARE(Rows(path, "minutes", minuteColumns), minutes);
+    QCOMPARE(Rows(path, "hours", hourColumns), hours);
+
+    // Through the store, an old minute's sums are the stored ones, to the bit.
+    const QString stored = Scalar(path, "(SELECT sum_speed2 FROM minutes WHERE t = 1765497600)");
+    double sum2 = 0;
+    QVERIFY(writer.ForEachMinute(1765497600, 1765497660,
+                                 [&](const MinuteRow& m) { sum2 = m.sums->sum2; }));
+    QCOMPARE(QString::number(sum2, 'g', 17), stored);
+
+    // A new minute: its sums kept as whole thousandths, read back within half of one.
+    QVector<WindSecond> wind;
+    for (qint64 t = end; t < end + 60; ++t)
+        wind << Second(t, 2.345);
+    HistoryBatch batch;
+    batch.seconds = wind;
+    batch.minutes << MinuteRow::Of(end, wind);
+    QVERIFY(writer.Write(batch).Ok());
+    QCOMPARE(Rows(path, "minutes WHERE t = 1765584000", "sum_speed, sum_speed2, sum_speed3"),
+             QStringList{"140700|329942|773713"});
+    std::optional<SpeedSums> sums;
+    QVERIFY(writer.ForEachMinute(end, end + 60, [&](const MinuteRow& m) { sums = m.sums; }));
+    QVERIFY(sums);
+    QVERIFY(std::abs(sums->sum - 60 * 2.345) < 5e-4);
+    QVERIFY(std::abs(sums->sum2 - 60 * 2.345 * 2.345) < 5e-4);
+    QVERIFY(std::abs(sums->sum3 - 60 * 2.345 * 2.345 * 2.345) < 5e-4);
+    // Its hour sums it in m/s, with the hour's other minutes (none: a new hour).
+    QVERIFY(
+        writer.ForEachMinuteBucket(end, end + 3600, 3600, [&](const HistoryStore::MinuteBucket& h) {
+            QVERIFY(h.sums);
+            QVERIFY(std::abs(h.sums->sum - 140.7) < 5e-4);
+        }));
 }
 
 void TstHistoryQuality::failedUpgradeLeavesTheOldFile() {

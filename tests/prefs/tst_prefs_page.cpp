@@ -66,6 +66,7 @@ private slots:
         SettingsCatalogue::InstallAlertsDefaults();
         SettingsCatalogue::InstallQcDefaults();
         SettingsCatalogue::InstallAviationDefaults();
+        SettingsCatalogue::InstallSurveyDefaults();
         QStringList keys = PrefsModule::Keys();
         for (const settings::Key& key : SettingsCatalogue::KeysWithoutDefault())
             keys << key.Name();

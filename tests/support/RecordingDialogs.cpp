@@ -22,3 +22,9 @@ QString RecordingDialogs::SaveFile(const QString& folder, const QString& prompt,
     saveOptions << options;
     return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
 }
+
+QString RecordingDialogs::OpenFile(const QString& folder, const QString& prompt, const QStringList&,
+                                   QObject*) {
+    openRequests << folder + QLatin1Char('|') + prompt;
+    return openAnswers.isEmpty() ? QString() : openAnswers.takeFirst();
+}

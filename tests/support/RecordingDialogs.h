@@ -15,6 +15,8 @@ public:
     QString SaveFile(const QString& folder, const QString& prompt, const QString& suggestedName,
                      QObject* parent = nullptr,
                      const platform::SaveFileOptions& options = {}) override;
+    QString OpenFile(const QString& folder, const QString& prompt, const QStringList& filters = {},
+                     QObject* parent = nullptr) override;
 
     QStringList messages;     // texts of Message(), in order
     QStringList asked;        // message + "\n" + explanation of each AskAction()
@@ -23,6 +25,8 @@ public:
     QList<platform::SaveFileOptions> saveOptions; // the options of each SaveFile(), in order
     QList<bool> actionAnswers; // answers for AskAction(), taken in order; false when empty
     QStringList saveAnswers;   // answers for SaveFile(), taken in order; "" when empty
+    QStringList openRequests;  // folder + "|" + prompt of each OpenFile()
+    QStringList openAnswers;   // answers for OpenFile(), taken in order; "" when empty
     // Run inside Message() (e.g. to check state while a "modal" box is up).
     std::function<void(const QString&)> onMessage;
 };

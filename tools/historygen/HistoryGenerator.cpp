@@ -69,6 +69,9 @@ HistoryGeneratorResult GenerateHistory(const QString& path, const HistoryGenerat
         climate.Step(m, speed, direction);
         if (!Running(m, start))
             continue;
+        // The sums of the minute's seconds: from the seconds where they are written, else of
+        // seconds around the mean with a turbulence of 12 % (plus a little in light air).
+        SpeedSums sums;
         if (m >= secondsFrom) {
             // Seconds of this minute around its mean, with gusts; the minute row from them.
             for (int s = 0; s < 60; ++s) {
@@ -78,7 +81,12 @@ HistoryGeneratorResult GenerateHistory(const QString& path, const HistoryGenerat
                 const double dir = direction + 8.0 * climate.Normal();
                 w.Add(std::max(0.0, gusty), int(std::lround(dir + 360.0)) % 360);
                 batch.seconds.append(w);
+                sums.Add(w.Mean());
             }
+        } else {
+            const double sigma = 0.12 * speed + 0.1;
+            sums = SpeedSums{60, 60 * speed, 60 * (speed * speed + sigma * sigma),
+                             60 * (speed * speed * speed + 3 * speed * sigma * sigma)};
         }
         MinuteRow row;
         row.t = m;
@@ -94,6 +102,7 @@ HistoryGeneratorResult GenerateHistory(const QString& path, const HistoryGenerat
         }
         s.readings = 60;
         s.secondsWithReadings = 60;
+        row.sums = sums;
         batch.minutes.append(row);
         if (batch.minutes.size() >= 1440) {
             const HistoryStore::Result w = store.Write(batch);

@@ -7,7 +7,8 @@
 // ending at `end` (UTC seconds) and seconds rows for the last `secondDays` of them. The wind
 // follows weather systems of a few days, a daily rhythm (stronger afternoons, calmer nights),
 // gusts 30-60 % above the mean and a vane that veers with the systems; the program is "off"
-// now and then (hours, and once a whole week), leaving gaps.
+// now and then (hours, and once a whole week), leaving gaps. Each minute row carries the sums
+// of its seconds' speeds, squares and cubes (from the seconds where those are written).
 struct HistoryGeneratorOptions {
     qint64 end = 0;
     int days = 365;

@@ -3,13 +3,19 @@
 // drawn on the offscreen platform (for the user guide and for looking at it headless).
 //
 //     ventaro-history-shot OUT.png [RANGE_SECONDS]   (default 86400: the last 24 hours)
+//     ventaro-history-shot OUT.png survey            (the Survey page: a 24 m hub, a 10 kW turbine)
 #include "HistoryGenerator.h"
 #include "history/HistoryStore.h"
 #include "ui/history/HistoryWindow.h"
+#include "ui/history/SurveyPage.h"
 #include "wind/WindStatistics.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -19,7 +25,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const char* const usage = "usage: ventaro-history-shot OUT.png [RANGE_SECONDS]\n";
+    const char* const usage = "usage: ventaro-history-shot OUT.png [RANGE_SECONDS | survey]\n";
     if (args.size() > 1 && (args.at(1) == QLatin1String("--help") || args.at(1) == "-h")) {
         std::printf("%s", usage);
         return 0;
@@ -28,7 +34,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s", usage);
         return 2;
     }
-    const qint64 range = args.size() > 2 ? args.at(2).toLongLong() : 86400;
+    const bool survey = args.size() > 2 && args.at(2) == QLatin1String("survey");
+    const qint64 range = args.size() > 2 && !survey ? args.at(2).toLongLong() : 86400;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.sqlite"));
     HistoryGeneratorOptions options;
@@ -67,8 +74,24 @@ int main(int argc, char** argv) {
     window.show();
     window.ShowRange(range);
     window.RefreshFigures();
+    if (survey) {
+        SurveyPage* page = window.surveyPage;
+        page->edtAnemometerHeight->setText(QStringLiteral("10"));
+        page->edtHubHeight->setText(QStringLiteral("24"));
+        page->edtElevation->setText(QStringLiteral("300"));
+        page->edtPowerCurve->setPlainText(
+            QStringLiteral("m/s, kW\n3, 0\n4, 0.3\n5, 0.8\n6, 1.5\n7, 2.4\n8, 3.6\n9, 5\n10, 6.6\n"
+                           "11, 8.2\n12, 9.4\n13, 10\n25, 10"));
+        window.resize(1000, 820);
+        window.tabs->setCurrentWidget(page);
+        page->Refresh();
+    }
     QApplication::processEvents();
-    if (!window.grab().save(args.at(1), "PNG")) {
+    QImage picture = window.grab().toImage();
+    // The Survey page has more detail: 256 colours keep its picture small for the guide.
+    if (survey)
+        picture = picture.convertToFormat(QImage::Format_Indexed8, Qt::AvoidDither);
+    if (!picture.save(args.at(1), "PNG")) {
         std::fprintf(stderr, "ventaro-history-shot: cannot write %s\n", qPrintable(args.at(1)));
         return 1;
     }

@@ -9,6 +9,7 @@
 #include "prefs/Settings.h"
 #include "ui/history/DirectionChart.h"
 #include "ui/history/SpeedChart.h"
+#include "ui/history/SurveyPage.h"
 #include "ui/history/WindRoseView.h"
 #include "wind/CompassPoints.h"
 
@@ -24,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -130,7 +132,12 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     bar->addWidget(coverage);
     top->addLayout(bar);
 
-    auto* body = new QHBoxLayout;
+    // The charts and the rose on one page, the wind survey on another.
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabsHistory"));
+    auto* windPage = new QWidget(tabs);
+    auto* body = new QHBoxLayout(windPage);
+    body->setContentsMargins(0, 0, 0, 0);
     pCharts = new QWidget(this);
     auto* chartColumn = new QVBoxLayout(pCharts);
     chartColumn->setContentsMargins(0, 0, 0, 0);
@@ -146,7 +153,17 @@ HistoryWindow::HistoryWindow(HistoryRecorder* recorder, const QString& path, QWi
     body->addWidget(pCharts, 1);
     windRose = new WindRoseView(this);
     body->addWidget(windRose);
-    top->addLayout(body, 1);
+    tabs->addTab(windPage, tr("Wind"));
+    surveyPage = new SurveyPage(path, tabs);
+    tabs->addTab(surveyPage, tr("Survey"));
+    top->addWidget(tabs, 1);
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        if (tabs->currentWidget() == surveyPage) {
+            surveyPage->SetShownRange(pFrom, pTo);
+            if (!pSurveyed)
+                pSurveyed = surveyPage->Refresh();
+        }
+    });
 
     for (TimeChart* chart :
          {static_cast<TimeChart*>(speedChart), static_cast<TimeChart*>(directionChart)}) {

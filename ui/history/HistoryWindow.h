@@ -23,13 +23,16 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class SpeedChart;
+class SurveyPage;
+class QTabWidget;
 class WindRoseView;
 
 // The History window: the live wind statistics and the station's health in a header, the
 // speed chart over the direction chart on one time axis, and the wind rose, for ranges from
 // 10 minutes to a year. Live ranges follow the clock; zooming or panning leaves live until
 // "Live" is pressed (a zoomed view lights no range button). Exports the shown range as CSV
-// rows per minute, hour or day, and a picture of the charts, their legend and the rose.
+// rows per minute, hour or day, and a picture of the charts, their legend and the rose. A
+// second page holds the wind survey (SurveyPage).
 class HistoryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -96,6 +99,8 @@ public:
     QPushButton* pshLive = nullptr;
     QPushButton* pshExportCsv = nullptr;
     QPushButton* pshSavePng = nullptr;
+    QTabWidget* tabs = nullptr;
+    SurveyPage* surveyPage = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -128,4 +133,5 @@ private:
     bool pRestored = false;
     QString pPath;
     QPointer<CoverageTable> pCoverage;
+    bool pSurveyed = false; // the Survey page has been read once
 };

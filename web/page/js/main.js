@@ -10,6 +10,7 @@ import { drawRose } from './rose.js';
 import { showNetworks, showRecords } from './panels.js';
 import { currentReading, listen, openStream, showAge, showCurrent } from './live.js';
 import { startAviation } from './aviation.js';
+import { setUpSurvey } from './survey.js';
 
 if (params.has('kiosk')) document.body.classList.add('kiosk');
 if (token) $('apiLink').hidden = true;
@@ -187,3 +188,4 @@ loadStation().then(() => {
 });
 openStream();
 startAviation();
+setUpSurvey();
