@@ -161,5 +161,9 @@ inline constexpr NumberKey QcGustFactorMinMean{"QcGustFactorMinMean:"};
 // The History window's place and its chosen range, written when it closes or changes range.
 inline constexpr Key HistoryWindowGeometry{"HistoryWindowGeometry:"};
 inline constexpr NumberKey HistoryRange{"HistoryRange:"};
+// Go or no-go: the work-window profiles (one a line, see gonogo/WorkProfile.h) and the span of
+// the wind trends.
+inline constexpr Key WorkProfiles{"WorkProfiles:"};
+inline constexpr NumberKey TrendMinutes{"TrendMinutes:"};
 
 } // namespace settings

@@ -216,9 +216,22 @@ void InstallQcDefaults() {
         key.Set(value);
 }
 
+namespace {
+
+// Go or no-go: no profile until the user makes one; trends over half an hour.
+const DefaultTable& GoNoGoDefaults() {
+    static const DefaultTable table = {
+        {settings::WorkProfiles, QString()},
+        {settings::TrendMinutes, qint32(30)},
+    };
+    return table;
+}
+
+} // namespace
+
 std::optional<QVariant> UnwrittenDefault(const QString& key) {
     for (const DefaultTable* table :
-         {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(), &QcDefaults()})
+         {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(), &QcDefaults(), &GoNoGoDefaults()})
         for (const auto& [known, value] : *table)
             if (known.Name() == key)
                 return value;

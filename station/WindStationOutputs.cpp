@@ -123,3 +123,29 @@ bool WindStation::AnnounceAlert(const AnnouncedAlert& alert, QString* words) {
         *words = said;
     return delivered;
 }
+
+void WindStation::AnnounceWork(const WorkAnnouncement& work) {
+    pWork = work;
+    for (const auto& output : pOutputs)
+        output->WorkChanged();
+    emit workChanged();
+}
+
+bool WindStation::RequestJob(const JobRequest& request, QString* words) {
+    QString refused;
+    for (const auto& output : pOutputs) {
+        QString said;
+        if (output->TakeJobRequest(request, &said)) {
+            if (words)
+                *words = said;
+            return true;
+        }
+        if (!said.isEmpty())
+            refused = said;
+    }
+    if (refused.isEmpty())
+        return StationView::RequestJob(request, words);
+    if (words)
+        *words = refused;
+    return false;
+}
