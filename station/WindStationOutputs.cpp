@@ -3,6 +3,7 @@
 #include "station/WindStation.h"
 
 #include "alerts/AlertsOutput.h"
+#include "gonogo/GoNoGoOutput.h"
 #include "history/HistoryOutput.h"
 #include "instrument/WeatherData.h"
 #include "logging/WebPostingOutput.h"
@@ -32,6 +33,7 @@ void WindStation::AddOutputs() {
     AddOutput(std::make_unique<WebOutput>(*this));
     AddOutput(std::make_unique<UploadsOutput>(*this));
     AddOutput(std::make_unique<AlertsOutput>(*this));
+    AddOutput(std::make_unique<GoNoGoOutput>(*this));
     AddOutput(std::make_unique<WebPostingOutput>(*this));
     WireLogging();
 }
