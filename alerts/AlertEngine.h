@@ -3,6 +3,7 @@
 #include "alerts/AlertRule.h"
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
+#include "output/WorkAnnouncement.h"
 #include "wind/WindStatistics.h"
 
 #include <QDateTime>
@@ -25,7 +26,8 @@ struct AlertInputs {
     quint64 checksumErrors = 0;
     bool historyPaused = false;
     QList<OutputHealth> outputs;
-    QString unit; // the station's unit as written ("Knots"), for rules that name none
+    QString unit;          // the station's unit as written ("Knots"), for rules that name none
+    WorkAnnouncement work; // the go/no-go profiles' states and the wind trends
 };
 
 // A rule raised or cleared, with the words that tell it.

@@ -184,6 +184,7 @@ AlertInputs AlertsOutput::Inputs(const QDateTime& now) const {
             in.outputs = health;
     }
     in.unit = station.Units();
+    in.work = station.Work();
     return in;
 }
 

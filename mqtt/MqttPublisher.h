@@ -4,6 +4,7 @@
 #include "mqtt/MqttPayloads.h"
 #include "mqtt/MqttStatusLog.h"
 #include "output/StationMessage.h"
+#include "output/WorkAnnouncement.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -64,6 +65,10 @@ public:
     bool PublishAlert(const AnnouncedAlert& alert);
     // Publishes the state now, whatever the interval (a reset shows at once).
     void PublishNow();
+    // Go or no-go (MqttWork): the profiles' states, the job and the trends, with speeds in
+    // `unit`. Published while there is a profile: at once when a state or the job changes,
+    // else at most every interval; with discovery, the entities follow the profiles.
+    void SetWork(const WorkAnnouncement& work, const QString& unit);
 
     QString Base() const { return pBase; }
     const MqttClient& Client() const { return pClient; }
@@ -76,6 +81,8 @@ signals:
     void message(const StationMessage& message);
     // Home Assistant's reset button was pressed.
     void resetPressed();
+    // A job button was pressed: start under `profile`, or stop (`start` false).
+    void jobPressed(bool start, const QString& profile);
 
 private:
     void OnConnected();
@@ -92,6 +99,7 @@ private:
     // it belongs to nothing the station publishes now.
     void ClearLeftover(const QString& topic);
     bool HasRule(const QString& objectId) const;
+    void PublishWork(bool force);
 
     Settings pSettings;
     QString pBase;
@@ -112,4 +120,10 @@ private:
     QList<AnnouncedRule> pAlertRules;
     QHash<QString, QByteArray> pAlertConfigsSent; // config topic -> payload since connecting
     QHash<QString, bool> pAlertStatesSent;        // rule id -> state since connecting
+    WorkAnnouncement pWork;
+    QString pWorkUnit;
+    QString pWorkStates;         // the profiles' states and the job as last published
+    QElapsedTimer pWorkSince;    // since the work state was last published
+    QStringList pWorkConfigured; // the profile keys whose entities are out on this connection
+    bool pWorkDiscoverySent = false;
 };

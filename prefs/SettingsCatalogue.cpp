@@ -229,6 +229,11 @@ const DefaultTable& GoNoGoDefaults() {
 
 } // namespace
 
+void InstallGoNoGoDefaults() {
+    for (const auto& [key, value] : GoNoGoDefaults())
+        key.Set(value);
+}
+
 std::optional<QVariant> UnwrittenDefault(const QString& key) {
     for (const DefaultTable* table :
          {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(), &QcDefaults(), &GoNoGoDefaults()})

@@ -48,6 +48,9 @@ QVariant AlertsValue(const settings::Key& key);
 // a gust factor of 2.5 (judged above 5 m/s). Not written until the user adds them, like the
 // keys above; InstallQcDefaults registers them all in the store (tests and tools).
 void InstallQcDefaults();
+// Go or no-go: no work-window profile, trends over 30 minutes. Not written until the user adds
+// them; InstallGoNoGoDefaults registers them in the store (tests and tools).
+void InstallGoNoGoDefaults();
 // The default of a key that start-up does not write (MQTT, web, uploads, alerts, quality);
 // none for any other key.
 std::optional<QVariant> UnwrittenDefault(const QString& key);

@@ -70,6 +70,7 @@ QList<Entry> Catalogue() {
     SettingsCatalogue::InstallUploadDefaults();
     SettingsCatalogue::InstallAlertsDefaults();
     SettingsCatalogue::InstallQcDefaults();
+    SettingsCatalogue::InstallGoNoGoDefaults();
     QList<Entry> entries;
     // Key names must outlive the typed handles made from them.
     static std::list<QByteArray> names;

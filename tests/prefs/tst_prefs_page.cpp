@@ -65,6 +65,7 @@ private slots:
         SettingsCatalogue::InstallUploadDefaults();
         SettingsCatalogue::InstallAlertsDefaults();
         SettingsCatalogue::InstallQcDefaults();
+        SettingsCatalogue::InstallGoNoGoDefaults();
         QStringList keys = PrefsModule::Keys();
         for (const settings::Key& key : SettingsCatalogue::KeysWithoutDefault())
             keys << key.Name();
