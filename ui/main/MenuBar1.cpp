@@ -222,6 +222,7 @@ void MenuBar1::AddViewMenu() {
     AddItem(view, QStringLiteral("ViewHistory"), QStringLiteral("&History"),
             QKeySequence(Qt::CTRL | Qt::Key_H));
     AddItem(view, QStringLiteral("ViewOpenOnPhone"), QStringLiteral("Open on phone…"));
+    AddItem(view, QStringLiteral("ViewGoNoGo"), QStringLiteral("Go / no-go…"));
     AddItem(view, QStringLiteral("ViewSeparator1"), QStringLiteral("-"));
     // Closing the window then only hides it: the station, its outputs and alerts go on.
     AddItem(view, QStringLiteral("ViewKeepInTray"), QStringLiteral("Keep running in the tray"))

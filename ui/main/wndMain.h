@@ -18,6 +18,7 @@
 class AlertsTray;
 class Compass;
 class HistoryWindow;
+class wndGoNoGo;
 class StationHealthTracker;
 class QAction;
 class QCheckBox;
@@ -170,6 +171,7 @@ public:
     bool ViewHistory_Action();
     // Shows the station's page address and a QR code for a phone.
     bool ViewOpenOnPhone_Action();
+    bool ViewGoNoGo_Action();
     // The menu or item of that name in the window's menu bar, or nullptr.
     QAction* MenuItem(const QString& name) const;
     QAction* ViewHistory() const;
@@ -223,6 +225,7 @@ private:
 
     QWidget* pContent = nullptr;
     QPointer<HistoryWindow> pHistoryWindow;
+    QPointer<wndGoNoGo> pGoNoGoWindow;
     StationHealthTracker* pHealth = nullptr;
     QString pHistoryMessage;            // the history's last word, for a window opened later
     QLabel* pStaOutputStatus = nullptr; // the outputs' trouble (web, MQTT, each network, ...)

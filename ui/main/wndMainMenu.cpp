@@ -12,6 +12,7 @@
 #include "station/StationHealthTracker.h"
 #include "ui/about/wndAbout.h"
 #include "ui/alerts/wndAlerts.h"
+#include "ui/gonogo/wndGoNoGo.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/main/MenuBar1.h"
 #include "ui/mqtt/wndHomeAutomation.h"
@@ -45,6 +46,7 @@ void wndMain::AddMenuHandlers() {
         {"HelpDocumentation", &wndMain::HelpDocumentation_Action},
         {"ViewHistory", &wndMain::ViewHistory_Action},
         {"ViewOpenOnPhone", &wndMain::ViewOpenOnPhone_Action},
+        {"ViewGoNoGo", &wndMain::ViewGoNoGo_Action},
     };
     if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
         bar->AddViewMenu();
@@ -234,6 +236,18 @@ QAction* wndMain::HelpDocumentation() const {
 
 QAction* wndMain::ViewOpenOnPhone() const {
     return MenuItem(QStringLiteral("ViewOpenOnPhone"));
+}
+
+bool wndMain::ViewGoNoGo_Action() {
+    if (!pGoNoGoWindow) {
+        pGoNoGoWindow = new wndGoNoGo(*pStation, this);
+        pGoNoGoWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(pStation, &WindStation::workChanged, pGoNoGoWindow, &wndGoNoGo::Refresh);
+    }
+    pGoNoGoWindow->show();
+    pGoNoGoWindow->raise();
+    pGoNoGoWindow->activateWindow();
+    return false;
 }
 
 bool wndMain::ViewOpenOnPhone_Action() {
