@@ -54,6 +54,7 @@ const Asset Assets[] = {
     {"/js/rose.js", ":/ventaro/web/js/rose.js", "text/javascript; charset=utf-8"},
     {"/js/panels.js", ":/ventaro/web/js/panels.js", "text/javascript; charset=utf-8"},
     {"/js/live.js", ":/ventaro/web/js/live.js", "text/javascript; charset=utf-8"},
+    {"/js/work.js", ":/ventaro/web/js/work.js", "text/javascript; charset=utf-8"},
     {"/style.css", ":/ventaro/web/style.css", "text/css; charset=utf-8"},
     {"/icon.svg", ":/ventaro/web/icon.svg", "image/svg+xml"},
 };
