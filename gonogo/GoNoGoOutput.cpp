@@ -61,7 +61,21 @@ void GoNoGoOutput::ApplySettings() {
     pStationName = settings::StationNameShown();
 }
 
+void GoNoGoOutput::ResumeTrends(qint64 t) {
+    pTrendsResumed = true;
+    const QString path = Station().HistoryPath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    HistoryStore reader;
+    if (!reader.Open(path, false, false).Ok())
+        return;
+    const qint64 from = t - wind::WindTrendSeries::MaxMinutes * 60LL;
+    reader.ForEachSecond(from, t, [this](const WindSecond& s) { pTrends.Add(s); });
+}
+
 void GoNoGoOutput::TakeSecond(const WindSecond& second) {
+    if (!pTrendsResumed)
+        ResumeTrends(second.t);
     pTrends.Add(second);
     if (pJob && (second.n > 0 || second.failedReadings > 0)) {
         ++pJob->seconds;

@@ -50,6 +50,9 @@ private:
     void AddFigures(qint64 t, const QString& kind);
     void Announce(qint64 t);
     void Say(const QString& text, StationMessage::Kind kind);
+    // The trends start from the seconds the history kept before `t`, so a restart does not
+    // leave the race officer without them for half an hour.
+    void ResumeTrends(qint64 t);
 
     QString pProfilesText;
     QList<gonogo::ProfileJudge> pJudges;
@@ -63,6 +66,7 @@ private:
     HistoryStore pStore;
     QString pStorePath;
     bool pLeftBehindChecked = false;
+    bool pTrendsResumed = false;
     std::optional<gonogo::JobRecord> pJob;
     qint64 pNextFigures = 0;
     bool pJobUnsaved = false;

@@ -6,6 +6,7 @@
 #include "gonogo/GoNoGoOutput.h"
 #include "gonogo/JobChain.h"
 #include "gonogo/JobRecord.h"
+#include "history/HistoryRows.h"
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 #include "prefs/SettingsCatalogue.h"
@@ -55,6 +56,7 @@ private slots:
     void chainShowsWhatChanged();
     void jobLeftOpenIsSealedAtTheNextStart();
     void refusals();
+    void trendsResumeFromTheHistory();
 
 private:
     QString HistoryPath() const { return pDir->filePath(QStringLiteral("history.sqlite")); }
@@ -149,7 +151,7 @@ void TestJobRecord::recordOfAJob() {
                  "GO: inside the limits for 10 min at 14:32 (2-min mean 6.0 mph, gust 8.0 mph: "
                  "inside the limits)"}));
     QCOMPARE(record->seconds, qint64(39 * 60 - 1)); // from the second after the start
-    QCOMPARE(record->suspectSeconds, qint64(3)); // one second in every ten minutes
+    QCOMPARE(record->suspectSeconds, qint64(3));    // one second in every ten minutes
     QCOMPARE(record->latitude, std::optional<double>(51.4779));
     QCOMPARE(record->anemometerHeight, 10.0);
 
@@ -349,6 +351,33 @@ void TestJobRecord::refusals() {
     QVERIFY(output.StartJob(start, kStart, &words));
     QVERIFY(!output.StartJob(start, kStart, &words));
     QCOMPARE(words, QStringLiteral("job \"Job\" is running: stop it first"));
+}
+
+// Seconds the history kept from before a restart feed the trends at once.
+void TestJobRecord::trendsResumeFromTheHistory() {
+    {
+        HistoryStore store;
+        QVERIFY(store.Open(HistoryPath(), true, false).Ok());
+        HistoryBatch batch;
+        for (qint64 t = kStart - 1800; t < kStart; ++t) {
+            WindSecond s;
+            s.t = t;
+            s.Add(4.0 + 2.0 * double(t - kStart + 1800) / 1800.0, 90); // 4 to 6 m/s
+            batch.seconds.append(s);
+        }
+        QVERIFY(store.Write(batch).Ok());
+    }
+    GoNoGoStation station(HistoryPath());
+    GoNoGoOutput output(station);
+    output.ApplySettings();
+    WindSecond now;
+    now.t = kStart;
+    now.Add(6.0, 90);
+    output.TakeSecond(now);
+    const wind::WindTrend trend = station.announced.trend;
+    QVERIFY(trend.meanTrend);
+    QVERIFY2(std::abs(*trend.meanTrend - 4.0) < 0.1, qPrintable(QString::number(*trend.meanTrend)));
+    QVERIFY(station.announced.trendWords.contains(QStringLiteral("rising 8.9 mph/h")));
 }
 
 int main(int argc, char** argv) {
