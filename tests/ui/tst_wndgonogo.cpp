@@ -74,7 +74,8 @@ void TestWndGoNoGo::showsStatesRecordsAJobAndChecksIt() {
     QVERIFY(label("staProfile0").contains(QStringLiteral("Spray")));
     QVERIFY(label("staProfile0").contains(QStringLiteral(">STOP<")));
     QVERIFY(label("staProfile0").contains(QStringLiteral("gust 11.2 mph above 10 mph at 14:00")));
-    QVERIFY(label("staProfile1").contains(QStringLiteral(">CAUTION<"))); // a 5.0 m/s gust: 30 % of 16.5 m/s
+    QVERIFY(label("staProfile1")
+                .contains(QStringLiteral(">CAUTION<"))); // a 5.0 m/s gust: 30 % of 16.5 m/s
     QVERIFY(label("staTrend").startsWith(QStringLiteral("Trend over 30 min: ")));
     auto* profile = window.findChild<QComboBox*>(QStringLiteral("popProfile"));
     QCOMPARE(profile->count(), 2);
