@@ -78,7 +78,12 @@ ProfileJudge::Verdict ProfileJudge::Judge(const ProfileInput& in) {
             return stop(QStringLiteral("hours"),
                         QStringLiteral("no sunrise or sunset: the station's position is not set"));
         const QDate day = QDateTime::fromSecsSinceEpoch(in.t).toLocalTime().date();
-        const SunTimes sun = SunriseSunset(day, *in.latitude, *in.longitude);
+        // Worked out once a day (and again when the position changes).
+        if (!pSun || pSun->day != day || pSun->latitude != *in.latitude ||
+            pSun->longitude != *in.longitude)
+            pSun = SunDay{day, *in.latitude, *in.longitude,
+                          SunriseSunset(day, *in.latitude, *in.longitude)};
+        const SunTimes& sun = pSun->times;
         if (sun.alwaysDown)
             return stop(QStringLiteral("hours"), QStringLiteral("no daylight today"));
         if (!sun.alwaysUp) {
@@ -143,7 +148,8 @@ ProfileJudge::Verdict ProfileJudge::Judge(const ProfileInput& in) {
 
 bool ProfileJudge::Step(const ProfileInput& in) {
     const Verdict v = Judge(in);
-    const QString at = QStringLiteral(" at ") + ClockTime(in.t);
+    // The clock time is worked out only for a change: a time zone's lookup costs microseconds.
+    const auto at = [&] { return QStringLiteral(" at ") + ClockTime(in.t); };
     const auto become = [&](Level level, const QString& reason) {
         pStatus.level = level;
         pStatus.reason = reason;
@@ -153,14 +159,14 @@ bool ProfileJudge::Step(const ProfileInput& in) {
     };
     if (!pStarted) {
         pStarted = true;
-        return become(v.level, v.words + at);
+        return become(v.level, v.words + at());
     }
     if (v.level == Level::Stop) {
         pInsideSince.reset();
         pStatus.clearAt.reset();
         // A STOP keeps the reason it began with until another cause takes over.
         if (pStatus.level != Level::Stop || v.cause != pCause)
-            return become(Level::Stop, v.words + at);
+            return become(Level::Stop, v.words + at());
         return false;
     }
     if (pStatus.level == Level::Stop && pProfile.clearMinutes > 0) {
@@ -174,10 +180,10 @@ bool ProfileJudge::Step(const ProfileInput& in) {
         pStatus.clearAt.reset();
         return become(v.level, QStringLiteral("inside the limits for %1 min%2 (%3)")
                                    .arg(pProfile.clearMinutes)
-                                   .arg(at, v.words));
+                                   .arg(at(), v.words));
     }
     if (v.level != pStatus.level || (v.level == Level::Caution && v.cause != pCause))
-        return become(v.level, v.words + at);
+        return become(v.level, v.words + at());
     return false;
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "gonogo/SolarTimes.h"
 #include "gonogo/WorkProfile.h"
+
+#include <QDate>
 
 #include <QString>
 #include <QtGlobal>
@@ -57,6 +60,13 @@ private:
     bool pStarted = false;
     std::optional<qint64> pInsideSince; // during a STOP: since when the figures are inside
     QString pCause;                     // of the level in force
+    // Sunrise and sunset of the day last asked for, at the position last asked for.
+    struct SunDay {
+        QDate day;
+        double latitude = 0, longitude = 0;
+        SunTimes times;
+    };
+    std::optional<SunDay> pSun;
 };
 
 // The local clock time of `t`, "14:02", as the reasons say it.
