@@ -116,7 +116,8 @@ QWidget* wndAlerts::BuildRulesPage() {
         pPopUnit->addItem(QString::fromLatin1(units[i].label),
                           QString::fromLatin1(units[i].written));
     pEdtOutput = Named(new QLineEdit, "edtOutput");
-    pEdtOutput->setPlaceholderText(QStringLiteral("any output (or mqtt, history, ...)"));
+    pEdtOutput->setPlaceholderText(
+        QStringLiteral("any output (or mqtt, history, ...); a go/no-go rule: any profile"));
     pEdtWindow = Named(new QSpinBox, "edtWindow");
     pEdtWindow->setRange(1, MaxQualityMinutes);
     pEdtWindow->setSuffix(QStringLiteral(" min"));
