@@ -177,10 +177,22 @@ void GoNoGoOutput::Announce(qint64 t) {
     Station().AnnounceWork(work);
 }
 
+bool GoNoGoOutput::HistoryIsOurs() const {
+    for (const OutputHealth& h : Station().OutputsHealth())
+        if (h.name == QLatin1String("history"))
+            return h.state != QLatin1String("read-only");
+    return true;
+}
+
 bool GoNoGoOutput::OpenStore(QString* error) {
     const QString path = Station().HistoryPath();
     if (path.isEmpty()) {
         *error = QStringLiteral("the history is off, and job records are kept in its file");
+        return false;
+    }
+    if (!HistoryIsOurs()) {
+        *error = QStringLiteral("another Ventaro on this computer records the history: start "
+                                "the job there");
         return false;
     }
     if (pStore.IsOpen() && pStorePath == path)

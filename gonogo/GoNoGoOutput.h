@@ -45,6 +45,9 @@ public:
 
 private:
     bool OpenStore(QString* error);
+    // False while another program on this profile records the history (this one only reads
+    // it): its jobs are its own, neither started nor sealed here.
+    bool HistoryIsOurs() const;
     bool SaveJob(QString* error);
     void SealOpenJobsLeftBehind();
     void AddFigures(qint64 t, const QString& kind);

@@ -30,7 +30,14 @@ public:
     QList<QPair<QString, quint64>> RejectedLines() const override { return {}; }
     WindFigures Figures() const override { return figures; }
     QString HistoryPath() const override { return pHistoryPath; }
-    QList<OutputHealth> OutputsHealth() const override { return {}; }
+    QString historyState = QStringLiteral("recording"); // the history output's state in words
+    QList<OutputHealth> OutputsHealth() const override {
+        OutputHealth history;
+        history.name = QStringLiteral("history");
+        history.enabled = !pHistoryPath.isEmpty();
+        history.state = historyState;
+        return {history};
+    }
     void RequestReset(const QString&) override {}
     void AnnounceWork(const WorkAnnouncement& work) override {
         announced = work;

@@ -299,6 +299,25 @@ void TestJobRecord::jobLeftOpenIsSealedAtTheNextStart() {
     QVERIFY(!rows.first().seq);
     QCOMPARE(gonogo::VerifyJobs(rows).Summary(),
              QStringLiteral("0 job records sealed, 1 open: the chain is intact"));
+    // A second program that only reads the history (another on the same profile records it)
+    // leaves the job alone, and starts none.
+    {
+        GoNoGoStation reader(HistoryPath());
+        reader.historyState = QStringLiteral("read-only");
+        GoNoGoOutput second(reader);
+        second.ApplySettings();
+        Run(second, reader, kStart + 3600, kStart + 3601);
+        QString words;
+        QVERIFY(
+            !second.StartJob({JobRequest::Kind::Start, QStringLiteral("Other"), QStringLiteral("X"),
+                              QStringLiteral("Lift"), QStringLiteral("window")},
+                             kStart + 3601, &words));
+        QCOMPARE(words, QStringLiteral("no job record: another Ventaro on this computer records "
+                                       "the history: start the job there"));
+        QVERIFY(gonogo::ReadJobs(HistoryPath(), &rows, nullptr));
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(!rows.first().seq);
+    }
 
     GoNoGoStation station(HistoryPath());
     GoNoGoOutput output(station);
