@@ -73,9 +73,14 @@ QString FigureName(Condition condition) {
         return QStringLiteral("Failed seconds");
     case Condition::Crosswind:
         return QStringLiteral("Crosswind");
+    case Condition::MeanRising:
+        return QStringLiteral("Mean change over the trend window");
+    case Condition::PersistentShift:
+        return QStringLiteral("Persistent direction shift");
     case Condition::BoardLost:
     case Condition::HistoryPaused:
     case Condition::OutputFailing:
+    case Condition::ProfileStop:
         break;
     }
     return QString();
@@ -83,7 +88,21 @@ QString FigureName(Condition condition) {
 
 bool IsAbove(Condition c) {
     return c == Condition::GustAbove || c == Condition::Mean2Above || c == Condition::Mean10Above ||
-           c == Condition::Crosswind;
+           c == Condition::Crosswind || c == Condition::MeanRising ||
+           c == Condition::PersistentShift;
+}
+
+// The profile a ProfileStop rule watches (any, when the rule names none) says STOP: 1, else 0;
+// none when no profile of that name is announced.
+std::optional<double> ProfileStopFigure(const QString& name, const WorkAnnouncement& work) {
+    bool known = false;
+    for (const AnnouncedProfile& p : work.profiles)
+        if (name.isEmpty() || p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            known = true;
+            if (p.level == QLatin1String("STOP"))
+                return 1.0;
+        }
+    return known ? std::optional<double>(0.0) : std::nullopt;
 }
 bool IsBelow(Condition c) {
     return c == Condition::Mean2Below || c == Condition::Mean10Below;
@@ -207,6 +226,14 @@ std::optional<double> AlertEngine::Figure(const AlertRule& rule, const AlertInpu
         return inputs.connection == Connection::Lost ? 1.0 : 0.0;
     case Condition::HistoryPaused:
         return inputs.historyPaused ? 1.0 : 0.0;
+    case Condition::ProfileStop:
+        return ProfileStopFigure(rule.output, inputs.work);
+    case Condition::MeanRising:
+        return InUnit(inputs.work.trend.meanChange, unit);
+    case Condition::PersistentShift:
+        if (!inputs.work.trend.directionShift)
+            return std::nullopt;
+        return inputs.work.trend.persistent ? std::abs(*inputs.work.trend.directionShift) : 0.0;
     case Condition::VaneStuck:
     case Condition::Checksums:
     case Condition::OutputFailing:
@@ -285,6 +312,7 @@ AlertEngine::Verdict AlertEngine::Judge(const AlertRule& rule, RuleState& state,
         break;
     case Condition::BoardLost:
     case Condition::HistoryPaused:
+    case Condition::ProfileStop:
         v.figure = Figure(rule, inputs);
         v.met = v.figure && *v.figure > 0;
         v.clear = !v.met;
@@ -439,6 +467,17 @@ AlertEvent AlertEngine::Describe(int index, bool raised, const AlertInputs& inpu
     }
     case Condition::BoardLost:
     case Condition::HistoryPaused:
+        break;
+    case Condition::ProfileStop:
+        for (const AnnouncedProfile& p : inputs.work.profiles)
+            if (p.level == QLatin1String("STOP") &&
+                (rule.output.isEmpty() || p.name.compare(rule.output, Qt::CaseInsensitive) == 0))
+                what = p.name + QStringLiteral(": ") + p.reason;
+        break;
+    case Condition::PersistentShift:
+        e.unitLabel = QStringLiteral("°");
+        if (figure)
+            what = QStringLiteral("%1 %2°").arg(name).arg(std::lround(*figure));
         break;
     default:
         e.unitLabel = label;

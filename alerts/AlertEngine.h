@@ -4,6 +4,7 @@
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
 #include "wind/Runways.h"
+#include "output/WorkAnnouncement.h"
 #include "wind/WindStatistics.h"
 
 #include <QDateTime>
@@ -28,6 +29,8 @@ struct AlertInputs {
     QList<OutputHealth> outputs;
     QString unit; // the station's unit as written ("Knots"), for rules that name none
     QList<wind::EndWind> runways; // each runway end's components (crosswind rules only)
+    QString unit;          // the station's unit as written ("Knots"), for rules that name none
+    WorkAnnouncement work; // the go/no-go profiles' states and the wind trends
 };
 
 // A rule raised or cleared, with the words that tell it.

@@ -32,6 +32,10 @@ const QList<ConditionWords>& Conditions() {
         {Condition::OutputFailing, "output-failing", "An output failing for (min)", false},
         {Condition::DataQuality, "data-quality", "Data quality", false},
         {Condition::Crosswind, "crosswind", "Crosswind (mean or gust) on runway at or above", true},
+        {Condition::ProfileStop, "profile-stop", "Go/no-go profile says STOP", true},
+        {Condition::MeanRising, "mean-rising", "Mean rising over the trend window by", true},
+        {Condition::PersistentShift, "persistent-shift",
+         "Persistent direction shift over the trend window of (°)", true},
     };
     return table;
 }
@@ -142,6 +146,14 @@ QString AlertRule::Title(const QString& unitLabel) const {
             .arg(runway.isEmpty() ? QStringLiteral("any runway")
                                   : QStringLiteral("runway ") + runway,
                  Number(value), unitLabel);
+    case Condition::ProfileStop:
+        return output.isEmpty() ? QStringLiteral("Go/no-go: a profile says STOP")
+                                : QStringLiteral("Go/no-go: %1 says STOP").arg(output);
+    case Condition::MeanRising:
+        return QStringLiteral("Mean rising by %1 %2 in the trend window")
+            .arg(Number(value), unitLabel);
+    case Condition::PersistentShift:
+        return QStringLiteral("Persistent direction shift of %1°").arg(Number(value));
     case Condition::OutputFailing:
         return output.isEmpty()
                    ? QStringLiteral("An output failing for %1 min").arg(Number(value))

@@ -31,6 +31,13 @@ enum class Condition {
     // The crosswind of the mean or of the gust on runway `runway` (any runway when empty)
     // >= value (the station's aviation wind, runway ends from its settings).
     Crosswind,
+    // Go or no-go: the profile named in `output` (or any profile, when empty) says STOP.
+    ProfileStop,
+    // The mean wind rose by `value` or more over the trend window (30 minutes by default).
+    MeanRising,
+    // The direction shifts persistently (not a swing) by `value` degrees or more over the
+    // trend window.
+    PersistentShift,
 };
 // The longest span of a DataQuality rule's failed share: the engine keeps a day of counts.
 inline constexpr int MaxQualityMinutes = 24 * 60;
@@ -67,13 +74,13 @@ struct AlertRule {
     QString id;
     QString name; // as the alert's title; empty: made from the condition
     Condition condition = Condition::GustAbove;
-    double value = 0;          // speed in `unit`; seconds, minutes or percent for health rules
-    double low = 0;            // SectorAndMean: the 10-minute mean's range, in `unit`
-    double high = 0;           //
-    int sectorFrom = 0;        // degrees, clockwise from sectorFrom to sectorTo (may cross north)
-    int sectorTo = 0;          //
-    QString unit;              // as the preferences write it ("Knots"); empty: the station's unit
-    QString output;            // OutputFailing: the output's name; empty: any output
+    double value = 0;   // speed in `unit`; seconds, minutes or percent for health rules
+    double low = 0;     // SectorAndMean: the 10-minute mean's range, in `unit`
+    double high = 0;    //
+    int sectorFrom = 0; // degrees, clockwise from sectorFrom to sectorTo (may cross north)
+    int sectorTo = 0;   //
+    QString unit;       // as the preferences write it ("Knots"); empty: the station's unit
+    QString output;     // OutputFailing: the output's name; ProfileStop: the profile's; empty: any
     int windowMinutes = 10;    // DataQuality: the span of the failed share
     double suspectMinutes = 0; // DataQuality: a suspect episode this long raises it; 0: never
     QString runway;            // Crosswind: a runway ("09/27") or one end ("27"); empty: any

@@ -188,6 +188,7 @@ AlertInputs AlertsOutput::Inputs(const QDateTime& now) const {
     in.unit = station.Units();
     if (pNeedRunways)
         in.runways = station.Aviation().ends;
+    in.work = station.Work();
     return in;
 }
 

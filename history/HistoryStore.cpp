@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "history/HistoryStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -127,14 +128,19 @@ CREATE TABLE hours(t INTEGER PRIMARY KEY, mean REAL NOT NULL,
     good_seconds INTEGER, sum_speed REAL, sum_speed2 REAL, sum_speed3 REAL);
 CREATE TABLE notes(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
 INSERT INTO notes VALUES('sums_scaled_from', -9223372036854775808);
+CREATE TABLE jobs(id INTEGER PRIMARY KEY, started INTEGER NOT NULL, ended INTEGER,
+    content BLOB NOT NULL, seq INTEGER UNIQUE, prev_hash TEXT, hash TEXT);
 )sql";
 
-// From the second format: the minute rows from the first minute after those stored keep their
-// sums scaled (SumsScale); the stored ones, and the hours, keep theirs in m/s.
+// From the second format (1): the minute rows from the first minute after those stored keep
+// their sums scaled (SumsScale), the stored ones and the hours keep theirs in m/s; and the job
+// records' table.
 const char* const kUpgradeFrom1 = R"sql(
 CREATE TABLE notes(key TEXT PRIMARY KEY, value INTEGER NOT NULL);
 INSERT INTO notes SELECT 'sums_scaled_from', coalesce(max(t) + 60, -9223372036854775808)
     FROM minutes;
+CREATE TABLE IF NOT EXISTS jobs(id INTEGER PRIMARY KEY, started INTEGER NOT NULL, ended INTEGER,
+    content BLOB NOT NULL, seq INTEGER UNIQUE, prev_hash TEXT, hash TEXT);
 )sql";
 
 // The first format, as it created its tables: a file of it that lacks one gets it before the
@@ -963,4 +969,135 @@ std::optional<qint64> HistoryStore::OldestSecond() {
 
 std::optional<qint64> HistoryStore::OldestMinute() {
     return Scalar(pDb, "SELECT min(t) FROM minutes");
+}
+
+QString HistoryStore::JobHash(const QString& prevHash, const QByteArray& content) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(prevHash.toLatin1());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(content);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+HistoryStore::Result HistoryStore::PutJob(JobRow* row) {
+    const QString what = QStringLiteral("cannot write the job record");
+    if (!pDb)
+        return Fail(SQLITE_MISUSE, what);
+    const bool fresh = row->id == 0;
+    Statement st(pDb, fresh ? "INSERT INTO jobs(started, ended, content) VALUES(?, ?, ?)"
+                            : "UPDATE jobs SET started = ?, ended = ?, content = ? "
+                              "WHERE id = ? AND hash IS NULL");
+    if (!st.ok)
+        return Fail(sqlite3_errcode(pDb), what);
+    sqlite3_bind_int64(*st, 1, row->started);
+    if (row->ended)
+        sqlite3_bind_int64(*st, 2, *row->ended);
+    else
+        sqlite3_bind_null(*st, 2);
+    sqlite3_bind_blob(*st, 3, row->content.constData(), int(row->content.size()), SQLITE_TRANSIENT);
+    if (!fresh)
+        sqlite3_bind_int64(*st, 4, row->id);
+    const int rc = sqlite3_step(*st);
+    if (rc != SQLITE_DONE)
+        return Fail(rc, what);
+    if (fresh) {
+        row->id = sqlite3_last_insert_rowid(pDb);
+    } else if (sqlite3_changes(pDb) != 1) {
+        Result r;
+        r.status = Status::CannotWrite;
+        r.detail = QStringLiteral("job record %1 is sealed or gone").arg(row->id);
+        return r;
+    }
+    return Result{};
+}
+
+HistoryStore::Result HistoryStore::SealJob(JobRow* row) {
+    const QString what = QStringLiteral("cannot seal the job record");
+    if (!pDb)
+        return Fail(SQLITE_MISUSE, what);
+    int rc = sqlite3_exec(pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return Fail(rc, what);
+    const auto rollback = [&](int code, const QString& detail = QString()) {
+        Result r = Fail(code, what);
+        if (!detail.isEmpty()) {
+            r.status = Status::CannotWrite;
+            r.detail = detail;
+        }
+        sqlite3_exec(pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    };
+    qint64 seq = 1;
+    QString prev;
+    {
+        Statement last(pDb, "SELECT seq, hash FROM jobs WHERE seq IS NOT NULL ORDER BY seq DESC "
+                            "LIMIT 1");
+        if (!last.ok)
+            return rollback(sqlite3_errcode(pDb));
+        rc = sqlite3_step(*last);
+        if (rc == SQLITE_ROW) {
+            seq = sqlite3_column_int64(*last, 0) + 1;
+            prev =
+                QString::fromLatin1(reinterpret_cast<const char*>(sqlite3_column_text(*last, 1)));
+        } else if (rc != SQLITE_DONE) {
+            return rollback(rc);
+        }
+    }
+    const QString hash = JobHash(prev, row->content);
+    {
+        Statement st(pDb, "UPDATE jobs SET ended = ?, content = ?, seq = ?, prev_hash = ?, "
+                          "hash = ? WHERE id = ? AND hash IS NULL");
+        if (!st.ok)
+            return rollback(sqlite3_errcode(pDb));
+        sqlite3_bind_int64(*st, 1, row->ended.value_or(row->started));
+        sqlite3_bind_blob(*st, 2, row->content.constData(), int(row->content.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(*st, 3, seq);
+        const QByteArray p = prev.toLatin1(), h = hash.toLatin1();
+        sqlite3_bind_text(*st, 4, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(*st, 5, h.constData(), int(h.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(*st, 6, row->id);
+        rc = sqlite3_step(*st);
+        if (rc != SQLITE_DONE)
+            return rollback(rc);
+        if (sqlite3_changes(pDb) != 1)
+            return rollback(SQLITE_OK,
+                            QStringLiteral("job record %1 is sealed or gone").arg(row->id));
+    }
+    rc = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rollback(rc);
+    row->seq = seq;
+    row->prevHash = prev;
+    row->hash = hash;
+    return Result{};
+}
+
+bool HistoryStore::ForEachJob(const std::function<void(const JobRow&)>& fn) {
+    if (!pDb)
+        return false;
+    Statement st(pDb, "SELECT id, started, ended, content, seq, prev_hash, hash FROM jobs "
+                      "ORDER BY id");
+    if (!st.ok)
+        return false;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(*st)) == SQLITE_ROW) {
+        JobRow row;
+        row.id = sqlite3_column_int64(*st, 0);
+        row.started = sqlite3_column_int64(*st, 1);
+        if (sqlite3_column_type(*st, 2) != SQLITE_NULL)
+            row.ended = sqlite3_column_int64(*st, 2);
+        row.content = QByteArray(static_cast<const char*>(sqlite3_column_blob(*st, 3)),
+                                 sqlite3_column_bytes(*st, 3));
+        if (sqlite3_column_type(*st, 4) != SQLITE_NULL)
+            row.seq = sqlite3_column_int64(*st, 4);
+        const auto text = [&](int i) {
+            const unsigned char* t = sqlite3_column_text(*st, i);
+            return t ? QString::fromLatin1(reinterpret_cast<const char*>(t)) : QString();
+        };
+        row.prevHash = text(5);
+        row.hash = text(6);
+        fn(row);
+    }
+    return rc == SQLITE_DONE;
 }

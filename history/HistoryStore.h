@@ -22,6 +22,10 @@ struct sqlite3;
 //   hours: the minute rows summed per hour (kept in step with them by Write), so a chart of
 //          months or a year reads a sixtieth of the rows
 //   notes(key PRIMARY KEY, value): sums_scaled_from, the first minute whose sums are scaled
+//   jobs(id PRIMARY KEY, started, ended, content, seq, prev_hash, hash)    -- kept for good
+//          the go/no-go job records: `content` is the record's text, rewritten while the job
+//          runs; sealing gives it the next `seq` and its hash, which chains it to the record
+//          sealed before it (JobHash); a sealed row is never written again
 // A second or minute written again (a restart within it) is merged with what is stored.
 // Direction per second as the sums of the unit vectors, so any span's vector mean is exact.
 // Each second keeps the station's quality flags (wind::QcFlag numbers, the reason bits, the
@@ -45,7 +49,7 @@ public:
     };
     // The format this program writes: 0 (no number) was the first, without quality flags.
     // 1 added the flags and the sums; 2 keeps new minute rows' sums in thousandths, as whole
-    // numbers (a smaller row), from the note `sums_scaled_from` on.
+    // numbers (a smaller row), from the note `sums_scaled_from` on, and adds the job records.
     static constexpr int FormatVersion = 2;
     struct Result {
         Status status = Status::Ok;
@@ -110,6 +114,28 @@ public:
     bool ForEachMinute(qint64 from, qint64 to, const std::function<void(const MinuteRow&)>& fn);
     std::optional<qint64> OldestSecond();
     std::optional<qint64> OldestMinute();
+
+    // --- Job records
+    struct JobRow {
+        qint64 id = 0;
+        qint64 started = 0;
+        std::optional<qint64> ended;
+        QByteArray content;
+        std::optional<qint64> seq; // the sealing order; absent while the job is open
+        QString prevHash;          // hex; empty for the first record sealed
+        QString hash;              // hex; empty while open
+    };
+    // The chain's rule: SHA-256 (hex) of the previous sealed record's hash, a line feed, and the
+    // record's content.
+    static QString JobHash(const QString& prevHash, const QByteArray& content);
+    // Writes an open job: a new row when `row->id` is 0 (its id set), else the open row of that
+    // id. A sealed row is left alone (CannotWrite says so).
+    Result PutJob(JobRow* row);
+    // Seals the open row `row->id` with `row->content` and `row->ended`, in one transaction:
+    // the next sequence number, the newest sealed row's hash as its previous hash, its hash.
+    Result SealJob(JobRow* row);
+    // Every job row, open ones included, in the order of their ids.
+    bool ForEachJob(const std::function<void(const JobRow&)>& fn);
 
     QString LastError() const;
 

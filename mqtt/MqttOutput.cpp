@@ -11,6 +11,8 @@
 #include "prefs/PrefsModule.h"
 #include "prefs/Settings.h"
 
+#include <QDateTime>
+
 namespace {
 
 // Everything that, changed, needs a new connection or new topics (the password included, so
@@ -76,6 +78,21 @@ void MqttOutput::ApplySettings() {
     connect(pMqtt.get(), &MqttPublisher::message, this, &StationOutput::messageForUser);
     connect(pMqtt.get(), &MqttPublisher::resetPressed, this,
             [this] { Station().RequestReset(QStringLiteral("Home Assistant")); });
+    connect(
+        pMqtt.get(), &MqttPublisher::jobPressed, this, [this](bool start, const QString& profile) {
+            JobRequest request;
+            request.kind = start ? JobRequest::Kind::Start : JobRequest::Kind::Stop;
+            request.profile = profile;
+            // A button says nothing more: the job is named after its profile and start.
+            request.name = QStringLiteral("%1 %2").arg(
+                profile, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+            request.operatorName = QStringLiteral("Home Assistant user");
+            request.who = QStringLiteral("Home Assistant");
+            QString words;
+            if (!Station().RequestJob(request, &words))
+                emit messageForUser({QStringLiteral("Home Assistant's job button: ") + words,
+                                     StationMessage::Kind::Warning, QStringLiteral("mqtt")});
+        });
     pMqtt->SetSource([this] { return Snapshot(); });
     pMqtt->SetAviationSource([this] { return MqttAviation::FromReport(Station().Aviation()); });
     pMqtt->SetAlertRules(Station().AlertRules());
@@ -193,6 +210,11 @@ void MqttOutput::StatisticsReset() {
 void MqttOutput::AlertRulesChanged() {
     if (pMqtt)
         pMqtt->SetAlertRules(Station().AlertRules());
+}
+
+void MqttOutput::WorkChanged() {
+    if (pMqtt)
+        pMqtt->SetWork(Station().Work(), Station().Units());
 }
 
 bool MqttOutput::TakeAlert(const AnnouncedAlert& alert, QString* words) {

@@ -33,6 +33,7 @@ public:
     void StatisticsReset() override;
     void AlertRulesChanged() override;
     bool TakeAlert(const AnnouncedAlert& alert, QString* words) override;
+    void WorkChanged() override;
     // "offline" on the availability topic, then disconnected.
     void Stop() override;
     OutputHealth Health() const override;

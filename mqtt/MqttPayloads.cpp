@@ -554,6 +554,14 @@ QString ResetButtonConfigTopic(const QString& prefix, const QString& stationId) 
     return QStringLiteral("%1/button/%2/reset/config").arg(Prefix(prefix), NodeId(stationId));
 }
 
+QJsonObject DeviceBlock(const StationInfo& station, const WindSnapshot& snapshot) {
+    return DeviceOf(station, snapshot);
+}
+
+QJsonObject OriginBlock(const StationInfo& station) {
+    return OriginOf(station);
+}
+
 MqttMessage ResetButtonDiscovery(const StationInfo& station, const QString& base,
                                  const WindSnapshot& snapshot, const DiscoveryOptions& options) {
     const QJsonObject c{

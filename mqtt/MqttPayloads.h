@@ -167,6 +167,9 @@ QString LegacyAlertConfigFilter(const QString& stationId);
 QList<MqttMessage> AlertDiscovery(const StationInfo& station, const QString& base,
                                   const WindSnapshot& snapshot, const QList<AnnouncedRule>& rules,
                                   const DiscoveryOptions& options = {});
+// The device block every entity of the station carries, and the origin block of its configs.
+QJsonObject DeviceBlock(const StationInfo& station, const WindSnapshot& snapshot);
+QJsonObject OriginBlock(const StationInfo& station);
 // The config of the "Reset maximum, minimum and alarm" button, and its topic.
 MqttMessage ResetButtonDiscovery(const StationInfo& station, const QString& base,
                                  const WindSnapshot& snapshot,

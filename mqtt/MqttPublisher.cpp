@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/MqttPublisher.h"
 
+#include "mqtt/MqttWork.h"
+
 #include <QRandomGenerator>
 
 namespace {
@@ -48,6 +50,8 @@ void MqttPublisher::Start(const Settings& settings) {
     pClient.Subscribe(MqttPayloads::AlertConfigFilter(pPrefix, settings.station.stationId), 1);
     pClient.Subscribe(pBase + QStringLiteral("/alert/+"), 1);
     pClient.Subscribe(MqttPayloads::LegacyAlertConfigFilter(settings.station.stationId), 1);
+    pClient.Subscribe(MqttWork::JobStopTopic(pBase), 1);
+    pClient.Subscribe(MqttWork::JobStartFilter(pBase), 1);
     pClient.Start(config);
 }
 
@@ -141,12 +145,28 @@ void MqttPublisher::OnConnected() {
     PublishState();
     PublishParts();
     PublishAlertRules(true);
+    pWorkDiscoverySent = false;
+    pWorkStates.clear();
+    PublishWork(true);
 }
 
 void MqttPublisher::OnMessage(const QString& topic, const QByteArray& payload) {
     if (topic == MqttPayloads::ResetTopic(pBase)) {
         if (payload.trimmed() == "PRESS")
             emit resetPressed();
+        return;
+    }
+    if (topic == MqttWork::JobStopTopic(pBase)) {
+        if (payload.trimmed() == "PRESS")
+            emit jobPressed(false, QString());
+        return;
+    }
+    const QString startKey = MqttWork::ProfileKeyOfStartTopic(pBase, topic);
+    if (!startKey.isEmpty()) {
+        const QStringList keys = MqttWork::ProfileKeys(pWork);
+        const qsizetype i = keys.indexOf(startKey);
+        if (payload.trimmed() == "PRESS" && i >= 0)
+            emit jobPressed(true, pWork.profiles[i].name);
         return;
     }
     if (topic != MqttPayloads::StatusTopic(pPrefix)) {
@@ -362,5 +382,53 @@ void MqttPublisher::PublishParts() {
             if (pClient.Publish(topic, QByteArray(), kRetainedQos, true))
                 pPartsSent.insert(topic, QByteArray());
         }
+    }
+}
+
+void MqttPublisher::SetWork(const WorkAnnouncement& work, const QString& unit) {
+    pWork = work;
+    pWorkUnit = unit;
+    PublishWork(false);
+}
+
+void MqttPublisher::PublishWork(bool force) {
+    if (pClient.CurrentState() != MqttClient::State::Connected)
+        return;
+    const QStringList keys =
+        pWork.profiles.isEmpty() ? QStringList() : MqttWork::ProfileKeys(pWork);
+    // The entities follow the profiles (and go when discovery or the last profile goes).
+    const bool wanted = pSettings.discovery && !keys.isEmpty() && pLatest;
+    if (wanted && (!pWorkDiscoverySent || keys != pWorkConfigured)) {
+        QStringList gone;
+        for (const QString& key : std::as_const(pWorkConfigured))
+            if (!keys.contains(key))
+                gone << key;
+        for (const MqttMessage& m :
+             MqttWork::WorkDiscoveryRemoval(pSettings.station, pPrefix, gone, false))
+            pClient.Publish(m.topic, m.payload, kRetainedQos, true);
+        for (const MqttMessage& m : MqttWork::WorkDiscovery(
+                 pSettings.station, pBase, *pLatest, pWork, {pPrefix, pSettings.intervalSeconds}))
+            pClient.Publish(m.topic, m.payload, kRetainedQos, true);
+        pWorkConfigured = keys;
+        pWorkDiscoverySent = true;
+    } else if (!wanted && pWorkDiscoverySent) {
+        for (const MqttMessage& m :
+             MqttWork::WorkDiscoveryRemoval(pSettings.station, pPrefix, pWorkConfigured, true))
+            pClient.Publish(m.topic, m.payload, kRetainedQos, true);
+        pWorkConfigured.clear();
+        pWorkDiscoverySent = false;
+    }
+    if (keys.isEmpty())
+        return;
+    QString states = pWork.job.running ? pWork.job.name : QString();
+    for (const AnnouncedProfile& p : std::as_const(pWork.profiles))
+        states += QChar(0) + p.level + p.reason;
+    const qint64 interval = pSettings.intervalSeconds * 1000LL;
+    if (!force && states == pWorkStates && pWorkSince.isValid() && pWorkSince.elapsed() < interval)
+        return;
+    if (pClient.Publish(MqttWork::WorkTopic(pBase), MqttWork::WorkJson(pWork, pWorkUnit),
+                        kRetainedQos, true)) {
+        pWorkStates = states;
+        pWorkSince.start();
     }
 }

@@ -5,6 +5,7 @@
 #include "mqtt/MqttPayloads.h"
 #include "mqtt/MqttStatusLog.h"
 #include "output/StationMessage.h"
+#include "output/WorkAnnouncement.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -69,6 +70,10 @@ public:
     bool PublishAlert(const AnnouncedAlert& alert);
     // Publishes the state now, whatever the interval (a reset shows at once).
     void PublishNow();
+    // Go or no-go (MqttWork): the profiles' states, the job and the trends, with speeds in
+    // `unit`. Published while there is a profile: at once when a state or the job changes,
+    // else at most every interval; with discovery, the entities follow the profiles.
+    void SetWork(const WorkAnnouncement& work, const QString& unit);
 
     QString Base() const { return pBase; }
     const MqttClient& Client() const { return pClient; }
@@ -83,6 +88,8 @@ signals:
     void message(const StationMessage& message);
     // Home Assistant's reset button was pressed.
     void resetPressed();
+    // A job button was pressed: start under `profile`, or stop (`start` false).
+    void jobPressed(bool start, const QString& profile);
 
 private:
     void OnConnected();
@@ -100,6 +107,7 @@ private:
     void ClearLeftover(const QString& topic);
     bool HasRule(const QString& objectId) const;
     void PublishAviation();
+    void PublishWork(bool force);
 
     Settings pSettings;
     QString pBase;
@@ -124,4 +132,10 @@ private:
     // The aviation configs out (topic -> payload; empty: to send again) and the last state.
     QHash<QString, QByteArray> pAviationConfigs;
     std::optional<QByteArray> pAviationSent;
+    WorkAnnouncement pWork;
+    QString pWorkUnit;
+    QString pWorkStates;         // the profiles' states and the job as last published
+    QElapsedTimer pWorkSince;    // since the work state was last published
+    QStringList pWorkConfigured; // the profile keys whose entities are out on this connection
+    bool pWorkDiscoverySent = false;
 };

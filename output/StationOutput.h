@@ -5,6 +5,7 @@
 #include "output/StationConnection.h"
 #include "output/StationMessage.h"
 #include "output/StationReading.h"
+#include "output/WorkAnnouncement.h"
 #include "wind/WindSecond.h"
 
 #include <QObject>
@@ -42,6 +43,15 @@ public:
     // An output that does not carry alerts leaves it (false, words untouched).
     virtual bool TakeAlert(const AnnouncedAlert& alert, QString* words) {
         Q_UNUSED(alert)
+        Q_UNUSED(words)
+        return false;
+    }
+    // The go/no-go output announced new profile states, job or trends (StationView::Work()).
+    virtual void WorkChanged() {}
+    // A job to start or stop: true when this output did it; false with `words` when it refused
+    // (words left empty: jobs are not this output's).
+    virtual bool TakeJobRequest(const JobRequest& request, QString* words) {
+        Q_UNUSED(request)
         Q_UNUSED(words)
         return false;
     }

@@ -5,6 +5,7 @@
 #include "output/StationConnection.h"
 #include "output/StationReading.h"
 #include "wind/AviationReport.h"
+#include "output/WorkAnnouncement.h"
 #include "wind/WindStatistics.h"
 
 #include <QDateTime>
@@ -63,6 +64,18 @@ public:
         Q_UNUSED(alert)
         if (words)
             *words = QStringLiteral("not sent: nothing publishes alerts");
+        return false;
+    }
+
+    // Go or no-go: the profiles' states, the job and the trends as the go/no-go output last
+    // announced them (the station hands them to every output), and a job started or stopped
+    // by someone: true when an output took it, with `words` saying what happened.
+    virtual void AnnounceWork(const WorkAnnouncement& work) { Q_UNUSED(work) }
+    virtual WorkAnnouncement Work() const { return {}; }
+    virtual bool RequestJob(const JobRequest& request, QString* words) {
+        Q_UNUSED(request)
+        if (words)
+            *words = QStringLiteral("no job record: go/no-go is not running");
         return false;
     }
 };

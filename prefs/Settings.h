@@ -186,5 +186,9 @@ inline constexpr Key SurveyHubHeight{"SurveyHubHeight:"};
 inline constexpr Key SurveyShear{"SurveyShear:"};
 inline constexpr Key SurveyAirDensity{"SurveyAirDensity:"};
 inline constexpr Key SurveyPowerCurve{"SurveyPowerCurve:"};
+// Go or no-go: the work-window profiles (one a line, see gonogo/WorkProfile.h) and the span of
+// the wind trends.
+inline constexpr Key WorkProfiles{"WorkProfiles:"};
+inline constexpr NumberKey TrendMinutes{"TrendMinutes:"};
 
 } // namespace settings

@@ -248,6 +248,15 @@ const DefaultTable& AviationDefaults() {
     return table;
 }
 
+// Go or no-go: no profile until the user makes one; trends over half an hour.
+const DefaultTable& GoNoGoDefaults() {
+    static const DefaultTable table = {
+        {settings::WorkProfiles, QString()},
+        {settings::TrendMinutes, qint32(30)},
+    };
+    return table;
+}
+
 } // namespace
 
 void InstallAviationDefaults() {
@@ -260,9 +269,15 @@ void InstallSurveyDefaults() {
         key.Set(value);
 }
 
+void InstallGoNoGoDefaults() {
+    for (const auto& [key, value] : GoNoGoDefaults())
+        key.Set(value);
+}
+
 std::optional<QVariant> UnwrittenDefault(const QString& key) {
     for (const DefaultTable* table : {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(),
-                                      &QcDefaults(), &AviationDefaults(), &SurveyDefaults()})
+                                      &QcDefaults(), &AviationDefaults(), &SurveyDefaults(),
+                                      &GoNoGoDefaults()})
         for (const auto& [known, value] : *table)
             if (known.Name() == key)
                 return value;

@@ -55,6 +55,9 @@ void InstallAviationDefaults();
 // height, a measured or 1/7 shear, the standard atmosphere's air, no power curve). Not written
 // until the user sets them; InstallSurveyDefaults registers them all (tests and tools).
 void InstallSurveyDefaults();
+// Go or no-go: no work-window profile, trends over 30 minutes. Not written until the user adds
+// them; InstallGoNoGoDefaults registers them in the store (tests and tools).
+void InstallGoNoGoDefaults();
 // The default of a key that start-up does not write (MQTT, web, uploads, alerts, quality);
 // none for any other key.
 std::optional<QVariant> UnwrittenDefault(const QString& key);

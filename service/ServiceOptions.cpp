@@ -39,6 +39,12 @@ ServiceOptions ServiceOptions::Parse(const QStringList& arguments) {
         QStringLiteral("address"));
     parser.addOption(follow);
     parser.addOption(setup);
+    const QCommandLineOption verifyJobs(
+        QStringLiteral("verify-jobs"),
+        QStringLiteral("Check the hash chain of the go/no-go job records in the history file, "
+                       "say which record was changed or removed, and exit (0 when intact, 65 "
+                       "when a record does not check out)."));
+    parser.addOption(verifyJobs);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -81,13 +87,17 @@ ServiceOptions ServiceOptions::Parse(const QStringList& arguments) {
             return options;
         }
     }
-    if (parser.isSet(check) && parser.isSet(setup)) {
+    if (int(parser.isSet(check)) + int(parser.isSet(setup)) + int(parser.isSet(verifyJobs)) > 1) {
         options.action = Action::Error;
-        options.output = QStringLiteral("--check and --setup cannot be given together");
+        options.output =
+            parser.isSet(verifyJobs)
+                ? QStringLiteral("--verify-jobs goes alone, without --check or --setup")
+                : QStringLiteral("--check and --setup cannot be given together");
         return options;
     }
-    options.action = parser.isSet(check)   ? Action::Check
-                     : parser.isSet(setup) ? Action::Setup
-                                           : Action::Run;
+    options.action = parser.isSet(verifyJobs) ? Action::VerifyJobs
+                     : parser.isSet(check)    ? Action::Check
+                     : parser.isSet(setup)    ? Action::Setup
+                                              : Action::Run;
     return options;
 }

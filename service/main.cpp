@@ -12,6 +12,8 @@
 #include "service/ServiceOptions.h"
 #include "service/ServicePrefs.h"
 #include "service/ServiceSetup.h"
+#include "service/VerifyJobs.h"
+#include "station/WindStation.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
     case ServiceOptions::Action::Error:
         journal.Write(JournalSink::Error, options.output + QStringLiteral(" (see --help)"));
         return ExitCodes::Usage;
+    case ServiceOptions::Action::VerifyJobs:
+        return VerifyJobs::Run(WindStation::DefaultHistoryPath(), out);
     case ServiceOptions::Action::Check:
     case ServiceOptions::Action::Run:
     case ServiceOptions::Action::Setup:

@@ -168,6 +168,9 @@ public:
     void AnnounceAlertRules(const QList<AnnouncedRule>& rules) override;
     QList<AnnouncedRule> AlertRules() const override { return pAlertRules; }
     bool AnnounceAlert(const AnnouncedAlert& alert, QString* words) override;
+    void AnnounceWork(const WorkAnnouncement& work) override;
+    WorkAnnouncement Work() const override { return pWork; }
+    bool RequestJob(const JobRequest& request, QString* words) override;
     WindFigures Figures() const override;
     QString HistoryPath() const override;
     AviationReport Aviation() const override;
@@ -212,6 +215,8 @@ signals:
     void outputMessage(const StationMessage& message);
     // Someone other than the window asked for a reset (`who`: "web API", "Home Assistant").
     void resetRequested(const QString& who);
+    // The go/no-go output announced its profiles' states, the job and the trends (Work()).
+    void workChanged();
 
 private:
     void AddOutputs();
@@ -271,6 +276,7 @@ private:
     bool pDebugMode = false;
     bool pAlarmLatched = false;
     QList<AnnouncedRule> pAlertRules; // as the alerts last announced them
+    WorkAnnouncement pWork;           // as the go/no-go output last announced it
     bool pAutoLogPending = false;     // the port failed to open at Init; logging waits for it
     quint64 pReadings = 0;            // accepted lines taken since start
     std::vector<std::unique_ptr<StationOutput>> pOutputs;

@@ -3,6 +3,7 @@
 #include "station/WindStation.h"
 
 #include "alerts/AlertsOutput.h"
+#include "gonogo/GoNoGoOutput.h"
 #include "history/HistoryOutput.h"
 #include "instrument/WeatherData.h"
 #include "logging/WebPostingOutput.h"
@@ -32,6 +33,7 @@ void WindStation::AddOutputs() {
     AddOutput(std::make_unique<WebOutput>(*this));
     AddOutput(std::make_unique<UploadsOutput>(*this));
     AddOutput(std::make_unique<AlertsOutput>(*this));
+    AddOutput(std::make_unique<GoNoGoOutput>(*this));
     AddOutput(std::make_unique<WebPostingOutput>(*this));
     WireLogging();
 }
@@ -129,4 +131,30 @@ bool WindStation::AnnounceAlert(const AnnouncedAlert& alert, QString* words) {
     if (words)
         *words = said;
     return delivered;
+}
+
+void WindStation::AnnounceWork(const WorkAnnouncement& work) {
+    pWork = work;
+    for (const auto& output : pOutputs)
+        output->WorkChanged();
+    emit workChanged();
+}
+
+bool WindStation::RequestJob(const JobRequest& request, QString* words) {
+    QString refused;
+    for (const auto& output : pOutputs) {
+        QString said;
+        if (output->TakeJobRequest(request, &said)) {
+            if (words)
+                *words = said;
+            return true;
+        }
+        if (!said.isEmpty())
+            refused = said;
+    }
+    if (refused.isEmpty())
+        return StationView::RequestJob(request, words);
+    if (words)
+        *words = refused;
+    return false;
 }

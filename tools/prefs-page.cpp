@@ -72,6 +72,7 @@ QList<Entry> Catalogue() {
     SettingsCatalogue::InstallQcDefaults();
     SettingsCatalogue::InstallAviationDefaults();
     SettingsCatalogue::InstallSurveyDefaults();
+    SettingsCatalogue::InstallGoNoGoDefaults();
     QList<Entry> entries;
     // Key names must outlive the typed handles made from them.
     static std::list<QByteArray> names;

@@ -16,6 +16,7 @@
 #include "web/WebApi.h"
 #include "web/WebQuery.h"
 #include "web/WebServer.h"
+#include "web/WorkApi.h"
 #include "wind/CompassPoints.h"
 
 #include <QCryptographicHash>
@@ -24,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpSocket>
@@ -58,6 +60,7 @@ const Asset Assets[] = {
     {"/js/live.js", ":/ventaro/web/js/live.js", "text/javascript; charset=utf-8"},
     {"/js/stations.js", ":/ventaro/web/js/stations.js", "text/javascript; charset=utf-8"},
     {"/js/aviation.js", ":/ventaro/web/js/aviation.js", "text/javascript; charset=utf-8"},
+    {"/js/work.js", ":/ventaro/web/js/work.js", "text/javascript; charset=utf-8"},
     {"/style.css", ":/ventaro/web/style.css", "text/css; charset=utf-8"},
     {"/icon.svg", ":/ventaro/web/icon.svg", "image/svg+xml"},
 };
@@ -87,6 +90,10 @@ bool SameSecret(const QByteArray& given, const QByteArray& secret) {
 
 const char* const ApiHeadersCache = "no-store";
 const char* const ResetPath = "/api/v1/reset";
+// A job started or stopped from the page: with the token, as the reset.
+const char* const JobStartPath = "/api/v1/jobs/start";
+const char* const JobStopPath = "/api/v1/jobs/stop";
+const char* const JobsPrefix = "/api/v1/jobs/";
 // Both the history and the rose cover the last day unless asked otherwise.
 constexpr qint64 DefaultRangeSeconds = 24 * 3600;
 constexpr qint64 CoverageRangeSeconds = 365 * 24 * 3600;
@@ -382,6 +389,11 @@ bool WebOutput::Refuse(Call& call) {
         AnswerReset(call);
         return true;
     }
+    if (call.request.method() == Method::Post && (call.url.path() == QLatin1String(JobStartPath) ||
+                                                  call.url.path() == QLatin1String(JobStopPath))) {
+        AnswerJob(call);
+        return true;
+    }
     if (call.request.method() != Method::Get && call.request.method() != Method::Head) {
         Error(call, 405, QStringLiteral("Only GET and HEAD are served."), {{"Allow", "GET, HEAD"}});
         return true;
@@ -455,7 +467,12 @@ void WebOutput::Route(Call& call) {
         {"/api/v1/aviation", &WebOutput::AnswerAviation},
         {"/api/v1/aviation/coverage", &WebOutput::AnswerCoverage},
         {"/api/v1/survey", &WebOutput::AnswerSurvey},
+        {"/api/v1/profiles", &WebOutput::AnswerProfiles},
+        {"/api/v1/trend", &WebOutput::AnswerTrend},
+        {"/api/v1/jobs", &WebOutput::AnswerJobs},
     };
+    if (call.path.startsWith(QLatin1String(JobsPrefix)))
+        return AnswerJobExport(call);
     for (const Entry& route : Routes)
         if (call.path == QLatin1String(route.path))
             return (this->*route.answer)(call);
@@ -474,6 +491,70 @@ void WebOutput::AnswerReset(Call& call) {
                      {{"WWW-Authenticate", "Bearer realm=\"ventaro\""}});
     Station().RequestReset(QStringLiteral("the web API"));
     Reply(call, 200, "application/json", "{\"reset\":true}", {{"Cache-Control", "no-store"}});
+}
+
+// A job started (name, operator, profile: in the query or a JSON body) or stopped: only with a
+// token set, and given.
+void WebOutput::AnswerJob(Call& call) {
+    if (pToken.isEmpty())
+        return Error(call, 403,
+                     QStringLiteral("Jobs over the web need a token: set \"WebToken:\" first."));
+    if (!Authorised(call.request))
+        return Error(call, 401, TokenNeededText(),
+                     {{"WWW-Authenticate", "Bearer realm=\"ventaro\""}});
+    const QUrlQuery query(call.url);
+    const QJsonObject body = QJsonDocument::fromJson(call.request.body()).object();
+    const auto field = [&](const char* key) {
+        const QString name = QString::fromLatin1(key);
+        return body.contains(name) ? body.value(name).toString()
+                                   : query.queryItemValue(name, QUrl::FullyDecoded);
+    };
+    JobRequest request;
+    request.kind = call.url.path() == QLatin1String(JobStartPath) ? JobRequest::Kind::Start
+                                                                  : JobRequest::Kind::Stop;
+    request.name = field("name");
+    request.operatorName = field("operator");
+    request.profile = field("profile");
+    request.who = QStringLiteral("web API");
+    QString words;
+    if (!Station().RequestJob(request, &words))
+        return Error(call, 409, words);
+    Reply(
+        call, 200, "application/json",
+        QJsonDocument(QJsonObject{{QStringLiteral("done"), words}}).toJson(QJsonDocument::Compact),
+        {{"Cache-Control", "no-store"}});
+}
+
+void WebOutput::AnswerProfiles(Call& call) {
+    Json(call, web::ProfilesJson(Station().Work(), Station().Units()));
+}
+
+void WebOutput::AnswerTrend(Call& call) {
+    Json(call, web::TrendJson(Station().Work(), Station().Units()));
+}
+
+void WebOutput::AnswerJobs(Call& call) {
+    Json(call, web::JobsJson(Station().HistoryPath()));
+}
+
+// /api/v1/jobs/<id>.csv or .pdf: one record, as a file to keep.
+void WebOutput::AnswerJobExport(Call& call) {
+    static const QRegularExpression name(QStringLiteral("^/api/v1/jobs/(\\d{1,12})\\.(csv|pdf)$"));
+    const QRegularExpressionMatch m = name.match(call.path);
+    if (!m.hasMatch())
+        return Error(call, 404, QStringLiteral("Not found."));
+    const bool pdf = m.captured(2) == QLatin1String("pdf");
+    QByteArray body;
+    int status = 404;
+    QString error;
+    if (!web::JobExport(Station().HistoryPath(), m.captured(1).toLongLong(), pdf, &body, &status,
+                        &error))
+        return Error(call, status, error);
+    WebServer::Headers headers = ApiHeaders();
+    headers.append(qMakePair(QByteArray("Content-Disposition"),
+                             QByteArray("attachment; filename=\"job-") + m.captured(1).toLatin1() +
+                                 (pdf ? ".pdf\"" : ".csv\"")));
+    Reply(call, 200, pdf ? "application/pdf" : "text/csv; charset=utf-8", body, headers);
 }
 
 void WebOutput::AnswerCurrent(Call& call) {

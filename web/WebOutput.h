@@ -113,6 +113,11 @@ private:
     void AnswerAviation(Call& call);
     void AnswerCoverage(Call& call);
     void AnswerSurvey(Call& call);
+    void AnswerJob(Call& call);
+    void AnswerProfiles(Call& call);
+    void AnswerTrend(Call& call);
+    void AnswerJobs(Call& call);
+    void AnswerJobExport(Call& call);
     // The range a history or rose request asks for; answered 400 and none when it is not valid.
     std::optional<web::RangeRequest> Range(Call& call);
     void Reply(Call& call, int status, const QByteArray& type, const QByteArray& body,

@@ -144,6 +144,8 @@ private slots:
     void retries_data();
     void retries();
     void ruleIds();
+    void goNoGoRules_data();
+    void goNoGoRules();
 };
 
 void TestAlertEngine::windRules_data() {
@@ -611,6 +613,65 @@ void TestAlertEngine::dataQualitySays() {
     QVERIFY2(events[0].text.contains(QStringLiteral("Failed seconds 10.0 % of the last 10 min")),
              qPrintable(events[0].text));
     QVERIFY(events[0].health);
+}
+
+void TestAlertEngine::goNoGoRules_data() {
+    QTest::addColumn<QString>("rule");
+    // One character a second: G the profile Spray says GO, S it says STOP; r the mean rose
+    // 1 m/s over the trend window, R 3 m/s; p the direction shifted 20 degrees in a swing, P
+    // persistently.
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("said"); // in the first event's text
+    QTest::newRow("the profile named says STOP")
+        << "if=profile-stop;output=spray;hold=0;channels=desktop"
+        << "GGSSSGG" << QStringList{"raised@2", "cleared@5"}
+        << "Spray: gust 11.2 mph above 10 mph at 14:02";
+    QTest::newRow("any profile says STOP")
+        << "if=profile-stop;hold=0;channels=desktop"
+        << "GSG" << QStringList{"raised@1", "cleared@2"} << "Go/no-go: a profile says STOP";
+    QTest::newRow("a profile of another name is not watched")
+        << "if=profile-stop;output=Crane;hold=0;channels=desktop"
+        << "GSG" << QStringList{} << "";
+    QTest::newRow("the mean rising by 2 m/s, back below 1.5")
+        << "if=mean-rising;value=2;unit=M/S;hysteresis=0.5;hold=0;channels=desktop"
+        << "rrRRRr" << QStringList{"raised@2", "cleared@5"}
+        << "Mean change over the trend window 3.0 m/s";
+    QTest::newRow("a persistent shift of 15 degrees, not a swing")
+        << "if=persistent-shift;value=15;hysteresis=5;hold=0;channels=desktop"
+        << "pPPPp" << QStringList{"raised@1", "cleared@4"} << "Persistent direction shift 20°";
+}
+
+void TestAlertEngine::goNoGoRules() {
+    QFETCH(QString, rule);
+    QFETCH(QString, seconds);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, said);
+    AlertEngine engine;
+    const auto parsed = AlertRule::FromText(rule);
+    QVERIFY(parsed);
+    engine.SetRules({*parsed});
+    QStringList got;
+    QString firstText;
+    for (int i = 0; i < seconds.size(); ++i) {
+        AlertInputs in = Quiet(i);
+        const QChar c = seconds.at(i);
+        AnnouncedProfile spray;
+        spray.name = QStringLiteral("Spray");
+        spray.level = c == QLatin1Char('S') ? QStringLiteral("STOP") : QStringLiteral("GO");
+        spray.reason = QStringLiteral("gust 11.2 mph above 10 mph at 14:02");
+        in.work.profiles << spray;
+        in.work.trend.meanChange = c == QLatin1Char('R') ? 3.0 : 1.0;
+        in.work.trend.directionShift = 20.0;
+        in.work.trend.persistent = c == QLatin1Char('P');
+        for (const AlertEvent& e : engine.Evaluate(in)) {
+            got << QStringLiteral("%1@%2").arg(e.raised ? "raised" : "cleared").arg(i);
+            if (firstText.isEmpty())
+                firstText = e.text;
+        }
+    }
+    QCOMPARE(got, expected);
+    QVERIFY2(firstText.contains(said), qPrintable(firstText));
 }
 
 QTEST_GUILESS_MAIN(TestAlertEngine)

@@ -130,9 +130,11 @@ private slots:
     void upgradesTheSecondFormatInPlace();
     void failedUpgradeLeavesTheOldFile();
     void refusesANewerFile();
+    void upgradeAddsTheJobsTable();
 
 private:
-    // A previous-release file written by Python's sqlite3; rows end at `end`.
+    // A previous-release file written by Python's sqlite3 (the first format by default); rows
+    // end at `end`.
     bool PreviousRelease(const QString& path, qint64 end,
                          const char* script = PREVIOUS_HISTORY_SCRIPT);
     QTemporaryDir pDir;
@@ -145,7 +147,7 @@ private:
 bool TstHistoryQuality::PreviousRelease(const QString& path, qint64 end, const char* script) {
     QProcess python;
     python.start(QStringLiteral(HISTORY_PYTHON),
-                 {QString::fromLatin1(script), path, QString::number(end)});
+                 {QString::fromLocal8Bit(script), path, QString::number(end)});
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         qWarning() << python.readAllStandardError();
         return false;
@@ -493,6 +495,59 @@ void TstHistoryQuality::refusesANewerFile() {
     after.removeAll("history.sqlite-wal");
     after.removeAll("history.sqlite-shm");
     QCOMPARE(after, files);
+}
+
+// The format with quality flags and without job records: the writer adds the jobs' table and
+// leaves every row of the three others as it was; a reader refuses the file until then.
+void TstHistoryQuality::upgradeAddsTheJobsTable() {
+    const qint64 end = 1765584000;
+    const QString path = Fresh("format1");
+    QVERIFY(PreviousRelease(path, end, FORMAT1_MIXED_HISTORY_SCRIPT));
+    QCOMPARE(Scalar(path, "(SELECT user_version FROM pragma_user_version)"), QString("1"));
+    const char* const secondsColumns =
+        "t, mean, max, min, n, dir_sin, dir_cos, dir_n, qc_speed, qc_direction, qc_reasons, "
+        "failed_n";
+    const char* const minutesColumns =
+        "t, mean, gust, lull, max, min, dir, steadiness, n, suspect_seconds, failed_seconds, "
+        "good_seconds, sum_speed, sum_speed2, sum_speed3";
+    const char* const hoursColumns =
+        "t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n, "
+        "suspect_seconds, failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3";
+    const QStringList seconds = Rows(path, "seconds", secondsColumns);
+    const QStringList minutes = Rows(path, "minutes", minutesColumns);
+    const QStringList hours = Rows(path, "hours", hoursColumns);
+    QCOMPARE(seconds.size(), 3600);
+    QCOMPARE(minutes.size(), 2 * 1440);
+    QCOMPARE(hours.size(), 48);
+    HistoryStore reader;
+    QCOMPARE(reader.Open(path, false, false).status, HistoryStore::Status::TooOld);
+    {
+        HistoryStore writer;
+        const HistoryStore::Result r = writer.Open(path, true, true);
+        QVERIFY2(r.Ok(), qPrintable(r.detail));
+    }
+    QCOMPARE(Scalar(path, "(SELECT user_version FROM pragma_user_version)"),
+             QString::number(HistoryStore::FormatVersion));
+    QCOMPARE(Rows(path, "seconds", secondsColumns), seconds);
+    QCOMPARE(Rows(path, "minutes", minutesColumns), minutes);
+    QCOMPARE(Rows(path, "hours", hoursColumns), hours);
+    QCOMPARE(Scalar(path, "(SELECT count(*) FROM jobs)"), QString("0"));
+    // The upgraded file takes job records.
+    HistoryStore writer;
+    QVERIFY(writer.Open(path, true, false).Ok());
+    HistoryStore::JobRow job;
+    job.started = end;
+    job.content = "{}";
+    QVERIFY(writer.PutJob(&job).Ok());
+    QVERIFY(writer.SealJob(&job).Ok());
+    QCOMPARE(job.seq, std::optional<qint64>(1));
+    QVERIFY(reader.Open(path, false, false).Ok());
+    int jobs = 0;
+    QVERIFY(reader.ForEachJob([&](const HistoryStore::JobRow& row) {
+        QCOMPARE(row.hash, HistoryStore::JobHash(QString(), "{}"));
+        ++jobs;
+    }));
+    QCOMPARE(jobs, 1);
 }
 
 QTEST_GUILESS_MAIN(TstHistoryQuality)

@@ -67,6 +67,7 @@ private slots:
         SettingsCatalogue::InstallQcDefaults();
         SettingsCatalogue::InstallAviationDefaults();
         SettingsCatalogue::InstallSurveyDefaults();
+        SettingsCatalogue::InstallGoNoGoDefaults();
         QStringList keys = PrefsModule::Keys();
         for (const settings::Key& key : SettingsCatalogue::KeysWithoutDefault())
             keys << key.Name();

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
          {"key", "PEM", "key"},
          {"name", "station name", "name", "Test mast"},
          {"upload", "a network to upload to, as KEY=URL", "upload"},
-         {"history-seconds", "wind in the history for the seconds before now", "n", "0"}});
+         {"history-seconds", "wind in the history for the seconds before now", "n", "0"},
+         {"profiles", "go/no-go work-window profiles, one a line", "lines"}});
     parser.process(app);
     RootFolders folders(parser.value("root"));
     platform::ScopedFolders scopedFolders(&folders);
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     settings::StationName.Set(parser.value("name"));
     settings::WebCertFile.Set(parser.value("cert"));
     settings::WebKeyFile.Set(parser.value("key"));
+    settings::WorkProfiles.Set(parser.value("profiles"));
     SettingsCatalogue::InstallUploadDefaults();
     for (const QString& upload : parser.values("upload")) {
         const QString key = upload.section(QLatin1Char('='), 0, 0);

@@ -39,6 +39,11 @@ AlertsTray::AlertsTray(WindStation* station, QWidget* window, QObject* parent)
     pShow->setObjectName(QStringLiteral("trayShow"));
     pReset = pMenu->addAction(QStringLiteral("Reset Displays"));
     pReset->setObjectName(QStringLiteral("trayReset"));
+    pGoNoGo = pMenu->addAction(QStringLiteral("Go / no-go…"));
+    pGoNoGo->setObjectName(QStringLiteral("trayGoNoGo"));
+    pStopJob = pMenu->addAction(QStringLiteral("Stop job"));
+    pStopJob->setObjectName(QStringLiteral("trayStopJob"));
+    pStopJob->setEnabled(false);
     pMenu->addSeparator();
     pQuit = pMenu->addAction(QStringLiteral("Quit"));
     pQuit->setObjectName(QStringLiteral("trayQuit"));
@@ -54,6 +59,15 @@ AlertsTray::AlertsTray(WindStation* station, QWidget* window, QObject* parent)
             pStation->RequestReset(QStringLiteral("the tray menu"));
     });
     connect(pQuit, &QAction::triggered, this, &AlertsTray::quitRequested);
+    connect(pGoNoGo, &QAction::triggered, this, &AlertsTray::goNoGoRequested);
+    connect(pStopJob, &QAction::triggered, this, [this] {
+        if (!pStation)
+            return;
+        JobRequest request;
+        request.kind = JobRequest::Kind::Stop;
+        request.who = QStringLiteral("tray");
+        pStation->RequestJob(request, nullptr);
+    });
 
     pIcon = new QSystemTrayIcon(this);
     pIcon->setContextMenu(pMenu);
@@ -70,6 +84,7 @@ AlertsTray::AlertsTray(WindStation* station, QWidget* window, QObject* parent)
             pAlarm = latched;
             Update();
         });
+        connect(station, &WindStation::workChanged, this, &AlertsTray::Update);
         pAlerts = station->Output<AlertsOutput>();
         if (pAlerts)
             connect(pAlerts, &AlertsOutput::alertsChanged, this, &AlertsTray::Update);
@@ -96,6 +111,9 @@ QString AlertsTray::ToolTip() const {
                      .arg(active.size())
                      .arg(active.size() == 1 ? "" : "s")
                      .arg(active.join(QStringLiteral("; ")));
+    if (pStation)
+        for (const AnnouncedProfile& p : pStation->Work().profiles)
+            parts << p.name + QLatin1Char(' ') + p.level;
     return QStringLiteral("Ventaro: ") + parts.join(QStringLiteral(", "));
 }
 
@@ -103,4 +121,5 @@ void AlertsTray::Update() {
     const bool alert = pAlarm || (pAlerts && pAlerts->ActiveCount() > 0);
     pIcon->setIcon(Picture(pWindow ? pWindow->windowIcon() : QIcon(), alert));
     pIcon->setToolTip(ToolTip());
+    pStopJob->setEnabled(pStation && pStation->Work().job.running);
 }

@@ -12,8 +12,9 @@ class WindStation;
 class AlertsOutput;
 
 // The tray icon of the window program: the current speed and the alarm and alerts in its
-// tooltip and picture, and a menu to show the window, reset and quit. Shown only where the
-// desktop has a tray.
+// tooltip and picture (and each go/no-go profile's level when there are profiles), and a menu
+// to show the window, reset, open Go / no-go, stop the job being recorded and quit. Shown only
+// where the desktop has a tray.
 class AlertsTray : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +28,13 @@ public:
     QAction* ShowAction() const { return pShow; }
     QAction* ResetAction() const { return pReset; }
     QAction* QuitAction() const { return pQuit; }
+    QAction* GoNoGoAction() const { return pGoNoGo; }
+    QAction* StopJobAction() const { return pStopJob; }
 
 signals:
     void quitRequested();
+    // "Go / no-go…": the window opens it (starting a job needs a name and an operator).
+    void goNoGoRequested();
 
 private:
     void Update();
@@ -42,6 +47,8 @@ private:
     QAction* pShow = nullptr;
     QAction* pReset = nullptr;
     QAction* pQuit = nullptr;
+    QAction* pGoNoGo = nullptr;
+    QAction* pStopJob = nullptr;
     QString pSpeed;
     bool pAlarm = false;
 };

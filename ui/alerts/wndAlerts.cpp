@@ -116,7 +116,8 @@ QWidget* wndAlerts::BuildRulesPage() {
         pPopUnit->addItem(QString::fromLatin1(units[i].label),
                           QString::fromLatin1(units[i].written));
     pEdtOutput = Named(new QLineEdit, "edtOutput");
-    pEdtOutput->setPlaceholderText(QStringLiteral("any output (or mqtt, history, ...)"));
+    pEdtOutput->setPlaceholderText(
+        QStringLiteral("any output (or mqtt, history, ...); a go/no-go rule: any profile"));
     pEdtRunway = Named(new QLineEdit, "edtRunway");
     pEdtRunway->setPlaceholderText(QStringLiteral("any runway (or 09/27, or one end: 27)"));
     pEdtWindow = Named(new QSpinBox, "edtWindow");
@@ -410,13 +411,15 @@ void wndAlerts::ShowRuleFields() {
     const bool sector = c == Condition::Sector || c == Condition::SectorAndMean;
     const bool range = c == Condition::SectorAndMean;
     const bool wind = WordsOf(c).wind;
-    pEdtValue->setEnabled(!sector && c != Condition::BoardLost && c != Condition::HistoryPaused);
+    pEdtValue->setEnabled(!sector && c != Condition::BoardLost && c != Condition::HistoryPaused &&
+                          c != Condition::ProfileStop);
     for (QWidget* w : {static_cast<QWidget*>(pEdtFrom), static_cast<QWidget*>(pEdtTo)})
         w->setEnabled(sector);
     pEdtLow->setEnabled(range);
     pEdtHigh->setEnabled(range);
-    pPopUnit->setEnabled(wind && c != Condition::Sector);
-    pEdtOutput->setEnabled(c == Condition::OutputFailing);
+    pPopUnit->setEnabled(wind && c != Condition::Sector && c != Condition::ProfileStop &&
+                         c != Condition::PersistentShift);
+    pEdtOutput->setEnabled(c == Condition::OutputFailing || c == Condition::ProfileStop);
     pEdtRunway->setEnabled(c == Condition::Crosswind);
     pEdtWindow->setEnabled(c == Condition::DataQuality);
     pEdtSuspect->setEnabled(c == Condition::DataQuality);
@@ -530,6 +533,25 @@ void wndAlerts::ShowRuleHints() {
         valueUnit = QStringLiteral("min");
         meaning = QStringLiteral("Raised when the output has not worked for %1 min.").arg(value);
         clears = QStringLiteral("Clears when it works again.");
+        break;
+    case Condition::ProfileStop:
+        meaning = QStringLiteral("Raised when the go/no-go profile named below (any, when "
+                                 "empty) says STOP; no value.");
+        clears = QStringLiteral("Clears when it says CAUTION or GO again.");
+        break;
+    case Condition::MeanRising:
+        valueUnit = unit;
+        meaning = QStringLiteral("Raised when the mean wind rose by %1 %2 or more over the "
+                                 "trend window (30 min unless set otherwise).")
+                      .arg(value, unit);
+        clears = QStringLiteral("Clears when %1 %2 below the value.").arg(back, unit);
+        break;
+    case Condition::PersistentShift:
+        valueUnit = QStringLiteral("°");
+        meaning = QStringLiteral("Raised when the direction shifts one way (not a swing) by %1° "
+                                 "or more over the trend window.")
+                      .arg(value);
+        clears = QStringLiteral("Clears when %1° below the value.").arg(back);
         break;
     }
     pEdtValue->setSuffix(valueUnit.isEmpty() || c == Condition::Sector ||

@@ -225,6 +225,7 @@ void MenuBar1::AddViewMenu() {
     // A club's stations side by side ("StationsList:").
     AddItem(view, QStringLiteral("ViewStations"), QStringLiteral("Stations…"));
     AddItem(view, QStringLiteral("ViewRunways"), QStringLiteral("&Runways"));
+    AddItem(view, QStringLiteral("ViewGoNoGo"), QStringLiteral("Go / no-go…"));
     AddItem(view, QStringLiteral("ViewSeparator1"), QStringLiteral("-"));
     // Closing the window then only hides it: the station, its outputs and alerts go on.
     AddItem(view, QStringLiteral("ViewKeepInTray"), QStringLiteral("Keep running in the tray"))

@@ -98,6 +98,7 @@ void wndMain::ShowStation() {
     connect(station, &WindStation::debugLine, this, &wndMain::logText);
     pTray = new AlertsTray(station, this, this);
     connect(pTray, &AlertsTray::quitRequested, this, &wndMain::Quit);
+    connect(pTray, &AlertsTray::goNoGoRequested, this, &wndMain::ViewGoNoGo_Action);
     pHealth = new StationHealthTracker(station, this);
     connect(station, &WindStation::outputMessage, this, &wndMain::Station_OutputMessage);
     // A network's state changes without a sentence (one switched on without its station id).

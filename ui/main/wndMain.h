@@ -19,6 +19,7 @@ class AlertsTray;
 class Compass;
 class HistoryWindow;
 class RunwaysPanel;
+class wndGoNoGo;
 class StationHealthTracker;
 class wndStations;
 class QAction;
@@ -177,6 +178,7 @@ public:
     // View > Runways: the aviation wind beside the main window.
     bool ViewRunways_Action();
     RunwaysPanel* Runways() const;
+    bool ViewGoNoGo_Action();
     // The menu or item of that name in the window's menu bar, or nullptr.
     QAction* MenuItem(const QString& name) const;
     QAction* ViewHistory() const;
@@ -231,6 +233,7 @@ private:
     QWidget* pContent = nullptr;
     QPointer<HistoryWindow> pHistoryWindow;
     QPointer<RunwaysPanel> pRunwaysPanel;
+    QPointer<wndGoNoGo> pGoNoGoWindow;
     StationHealthTracker* pHealth = nullptr;
     QPointer<wndStations> pStations;
     QString pHistoryMessage;            // the history's last word, for a window opened later

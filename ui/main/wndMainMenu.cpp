@@ -16,6 +16,7 @@
 #include "ui/about/wndAbout.h"
 #include "ui/alerts/wndAlerts.h"
 #include "ui/aviation/RunwaysPanel.h"
+#include "ui/gonogo/wndGoNoGo.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/main/MenuBar1.h"
 #include "ui/mqtt/wndHomeAutomation.h"
@@ -51,6 +52,7 @@ void wndMain::AddMenuHandlers() {
         {"ViewOpenOnPhone", &wndMain::ViewOpenOnPhone_Action},
         {"ViewStations", &wndMain::ViewStations_Action},
         {"ViewRunways", &wndMain::ViewRunways_Action},
+        {"ViewGoNoGo", &wndMain::ViewGoNoGo_Action},
     };
     if (auto* bar = qobject_cast<MenuBar1*>(menuWidget())) {
         bar->AddViewMenu();
@@ -249,6 +251,18 @@ bool wndMain::ViewStations_Action() {
     pStations->setAttribute(Qt::WA_DeleteOnClose);
     pStations->show();
     pStations->raise();
+    return false;
+}
+
+bool wndMain::ViewGoNoGo_Action() {
+    if (!pGoNoGoWindow) {
+        pGoNoGoWindow = new wndGoNoGo(*pStation, this);
+        pGoNoGoWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(pStation, &WindStation::workChanged, pGoNoGoWindow, &wndGoNoGo::Refresh);
+    }
+    pGoNoGoWindow->show();
+    pGoNoGoWindow->raise();
+    pGoNoGoWindow->activateWindow();
     return false;
 }
 

@@ -11,6 +11,7 @@ import { showNetworks, showRecords } from './panels.js';
 import { currentReading, listen, openStream, showAge, showCurrent } from './live.js';
 import { startAviation } from './aviation.js';
 import { setUpSurvey } from './survey.js';
+import { loadWork } from './work.js';
 
 if (params.has('kiosk')) document.body.classList.add('kiosk');
 if (token) $('apiLink').hidden = true;
@@ -177,6 +178,8 @@ setInterval(() => {
   loadRecords();
 }, 300000);
 setInterval(scheduleCharts, 1000);
+setInterval(loadWork, 5000);
+loadWork();
 
 // The reading the station put in the page: on screen before any request of this script.
 const inPageReading = inPage('reading');
