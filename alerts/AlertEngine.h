@@ -29,7 +29,6 @@ struct AlertInputs {
     QList<OutputHealth> outputs;
     QString unit; // the station's unit as written ("Knots"), for rules that name none
     QList<wind::EndWind> runways; // each runway end's components (crosswind rules only)
-    QString unit;          // the station's unit as written ("Knots"), for rules that name none
     WorkAnnouncement work; // the go/no-go profiles' states and the wind trends
 };
 

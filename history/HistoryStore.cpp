@@ -727,7 +727,7 @@ bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
             m.readings = sqlite3_column_int(st, 8);
             row.suspectSeconds = sqlite3_column_int(st, 9);
             row.failedSeconds = sqlite3_column_int(st, 10);
-            row.sums = ColumnSums(st, 11);
+            row.sums = ColumnSums(st, 11, row.t >= pSumsScaledFrom);
             fn(row);
         });
 }
