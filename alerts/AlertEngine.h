@@ -3,8 +3,8 @@
 #include "alerts/AlertRule.h"
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
-#include "wind/Runways.h"
 #include "output/WorkAnnouncement.h"
+#include "wind/Runways.h"
 #include "wind/WindStatistics.h"
 
 #include <QDateTime>
@@ -29,7 +29,7 @@ struct AlertInputs {
     QList<OutputHealth> outputs;
     QString unit; // the station's unit as written ("Knots"), for rules that name none
     QList<wind::EndWind> runways; // each runway end's components (crosswind rules only)
-    WorkAnnouncement work; // the go/no-go profiles' states and the wind trends
+    WorkAnnouncement work;        // the go/no-go profiles' states and the wind trends
 };
 
 // A rule raised or cleared, with the words that tell it.

@@ -4,8 +4,8 @@
 #include "output/OutputHealth.h"
 #include "output/StationConnection.h"
 #include "output/StationReading.h"
-#include "wind/AviationReport.h"
 #include "output/WorkAnnouncement.h"
+#include "wind/AviationReport.h"
 #include "wind/WindStatistics.h"
 
 #include <QDateTime>

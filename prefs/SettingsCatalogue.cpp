@@ -87,7 +87,14 @@ const DefaultTable& MqttDefaults() {
         // names the station) and Home Assistant's discovery prefix.
         {settings::StationName, QString()},
         {settings::MqttDiscoveryPrefix, QStringLiteral("homeassistant")},
-        // Many masts: the station followed instead of a board (empty: the board).
+    };
+    return table;
+}
+
+// Many masts: the station followed instead of a board (empty: the board), the minute rows to
+// the broker (off), and the stations shown together (none).
+const DefaultTable& MastsDefaults() {
+    static const DefaultTable table = {
         {settings::FollowUrl, QString()},
         {settings::MqttMinutes, false},
         {settings::StationsList, QString()},
@@ -269,15 +276,20 @@ void InstallSurveyDefaults() {
         key.Set(value);
 }
 
+void InstallMastsDefaults() {
+    for (const auto& [key, value] : MastsDefaults())
+        key.Set(value);
+}
+
 void InstallGoNoGoDefaults() {
     for (const auto& [key, value] : GoNoGoDefaults())
         key.Set(value);
 }
 
 std::optional<QVariant> UnwrittenDefault(const QString& key) {
-    for (const DefaultTable* table : {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(),
-                                      &QcDefaults(), &AviationDefaults(), &SurveyDefaults(),
-                                      &GoNoGoDefaults()})
+    for (const DefaultTable* table :
+         {&MqttDefaults(), &UploadDefaults(), &AlertsDefaults(), &QcDefaults(), &AviationDefaults(),
+          &SurveyDefaults(), &GoNoGoDefaults(), &MastsDefaults()})
         for (const auto& [known, value] : *table)
             if (known.Name() == key)
                 return value;

@@ -58,6 +58,9 @@ void InstallSurveyDefaults();
 // Go or no-go: no work-window profile, trends over 30 minutes. Not written until the user adds
 // them; InstallGoNoGoDefaults registers them in the store (tests and tools).
 void InstallGoNoGoDefaults();
+// Many masts: no station followed, no minute rows to the broker, no stations side by side. Not
+// written until the user saves them; InstallMastsDefaults registers them (tests and tools).
+void InstallMastsDefaults();
 // The default of a key that start-up does not write (MQTT, web, uploads, alerts, quality);
 // none for any other key.
 std::optional<QVariant> UnwrittenDefault(const QString& key);

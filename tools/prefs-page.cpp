@@ -73,6 +73,7 @@ QList<Entry> Catalogue() {
     SettingsCatalogue::InstallAviationDefaults();
     SettingsCatalogue::InstallSurveyDefaults();
     SettingsCatalogue::InstallGoNoGoDefaults();
+    SettingsCatalogue::InstallMastsDefaults();
     QList<Entry> entries;
     // Key names must outlive the typed handles made from them.
     static std::list<QByteArray> names;

@@ -60,6 +60,7 @@ const Asset Assets[] = {
     {"/js/live.js", ":/ventaro/web/js/live.js", "text/javascript; charset=utf-8"},
     {"/js/stations.js", ":/ventaro/web/js/stations.js", "text/javascript; charset=utf-8"},
     {"/js/aviation.js", ":/ventaro/web/js/aviation.js", "text/javascript; charset=utf-8"},
+    {"/js/survey.js", ":/ventaro/web/js/survey.js", "text/javascript; charset=utf-8"},
     {"/js/work.js", ":/ventaro/web/js/work.js", "text/javascript; charset=utf-8"},
     {"/style.css", ":/ventaro/web/style.css", "text/css; charset=utf-8"},
     {"/icon.svg", ":/ventaro/web/icon.svg", "image/svg+xml"},

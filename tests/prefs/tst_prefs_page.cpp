@@ -68,6 +68,7 @@ private slots:
         SettingsCatalogue::InstallAviationDefaults();
         SettingsCatalogue::InstallSurveyDefaults();
         SettingsCatalogue::InstallGoNoGoDefaults();
+        SettingsCatalogue::InstallMastsDefaults();
         QStringList keys = PrefsModule::Keys();
         for (const settings::Key& key : SettingsCatalogue::KeysWithoutDefault())
             keys << key.Name();
