@@ -704,34 +704,6 @@ bool HistoryStore::ForEachSecond(qint64 from, qint64 to,
                              });
 }
 
-bool HistoryStore::ForEachMinuteRow(qint64 from, qint64 to,
-                                    const std::function<void(const MinuteRow&)>& fn) {
-    if (!pDb)
-        return false;
-    return ForEachRowInRange(
-        pDb,
-        "SELECT t, mean, gust, lull, max, min, dir, steadiness, n, suspect_seconds, "
-        "failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3 FROM minutes "
-        "WHERE t >= ? AND t < ? ORDER BY t",
-        from, to, [&](sqlite3_stmt* st) {
-            MinuteRow row;
-            row.t = sqlite3_column_int64(st, 0);
-            WindSummary& m = row.summary;
-            m.mean = sqlite3_column_double(st, 1);
-            m.gust = ColumnOptional(st, 2);
-            m.lull = ColumnOptional(st, 3);
-            m.max = sqlite3_column_double(st, 4);
-            m.min = sqlite3_column_double(st, 5);
-            m.direction = ColumnOptional(st, 6);
-            m.steadiness = ColumnOptional(st, 7);
-            m.readings = sqlite3_column_int(st, 8);
-            row.suspectSeconds = sqlite3_column_int(st, 9);
-            row.failedSeconds = sqlite3_column_int(st, 10);
-            row.sums = ColumnSums(st, 11, row.t >= pSumsScaledFrom);
-            fn(row);
-        });
-}
-
 namespace {
 
 // Folds rows (oldest first) into buckets aligned on multiples of `bucket` seconds, so that

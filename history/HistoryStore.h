@@ -91,8 +91,6 @@ public:
 
     // Each seconds row in [from, to), oldest first.
     bool ForEachSecond(qint64 from, qint64 to, const std::function<void(const WindSecond&)>& fn);
-    // The minute rows starting in [from, to), oldest first, with their counts and sums.
-    bool ForEachMinuteRow(qint64 from, qint64 to, const std::function<void(const MinuteRow&)>& fn);
     // The minute rows in [from, to) grouped into buckets of `bucket` seconds (1 minute or more;
     // read from the hour rows when a whole number of hours), oldest first.
     struct MinuteBucket {
@@ -110,7 +108,8 @@ public:
     // The (mean speed, direction or NaN) of each minute row in [from, to): the rose material.
     bool ForEachMinuteWind(qint64 from, qint64 to,
                            const std::function<void(double speed, double direction)>& fn);
-    // Each minute row in [from, to), whole, oldest first: the material of 10-minute records.
+    // Each minute row in [from, to), whole (counts and sums), oldest first: the material of
+    // 10-minute records and of the minute rows sent to the broker.
     bool ForEachMinute(qint64 from, qint64 to, const std::function<void(const MinuteRow&)>& fn);
     std::optional<qint64> OldestSecond();
     std::optional<qint64> OldestMinute();

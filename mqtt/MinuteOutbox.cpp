@@ -95,7 +95,7 @@ void MinuteOutbox::Pump() {
     for (qint64 from = std::max(pSentUpTo + 1, *oldest);
          rows.size() < room && from <= platform::clock().NowUtc().toSecsSinceEpoch();
          from += 24 * 3600) {
-        const bool read = pStore.ForEachMinuteRow(from, from + 24 * 3600, [&](const MinuteRow& r) {
+        const bool read = pStore.ForEachMinute(from, from + 24 * 3600, [&](const MinuteRow& r) {
             if (rows.size() < room)
                 rows.push_back(r);
         });
