@@ -108,6 +108,15 @@ const char* const kSecondsColumns = "t, mean, max, min, n, dir_sin, dir_cos, dir
 const char* const kMinutesColumns = "t, mean, gust, lull, max, min, dir, steadiness, n";
 const char* const kHoursColumns =
     "t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n";
+// The second format's (flags, counts and sums), as they stand in the file.
+const char* const kSecondsColumns1 = "t, mean, max, min, n, dir_sin, dir_cos, dir_n, qc_speed, "
+                                     "qc_direction, qc_reasons, failed_n";
+const char* const kMinutesColumns1 = "t, mean, gust, lull, max, min, dir, steadiness, n, "
+                                     "suspect_seconds, failed_seconds, good_seconds, sum_speed, "
+                                     "sum_speed2, sum_speed3";
+const char* const kHoursColumns1 =
+    "t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n, "
+    "suspect_seconds, failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3";
 
 QByteArray FileHash(const QString& path) {
     QFile file(path);
@@ -384,14 +393,9 @@ void TstHistoryQuality::upgradesTheSecondFormatInPlace() {
     const QString path = Fresh("upgrade1");
     QVERIFY(PreviousRelease(path, end, FORMAT1_HISTORY_SCRIPT));
     QCOMPARE(Scalar(path, "(SELECT user_version FROM pragma_user_version)"), QString("1"));
-    const char* const minuteColumns = "t, mean, gust, lull, max, min, dir, steadiness, n, "
-                                      "suspect_seconds, failed_seconds, good_seconds, sum_speed, "
-                                      "sum_speed2, sum_speed3";
-    const char* const hourColumns =
-        "t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n, "
-        "suspect_seconds, failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3";
-    const char* const secondColumns = "t, mean, max, min, n, dir_sin, dir_cos, dir_n, qc_speed, "
-                                      "qc_direction, qc_reasons, failed_n";
+    const char* const minuteColumns = kMinutesColumns1;
+    const char* const hourColumns = kHoursColumns1;
+    const char* const secondColumns = kSecondsColumns1;
     const QStringList seconds = Rows(path, "seconds", secondColumns);
     const QStringList minutes = Rows(path, "minutes", minuteColumns);
     const QStringList hours = Rows(path, "hours", hourColumns);
@@ -504,15 +508,9 @@ void TstHistoryQuality::upgradeAddsTheJobsTable() {
     const QString path = Fresh("format1");
     QVERIFY(PreviousRelease(path, end, FORMAT1_MIXED_HISTORY_SCRIPT));
     QCOMPARE(Scalar(path, "(SELECT user_version FROM pragma_user_version)"), QString("1"));
-    const char* const secondsColumns =
-        "t, mean, max, min, n, dir_sin, dir_cos, dir_n, qc_speed, qc_direction, qc_reasons, "
-        "failed_n";
-    const char* const minutesColumns =
-        "t, mean, gust, lull, max, min, dir, steadiness, n, suspect_seconds, failed_seconds, "
-        "good_seconds, sum_speed, sum_speed2, sum_speed3";
-    const char* const hoursColumns =
-        "t, mean, mean_low, mean_high, gust, lull, dir_x, dir_y, dir_n, minutes, n, "
-        "suspect_seconds, failed_seconds, good_seconds, sum_speed, sum_speed2, sum_speed3";
+    const char* const secondsColumns = kSecondsColumns1;
+    const char* const minutesColumns = kMinutesColumns1;
+    const char* const hoursColumns = kHoursColumns1;
     const QStringList seconds = Rows(path, "seconds", secondsColumns);
     const QStringList minutes = Rows(path, "minutes", minutesColumns);
     const QStringList hours = Rows(path, "hours", hoursColumns);
